@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The one settings file of the program and its emulator: the QSettings file of
+// organisation "TIRAX", application "KAVRELConfig" (on Linux
+// $XDG_CONFIG_HOME/TIRAX/KAVRELConfig.conf). Every read or write failure is
+// silent: a missing or unreadable value gives its default.
+
+inline constexpr auto DefaultKeyText = "FFFFFFFFFFFF";
+inline constexpr auto DefaultTrailerTailText = "AD8522DFCEBBCADDBACE";
+
+struct OperatorSettings {
+    int scanCommNo = 1;                          // port of the last successful link, unchecked
+    QString defaultKey = DefaultKeyText;         // 12 hexadecimal digits
+    QString trailerTail = DefaultTrailerTailText; // 20 hexadecimal digits
+};
+
+OperatorSettings LoadOperatorSettings();
+void SaveScanCommNo(int portNo);
+
+// "Ports/COM<n>": the device path that COM port n stands for; empty when not set.
+QString PortPathSetting(int portNo);
+void SetPortPathSetting(int portNo, const QString &path);
+void RemovePortPathSetting(int portNo);

@@ -1,0 +1,11 @@
+#include "DevicePath.h"
+
+#include "Settings.h"
+
+QString DevicePath(int portNo)
+{
+    const QString configured = PortPathSetting(portNo);
+    if (!configured.isEmpty())
+        return configured;
+    return QStringLiteral("/dev/ttyS%1").arg(portNo - 1);
+}

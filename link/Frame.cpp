@@ -1,0 +1,37 @@
+#include "Frame.h"
+
+namespace {
+
+std::uint8_t xorOf(std::uint8_t start, const char *bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        start ^= static_cast<std::uint8_t>(bytes[i]);
+    return start;
+}
+
+} // namespace
+
+std::uint8_t CalcChecksum(const char *text, int length)
+{
+    return xorOf(SOH, text, length);
+}
+
+std::array<char, 2> ByteToHex(std::uint8_t value)
+{
+    const auto digit = [](int v) { return static_cast<char>(v < 10 ? 0x30 + v : 0x37 + v); };
+    return {digit(value >> 4), digit(value & 0x0F)};
+}
+
+bool CheckReply(const char *frame, int length)
+{
+    if (length < 4)
+        return false;
+    const auto hex = ByteToHex(xorOf(0, frame, length - 3));
+    return hex[0] == frame[length - 3] && hex[1] == frame[length - 2];
+}
+
+QByteArray ReplyFrame(const QByteArray &body)
+{
+    const auto hex = ByteToHex(xorOf(STX, body.constData(), int(body.size())));
+    return STX + body + QByteArray(hex.data(), 2) + CR;
+}

@@ -1,0 +1,75 @@
+#include "SerialReaderPort.h"
+
+#include "LineMode.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+#include <thread>
+
+namespace {
+
+class SerialReaderPort final : public ReaderPort {
+public:
+    explicit SerialReaderPort(const QString &devicePath) { port_.setPortName(devicePath); }
+
+    bool open(const QString &mode)
+    {
+        if (!port_.open(QIODevice::ReadWrite))
+            return false;
+        if (const auto line = ParseLineMode(mode)) {
+            port_.setBaudRate(line->baudRate);
+            port_.setParity(line->parity);
+            port_.setDataBits(line->dataBits);
+            port_.setStopBits(line->stopBits);
+        }
+        port_.setFlowControl(QSerialPort::NoFlowControl);
+        return true;
+    }
+
+    void purgeInput() override
+    {
+        port_.clear(QSerialPort::Input);
+        port_.readAll();
+    }
+
+    void write(const char *bytes, int count) override
+    {
+        port_.write(bytes, count);
+        // A tty takes a short frame at once; the bound only keeps a wedged
+        // device from holding the window forever.
+        while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(WriteWaitMs)) {
+        }
+    }
+
+    bool readByte(char &byte) override
+    {
+        if (port_.bytesAvailable() == 0) {
+            QElapsedTimer waited;
+            waited.start();
+            port_.waitForReadyRead(1);
+            if (port_.bytesAvailable() == 0) {
+                // A vanished device makes the wait return at once.
+                const auto left = std::chrono::microseconds(1000) - std::chrono::nanoseconds(waited.nsecsElapsed());
+                if (left.count() > 0)
+                    std::this_thread::sleep_for(left);
+                return false;
+            }
+        }
+        return port_.getChar(&byte);
+    }
+
+private:
+    static constexpr int WriteWaitMs = 1000;
+    QSerialPort port_;
+};
+
+} // namespace
+
+std::unique_ptr<ReaderPort> OpenSerialReaderPort(const QString &devicePath, const QString &mode)
+{
+    auto port = std::make_unique<SerialReaderPort>(devicePath);
+    if (!port->open(mode))
+        return nullptr;
+    return port;
+}

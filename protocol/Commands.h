@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Reply.h"
+
+#include <QByteArray>
+#include <QList>
+
+// The reader's command set: for each command the body (the text between the
+// SOH and the checksum) and the judge of its reply. Keys and data go into the
+// bodies exactly as given; the judges run their steps in a fixed order
+// (exchange, length, status, echo) and stop at the first that fails.
+
+inline constexpr int SerialReplyLength = 13;
+inline constexpr int CardIdReplyLength = 15;
+inline constexpr int BlockReplyLength = 39;
+inline constexpr int ThreeBlockSectorReplyLength = 103;
+inline constexpr int FifteenBlockSectorReplyLength = 487;
+inline constexpr int SectorRunReplyUnit = 96; // three blocks of 32 digits
+
+// S: the reader's serial number, positions 3-10 of a 13-byte reply.
+QByteArray SerialNumberBody();
+Judged<QByteArray> JudgeSerialNumber(const Reply &reply);
+
+// V: the version text, positions 3-18, whatever the reply's length.
+QByteArray VersionBody();
+Judged<QByteArray> JudgeVersion(const Reply &reply);
+
+// G: the card ID, positions 5-12 of a 15-byte reply with status "00".
+QByteArray CardIdBody();
+Judged<QByteArray> JudgeCardId(const Reply &reply);
+
+// H60: one block, positions 5-36 of a 39-byte reply with status "00".
+QByteArray ReadBlockBody(const QByteArray &key, int block);
+Judged<QByteArray> JudgeReadBlock(const Reply &reply);
+
+// I60 block write: accepted when positions 5-36 echo the data exactly.
+QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &data);
+Judged<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data);
+
+// I60 trailer write: the new key A and the tail make the whole trailer;
+// accepted when positions 17-36 echo the tail (5-16 are not looked at).
+QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByteArray &newKey,
+                            const QByteArray &trailerTail);
+Judged<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail);
+
+// N60: the data blocks of one sector; the reply's length alone says how many
+// (103 bytes: 3 blocks, 487 bytes: 15).
+QByteArray ReadSectorBody(const QByteArray &key, int sector);
+Judged<QList<QByteArray>> JudgeReadSector(const Reply &reply);
+
+// O60: blocks 0-2 of each sector of a run; the reply's length gives the number
+// of sectors, k = (RxCount - 7) / 96, whatever count was asked for.
+QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count);
+Judged<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply);

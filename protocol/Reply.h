@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+
+// What an exchange leaves behind for the judge: whether a complete frame with
+// the right checksum came, its length (RxCount) and the frame as text
+// (ReplyText), positions counted from 1.
+struct Reply {
+    bool exchanged = false;
+    int rxCount = 0;
+    QByteArray text;
+};
+
+// Characters from position (counted from 1) on: cut at the end of the text,
+// empty when they start past it.
+inline QByteArray Field(const QByteArray &text, int position, int length)
+{
+    return text.mid(position - 1, length);
+}
+
+// Why a reply was refused, in the order the judging steps run.
+enum class Refusal { None, Exchange, Length, Status, Echo };
+
+template <typename Fields>
+struct Judged {
+    Refusal refusal = Refusal::None;
+    Fields fields{};
+
+    bool accepted() const { return refusal == Refusal::None; }
+};

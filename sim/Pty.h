@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A pseudo-terminal pair: the program opens the slave path as its serial port,
+// the reader's side reads and writes the master. The pair keeps the slave open
+// itself, in raw mode, so the master stays usable while the program has the
+// port closed and no line discipline changes a byte.
+class Pty {
+public:
+    Pty();
+    ~Pty();
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool isOpen() const { return master_ >= 0; }
+    QString slavePath() const { return slavePath_; }
+    int masterFd() const { return master_; }
+
+    // Waits up to timeoutMs for bytes from the program; empty on time-out.
+    QByteArray read(int timeoutMs);
+    // Writes all bytes to the program.
+    bool write(const QByteArray &bytes);
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString slavePath_;
+};
