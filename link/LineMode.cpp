@@ -24,17 +24,11 @@ std::optional<LineMode> ParseLineMode(const QString &mode)
         line.parity = QSerialPort::EvenParity;
     else if (parity == "o")
         line.parity = QSerialPort::OddParity;
-    else if (parity == "m")
-        line.parity = QSerialPort::MarkParity;
-    else if (parity == "s")
-        line.parity = QSerialPort::SpaceParity;
     else
         return std::nullopt;
 
     if (stopBits == "1")
         line.stopBits = QSerialPort::OneStop;
-    else if (stopBits == "1.5")
-        line.stopBits = QSerialPort::OneAndHalfStop;
     else if (stopBits == "2")
         line.stopBits = QSerialPort::TwoStop;
     else

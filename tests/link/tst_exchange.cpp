@@ -1,0 +1,203 @@
+#include "ComPort.h"
+#include "Exchange.h"
+#include "Frame.h"
+#include "MsClock.h"
+#include "ScriptedPort.h"
+
+#include <QTest>
+
+namespace {
+
+// A well-formed reply frame of exactly length bytes.
+QByteArray frameOfLength(int length)
+{
+    return ReplyFrame(QByteArray(length - 4, 'A'));
+}
+
+bool exchange(bool longCommand, const QByteArray &text)
+{
+    return longCommand ? SendLongCommand(text) : SendCommand(text);
+}
+
+} // namespace
+
+class ExchangeTest : public QObject {
+    Q_OBJECT
+
+    FakeLine line;
+
+private slots:
+    void init()
+    {
+        line = FakeLine{};
+        UseClock([this] { return line.now; });
+        UsePortOpener([this](int, const QString &) { return std::make_unique<ScriptedPort>(line); });
+        QVERIFY(OpenComPort(1, CommMode));
+    }
+    void cleanup()
+    {
+        CloseComPort();
+        UsePortOpener({});
+        UseClock({});
+    }
+
+    void sendsTheFrameInFiveWritesAfterThePurge()
+    {
+        const QByteArray reply = ReplyFrame("S12345678");
+        line.arrive(0, reply);
+        QVERIFY(SendCommand("S"));
+        QCOMPARE(line.purges, 1);
+        QCOMPARE(line.writes, (QList<QByteArray>{"\x01", "S", "5", "2", "\r"}));
+        QCOMPARE(RxCount, 13);
+        QCOMPARE(ReplyText, reply);
+    }
+
+    void silenceLimit_data()
+    {
+        QTest::addColumn<bool>("longCommand");
+        QTest::addColumn<int>("firstByteAt");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("short, reply after 250 ms") << false << 250 << 0 << true;
+        QTest::newRow("long, reply after 250 ms") << true << 250 << 0 << true;
+        QTest::newRow("short, reply after exactly 300 ms") << false << 300 << 0 << true;
+        QTest::newRow("short, reply after 301 ms") << false << 301 << 0 << false;
+        QTest::newRow("short, reply after 1 s") << false << 1000 << 0 << false;
+        QTest::newRow("long, reply after 1 s") << true << 1000 << 0 << true;
+        QTest::newRow("long, reply after exactly 2000 ms") << true << 2000 << 0 << true;
+        QTest::newRow("long, reply after 2001 ms") << true << 2001 << 0 << false;
+        QTest::newRow("short, bytes 200 ms apart") << false << 0 << 200 << true;
+        QTest::newRow("short, bytes 301 ms apart") << false << 0 << 301 << false;
+        QTest::newRow("long, bytes 1500 ms apart") << true << 0 << 1500 << true;
+    }
+    void silenceLimit()
+    {
+        QFETCH(bool, longCommand);
+        QFETCH(int, firstByteAt);
+        QFETCH(int, gap);
+        QFETCH(bool, accepted);
+        line.trickle(std::uint32_t(firstByteAt), ReplyFrame("S12345678"), std::uint32_t(gap));
+        QCOMPARE(exchange(longCommand, "S"), accepted);
+    }
+
+    void silentLineEndsTheWaitJustPastTheLimit_data()
+    {
+        QTest::addColumn<bool>("longCommand");
+        QTest::addColumn<uint>("clockAtStart");
+        QTest::addColumn<uint>("waited");
+        QTest::newRow("short") << false << 1000u << 301u;
+        QTest::newRow("long") << true << 1000u << 2001u;
+        QTest::newRow("short, across the clock's wrap") << false << 0xFFFFFF00u << 301u;
+        QTest::newRow("long, across the clock's wrap") << true << 0xFFFFFFFFu << 2001u;
+    }
+    void silentLineEndsTheWaitJustPastTheLimit()
+    {
+        QFETCH(bool, longCommand);
+        QFETCH(uint, clockAtStart);
+        QFETCH(uint, waited);
+        line.now = clockAtStart;
+        QVERIFY(!exchange(longCommand, "G"));
+        QCOMPARE(std::uint32_t(line.now - clockAtStart), waited);
+    }
+
+    void longestFrameIsReceivedWhole()
+    {
+        const QByteArray reply = frameOfLength(1023);
+        line.arrive(0, reply);
+        QVERIFY(SendLongCommand("O60FFFFFFFFFFFF000A"));
+        QCOMPARE(RxCount, 1023);
+        QCOMPARE(ReplyText, reply);
+        QCOMPARE(line.emptyReads, 0);
+    }
+
+    void frameOf1024BytesFailsAtOnceWithAnEmptyReply()
+    {
+        ReplyText = "stale";
+        line.arrive(0, frameOfLength(1024));
+        QVERIFY(!SendLongCommand("O60FFFFFFFFFFFF000A"));
+        QCOMPARE(RxCount, 0);
+        QCOMPARE(ReplyText, QByteArray());
+        QCOMPARE(line.emptyReads, 0);
+    }
+
+    void longerFrameEndsBySilence()
+    {
+        ReplyText = "stale";
+        line.arrive(0, frameOfLength(1025));
+        QVERIFY(!SendCommand("S"));
+        QCOMPARE(line.emptyReads, 301);
+        QCOMPARE(ReplyText, QByteArray("stale"));
+        QCOMPARE(RxCount, 1025 % RxBufferSize);
+    }
+
+    void wrongChecksumFailsAtOnceAndStillReplacesTheReply()
+    {
+        QByteArray reply = ReplyFrame("S12345678");
+        reply[reply.size() - 2] = reply[reply.size() - 2] == '0' ? '1' : '0';
+        line.arrive(0, reply);
+        QVERIFY(!SendCommand("S"));
+        QCOMPARE(ReplyText, reply);
+        QCOMPARE(RxCount, 13);
+        QCOMPARE(line.emptyReads, 0);
+    }
+
+    void bytesBeforeTheStxAreIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("echo of the request") << QByteArray::fromHex("015335320D");
+        QTest::newRow("noise with a CR") << QByteArray("\xFF\x00zz\r\r", 6);
+        QTest::newRow("a frame cut short by a new STX") << QByteArray("\x02S1234");
+    }
+    void bytesBeforeTheStxAreIgnored()
+    {
+        QFETCH(QByteArray, before);
+        const QByteArray reply = ReplyFrame("S12345678");
+        line.arrive(0, before + reply);
+        QVERIFY(SendCommand("S"));
+        QCOMPARE(ReplyText, reply);
+        QCOMPARE(RxCount, 13);
+    }
+
+    void zeroByteEndsTheTextButNotTheCount()
+    {
+        const QByteArray reply = ReplyFrame(QByteArray("AB\0CD", 5));
+        line.arrive(0, reply);
+        QVERIFY(SendCommand("S"));
+        QCOMPARE(RxCount, 9);
+        QCOMPARE(ReplyText, QByteArray("\x02" "AB"));
+    }
+
+    void secondFrameIsDroppedByTheNextPurge()
+    {
+        line.arrive(0, ReplyFrame("S11111111") + ReplyFrame("S22222222"));
+        QVERIFY(SendCommand("S"));
+        QCOMPARE(ReplyText, ReplyFrame("S11111111"));
+        line.now += 5;
+        QVERIFY(!SendCommand("S"));
+        QCOMPARE(ReplyText, ReplyFrame("S11111111"));
+    }
+
+    void textThatCannotBeFramedIsNotSent_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("256 bytes") << QByteArray(256, 'A');
+    }
+    void textThatCannotBeFramedIsNotSent()
+    {
+        QFETCH(QByteArray, text);
+        line.arrive(0, ReplyFrame("S12345678"));
+        QVERIFY(!SendCommand(text));
+        QVERIFY(line.writes.isEmpty());
+    }
+
+    void noOpenPortMeansNoExchange()
+    {
+        CloseComPort();
+        QVERIFY(!SendCommand("S"));
+        QVERIFY(line.writes.isEmpty());
+    }
+};
+
+QTEST_APPLESS_MAIN(ExchangeTest)
+#include "tst_exchange.moc"

@@ -1,0 +1,90 @@
+#include "PtyPeer.h"
+
+#include "Frame.h"
+#include "Settings.h"
+
+#include <QMutexLocker>
+
+#include <chrono>
+
+namespace {
+
+qint64 monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+PtyPeer::PtyPeer()
+    : thread_([this] { serve(); })
+{
+}
+
+PtyPeer::~PtyPeer()
+{
+    stop_ = true;
+    thread_.join();
+}
+
+void PtyPeer::useAsComPort(int portNo) const
+{
+    SetPortPathSetting(portNo, slavePath());
+}
+
+void PtyPeer::queue(const PeerAnswer &answer)
+{
+    QMutexLocker lock(&mutex_);
+    answers_.append(answer);
+}
+
+QList<QByteArray> PtyPeer::requests() const
+{
+    QMutexLocker lock(&mutex_);
+    return requests_;
+}
+
+void PtyPeer::serve()
+{
+    QByteArray pending;
+    while (!stop_) {
+        pending += pty_.read(5);
+        const qsizetype start = pending.indexOf(SOH);
+        if (start < 0) {
+            pending.clear();
+            continue;
+        }
+        const qsizetype end = pending.indexOf(CR, start);
+        if (end < 0)
+            continue;
+        const QByteArray request = pending.mid(start, end - start + 1);
+        pending.remove(0, end + 1);
+        answer(request);
+    }
+}
+
+void PtyPeer::answer(const QByteArray &request)
+{
+    PeerAnswer next;
+    {
+        QMutexLocker lock(&mutex_);
+        requests_.append(request);
+        if (answers_.isEmpty())
+            return;
+        next = answers_.takeFirst();
+    }
+    const QByteArray bytes = next.echoRequest ? request + next.bytes : next.bytes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(next.delayMs));
+    if (next.gapMs == 0) {
+        pty_.write(bytes);
+    } else {
+        for (qsizetype i = 0; i < bytes.size() && !stop_; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(next.gapMs));
+            pty_.write(bytes.mid(i, 1));
+        }
+    }
+    lastWrittenNs_ = monotonicNs();
+}

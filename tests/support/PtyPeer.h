@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Pty.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+// A scripted reader on the master side of a pseudo-terminal. Each request frame
+// that arrives (SOH ... CR) takes the next queued answer; with none queued the
+// peer stays silent.
+struct PeerAnswer {
+    QByteArray bytes;          // what the peer sends: frames, noise, anything
+    bool echoRequest = false;  // send the request back first, as some adapters do
+    int delayMs = 0;           // before the first byte
+    int gapMs = 0;             // between bytes; 0 sends everything in one write
+};
+
+class PtyPeer {
+public:
+    PtyPeer();
+    ~PtyPeer();
+
+    QString slavePath() const { return pty_.slavePath(); }
+    int masterFd() const { return pty_.masterFd(); }
+    // Makes the pseudo-terminal COM port portNo in the settings file.
+    void useAsComPort(int portNo) const;
+
+    void queue(const PeerAnswer &answer);
+    QList<QByteArray> requests() const;
+    // Nanoseconds on the monotonic clock when the last answer's last byte was written.
+    qint64 lastAnswerWrittenNs() const { return lastWrittenNs_; }
+
+private:
+    void serve();
+    void answer(const QByteArray &request);
+
+    Pty pty_;
+    mutable QMutex mutex_;
+    QList<PeerAnswer> answers_;
+    QList<QByteArray> requests_;
+    std::atomic<qint64> lastWrittenNs_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
