@@ -1,0 +1,307 @@
+#include "AccessBits.h"
+#include "Commands.h"
+#include "Fields.h"
+#include "Frame.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(Refusal)
+
+namespace {
+
+const QByteArray Key = "FFFFFFFFFFFF";
+const QByteArray Tail = "AD8522DFCEBBCADDBACE";
+const QByteArray Data = "00010203040506070809101112131415";
+
+// A reply as the exchange leaves it after a well-formed frame around body.
+Reply replyWith(const QByteArray &body)
+{
+    const QByteArray frame = ReplyFrame(body);
+    return {true, int(frame.size()), frame};
+}
+
+Reply failedExchange(const QByteArray &body)
+{
+    Reply reply = replyWith(body);
+    reply.exchanged = false;
+    return reply;
+}
+
+// 32 hexadecimal digits that say which block they are: "B00..." for block 0.
+QByteArray block(int n)
+{
+    return "B" + QByteArray::number(n).rightJustified(2, '0') + QByteArray(29, 'C');
+}
+
+QByteArray blocks(int count)
+{
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += block(i);
+    return all;
+}
+
+} // namespace
+
+class CommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bodies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("S") << SerialNumberBody() << QByteArray("S");
+        QTest::newRow("V") << VersionBody() << QByteArray("V");
+        QTest::newRow("G") << CardIdBody() << QByteArray("G");
+        QTest::newRow("H60") << ReadBlockBody(Key, 4) << QByteArray("H60FFFFFFFFFFFF04");
+        QTest::newRow("I60 block write") << WriteBlockBody(Key, 4, Data)
+                                         << QByteArray("I60FFFFFFFFFFFF04" + Data);
+        QTest::newRow("I60 trailer write") << WriteTrailerBody(Key, 7, Key, Tail)
+                                           << QByteArray("I60FFFFFFFFFFFF07FFFFFFFFFFFF" + Tail);
+        QTest::newRow("N60") << ReadSectorBody(Key, 1) << QByteArray("N60FFFFFFFFFFFF01");
+        QTest::newRow("O60") << ReadSectorRunBody(Key, 1, 3) << QByteArray("O60FFFFFFFFFFFF0103");
+        QTest::newRow("O60, ten sectors from 22") << ReadSectorRunBody(Key, 22, 10)
+                                                  << QByteArray("O60FFFFFFFFFFFF160A");
+        QTest::newRow("H60, block FF") << ReadBlockBody(Key, 255) << QByteArray("H60FFFFFFFFFFFFFF");
+        QTest::newRow("short key sent as typed") << ReadBlockBody("FFF", 4) << QByteArray("H60FFF04");
+        QTest::newRow("N60, sector 39") << ReadSectorBody(Key, 39) << QByteArray("N60FFFFFFFFFFFF27");
+    }
+    void bodies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(body, expected);
+    }
+
+    void serialNumber_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QByteArray>("serial");
+        QTest::newRow("13 bytes") << replyWith("S12345678") << Refusal::None << QByteArray("12345678");
+        QTest::newRow("13 bytes of anything") << replyWith("x#$%^&*()") << Refusal::None << QByteArray("#$%^&*()");
+        QTest::newRow("12 bytes") << replyWith("S1234567") << Refusal::Length << QByteArray();
+        QTest::newRow("14 bytes") << replyWith("S123456789") << Refusal::Length << QByteArray();
+        QTest::newRow("failed exchange") << failedExchange("S12345678") << Refusal::Exchange << QByteArray();
+    }
+    void serialNumber()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Refusal, refusal);
+        QFETCH(QByteArray, serial);
+        const auto judged = JudgeSerialNumber(reply);
+        QCOMPARE(judged.refusal, refusal);
+        QCOMPARE(judged.fields, serial);
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QByteArray>("version");
+        QTest::newRow("21 bytes") << replyWith("VKAVREL-M1 V1.50 ") << Refusal::None
+                                  << QByteArray("KAVREL-M1 V1.50 ");
+        QTest::newRow("longer") << replyWith("V0123456789ABCDEFGHIJ") << Refusal::None
+                                << QByteArray("0123456789ABCDEF");
+        QTest::newRow("short, runs to the end") << replyWith("V1.5") << Refusal::None
+                                                << QByteArray("1.5" + ReplyFrame("V1.5").right(3));
+        QTest::newRow("failed exchange") << failedExchange("V1.5") << Refusal::Exchange << QByteArray();
+    }
+    void version()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Refusal, refusal);
+        QFETCH(QByteArray, version);
+        const auto judged = JudgeVersion(reply);
+        QCOMPARE(judged.refusal, refusal);
+        QCOMPARE(judged.fields, version);
+    }
+
+    void cardId_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QByteArray>("id");
+        QTest::newRow("15 bytes, status 00") << replyWith("G00A1B2C3D4") << Refusal::None << QByteArray("A1B2C3D4");
+        QTest::newRow("not checked for hex") << replyWith("G00zz..!!??") << Refusal::None << QByteArray("zz..!!??");
+        QTest::newRow("status 01") << replyWith("G01A1B2C3D4") << Refusal::Status << QByteArray();
+        QTest::newRow("no card ID") << replyWith("G00") << Refusal::Length << QByteArray();
+        QTest::newRow("13 bytes") << replyWith("G00A1B2C3") << Refusal::Length << QByteArray();
+        QTest::newRow("16 bytes") << replyWith("G00A1B2C3D4E") << Refusal::Length << QByteArray();
+        QTest::newRow("failed exchange") << failedExchange("G00A1B2C3D4") << Refusal::Exchange << QByteArray();
+    }
+    void cardId()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Refusal, refusal);
+        QFETCH(QByteArray, id);
+        const auto judged = JudgeCardId(reply);
+        QCOMPARE(judged.refusal, refusal);
+        QCOMPARE(judged.fields, id);
+    }
+
+    void readBlock_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("39 bytes, status 00") << replyWith("H00" + Data) << Refusal::None << Data;
+        QTest::newRow("any character at position 2") << replyWith("\x7f" "00" + Data) << Refusal::None << Data;
+        QTest::newRow("status 03") << replyWith("H03" + Data) << Refusal::Status << QByteArray();
+        QTest::newRow("38 bytes") << replyWith("H00" + Data.left(31)) << Refusal::Length << QByteArray();
+        QTest::newRow("40 bytes") << replyWith("H00" + Data + "0") << Refusal::Length << QByteArray();
+        QTest::newRow("failed exchange") << failedExchange("H00" + Data) << Refusal::Exchange << QByteArray();
+    }
+    void readBlock()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Refusal, refusal);
+        QFETCH(QByteArray, data);
+        const auto judged = JudgeReadBlock(reply);
+        QCOMPARE(judged.refusal, refusal);
+        QCOMPARE(judged.fields, data);
+    }
+
+    void writeBlock_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<Refusal>("refusal");
+        QByteArray oneOff = Data;
+        oneOff[31] = '6';
+        const QByteArray hexData = "0A0B0C0D0E0F0A0B0C0D0E0F0A0B0C0D";
+        QTest::newRow("echo equal") << replyWith("I00" + Data) << Data << Refusal::None;
+        QTest::newRow("echo differs in one character") << replyWith("I00" + oneOff) << Data << Refusal::Echo;
+        QTest::newRow("echo in lower case") << replyWith("I00" + hexData.toLower()) << hexData << Refusal::Echo;
+        QTest::newRow("short data never matches") << replyWith("I00" + Data) << Data.left(30) << Refusal::Echo;
+        QTest::newRow("status before echo") << replyWith("I04" + oneOff) << Data << Refusal::Status;
+        QTest::newRow("38 bytes") << replyWith("I00" + Data.left(31)) << Data << Refusal::Length;
+        QTest::newRow("failed exchange") << failedExchange("I00" + Data) << Data << Refusal::Exchange;
+    }
+    void writeBlock()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QByteArray, sent);
+        QFETCH(Refusal, refusal);
+        QCOMPARE(JudgeWriteBlock(reply, sent).refusal, refusal);
+    }
+
+    void writeTrailer_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::newRow("tail echoed, key A as zeros") << replyWith("I00000000000000" + Tail) << Refusal::None;
+        QTest::newRow("positions 5-16 not looked at") << replyWith("I00zzzzzzzzzzzz" + Tail) << Refusal::None;
+        QTest::newRow("tail in lower case") << replyWith("I00000000000000" + Tail.toLower()) << Refusal::Echo;
+        QTest::newRow("other access bytes") << replyWith("I00000000000000FF078069FFFFFFFFFFFF") << Refusal::Echo;
+        QTest::newRow("status 02") << replyWith("I02000000000000" + Tail) << Refusal::Status;
+        QTest::newRow("40 bytes") << replyWith("I000000000000000" + Tail) << Refusal::Length;
+        QTest::newRow("failed exchange") << failedExchange("I00000000000000" + Tail) << Refusal::Exchange;
+    }
+    void writeTrailer()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Refusal, refusal);
+        const auto judged = JudgeWriteTrailer(reply, Tail);
+        QCOMPARE(judged.refusal, refusal);
+        if (refusal == Refusal::None)
+            QCOMPARE(judged.fields, Tail);
+    }
+
+    void readSector_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<int>("blockCount");
+        QTest::newRow("103 bytes") << replyWith("N00" + blocks(3)) << Refusal::None << 3;
+        QTest::newRow("487 bytes") << replyWith("N00" + blocks(15)) << Refusal::None << 15;
+        QTest::newRow("103 bytes, status 03") << replyWith("N03" + blocks(3)) << Refusal::Status << 0;
+        QTest::newRow("487 bytes, status 01") << replyWith("N01" + blocks(15)) << Refusal::Status << 0;
+        QTest::newRow("102 bytes") << replyWith("N00" + blocks(3).left(95)) << Refusal::Length << 0;
+        QTest::newRow("104 bytes") << replyWith("N00" + blocks(3) + "0") << Refusal::Length << 0;
+        QTest::newRow("486 bytes") << replyWith("N00" + blocks(15).left(479)) << Refusal::Length << 0;
+        QTest::newRow("488 bytes") << replyWith("N00" + blocks(15) + "0") << Refusal::Length << 0;
+        QTest::newRow("failed exchange") << failedExchange("N00" + blocks(3)) << Refusal::Exchange << 0;
+    }
+    void readSector()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Refusal, refusal);
+        QFETCH(int, blockCount);
+        const auto judged = JudgeReadSector(reply);
+        QCOMPARE(judged.refusal, refusal);
+        QCOMPARE(judged.fields.size(), blockCount);
+        for (int i = 0; i < blockCount; ++i)
+            QCOMPARE(judged.fields[i], block(i));
+    }
+
+    void readSectorRun_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<int>("sectorCount");
+        QTest::newRow("103 bytes") << replyWith("O00" + blocks(3)) << Refusal::None << 1;
+        QTest::newRow("199 bytes") << replyWith("O00" + blocks(6)) << Refusal::None << 2;
+        QTest::newRow("967 bytes") << replyWith("O00" + blocks(30)) << Refusal::None << 10;
+        QTest::newRow("7 bytes, status 00") << replyWith("O00") << Refusal::Length << 0;
+        QTest::newRow("55 bytes") << replyWith("O00" + blocks(3).left(48)) << Refusal::Length << 0;
+        QTest::newRow("102 bytes") << replyWith("O00" + blocks(3).left(95)) << Refusal::Length << 0;
+        QTest::newRow("104 bytes") << replyWith("O00" + blocks(3) + "0") << Refusal::Length << 0;
+        QTest::newRow("200 bytes") << replyWith("O00" + blocks(6) + "0") << Refusal::Length << 0;
+        QTest::newRow("199 bytes, status 05") << replyWith("O05" + blocks(6)) << Refusal::Status << 0;
+        QTest::newRow("failed exchange") << failedExchange("O00" + blocks(3)) << Refusal::Exchange << 0;
+    }
+    void readSectorRun()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Refusal, refusal);
+        QFETCH(int, sectorCount);
+        const auto judged = JudgeReadSectorRun(reply);
+        QCOMPARE(judged.refusal, refusal);
+        QCOMPARE(judged.fields.size(), sectorCount);
+        for (int i = 0; i < sectorCount; ++i)
+            QCOMPARE(judged.fields[i], (QList<QByteArray>{block(3 * i), block(3 * i + 1), block(3 * i + 2)}));
+    }
+
+    void addressText_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("0") << 0 << QByteArray("00");
+        QTest::newRow("10") << 10 << QByteArray("0A");
+        QTest::newRow("39") << 39 << QByteArray("27");
+        QTest::newRow("127") << 127 << QByteArray("7F");
+        QTest::newRow("255") << 255 << QByteArray("FF");
+    }
+    void addressText()
+    {
+        QFETCH(int, number);
+        QFETCH(QByteArray, text);
+        QCOMPARE(AddressText(number), text);
+    }
+
+    void accessBytes_data()
+    {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<bool>("consistent");
+        QTest::newRow("transport FF0780") << QByteArray("FF0780") << true;
+        QTest::newRow("read-only data 787788") << QByteArray("787788") << true;
+        QTest::newRow("7F0788") << QByteArray("7F0788") << true;
+        QTest::newRow("lower case ff0780") << QByteArray("ff0780") << true;
+        QTest::newRow("AD8522") << QByteArray("AD8522") << false;
+        QTest::newRow("one bit off FF0781") << QByteArray("FF0781") << false;
+        QTest::newRow("all zeros") << QByteArray("000000") << false;
+        QTest::newRow("five digits") << QByteArray("FF078") << false;
+        QTest::newRow("not hexadecimal") << QByteArray("FF07G0") << false;
+    }
+    void accessBytes()
+    {
+        QFETCH(QByteArray, hex);
+        QFETCH(bool, consistent);
+        QCOMPARE(AccessBytesConsistent(hex), consistent);
+    }
+};
+
+QTEST_APPLESS_MAIN(CommandsTest)
+#include "tst_commands.moc"
