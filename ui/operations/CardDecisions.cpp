@@ -1,0 +1,85 @@
+#include "CardDecisions.h"
+
+#include "AccessBits.h"
+#include "Commands.h"
+#include "Fields.h"
+#include "StatusLines.h"
+
+namespace {
+
+constexpr int KeyDigits = 12;
+constexpr int BlockDigits = 32;
+
+OperationResult failed(const QString &line = FailureLine)
+{
+    return {{line}, false, {}};
+}
+
+std::optional<QString> lockingAccessBytes(const QByteArray &accessBytes)
+{
+    if (AccessBytesConsistent(accessBytes))
+        return std::nullopt;
+    return "Access bits [ " + QString::fromLatin1(accessBytes) + " ] would lock the sector!";
+}
+
+std::optional<QString> keyRefusal(const QByteArray &key)
+{
+    if (IsHexDigits(key, KeyDigits))
+        return std::nullopt;
+    return QStringLiteral("Key must be 12 hexadecimal digits!");
+}
+
+} // namespace
+
+OperationResult CardIdOutcome(const Reply &reply)
+{
+    const auto id = JudgeCardId(reply);
+    if (id.refusal == Refusal::Exchange)
+        return failed();
+    if (!id.accepted())
+        return {{NoCardLine}, true, {}};
+    return {{ResultLine("Read ID Data", id.fields)}, true, id.fields};
+}
+
+OperationResult ReadBlockOutcome(const Reply &reply)
+{
+    const auto block = JudgeReadBlock(reply);
+    if (!block.accepted())
+        return failed();
+    return {{ResultLine("Read Block Data", block.fields)}, true, block.fields};
+}
+
+OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data)
+{
+    if (!JudgeWriteBlock(reply, data).accepted())
+        return failed(WriteBlockFailureLine);
+    return {{ResultLine("Write Block Data", data)}, true, {}};
+}
+
+OperationResult WriteKeyOutcome(const Reply &reply, const QByteArray &trailerTail, const QByteArray &newKey)
+{
+    if (!JudgeWriteTrailer(reply, trailerTail).accepted())
+        return failed();
+    return {{ResultLine("Write Key Data", newKey)}, true, {}};
+}
+
+std::optional<QString> WriteBlockRefusal(const QByteArray &key, const QByteArray &data, bool trailerBlock)
+{
+    if (auto refusal = keyRefusal(key))
+        return refusal;
+    if (!IsHexDigits(data, BlockDigits))
+        return QStringLiteral("Data must be 32 hexadecimal digits!");
+    // Bytes 6-8 of a trailer are its access bytes.
+    return trailerBlock ? lockingAccessBytes(data.mid(12, 6)) : std::nullopt;
+}
+
+std::optional<QString> WriteKeyRefusal(const QByteArray &key, const QByteArray &newKey,
+                                       const QByteArray &trailerTail)
+{
+    if (auto refusal = keyRefusal(key))
+        return refusal;
+    if (!IsHexDigits(newKey, KeyDigits))
+        return QStringLiteral("New key must be 12 hexadecimal digits!");
+    // The tail starts with the trailer's access bytes.
+    return lockingAccessBytes(trailerTail.left(6));
+}

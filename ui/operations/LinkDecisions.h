@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Reply.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Link device: the port line comes as soon as the port is open; the reply to
+// S decides the link; the reply to V only adds a line when it came.
+
+QString LinkPortLine(int portNo);
+// The two lines of an accepted serial number; nothing when the link failed.
+std::optional<QStringList> SerialNumberLines(int portNo, const Reply &reply);
+std::optional<QString> VersionLine(const Reply &reply);

@@ -1,0 +1,46 @@
+#include "SectorDecisions.h"
+
+#include "Commands.h"
+#include "Fields.h"
+#include "StatusLines.h"
+
+namespace {
+
+constexpr int SmallSectors = 32;
+
+void listSector(OperationResult &result, int sector, const QList<QByteArray> &blocks)
+{
+    result.lines.append(ResultLine("Read Sector", AddressText(sector)));
+    for (int n = 0; n < blocks.size(); ++n) {
+        result.dataText = blocks[n];
+        result.lines.append(ResultLine(QStringLiteral("Read Block %1 Data").arg(n), result.dataText));
+    }
+}
+
+} // namespace
+
+OperationResult ReadSectorOutcome(const Reply &reply, int sector)
+{
+    const auto blocks = JudgeReadSector(reply);
+    if (!blocks.accepted())
+        return {{FailureLine}, false, {}};
+    OperationResult result{{}, true, {}};
+    listSector(result, sector, blocks.fields);
+    return result;
+}
+
+bool SectorRunSupported(int firstSector, int count)
+{
+    return firstSector + count <= SmallSectors;
+}
+
+OperationResult SectorRunOutcome(const Reply &reply, int firstSector)
+{
+    const auto sectors = JudgeReadSectorRun(reply);
+    if (!sectors.accepted())
+        return {{FailureLine}, false, {}};
+    OperationResult result{{}, true, {}};
+    for (int i = 0; i < sectors.fields.size(); ++i)
+        listSector(result, firstSector + i, sectors.fields[i]);
+    return result;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "OperationResult.h"
+#include "Reply.h"
+
+// Read sector and read multiple sectors: the reply's length alone says how
+// many blocks or sectors there are to list.
+
+OperationResult ReadSectorOutcome(const Reply &reply, int sector);
+
+// Only runs within sectors 0-31 (sectors of three data blocks) are asked for.
+bool SectorRunSupported(int firstSector, int count);
+// Sector numbers on the lines count on from the first sector asked for.
+OperationResult SectorRunOutcome(const Reply &reply, int firstSector);
