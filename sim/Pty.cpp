@@ -48,7 +48,7 @@ QByteArray Pty::read(int timeoutMs)
     return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
 }
 
-bool Pty::write(const QByteArray &bytes)
+bool Pty::write(const QByteArray &bytes, std::stop_token stop)
 {
     qsizetype done = 0;
     while (master_ >= 0 && done < bytes.size()) {
@@ -56,6 +56,8 @@ bool Pty::write(const QByteArray &bytes)
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EAGAIN) {
+            if (stop.stop_requested())
+                return false;
             pollfd fd{master_, POLLOUT, 0};
             poll(&fd, 1, 100);
         } else if (!(n < 0 && errno == EINTR)) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <stop_token>
+
 // A pseudo-terminal pair: the program opens the slave path as its serial port,
 // the reader's side reads and writes the master. The pair keeps the slave open
 // itself, in raw mode, so the master stays usable while the program has the
@@ -20,8 +22,9 @@ public:
 
     // Waits up to timeoutMs for bytes from the program; empty on time-out.
     QByteArray read(int timeoutMs);
-    // Writes all bytes to the program.
-    bool write(const QByteArray &bytes);
+    // Writes all bytes to the program; gives up when stop is requested while
+    // the program is not taking them.
+    bool write(const QByteArray &bytes, std::stop_token stop = {});
 
 private:
     int master_ = -1;

@@ -1,0 +1,164 @@
+#include "CommandHandler.h"
+
+#include "Addressing.h"
+#include "Fields.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int KeySize = 6;
+constexpr int KeyDigits = 2 * KeySize;
+constexpr int BlockDigits = 2 * Card::BlockSize;
+constexpr int SmallSectors = 32;
+constexpr int MaxRunSectors = 10;
+constexpr int RunBlocksPerSector = 3;
+
+char letterOf(const QByteArray &body)
+{
+    // The letter goes back at position 2, where a control byte would upset
+    // the frame.
+    const char letter = body.isEmpty() ? '?' : body[0];
+    return letter >= 0x20 && letter <= 0x7E ? letter : '?';
+}
+
+Handled refused(char letter, const char *status)
+{
+    return {{letter, status, {}}, {}};
+}
+
+Handled done(char letter, const QByteArray &bytes)
+{
+    return {{letter, ReaderStatus::Ok, bytes.toHex().toUpper()}, {}};
+}
+
+const char *statusOf(Card::Outcome outcome)
+{
+    switch (outcome) {
+    case Card::Outcome::Done:
+        return ReaderStatus::Ok;
+    case Card::Outcome::WrongKey:
+        return ReaderStatus::WrongKey;
+    case Card::Outcome::Denied:
+        return ReaderStatus::AccessDenied;
+    case Card::Outcome::Locked:
+        return ReaderStatus::SectorLocked;
+    }
+    return ReaderStatus::AccessDenied;
+}
+
+// A card command is its letter, "60", the key and then fieldDigits more
+// hexadecimal digits. The key and the fields as bytes; none when the length
+// or any field is wrong.
+std::optional<QByteArray> cardFields(const QByteArray &body, int fieldDigits)
+{
+    const int digits = KeyDigits + fieldDigits;
+    if (body.size() != 3 + digits || body.mid(1, 2) != "60" || !IsHexDigits(body.mid(3), digits))
+        return std::nullopt;
+    return QByteArray::fromHex(body.mid(3));
+}
+
+int byteAt(const QByteArray &fields, int offset)
+{
+    return static_cast<unsigned char>(fields[offset]);
+}
+
+Handled readBlock(const QByteArray &body, Card *card)
+{
+    const auto fields = cardFields(body, 2);
+    if (!fields)
+        return refused('H', ReaderStatus::Malformed);
+    if (!card)
+        return refused('H', ReaderStatus::NoCard);
+    const Card::Read read = card->readBlock(fields->left(KeySize), byteAt(*fields, KeySize));
+    if (read.outcome != Card::Outcome::Done)
+        return refused('H', statusOf(read.outcome));
+    return done('H', read.bytes);
+}
+
+Handled writeBlock(const QByteArray &body, Card *card)
+{
+    const auto fields = cardFields(body, 2 + BlockDigits);
+    if (!fields)
+        return refused('I', ReaderStatus::Malformed);
+    if (!card)
+        return refused('I', ReaderStatus::NoCard);
+    const int block = byteAt(*fields, KeySize);
+    const QByteArray data = fields->mid(KeySize + 1);
+    const Card::Write write = card->writeBlock(fields->left(KeySize), block, data);
+    if (write.outcome != Card::Outcome::Done)
+        return refused('I', statusOf(write.outcome));
+    Handled handled = done('I', write.written);
+    if (write.lockedSector)
+        handled.warning = QStringLiteral("sector %1: trailer written with inconsistent access bytes %2; "
+                                         "the sector now refuses every access")
+                              .arg(SectorOfBlock(block))
+                              .arg(QString::fromLatin1(data.mid(6, 3).toHex(' ').toUpper()));
+    return handled;
+}
+
+Handled readSector(const QByteArray &body, Card *card)
+{
+    const auto fields = cardFields(body, 2);
+    if (!fields || byteAt(*fields, KeySize) >= Card::SectorCount)
+        return refused('N', ReaderStatus::Malformed);
+    if (!card)
+        return refused('N', ReaderStatus::NoCard);
+    const int sector = byteAt(*fields, KeySize);
+    const Card::Read read = card->readDataBlocks(fields->left(KeySize), sector, BlocksInSector(sector) - 1);
+    if (read.outcome != Card::Outcome::Done)
+        return refused('N', statusOf(read.outcome));
+    return done('N', read.bytes);
+}
+
+Handled readSectorRun(const QByteArray &body, Card *card)
+{
+    const auto fields = cardFields(body, 4);
+    const int first = fields ? byteAt(*fields, KeySize) : 0;
+    const int count = fields ? byteAt(*fields, KeySize + 1) : 0;
+    if (!fields || count < 1 || count > MaxRunSectors || first + count > SmallSectors)
+        return refused('O', ReaderStatus::Malformed);
+    if (!card)
+        return refused('O', ReaderStatus::NoCard);
+    QByteArray bytes;
+    for (int sector = first; sector < first + count; ++sector) {
+        const Card::Read read = card->readDataBlocks(fields->left(KeySize), sector, RunBlocksPerSector);
+        if (read.outcome != Card::Outcome::Done)
+            return refused('O', statusOf(read.outcome));
+        bytes += read.bytes;
+    }
+    return done('O', bytes);
+}
+
+} // namespace
+
+Handled HandleCommand(const QByteArray &body, const ReaderIdentity &identity, Card *card)
+{
+    switch (letterOf(body)) {
+    case 'S':
+        if (body == "S")
+            return {{'S', {}, identity.serialNumber}, {}};
+        break;
+    case 'V':
+        if (body == "V")
+            return {{'V', {}, identity.version}, {}};
+        break;
+    case 'G':
+        if (body != "G")
+            break;
+        if (!card)
+            return refused('G', ReaderStatus::NoCard);
+        return done('G', card->uid());
+    case 'H':
+        return readBlock(body, card);
+    case 'I':
+        return writeBlock(body, card);
+    case 'N':
+        return readSector(body, card);
+    case 'O':
+        return readSectorRun(body, card);
+    default:
+        break;
+    }
+    return refused(letterOf(body), ReaderStatus::Malformed);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Card.h"
+#include "CommandHandler.h"
+#include "ReplyFaults.h"
+
+#include <functional>
+
+inline const QByteArray DefaultUid = QByteArray::fromHex("1A2B3C4D");
+inline constexpr char DefaultSerialNumber[] = "M1000001";
+inline constexpr char DefaultVersion[] = "KAVREL-M1 SIM1.0";
+
+// How the emulated reader starts: who it says it is, the card and whether it
+// is in the field, line pacing and faults, and where frames are logged.
+struct EmulatorOptions {
+    ReaderIdentity identity{DefaultSerialNumber, DefaultVersion};
+    Card card{DefaultUid};
+    bool cardPresent = true;
+    int baud = 0; // paces replies at this line speed; 0 answers at once
+    ReplyFaults faults;
+    // Called on the serving thread with each log line; empty: no frame log.
+    std::function<void(const QString &line)> frameLog;
+};

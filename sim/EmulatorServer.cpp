@@ -1,0 +1,163 @@
+#include "EmulatorServer.h"
+
+#include "FrameLog.h"
+#include "PacedWriter.h"
+#include "Pty.h"
+#include "RequestCollector.h"
+
+#include <QDebug>
+
+#include <condition_variable>
+
+namespace {
+
+// How long a read waits before the thread looks for a stop request; replies
+// do not wait for it, since a read returns as soon as bytes arrive.
+constexpr int ReadWaitMs = 20;
+
+bool sleepUntil(SteadyTime due, const std::stop_token &stop)
+{
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any wake;
+    wake.wait_until(lock, stop, due, [] { return false; });
+    return !stop.stop_requested();
+}
+
+} // namespace
+
+EmulatorServer::EmulatorServer(EmulatorOptions options)
+    : options_(std::move(options))
+{
+}
+
+EmulatorServer::~EmulatorServer()
+{
+    stop();
+}
+
+bool EmulatorServer::start()
+{
+    if (pty_)
+        return false;
+    auto pty = std::make_unique<Pty>();
+    if (!pty->isOpen())
+        return false;
+    pty_ = std::move(pty);
+    {
+        std::lock_guard lock(mutex_);
+        slavePath_ = pty_->slavePath();
+    }
+    thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
+    return true;
+}
+
+void EmulatorServer::stop()
+{
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        slavePath_.clear();
+    }
+    pty_.reset();
+}
+
+QString EmulatorServer::slavePath() const
+{
+    std::lock_guard lock(mutex_);
+    return slavePath_;
+}
+
+void EmulatorServer::setCardPresent(bool present)
+{
+    std::lock_guard lock(mutex_);
+    options_.cardPresent = present;
+}
+
+bool EmulatorServer::cardPresent() const
+{
+    std::lock_guard lock(mutex_);
+    return options_.cardPresent;
+}
+
+Card EmulatorServer::card() const
+{
+    std::lock_guard lock(mutex_);
+    return options_.card;
+}
+
+QByteArray EmulatorServer::block(int block) const
+{
+    std::lock_guard lock(mutex_);
+    return options_.card.block(block);
+}
+
+void EmulatorServer::setFaults(const ReplyFaults &faults)
+{
+    std::lock_guard lock(mutex_);
+    options_.faults = faults;
+}
+
+ReplyFaults EmulatorServer::faults() const
+{
+    std::lock_guard lock(mutex_);
+    return options_.faults;
+}
+
+void EmulatorServer::serve(std::stop_token stop)
+{
+    RequestCollector collector;
+    while (!stop.stop_requested()) {
+        for (const QByteArray &frame : collector.take(pty_->read(ReadWaitMs))) {
+            if (stop.stop_requested())
+                return;
+            answer(frame, stop);
+        }
+    }
+}
+
+void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop)
+{
+    const SteadyTime received = std::chrono::steady_clock::now();
+    const auto body = RequestBody(frame);
+    if (!body) {
+        log(QStringLiteral("in"), frame, QStringLiteral("checksum wrong, not answered"));
+        return;
+    }
+    ReplyFaults faults;
+    int baud = 0;
+    Handled handled;
+    {
+        std::lock_guard lock(mutex_);
+        faults = options_.faults;
+        baud = options_.baud;
+        if (!faults.noReply)
+            handled = HandleCommand(*body, options_.identity, options_.cardPresent ? &options_.card : nullptr);
+    }
+    if (faults.noReply) {
+        log(QStringLiteral("in"), frame, QStringLiteral("not answered"));
+        return;
+    }
+    log(QStringLiteral("in"), frame);
+    if (!handled.warning.isEmpty())
+        qWarning().noquote() << handled.warning;
+    const QByteArray bytes = ReplyBytes(frame, handled.reply, faults);
+    log(QStringLiteral("out"), bytes);
+    const LineOutput output{
+        [&](const QByteArray &chunk) { return pty_->write(chunk, stop); },
+        [] { return std::chrono::steady_clock::now(); },
+        [&](SteadyTime due) { return sleepUntil(due, stop); },
+    };
+    // A reply that a stop cuts short is simply lost, as on a line switched off.
+    WritePaced(bytes, LinePacing{baud, faults.delayMs, faults.gapMs}, received, output);
+}
+
+void EmulatorServer::log(const QString &direction, const QByteArray &bytes, const QString &note) const
+{
+    // The log function is set once before start and never changed.
+    if (options_.frameLog)
+        options_.frameLog(FrameLogLine(QTime::currentTime(), direction, bytes, note));
+}

@@ -1,0 +1,34 @@
+#include "RequestCollector.h"
+
+#include "Frame.h"
+
+QList<QByteArray> RequestCollector::take(const QByteArray &bytes)
+{
+    QList<QByteArray> frames;
+    for (char byte : bytes) {
+        if (byte == SOH) {
+            frame_ = QByteArray(1, SOH);
+            collecting_ = true;
+            continue;
+        }
+        if (!collecting_)
+            continue;
+        frame_ += byte;
+        if (byte == CR) {
+            frames.append(frame_);
+            collecting_ = false;
+        } else if (frame_.size() >= MaxFrameSize) {
+            collecting_ = false;
+        }
+        if (!collecting_)
+            frame_.clear();
+    }
+    return frames;
+}
+
+std::optional<QByteArray> RequestBody(const QByteArray &frame)
+{
+    if (!CheckReply(frame.constData(), int(frame.size())))
+        return std::nullopt;
+    return frame.mid(1, frame.size() - 4);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+// Cuts the bytes from the line into request frames, each from an SOH to the
+// next CR. Bytes outside a frame are dropped; an SOH inside a frame starts it
+// again. A frame that grows past the longest request (255 text bytes, SOH,
+// checksum and CR) is dropped whole, and nothing is collected until the next
+// SOH, so no run of bytes can grow the buffer or stall the reader.
+class RequestCollector {
+public:
+    static constexpr int MaxFrameSize = 255 + 4;
+
+    // The frames that these bytes complete, in order.
+    QList<QByteArray> take(const QByteArray &bytes);
+
+private:
+    QByteArray frame_;
+    bool collecting_ = false;
+};
+
+// The command text of a complete request frame; none when the checksum does not
+// match (the reader then stays silent).
+std::optional<QByteArray> RequestBody(const QByteArray &frame);

@@ -1,0 +1,166 @@
+#include "ProgramOptions.h"
+
+#include "Fields.h"
+
+#include <QCommandLineParser>
+
+#include <optional>
+
+namespace {
+
+constexpr int MaxComPort = 20;
+constexpr int MaxWaitMs = 60000;
+constexpr int MaxNoiseBytes = 1000;
+constexpr int MaxBaud = 4000000;
+
+bool isPrintable(const QString &text, int length)
+{
+    if (text.size() != length)
+        return false;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+class Reader {
+public:
+    explicit Reader(const QCommandLineParser &parser)
+        : parser_(parser)
+    {
+    }
+
+    std::optional<int> number(const QString &name, int low, int high)
+    {
+        bool ok = false;
+        const int value = parser_.value(name).toInt(&ok);
+        if (!ok || value < low || value > high) {
+            fail(QStringLiteral("--%1 takes a whole number from %2 to %3").arg(name).arg(low).arg(high));
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    std::optional<QByteArray> text(const QString &name, int length)
+    {
+        const QString value = parser_.value(name);
+        if (!isPrintable(value, length)) {
+            fail(QStringLiteral("--%1 takes exactly %2 printable ASCII characters").arg(name).arg(length));
+            return std::nullopt;
+        }
+        return value.toLatin1();
+    }
+
+    void fail(const QString &message)
+    {
+        if (error.isEmpty())
+            error = message;
+    }
+
+    QString error;
+
+private:
+    const QCommandLineParser &parser_;
+};
+
+void addOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Emulates the KAVREL-M1 card reader on a pseudo-terminal and prints its device path.\n"
+                       "Stop it with SIGINT or SIGTERM. SIGUSR1 or the input line \"in\" puts the card\n"
+                       "in the field, SIGUSR2 or the line \"out\" takes it out."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("com"), QStringLiteral("Make the emulator COM port <n> (1-20) in the settings file."),
+         QStringLiteral("n")},
+        {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the device at <path>."),
+         QStringLiteral("path")},
+        {QStringLiteral("uid"), QStringLiteral("UID of a fresh card, 8 hexadecimal digits."),
+         QStringLiteral("hex"), QString::fromLatin1(DefaultUid.toHex().toUpper())},
+        {QStringLiteral("serial"), QStringLiteral("Serial number, 8 characters."), QStringLiteral("text"),
+         QString::fromLatin1(DefaultSerialNumber)},
+        {QStringLiteral("version-text"), QStringLiteral("Version text, 16 characters."), QStringLiteral("text"),
+         QString::fromLatin1(DefaultVersion)},
+        {QStringLiteral("card"), QStringLiteral("Load the card from a 4096-byte image (blocks 0-255)."),
+         QStringLiteral("file")},
+        {QStringLiteral("save"), QStringLiteral("Write the card image to <file> on exit."), QStringLiteral("file")},
+        {QStringLiteral("no-card"), QStringLiteral("Start with no card in the field.")},
+        {QStringLiteral("baud"), QStringLiteral("Pace replies at this line speed (default: no pacing)."),
+         QStringLiteral("rate")},
+        {QStringLiteral("delay"), QStringLiteral("Fault: wait <ms> before each reply."), QStringLiteral("ms")},
+        {QStringLiteral("gap"), QStringLiteral("Fault: wait <ms> between reply bytes."), QStringLiteral("ms")},
+        {QStringLiteral("echo"), QStringLiteral("Fault: send the request back before the reply.")},
+        {QStringLiteral("noise"), QStringLiteral("Fault: send <n> noise bytes before the reply's STX."),
+         QStringLiteral("n")},
+        {QStringLiteral("bad-checksum"), QStringLiteral("Fault: send replies with a wrong checksum.")},
+        {QStringLiteral("no-reply"), QStringLiteral("Fault: neither answer nor carry out requests.")},
+        {QStringLiteral("status"), QStringLiteral("Fault: send these 2 characters in place of status \"00\"."),
+         QStringLiteral("xx")},
+        {QStringLiteral("log"), QStringLiteral("Print every frame in and out with a timestamp.")},
+    });
+}
+
+void readFaults(const QCommandLineParser &parser, Reader &reader, ReplyFaults &faults)
+{
+    if (parser.isSet(QStringLiteral("delay")))
+        faults.delayMs = reader.number(QStringLiteral("delay"), 0, MaxWaitMs).value_or(0);
+    if (parser.isSet(QStringLiteral("gap")))
+        faults.gapMs = reader.number(QStringLiteral("gap"), 0, MaxWaitMs).value_or(0);
+    if (parser.isSet(QStringLiteral("noise")))
+        faults.noiseBytes = reader.number(QStringLiteral("noise"), 0, MaxNoiseBytes).value_or(0);
+    if (parser.isSet(QStringLiteral("status")))
+        faults.status = reader.text(QStringLiteral("status"), 2).value_or(QByteArray());
+    faults.echo = parser.isSet(QStringLiteral("echo"));
+    faults.badChecksum = parser.isSet(QStringLiteral("bad-checksum"));
+    faults.noReply = parser.isSet(QStringLiteral("no-reply"));
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    ParsedCommandLine parsed;
+    parsed.helpText = parser.helpText();
+    if (!parser.parse(arguments)) {
+        parsed.error = parser.errorText();
+        return parsed;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        parsed.showHelp = true;
+        return parsed;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        parsed.error = QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first());
+        return parsed;
+    }
+
+    Reader reader(parser);
+    ProgramOptions &options = parsed.options;
+    EmulatorOptions &emulator = options.emulator;
+    const QByteArray uid = parser.value(QStringLiteral("uid")).toLatin1();
+    if (!IsHexDigits(uid, 2 * Card::UidSize))
+        reader.fail(QStringLiteral("--uid takes 8 hexadecimal digits"));
+    else
+        emulator.card = Card(QByteArray::fromHex(uid));
+    emulator.identity.serialNumber = reader.text(QStringLiteral("serial"), 8).value_or(QByteArray());
+    emulator.identity.version = reader.text(QStringLiteral("version-text"), 16).value_or(QByteArray());
+    options.cardFile = parser.value(QStringLiteral("card"));
+    if (!options.cardFile.isEmpty() && parser.isSet(QStringLiteral("uid")))
+        reader.fail(QStringLiteral("--uid is for a fresh card; a --card image has its UID in block 0"));
+    options.saveFile = parser.value(QStringLiteral("save"));
+    emulator.cardPresent = !parser.isSet(QStringLiteral("no-card"));
+    if (parser.isSet(QStringLiteral("baud")))
+        emulator.baud = reader.number(QStringLiteral("baud"), 1, MaxBaud).value_or(0);
+    readFaults(parser, reader, emulator.faults);
+    if (parser.isSet(QStringLiteral("com")))
+        options.comPort = reader.number(QStringLiteral("com"), 1, MaxComPort).value_or(0);
+    options.linkPath = parser.value(QStringLiteral("link"));
+    if (parser.isSet(QStringLiteral("link")) && options.linkPath.isEmpty())
+        reader.fail(QStringLiteral("--link takes a path"));
+    options.log = parser.isSet(QStringLiteral("log"));
+    parsed.error = reader.error;
+    return parsed;
+}

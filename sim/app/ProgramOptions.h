@@ -1,0 +1,26 @@
+#pragma once
+
+#include "EmulatorOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+// What the kavrel-m1-sim command line asks for.
+struct ProgramOptions {
+    EmulatorOptions emulator;
+    QString cardFile; // image to load in place of a fresh card
+    QString saveFile; // where the card goes on exit
+    int comPort = 0;  // 0: no settings entry
+    QString linkPath; // empty: no symbolic link
+    bool log = false;
+};
+
+struct ParsedCommandLine {
+    ProgramOptions options;
+    bool showHelp = false;
+    QString error; // set when the command line is wrong
+    QString helpText;
+};
+
+// Parses the arguments, program name first.
+ParsedCommandLine ParseCommandLine(const QStringList &arguments);

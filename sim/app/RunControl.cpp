@@ -1,0 +1,77 @@
+#include "RunControl.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+void takeLine(EmulatorServer &server, const QByteArray &line)
+{
+    const QByteArray word = line.trimmed();
+    if (word == "in")
+        server.setCardPresent(true);
+    else if (word == "out")
+        server.setCardPresent(false);
+    else if (!word.isEmpty())
+        std::fprintf(stderr, "unknown input \"%s\": \"in\" puts the card in, \"out\" takes it out\n",
+                     word.constData());
+}
+
+// Feeds complete lines from standard input; false once the input has ended.
+bool readInput(EmulatorServer &server, QByteArray &pending)
+{
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0)
+        return false;
+    pending.append(buffer, n);
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        takeLine(server, pending.left(end));
+        pending.remove(0, end + 1);
+    }
+    return true;
+}
+
+} // namespace
+
+sigset_t BlockControlSignals()
+{
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
+        sigaddset(&mask, signal);
+    pthread_sigmask(SIG_BLOCK, &mask, nullptr);
+    return mask;
+}
+
+void WaitForStop(EmulatorServer &server, const sigset_t &mask)
+{
+    const int signalFd = signalfd(-1, &mask, SFD_CLOEXEC);
+    // A negative descriptor is skipped by poll, which is how input that has
+    // ended drops out.
+    pollfd watched[2] = {{signalFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    QByteArray pending;
+    while (signalFd >= 0) {
+        if (poll(watched, 2, -1) < 0)
+            continue;
+        if (watched[1].revents && !readInput(server, pending))
+            watched[1].fd = -1;
+        if (!(watched[0].revents & POLLIN))
+            continue;
+        signalfd_siginfo info{};
+        if (::read(signalFd, &info, sizeof info) != sizeof info)
+            continue;
+        if (info.ssi_signo == SIGUSR1)
+            server.setCardPresent(true);
+        else if (info.ssi_signo == SIGUSR2)
+            server.setCardPresent(false);
+        else
+            break;
+    }
+    if (signalFd >= 0)
+        ::close(signalFd);
+}

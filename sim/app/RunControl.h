@@ -1,0 +1,17 @@
+#pragma once
+
+#include "EmulatorServer.h"
+
+#include <csignal>
+
+// The program is steered by signals and by lines on standard input:
+// SIGINT or SIGTERM end it; SIGUSR1 or the line "in" puts the card in the
+// field, SIGUSR2 or the line "out" takes it out.
+
+// Blocks those signals so that only the wait below takes them; call before any
+// thread starts, since threads inherit the mask.
+sigset_t BlockControlSignals();
+
+// Returns when SIGINT or SIGTERM arrives. Input ending just stops the reading
+// of lines.
+void WaitForStop(EmulatorServer &server, const sigset_t &mask);
