@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: the program's icon and look, and an exception that
+// escapes an event handler is shown in the standard error box while the
+// loop goes on.
+class GuardedApplication : public QApplication {
+    Q_OBJECT
+public:
+    GuardedApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,82 @@
+#include "ComPort.h"
+#include "FakeTone.h"
+#include "GuardedTestMain.h"
+#include "SilentPort.h"
+#include "TfrmMain.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QWindow>
+
+// Every way of closing the window closes the port, and none needs one open.
+class TestWindowClosing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings("TIRAX", "KAVRELConfig").clear();
+    }
+
+    void closingClosesThePort_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("portOpen");
+        for (const char *way : {"Exit button", "Alt+E", "window manager"}) {
+            QTest::addRow("%s, port open", way) << QString(way) << true;
+            QTest::addRow("%s, no port", way) << QString(way) << false;
+        }
+    }
+
+    void closingClosesThePort()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, portOpen);
+        PortOpenerScope opener(true);
+        FakeTone tone;
+        TfrmMain form(tone);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (portOpen)
+            QVERIFY(OpenComPort(3, CommMode));
+        QCOMPARE(OpenPortNo(), portOpen ? 3 : 0);
+
+        if (way == "Exit button") {
+            QTest::mouseClick(form.findChild<QPushButton *>("btnExit"), Qt::LeftButton);
+        } else if (way == "Alt+E") {
+            // A mnemonic animates the press: the click comes a moment later.
+            QTest::keyClick(&form, Qt::Key_E, Qt::AltModifier);
+            QTRY_VERIFY(!form.isVisible());
+        } else {
+            QCloseEvent request;
+            QCoreApplication::sendEvent(form.windowHandle(), &request);
+        }
+
+        QVERIFY(!form.isVisible());
+        QCOMPARE(OpenPortNo(), 0);
+        QVERIFY(tone.calls.isEmpty());
+    }
+
+    void startUpOpensNoPort()
+    {
+        int opened = 0;
+        UsePortOpener([&](int, const QString &) -> std::unique_ptr<ReaderPort> {
+            ++opened;
+            return std::make_unique<SilentPort>();
+        });
+        QSettings("TIRAX", "KAVRELConfig").setValue("ScanCommNo", 4);
+        {
+            FakeTone tone;
+            TfrmMain form(tone);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        }
+        UsePortOpener({});
+        QCOMPARE(opened, 0);
+        QCOMPARE(OpenPortNo(), 0);
+    }
+};
+
+KAVREL_GUARDED_TEST_MAIN(TestWindowClosing)
+#include "tst_window_closing.moc"

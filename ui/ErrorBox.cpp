@@ -1,0 +1,21 @@
+#include "ErrorBox.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+void ShowException(const QString &message)
+{
+    QMessageBox::critical(nullptr, ApplicationTitle, message);
+}
+
+void ShowCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception &exception) {
+        ShowException(QString::fromLocal8Bit(exception.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+}

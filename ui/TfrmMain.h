@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Settings.h"
+#include "Tone.h"
+#include "ui_TfrmMain.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCloseEvent;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+
+// The operator's one window. The controls and their places come from
+// TfrmMain.ui; each button's handler carries one operation from the click to
+// its tone, inside the frame that every operation shares.
+class TfrmMain : public QWidget, private Ui::TfrmMain {
+    Q_OBJECT
+public:
+    explicit TfrmMain(Tone &tone, QWidget *parent = nullptr);
+
+    // The port the operations open: the remembered one at start, then the
+    // one Link device last tried.
+    int ComPortNo = 1;
+    // The settings file as read at start-up.
+    OperatorSettings Settings;
+
+    // false: hourglass, then the eight command buttons disabled;
+    // true: the eight enabled, then the arrow.
+    void SetCommandButtons(bool enable);
+    // Stores ComPortNo as the port of the last successful link.
+    void SavePortNo();
+
+    // The frame of an operation, in the order the operations call it.
+    // Busy state, status list emptied, the result field (if any) emptied,
+    // waiting messages let through once.
+    void EnterBusy(QLineEdit *resultField);
+    // Opens ComPortNo; when it does not open, the line
+    // "Open COM Port [ n ] Error!" is added.
+    bool OpenPort();
+    void AddLine(const QString &line);
+    // Waiting messages let through once, one tone for the outcome, busy
+    // state left.
+    void EndOperation(bool success);
+    // The whole frame around work, which runs only when the port opened and
+    // returns the outcome. An exception from work leaves the busy state and
+    // goes on to the caller.
+    bool RunOperation(QLineEdit *resultField, const std::function<bool()> &work);
+
+    // The six buttons a successful link enables, in the order it enables them.
+    std::array<QPushButton *, 6> CardButtons() const;
+
+public slots:
+    void btnLinkClick();
+    void btnReadClick();
+    void btnWriteClick();
+    void btnExitClick();
+    void btnKeyClick();
+    void btnCardClick();
+    void btnPageReadClick();
+    void btnMultiSectorClick();
+    void cmbSectorCloseUp();
+    void FormCreate();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void ShowHourglass();
+    void ShowArrow();
+    void SoundOutcome(bool success);
+
+    Tone &tone_;
+    bool shownBefore_ = false;
+};
