@@ -10,7 +10,7 @@ struct ReplyFaults {
     int noiseBytes = 0;       // bytes of noise before the reply's STX
     bool badChecksum = false; // the reply's checksum characters are wrong
     bool noReply = false;     // requests are neither answered nor carried out
-    QByteArray status;        // two characters in place of a success status "00"
+    QByteArray status{};      // two characters in place of a success status "00"
 
     bool operator==(const ReplyFaults &) const = default;
 };

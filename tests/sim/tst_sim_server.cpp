@@ -1,0 +1,315 @@
+#include "Commands.h"
+#include "ComPort.h"
+#include "EmulatorServer.h"
+#include "Exchange.h"
+#include "Frame.h"
+#include "Settings.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(ReplyFaults)
+
+namespace {
+
+constexpr int ComPort = 1;
+const QByteArray Key = "FFFFFFFFFFFF";
+const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
+const QByteArray Tail = DefaultTrailerTailText;
+const QByteArray UidHex = DefaultUid.toHex().toUpper();
+
+Reply exchange(const QByteArray &body, bool longCommand = false)
+{
+    const bool ok = longCommand ? SendLongCommand(body) : SendCommand(body);
+    return {ok, RxCount, ReplyText};
+}
+
+// Raw bytes on the open port, for what the exchange hides (echo, noise).
+void writeRaw(const QByteArray &bytes)
+{
+    ComPortHandle()->write(bytes.constData(), int(bytes.size()));
+}
+
+// count bytes from the line; fewer when it stays silent for two seconds.
+QByteArray readRaw(int count)
+{
+    QByteArray bytes;
+    QElapsedTimer silence;
+    silence.start();
+    while (bytes.size() < count && silence.elapsed() < 2000) {
+        char byte = 0;
+        if (ComPortHandle()->readByte(byte)) {
+            bytes += byte;
+            silence.restart();
+        }
+    }
+    return bytes;
+}
+
+QByteArray zeros(int blocks)
+{
+    return QByteArray(32 * blocks, '0');
+}
+
+} // namespace
+
+// The emulator on a pseudo-terminal, driven through the program's own link:
+// OpenComPort finds it through the settings file, SendCommand talks to it.
+class SimServerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EmulatorServer> server;
+
+    void serve(EmulatorOptions options = {})
+    {
+        CloseComPort();
+        server = std::make_unique<EmulatorServer>(std::move(options));
+        QVERIFY(server->start());
+        QVERIFY(!server->slavePath().isEmpty());
+        SetPortPathSetting(ComPort, server->slavePath());
+        QVERIFY(OpenComPort(ComPort, CommMode));
+    }
+
+private slots:
+    void init()
+    {
+        serve();
+    }
+    void cleanup()
+    {
+        CloseComPort();
+        server.reset();
+        RemovePortPathSetting(ComPort);
+    }
+
+    void repliesByteExact_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("longCommand");
+        QTest::addColumn<QByteArray>("replyBody");
+        QTest::newRow("S") << QByteArray("S") << false << "S" + QByteArray(DefaultSerialNumber);
+        QTest::newRow("V") << QByteArray("V") << false << "V" + QByteArray(DefaultVersion);
+        QTest::newRow("G") << QByteArray("G") << false << "G00" + UidHex;
+        QTest::newRow("H60") << "H60" + Key + "04" << false << "H00" + zeros(1);
+        QTest::newRow("I60") << "I60" + Key + "04" + Data << false << "I00" + Data;
+        QTest::newRow("N60, 3 blocks") << "N60" + Key + "01" << true << "N00" + zeros(3);
+        QTest::newRow("N60, 15 blocks") << "N60" + Key + "27" << true << "N00" + zeros(15);
+        QTest::newRow("O60, 10 sectors") << "O60" + Key + "010A" << true << "O00" + zeros(30);
+        QTest::newRow("refused") << QByteArray("H60A0A1A2A3A4A504") << false << QByteArray("H02");
+    }
+    void repliesByteExact()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, longCommand);
+        QFETCH(QByteArray, replyBody);
+        const Reply reply = exchange(body, longCommand);
+        QVERIFY(reply.exchanged);
+        QCOMPARE(reply.text, ReplyFrame(replyBody));
+        QCOMPARE(reply.rxCount, int(replyBody.size()) + 4);
+    }
+
+    void judgesAcceptEveryReply()
+    {
+        QCOMPARE(JudgeSerialNumber(exchange(SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
+        QCOMPARE(JudgeVersion(exchange(VersionBody())).fields, QByteArray(DefaultVersion));
+        QCOMPARE(JudgeCardId(exchange(CardIdBody())).fields, UidHex);
+        QVERIFY(JudgeWriteBlock(exchange(WriteBlockBody(Key, 130, Data)), Data).accepted());
+        QCOMPARE(JudgeReadBlock(exchange(ReadBlockBody(Key, 130))).fields, Data);
+        const auto sector = JudgeReadSector(exchange(ReadSectorBody(Key, 32), true));
+        QVERIFY(sector.accepted());
+        QCOMPARE(sector.fields.size(), 15);
+        QCOMPARE(sector.fields[2], Data);
+        const auto run = JudgeReadSectorRun(exchange(ReadSectorRunBody(Key, 22, 10), true));
+        QVERIFY(run.accepted());
+        QCOMPARE(run.fields.size(), 10);
+        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
+                                  "FF078069FFFFFFFFFFFF")
+                    .accepted());
+        QCOMPARE(server->block(7), QByteArray::fromHex("A0A1A2A3A4A5FF078069FFFFFFFFFFFF"));
+    }
+
+    void wrongKeyThenNewKey()
+    {
+        // A refusal is 7 bytes long, so the judge stops at the length.
+        QCOMPARE(JudgeReadBlock(exchange(ReadBlockBody("A0A1A2A3A4A5", 4))).refusal, Refusal::Length);
+        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
+                                  "FF078069FFFFFFFFFFFF")
+                    .accepted());
+        QCOMPARE(exchange(ReadBlockBody(Key, 4)).text, ReplyFrame("H02"));
+        QVERIFY(JudgeReadBlock(exchange(ReadBlockBody("A0A1A2A3A4A5", 4))).accepted());
+    }
+
+    void defaultTailLocksTheSector()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sector 1: .*inconsistent")));
+        // The window's key write is accepted: the tail comes back as written.
+        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, Key, Tail)), Tail).accepted());
+        QCOMPARE(ReplyText, ReplyFrame("I00000000000000" + Tail));
+        QCOMPARE(exchange(ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
+        QVERIFY(JudgeReadBlock(exchange(ReadBlockBody(Key, 8))).accepted());
+    }
+
+    void cardInAndOut()
+    {
+        server->setCardPresent(false);
+        QVERIFY(!server->cardPresent());
+        QCOMPARE(exchange(CardIdBody()).text, ReplyFrame("G01"));
+        QCOMPARE(JudgeCardId(exchange(CardIdBody())).refusal, Refusal::Length);
+        QVERIFY(JudgeSerialNumber(exchange(SerialNumberBody())).accepted());
+        server->setCardPresent(true);
+        QVERIFY(JudgeCardId(exchange(CardIdBody())).accepted());
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<ReplyFaults>("faults");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("longCommand");
+        QTest::addColumn<bool>("exchanged");
+        QTest::addColumn<int>("rxCount");
+        QTest::addColumn<int>("atLeastMs");
+        const QByteArray g = CardIdBody();
+        QTest::newRow("delay past the short time-out") << ReplyFaults{.delayMs = 400} << g << false << false << 0 << 300;
+        QTest::newRow("delay within the long time-out")
+            << ReplyFaults{.delayMs = 400} << "N60" + Key + "01" << true << true << 103 << 400;
+        QTest::newRow("gap between bytes") << ReplyFaults{.gapMs = 25} << g << false << true << 15 << 14 * 25;
+        QTest::newRow("echo") << ReplyFaults{.echo = true} << g << false << true << 15 << 0;
+        QTest::newRow("noise") << ReplyFaults{.noiseBytes = 20} << g << false << true << 15 << 0;
+        QTest::newRow("bad checksum") << ReplyFaults{.badChecksum = true} << g << false << false << 15 << 0;
+        QTest::newRow("no reply") << ReplyFaults{.noReply = true} << g << false << false << 0 << 300;
+        QTest::newRow("status") << ReplyFaults{.status = "7F"} << g << false << true << 15 << 0;
+    }
+    void faults()
+    {
+        QFETCH(ReplyFaults, faults);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, longCommand);
+        QFETCH(bool, exchanged);
+        QFETCH(int, rxCount);
+        QFETCH(int, atLeastMs);
+        server->setFaults(faults);
+        QCOMPARE(server->faults(), faults);
+        QElapsedTimer timer;
+        timer.start();
+        const Reply reply = exchange(body, longCommand);
+        QVERIFY(timer.elapsed() >= atLeastMs);
+        QCOMPARE(reply.exchanged, exchanged);
+        QCOMPARE(reply.rxCount, rxCount);
+        if (!faults.status.isEmpty())
+            QCOMPARE(JudgeCardId(reply).refusal, Refusal::Status);
+    }
+
+    void faultsOnTheWire_data()
+    {
+        QTest::addColumn<ReplyFaults>("faults");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray request = "\x01" "G46\r";
+        const QByteArray reply = ReplyFrame("G00" + UidHex);
+        QTest::newRow("echo") << ReplyFaults{.echo = true} << request + reply;
+        QTest::newRow("noise") << ReplyFaults{.noiseBytes = 4} << QByteArray("\x00\xFF\r\x55", 4) + reply;
+        QTest::newRow("status") << ReplyFaults{.status = "7F"} << ReplyFrame("G7F" + UidHex);
+    }
+    void faultsOnTheWire()
+    {
+        QFETCH(ReplyFaults, faults);
+        QFETCH(QByteArray, bytes);
+        server->setFaults(faults);
+        writeRaw("\x01" "G46\r");
+        QCOMPARE(readRaw(int(bytes.size())), bytes);
+    }
+
+    void noReplyCarriesNothingOut()
+    {
+        server->setFaults(ReplyFaults{.noReply = true});
+        QVERIFY(!exchange(WriteBlockBody(Key, 4, Data)).exchanged);
+        server->setFaults({});
+        QVERIFY(JudgeReadBlock(exchange(ReadBlockBody(Key, 4))).accepted());
+        QCOMPARE(ReplyText, ReplyFrame("H00" + zeros(1)));
+        QCOMPARE(server->block(4), QByteArray(16, '\0'));
+    }
+
+    void pacedAtLineSpeed()
+    {
+        EmulatorOptions options;
+        options.baud = 9600;
+        serve(std::move(options));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(exchange(ReadSectorBody(Key, 1), true).exchanged);
+        // The last of 103 bytes starts 102 byte times (10 bits each) after the first.
+        QVERIFY(timer.elapsed() >= 102 * 10 * 1000 / 9600);
+        QCOMPARE(RxCount, 103);
+    }
+
+    void badInputNeverStalls_data()
+    {
+        QTest::addColumn<QByteArray>("junk");
+        QTest::newRow("garbage") << QByteArray("\x02\xFF\x00zz\r\r\x80", 8);
+        QTest::newRow("partial frame") << QByteArray("\x01H60FFFF");
+        QTest::newRow("wrong checksum") << QByteArray("\x01S53\r");
+        QTest::newRow("lower-case checksum") << QByteArray("\x01H60FFFFFFFFFFFF044b\r");
+        QTest::newRow("oversized frame") << SOH + QByteArray(2000, 'H') + CR;
+        QTest::newRow("endless bytes") << QByteArray(20000, 'A');
+    }
+    void badInputNeverStalls()
+    {
+        QFETCH(QByteArray, junk);
+        writeRaw(junk);
+        // Nothing answers the junk: the first bytes back answer the G after it.
+        writeRaw("\x01" "G46\r");
+        const QByteArray reply = ReplyFrame("G00" + UidHex);
+        QCOMPARE(readRaw(int(reply.size())), reply);
+        QVERIFY(JudgeSerialNumber(exchange(SerialNumberBody())).accepted());
+    }
+
+    void logShowsFramesBothWays()
+    {
+        // Filled on the serving thread, read once stop() has joined it.
+        QStringList lines;
+        EmulatorOptions options;
+        options.frameLog = [&](const QString &line) { lines.append(line); };
+        serve(std::move(options));
+        writeRaw("\x01S53\r");
+        QVERIFY(exchange(SerialNumberBody()).exchanged);
+        server->stop();
+        QCOMPARE(lines.size(), 3);
+        const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
+        for (const QString &line : lines)
+            QVERIFY2(time.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(lines[0].contains(QStringLiteral("in  01 53 35 33 0D  <SOH>S53<CR>  (checksum wrong")));
+        QVERIFY(lines[1].endsWith(QStringLiteral("in  01 53 35 32 0D  <SOH>S52<CR>")));
+        QVERIFY(lines[2].contains(QStringLiteral("out 02 53 4D 31")));
+        QVERIFY(lines[2].endsWith(QStringLiteral("<STX>S") + DefaultSerialNumber + QStringLiteral("2C<CR>")));
+    }
+
+    void stopCutsAReplyShort()
+    {
+        QSemaphore received;
+        EmulatorOptions options;
+        options.faults.delayMs = 60000;
+        options.frameLog = [&](const QString &line) {
+            if (line.contains(QStringLiteral(" in ")))
+                received.release();
+        };
+        serve(std::move(options));
+        writeRaw("\x01S52\r");
+        QVERIFY(received.tryAcquire(1, 10000));
+        QElapsedTimer timer;
+        timer.start();
+        server->stop();
+        QVERIFY(timer.elapsed() < 30000);
+        QVERIFY(server->slavePath().isEmpty());
+        // The card outlives the pseudo-terminal, and a new one can be opened.
+        QVERIFY(server->start());
+        QVERIFY(!server->slavePath().isEmpty());
+        QVERIFY(!server->start());
+        server->stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(SimServerTest)
+#include "tst_sim_server.moc"
