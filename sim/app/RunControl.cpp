@@ -48,14 +48,16 @@ sigset_t BlockControlSignals()
     return mask;
 }
 
-void WaitForStop(EmulatorServer &server, const sigset_t &mask)
+bool WaitForStop(EmulatorServer &server, const sigset_t &mask)
 {
     const int signalFd = signalfd(-1, &mask, SFD_CLOEXEC);
+    if (signalFd < 0)
+        return false;
     // A negative descriptor is skipped by poll, which is how input that has
     // ended drops out.
     pollfd watched[2] = {{signalFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     QByteArray pending;
-    while (signalFd >= 0) {
+    for (;;) {
         if (poll(watched, 2, -1) < 0)
             continue;
         if (watched[1].revents && !readInput(server, pending))
@@ -72,6 +74,6 @@ void WaitForStop(EmulatorServer &server, const sigset_t &mask)
         else
             break;
     }
-    if (signalFd >= 0)
-        ::close(signalFd);
+    ::close(signalFd);
+    return true;
 }

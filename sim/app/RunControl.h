@@ -12,6 +12,6 @@
 // thread starts, since threads inherit the mask.
 sigset_t BlockControlSignals();
 
-// Returns when SIGINT or SIGTERM arrives. Input ending just stops the reading
-// of lines.
-void WaitForStop(EmulatorServer &server, const sigset_t &mask);
+// Returns true when SIGINT or SIGTERM arrives, false at once when the signals
+// cannot be watched. Input ending just stops the reading of lines.
+bool WaitForStop(EmulatorServer &server, const sigset_t &mask);

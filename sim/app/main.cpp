@@ -76,7 +76,9 @@ int main(int argc, char *argv[])
         SetPortPathSetting(options.comPort, device);
     printLine(device);
 
-    WaitForStop(server, controlSignals);
+    const bool stoppedBySignal = WaitForStop(server, controlSignals);
+    if (!stoppedBySignal)
+        printError(QStringLiteral("cannot watch for signals"));
 
     server.stop();
     if (options.comPort > 0)
@@ -89,5 +91,5 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    return 0;
+    return stoppedBySignal ? 0 : 1;
 }

@@ -253,7 +253,7 @@ private slots:
         QTest::newRow("wrong checksum") << QByteArray("\x01S53\r");
         QTest::newRow("lower-case checksum") << QByteArray("\x01H60FFFFFFFFFFFF044b\r");
         QTest::newRow("oversized frame") << SOH + QByteArray(2000, 'H') + CR;
-        QTest::newRow("endless bytes") << QByteArray(20000, 'A');
+        QTest::newRow("frame that never ends") << SOH + QByteArray(20000, 'A');
     }
     void badInputNeverStalls()
     {
