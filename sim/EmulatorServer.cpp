@@ -145,14 +145,15 @@ void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop
     if (!handled.warning.isEmpty())
         qWarning().noquote() << handled.warning;
     const QByteArray bytes = ReplyBytes(frame, handled.reply, faults);
-    log(QStringLiteral("out"), bytes);
     const LineOutput output{
         [&](const QByteArray &chunk) { return pty_->write(chunk, stop); },
         [] { return std::chrono::steady_clock::now(); },
         [&](SteadyTime due) { return sleepUntil(due, stop); },
     };
-    // A reply that a stop cuts short is simply lost, as on a line switched off.
-    WritePaced(bytes, LinePacing{baud, faults.delayMs, faults.gapMs}, received, output);
+    // Logged once sent, so the time shows when the reply left. A reply that a
+    // stop cuts short is simply lost, as on a line switched off.
+    const bool sent = WritePaced(bytes, LinePacing{baud, faults.delayMs, faults.gapMs}, received, output);
+    log(QStringLiteral("out"), bytes, sent ? QString() : QStringLiteral("cut short"));
 }
 
 void EmulatorServer::log(const QString &direction, const QByteArray &bytes, const QString &note) const
