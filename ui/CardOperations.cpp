@@ -1,39 +1,183 @@
 #include "TfrmMain.h"
 
-// Placeholders until the card operations land: each runs the frame with a
-// work step that fails, so every button ends with the failure tone.
+#include "Addressing.h"
+#include "CardDecisions.h"
+#include "ComPort.h"
+#include "Commands.h"
+#include "Exchange.h"
+#include "Fields.h"
+#include "LinkDecisions.h"
+#include "SectorDecisions.h"
+#include "StatusLines.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// What the exchange left behind, for the judges.
+Reply sendCommand(const QByteArray &body)
+{
+    const bool exchanged = SendCommand(body);
+    return {exchanged, RxCount, ReplyText};
+}
+
+Reply sendLongCommand(const QByteArray &body)
+{
+    const bool exchanged = SendLongCommand(body);
+    return {exchanged, RxCount, ReplyText};
+}
+
+// Keys and data go on the wire as the 8-bit text the field holds.
+QByteArray textOf(const QLineEdit *field)
+{
+    return field->text().toLatin1();
+}
+
+} // namespace
+
+void TfrmMain::ShowResult(const OperationResult &result)
+{
+    for (const QString &line : result.lines)
+        AddLine(line);
+    if (result.success && !result.dataText.isEmpty())
+        DataText = result.dataText;
+}
+
+void TfrmMain::TakeBlockAddress()
+{
+    SectorNo = ListNumber(cmbSector->currentText());
+    BlockNo = ListNumber(cmbBlock->currentText());
+    AddrText = AddressText(BlockAddress(SectorNo, BlockNo));
+}
+
+// Link departs from the frame: it takes the port from the list, writes no
+// open-failure line, adds "Error!" only after the messages, and leaves the six
+// card buttons as its own work set them.
 void TfrmMain::btnLinkClick()
 {
-    RunOperation(nullptr, [] { return false; });
+    EnterBusy(nullptr);
+    ComPortNo = cmbPort->currentIndex() + 1;
+    bool linked = false;
+    if (OpenComPort(ComPortNo, CommMode)) {
+        AddLine(LinkPortLine(ComPortNo));
+        if (const auto serialLines = SerialNumberLines(ComPortNo, sendCommand(SerialNumberBody()))) {
+            for (const QString &line : *serialLines)
+                AddLine(line);
+            if (const auto versionLine = VersionLine(sendCommand(VersionBody())))
+                AddLine(*versionLine);
+            for (QPushButton *button : CardButtons())
+                button->setEnabled(true);
+            linked = true;
+            SavePortNo();
+        }
+    }
+    QCoreApplication::processEvents();
+    if (!linked)
+        AddLine(FailureLine);
+    SoundOutcome(linked);
+    btnLink->setEnabled(true);
+    btnExit->setEnabled(true);
+    ShowArrow();
 }
 
 void TfrmMain::btnCardClick()
 {
-    RunOperation(nullptr, [] { return false; });
+    RunOperation(edID, [this] {
+        const OperationResult result = CardIdOutcome(sendCommand(CardIdBody()));
+        ShowResult(result);
+        edID->setText(QString::fromLatin1(result.dataText));
+        return result.success;
+    });
 }
 
 void TfrmMain::btnReadClick()
 {
-    RunOperation(nullptr, [] { return false; });
+    RunOperation(edRead, [this] {
+        TakeBlockAddress();
+        const OperationResult result
+            = ReadBlockOutcome(sendCommand(ReadBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo))));
+        ShowResult(result);
+        edRead->setText(QString::fromLatin1(result.dataText));
+        return result.success;
+    });
 }
 
 void TfrmMain::btnWriteClick()
 {
-    RunOperation(nullptr, [] { return false; });
+    EnterBusy(nullptr);
+    TakeBlockAddress();
+    if (const auto refusal = WriteBlockRefusal(textOf(edKey), textOf(edWrite), IsTrailerBlock(SectorNo, BlockNo))) {
+        AddLine(*refusal);
+        EndOperation(false);
+        return;
+    }
+    bool success = false;
+    if (OpenPort()) {
+        const Reply reply = sendCommand(WriteBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo), textOf(edWrite)));
+        // The echo is compared with the field as it stands now.
+        const OperationResult result = WriteBlockOutcome(reply, textOf(edWrite));
+        ShowResult(result);
+        success = result.success;
+    }
+    EndOperation(success);
 }
 
+// Write sector key builds its command before it opens the port.
 void TfrmMain::btnKeyClick()
 {
-    RunOperation(nullptr, [] { return false; });
+    EnterBusy(nullptr);
+    SectorNo = ListNumber(cmbKeyAddr->currentText());
+    AddrText = AddressText(TrailerBlock(SectorNo));
+    const QByteArray newKey = textOf(edWKey);
+    const QByteArray key = textOf(edKey);
+    const QByteArray tail = Settings.trailerTail.toLatin1();
+    if (const auto refusal = WriteKeyRefusal(key, newKey, tail)) {
+        AddLine(*refusal);
+        EndOperation(false);
+        return;
+    }
+    const QByteArray body = WriteTrailerBody(key, TrailerBlock(SectorNo), newKey, tail);
+    bool success = false;
+    if (OpenPort()) {
+        const OperationResult result = WriteKeyOutcome(sendCommand(body), tail, newKey);
+        ShowResult(result);
+        success = result.success;
+    }
+    EndOperation(success);
 }
 
 void TfrmMain::btnPageReadClick()
 {
-    RunOperation(nullptr, [] { return false; });
+    RunOperation(nullptr, [this] {
+        SectorNo = ListNumber(cmbStart->currentText());
+        AddrText = AddressText(SectorNo);
+        const OperationResult result = ReadSectorOutcome(sendLongCommand(ReadSectorBody(textOf(edKey), SectorNo)), SectorNo);
+        ShowResult(result);
+        return result.success;
+    });
 }
 
+// A run beyond sector 31 is refused before the port is opened, with the tone
+// before its line.
 void TfrmMain::btnMultiSectorClick()
 {
-    RunOperation(nullptr, [] { return false; });
+    EnterBusy(nullptr);
+    SectorNo = ListNumber(cmbStart->currentText());
+    SectorCount = ListNumber(cmbNo->currentText());
+    if (!SectorRunSupported(SectorNo, SectorCount)) {
+        SoundOutcome(false);
+        AddLine(RunNotSupportedLine);
+        SetCommandButtons(true);
+        return;
+    }
+    bool success = false;
+    if (OpenPort()) {
+        AddrText = AddressText(SectorNo);
+        CountText = AddressText(SectorCount);
+        const OperationResult result
+            = SectorRunOutcome(sendLongCommand(ReadSectorRunBody(textOf(edKey), SectorNo, SectorCount)), SectorNo);
+        ShowResult(result);
+        success = result.success;
+    }
+    EndOperation(success);
 }

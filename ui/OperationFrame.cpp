@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 
 #include "ComPort.h"
+#include "StatusLines.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -50,7 +51,7 @@ bool TfrmMain::OpenPort()
 {
     if (OpenComPort(ComPortNo, CommMode))
         return true;
-    AddLine(QStringLiteral("Open COM Port [ %1 ] Error!").arg(ComPortNo));
+    AddLine(OpenFailureLine(ComPortNo));
     return false;
 }
 

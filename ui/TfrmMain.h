@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OperationResult.h"
 #include "Settings.h"
 #include "Tone.h"
 #include "ui_TfrmMain.h"
@@ -27,6 +28,15 @@ public:
     int ComPortNo = 1;
     // The settings file as read at start-up.
     OperatorSettings Settings;
+
+    // Working fields of the card operations; each operation sets a field
+    // before it reads it, so nothing passes from one run to the next.
+    int SectorNo = 0;
+    int SectorCount = 0;
+    int BlockNo = 0;
+    QByteArray AddrText;  // block address, or the sector for the sector reads
+    QByteArray CountText; // sector count of a multi-sector read
+    QByteArray DataText;  // card ID or block taken from the last accepted reply
 
     // false: hourglass, then the eight command buttons disabled;
     // true: the eight enabled, then the arrow.
@@ -74,6 +84,8 @@ private:
     void ShowHourglass();
     void ShowArrow();
     void SoundOutcome(bool success);
+    void TakeBlockAddress();
+    void ShowResult(const OperationResult &result);
 
     Tone &tone_;
     bool shownBefore_ = false;

@@ -266,6 +266,8 @@ private slots:
         PortOpenerScope opener(false);
         form->SetCommandButtons(true);
         form->ComPortNo = 3;
+        // A tail that would lock the sector stops a key write before the port.
+        form->Settings.trailerTail = "FF078069FFFFFFFFFFFF";
         form->AddLine("line of the last operation");
 
         QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
