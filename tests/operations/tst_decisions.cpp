@@ -1,6 +1,6 @@
 #include "CardDecisions.h"
-#include "Frame.h"
 #include "LinkDecisions.h"
+#include "ReplyFixtures.h"
 #include "SectorDecisions.h"
 
 #include <QTest>
@@ -9,30 +9,6 @@ namespace {
 
 const QByteArray Tail = "AD8522DFCEBBCADDBACE";
 const QByteArray Data = "00010203040506070809101112131415";
-
-Reply replyWith(const QByteArray &body)
-{
-    const QByteArray frame = ReplyFrame(body);
-    return {true, int(frame.size()), frame};
-}
-
-Reply failedExchange()
-{
-    return {false, 0, {}};
-}
-
-QByteArray block(int n)
-{
-    return "B" + QByteArray::number(n).rightJustified(2, '0') + QByteArray(29, 'C');
-}
-
-QByteArray blocks(int count)
-{
-    QByteArray all;
-    for (int i = 0; i < count; ++i)
-        all += block(i);
-    return all;
-}
 
 QString blockLine(int n, int block)
 {

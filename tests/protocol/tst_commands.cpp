@@ -1,7 +1,7 @@
 #include "AccessBits.h"
 #include "Commands.h"
 #include "Fields.h"
-#include "Frame.h"
+#include "ReplyFixtures.h"
 
 #include <QTest>
 
@@ -12,34 +12,6 @@ namespace {
 const QByteArray Key = "FFFFFFFFFFFF";
 const QByteArray Tail = "AD8522DFCEBBCADDBACE";
 const QByteArray Data = "00010203040506070809101112131415";
-
-// A reply as the exchange leaves it after a well-formed frame around body.
-Reply replyWith(const QByteArray &body)
-{
-    const QByteArray frame = ReplyFrame(body);
-    return {true, int(frame.size()), frame};
-}
-
-Reply failedExchange(const QByteArray &body)
-{
-    Reply reply = replyWith(body);
-    reply.exchanged = false;
-    return reply;
-}
-
-// 32 hexadecimal digits that say which block they are: "B00..." for block 0.
-QByteArray block(int n)
-{
-    return "B" + QByteArray::number(n).rightJustified(2, '0') + QByteArray(29, 'C');
-}
-
-QByteArray blocks(int count)
-{
-    QByteArray all;
-    for (int i = 0; i < count; ++i)
-        all += block(i);
-    return all;
-}
 
 } // namespace
 

@@ -5,19 +5,6 @@
 
 #include <QMutexLocker>
 
-#include <chrono>
-
-namespace {
-
-qint64 monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 PtyPeer::PtyPeer()
     : thread_([this] { serve(); })
 {
@@ -86,5 +73,5 @@ void PtyPeer::answer(const QByteArray &request)
             pty_.write(bytes.mid(i, 1));
         }
     }
-    lastWrittenNs_ = monotonicNs();
+    lastWrittenNs_ = MonotonicNs();
 }

@@ -8,7 +8,14 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+inline qint64 MonotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A scripted reader on the master side of a pseudo-terminal. Each request frame
 // that arrives (SOH ... CR) takes the next queued answer; with none queued the

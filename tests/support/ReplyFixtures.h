@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Frame.h"
+#include "Reply.h"
+
+#include <QByteArray>
+
+// Replies as an exchange leaves them, for judging without a line.
+
+// A well-formed frame around body.
+inline Reply replyWith(const QByteArray &body)
+{
+    const QByteArray frame = ReplyFrame(body);
+    return {true, int(frame.size()), frame};
+}
+
+// The same text, but the exchange did not succeed: nothing of it may be used.
+inline Reply failedExchange(const QByteArray &body = {})
+{
+    Reply reply = replyWith(body);
+    reply.exchanged = false;
+    return reply;
+}
+
+// 32 characters that say which block they are: "B00CCC..." for block 0.
+inline QByteArray block(int n)
+{
+    return "B" + QByteArray::number(n).rightJustified(2, '0') + QByteArray(29, 'C');
+}
+
+inline QByteArray blocks(int count)
+{
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += block(i);
+    return all;
+}
