@@ -10,8 +10,6 @@ constexpr int KeySize = 6;
 constexpr int AccessOffset = 6;
 constexpr int AccessAndGpbSize = 4;
 constexpr int KeyBOffset = 10;
-constexpr int SmallSectors = 32;
-constexpr int SmallSectorBlocks = SmallSectors * 4;
 
 // Type bytes after the UID's check byte: SAK 18 and ATQA 02 00 mark a 4K card.
 constexpr char CardTypeBytes[] = {0x18, 0x02, 0x00};
@@ -43,11 +41,6 @@ QByteArray withKeyAZeroed(QByteArray trailer)
 }
 
 } // namespace
-
-int SectorOfBlock(int block)
-{
-    return block < SmallSectorBlocks ? block / 4 : SmallSectors + (block - SmallSectorBlocks) / 16;
-}
 
 Card::Card(const QByteArray &uid)
 {

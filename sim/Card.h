@@ -66,6 +66,3 @@ private:
 
     QByteArray memory_;
 };
-
-// The sector that holds an absolute block number 0-255.
-int SectorOfBlock(int block);

@@ -10,7 +10,6 @@ namespace {
 constexpr int KeySize = 6;
 constexpr int KeyDigits = 2 * KeySize;
 constexpr int BlockDigits = 2 * Card::BlockSize;
-constexpr int SmallSectors = 32;
 constexpr int MaxRunSectors = 10;
 constexpr int RunBlocksPerSector = 3;
 
@@ -116,7 +115,7 @@ Handled readSectorRun(const QByteArray &body, Card *card)
     const auto fields = cardFields(body, 4);
     const int first = fields ? byteAt(*fields, KeySize) : 0;
     const int count = fields ? byteAt(*fields, KeySize + 1) : 0;
-    if (!fields || count < 1 || count > MaxRunSectors || first + count > SmallSectors)
+    if (!fields || count < 1 || count > MaxRunSectors || first + count > SmallSectorCount)
         return refused('O', ReaderStatus::Malformed);
     if (!card)
         return refused('O', ReaderStatus::NoCard);

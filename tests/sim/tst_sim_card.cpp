@@ -1,3 +1,4 @@
+#include "Addressing.h"
 #include "Card.h"
 #include "CardImageFile.h"
 

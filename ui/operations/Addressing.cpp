@@ -1,19 +1,19 @@
 #include "Addressing.h"
 
-namespace {
-
-constexpr int SmallSectors = 32;
-
-} // namespace
-
 int BlocksInSector(int sector)
 {
-    return sector < SmallSectors ? 4 : 16;
+    return sector < SmallSectorCount ? 4 : 16;
 }
 
 int BlockAddress(int sector, int block)
 {
-    return sector < SmallSectors ? sector * 4 + block : sector * 16 + block - 384;
+    return sector < SmallSectorCount ? sector * 4 + block : sector * 16 + block - 384;
+}
+
+int SectorOfBlock(int block)
+{
+    const int smallSectorBlocks = SmallSectorCount * 4;
+    return block < smallSectorBlocks ? block / 4 : SmallSectorCount + (block - smallSectorBlocks) / 16;
 }
 
 int TrailerBlock(int sector)

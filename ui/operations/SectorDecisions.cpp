@@ -1,12 +1,11 @@
 #include "SectorDecisions.h"
 
+#include "Addressing.h"
 #include "Commands.h"
 #include "Fields.h"
 #include "StatusLines.h"
 
 namespace {
-
-constexpr int SmallSectors = 32;
 
 void listSector(OperationResult &result, int sector, const QList<QByteArray> &blocks)
 {
@@ -31,7 +30,7 @@ OperationResult ReadSectorOutcome(const Reply &reply, int sector)
 
 bool SectorRunSupported(int firstSector, int count)
 {
-    return firstSector + count <= SmallSectors;
+    return firstSector + count <= SmallSectorCount;
 }
 
 OperationResult SectorRunOutcome(const Reply &reply, int firstSector)
