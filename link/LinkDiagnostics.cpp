@@ -1,0 +1,160 @@
+#include "LinkDiagnostics.h"
+
+#include <QTime>
+
+Q_LOGGING_CATEGORY(lcFrames, "kavrel.frames", QtInfoMsg)
+
+namespace {
+
+std::optional<OpenFailure> &lastOpenFailure()
+{
+    static std::optional<OpenFailure> failure;
+    return failure;
+}
+
+ExchangeDetail &lastExchange()
+{
+    static ExchangeDetail detail;
+    return detail;
+}
+
+QString printable(const QByteArray &bytes)
+{
+    QString text;
+    for (const char byte : bytes) {
+        switch (byte) {
+        case 0x01: text += "<SOH>"; break;
+        case 0x02: text += "<STX>"; break;
+        case 0x0D: text += "<CR>"; break;
+        default: text += (byte >= 0x20 && byte < 0x7F) ? QChar::fromLatin1(byte) : QChar('.');
+        }
+    }
+    return text;
+}
+
+QString nowText()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString outcomeText(const ExchangeDetail &detail)
+{
+    switch (detail.end) {
+    case ExchangeEnd::Complete: return QStringLiteral("complete");
+    case ExchangeEnd::NotSent: return QStringLiteral("not sent");
+    case ExchangeEnd::Silence: return QStringLiteral("silence for more than %1 ms").arg(detail.timeoutMs);
+    case ExchangeEnd::CutOff: return QStringLiteral("cut off: silence for more than %1 ms").arg(detail.timeoutMs);
+    case ExchangeEnd::WrongChecksum: return QStringLiteral("wrong checksum");
+    }
+    return {};
+}
+
+// The XOR of every byte before the checksum, the STX included, as the reader
+// should have sent it.
+QByteArray expectedChecksum(const QByteArray &frame)
+{
+    quint8 sum = 0;
+    for (qsizetype i = 0; i + 3 < frame.size(); ++i)
+        sum ^= quint8(frame[i]);
+    return QByteArray(1, char(sum)).toHex().toUpper();
+}
+
+} // namespace
+
+std::optional<OpenFailure> LastOpenFailure()
+{
+    return lastOpenFailure();
+}
+
+void RecordOpenFailure(const OpenFailure &failure)
+{
+    lastOpenFailure() = failure;
+}
+
+void ClearOpenFailure()
+{
+    lastOpenFailure().reset();
+}
+
+QString OpenFailureText(const OpenFailure &failure)
+{
+    const QString device = failure.devicePath;
+    switch (failure.problem) {
+    case OpenProblem::NoSuchDevice:
+        return QStringLiteral("Cannot open %1: no such device; plug in the reader's adapter, or assign the device "
+                              "it appears as to this COM port.")
+            .arg(device);
+    case OpenProblem::PermissionDenied:
+        return QStringLiteral("Cannot open %1: permission denied; add your user to the 'dialout' group, then log "
+                              "in again.")
+            .arg(device);
+    case OpenProblem::InUse:
+        return QStringLiteral("Cannot open %1: it is in use by %2; close that program, then try again.")
+            .arg(device, failure.holder.isEmpty() ? QStringLiteral("another program") : failure.holder);
+    case OpenProblem::Other:
+        break;
+    }
+    const QString reason = failure.systemText.isEmpty() ? QStringLiteral("the device did not open")
+                                                        : failure.systemText;
+    return QStringLiteral("Cannot open %1: %2; check that it names the reader's serial device.").arg(device, reason);
+}
+
+const ExchangeDetail &LastExchange()
+{
+    return lastExchange();
+}
+
+void RecordExchange(const ExchangeDetail &detail)
+{
+    lastExchange() = detail;
+    if (detail.end != ExchangeEnd::NotSent)
+        qCDebug(lcFrames).noquote() << nowText() << "<-" << FrameBytesText(detail.received) << "|"
+                                    << outcomeText(detail);
+}
+
+void LogRequestFrame(const QByteArray &frame, bool sent)
+{
+    qCDebug(lcFrames).noquote() << nowText() << "->" << FrameBytesText(frame) << "|"
+                                << (sent ? QStringLiteral("sent") : QStringLiteral("not sent: no port is open"));
+}
+
+QString ExchangeFailureText(const ExchangeDetail &detail)
+{
+    const QString command = QString::fromLatin1(detail.request);
+    switch (detail.end) {
+    case ExchangeEnd::Complete:
+        return {};
+    case ExchangeEnd::NotSent:
+        if (detail.request.isEmpty() || detail.request.size() > 255)
+            return QStringLiteral("The command was not sent: a frame carries 1 to 255 characters.");
+        return QStringLiteral("The command %1 was not sent: no port is open; link the device first.").arg(command);
+    case ExchangeEnd::Silence:
+        return QStringLiteral("No reply to %1: the line stayed silent for more than %2 ms after the request; check "
+                              "that the reader is powered, cabled to this port and set to 115200 baud.")
+            .arg(command)
+            .arg(detail.timeoutMs);
+    case ExchangeEnd::CutOff:
+        return QStringLiteral("The reply to %1 was cut off: %2 bytes (%3) came, then the line stayed silent for "
+                              "more than %4 ms; check the cable and the reader's power.")
+            .arg(command)
+            .arg(detail.received.size())
+            .arg(printable(detail.received))
+            .arg(detail.timeoutMs);
+    case ExchangeEnd::WrongChecksum:
+        if (detail.received.size() < 4)
+            return QStringLiteral("The reply to %1 was longer than the 1023 bytes a reply can have.").arg(command);
+        return QStringLiteral("The reply to %1 has a wrong checksum: %2 carries %3 where its bytes give %4; check "
+                              "the cable and that the line runs at 115200 baud.")
+            .arg(command, printable(detail.received),
+                 QString::fromLatin1(detail.received.right(3).left(2)),
+                 QString::fromLatin1(expectedChecksum(detail.received)));
+    }
+    return {};
+}
+
+QString FrameBytesText(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("(nothing)");
+    return QString::fromLatin1(bytes.toHex(' ').toUpper()) + "  " + printable(bytes);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The serial devices the system knows of now, as an operator chooses among
+// them: Qt Serial Port's list, plus the stable /dev/serial/by-id names, which
+// survive re-plugging and so make the better choice.
+struct SerialDevice {
+    QString path;     // the device node, e.g. /dev/ttyUSB0
+    QString byIdPath; // its /dev/serial/by-id name, empty when it has none
+    QString description;
+    QString manufacturer;
+    QString serialNumber;
+    std::optional<quint16> vendorId, productId;
+};
+
+QList<SerialDevice> PresentSerialDevices();
+
+// The present device that path names, directly or through a symbolic link.
+std::optional<SerialDevice> SerialDeviceAt(const QString &path);
+
+// What the system tells of a device, e.g. "FT232R USB UART (FTDI 0403:6001,
+// serial A10K1234)"; empty when it tells nothing.
+QString SerialDeviceSummary(const SerialDevice &device);
+
+// Tests put a folder of their own in place of /dev/serial/by-id; an empty
+// text puts it back.
+void UseByIdFolder(const QString &folder);
