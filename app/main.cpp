@@ -2,10 +2,42 @@
 #include "ErrorBox.h"
 #include "GuardedApplication.h"
 #include "TfrmMain.h"
+#include "WindowCommandLine.h"
+
+#include <cstdio>
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // --help and --version answer before the application object exists,
+    // because that object needs a display.
+    const WindowCommandLine early = ReadWindowCommandLine(argumentsOf(argc, argv));
+    if (early.answersAlone()) {
+        std::fputs(qPrintable(early.text), stdout);
+        return 0;
+    }
+
     GuardedApplication application(argc, argv);
+    // The application object has taken Qt's own options out: the rest must be ours.
+    const WindowCommandLine commandLine = ReadWindowCommandLine(QCoreApplication::arguments());
+    if (commandLine.request == WindowCommandLine::Request::Refuse) {
+        std::fputs(qPrintable(commandLine.text), stderr);
+        return UsageExitStatus;
+    }
+    // The desktop matches the window to its menu entry kavrel-m1.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kavrel-m1"));
+
     try {
         AlsaTone tone;
         TfrmMain frmMain(tone);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the window program's command line asks for. Its own options are only
+// --help and --version; Qt's standard options (-platform, -style, ...) are
+// taken out by the application object before the rest is judged.
+struct WindowCommandLine {
+    enum class Request { OpenWindow, ShowHelp, ShowVersion, Refuse };
+
+    Request request = Request::OpenWindow;
+    // The help, the version line, or what was wrong, each ending in a newline.
+    QString text;
+
+    // Help and version are answered on standard output without a window.
+    bool answersAlone() const { return request == Request::ShowHelp || request == Request::ShowVersion; }
+};
+
+// The exit status of a command line the program refuses, as GNU tools use it.
+inline constexpr int UsageExitStatus = 2;
+
+// arguments holds the program name first, as QCoreApplication::arguments() does.
+WindowCommandLine ReadWindowCommandLine(const QStringList &arguments);
