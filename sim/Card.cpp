@@ -1,8 +1,7 @@
 #include "Card.h"
 
-#include "AccessBits.h"
 #include "AccessConditions.h"
-#include "Addressing.h"
+#include "CardGeometry.h"
 
 namespace {
 

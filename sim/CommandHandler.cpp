@@ -1,6 +1,6 @@
 #include "CommandHandler.h"
 
-#include "Addressing.h"
+#include "CardGeometry.h"
 #include "Fields.h"
 
 #include <optional>

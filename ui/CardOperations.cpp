@@ -2,6 +2,7 @@
 
 #include "Addressing.h"
 #include "CardDecisions.h"
+#include "CardGeometry.h"
 #include "ComPort.h"
 #include "Commands.h"
 #include "Exchange.h"

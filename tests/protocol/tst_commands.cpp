@@ -1,4 +1,3 @@
-#include "AccessBits.h"
 #include "Commands.h"
 #include "Fields.h"
 #include "ReplyFixtures.h"
@@ -251,27 +250,6 @@ private slots:
         QFETCH(int, number);
         QFETCH(QByteArray, text);
         QCOMPARE(AddressText(number), text);
-    }
-
-    void accessBytes_data()
-    {
-        QTest::addColumn<QByteArray>("hex");
-        QTest::addColumn<bool>("consistent");
-        QTest::newRow("transport FF0780") << QByteArray("FF0780") << true;
-        QTest::newRow("read-only data 787788") << QByteArray("787788") << true;
-        QTest::newRow("7F0788") << QByteArray("7F0788") << true;
-        QTest::newRow("lower case ff0780") << QByteArray("ff0780") << true;
-        QTest::newRow("AD8522") << QByteArray("AD8522") << false;
-        QTest::newRow("one bit off FF0781") << QByteArray("FF0781") << false;
-        QTest::newRow("all zeros") << QByteArray("000000") << false;
-        QTest::newRow("five digits") << QByteArray("FF078") << false;
-        QTest::newRow("not hexadecimal") << QByteArray("FF07G0") << false;
-    }
-    void accessBytes()
-    {
-        QFETCH(QByteArray, hex);
-        QFETCH(bool, consistent);
-        QCOMPARE(AccessBytesConsistent(hex), consistent);
     }
 };
 

@@ -1,5 +1,5 @@
-#include "Addressing.h"
 #include "Card.h"
+#include "CardGeometry.h"
 #include "CardImageFile.h"
 
 #include <QTemporaryDir>

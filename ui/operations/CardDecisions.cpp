@@ -1,6 +1,6 @@
 #include "CardDecisions.h"
 
-#include "AccessBits.h"
+#include "AccessConditions.h"
 #include "Commands.h"
 #include "Fields.h"
 #include "StatusLines.h"

@@ -1,6 +1,6 @@
 #include "SectorDecisions.h"
 
-#include "Addressing.h"
+#include "CardGeometry.h"
 #include "Commands.h"
 #include "Fields.h"
 #include "StatusLines.h"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CardImage.h"
+#include "DumpFormat.h"
+#include "LoadError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A dump file's reader and writer for each format, agreeing with each other.
+// A reader returns the whole image or an error, never a half-filled image.
+
+// Files beyond this size are refused before they are read.
+inline constexpr qint64 MaxDumpFileSize = 1024 * 1024;
+
+struct DumpLoad {
+    std::optional<CardImage> image;
+    LoadError error; // when there is no image
+};
+
+// The contents of a file; fileName only names it in errors.
+DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName);
+DumpLoad ReadDumpFile(const QString &path, DumpFormat format);
+
+struct DumpText {
+    QByteArray contents;
+    bool lossy = false; // unknown bytes were written as 00
+};
+DumpText FormatDump(const CardImage &image, DumpFormat format);
+
+struct DumpSave {
+    bool saved = false;
+    bool lossy = false; // unknown bytes were written as 00
+    QString error; // when not saved: the file and the system's reason
+};
+// Replaces the file whole or leaves it as it was.
+DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format);

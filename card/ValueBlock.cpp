@@ -1,0 +1,40 @@
+#include "ValueBlock.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr int ValueBlockSize = 16;
+constexpr int ValueSize = 4;
+constexpr int AddressOffset = 12;
+
+QByteArray inverted(QByteArray bytes)
+{
+    for (char &byte : bytes)
+        byte = char(~byte);
+    return bytes;
+}
+
+} // namespace
+
+QByteArray EncodeValueBlock(const ValueBlock &block)
+{
+    QByteArray value(ValueSize, '\0');
+    qToLittleEndian(block.value, value.data());
+    const char address = char(block.address);
+    return value + inverted(value) + value + address + char(~address) + address + char(~address);
+}
+
+ValueBlockDecoding DecodeValueBlock(const QByteArray &bytes)
+{
+    if (bytes.size() != ValueBlockSize)
+        return {false, {}, QStringLiteral("a block is 16 bytes, not %1").arg(bytes.size())};
+    const QByteArray value = bytes.left(ValueSize);
+    if (bytes.mid(ValueSize, ValueSize) != inverted(value) || bytes.mid(2 * ValueSize, ValueSize) != value)
+        return {false, {}, QStringLiteral("the three copies of the value disagree")};
+    const char address = bytes[AddressOffset];
+    if (bytes[AddressOffset + 1] != char(~address) || bytes[AddressOffset + 2] != address
+        || bytes[AddressOffset + 3] != char(~address))
+        return {false, {}, QStringLiteral("the four copies of the address disagree")};
+    return {true, {qFromLittleEndian<std::int32_t>(value.constData()), std::uint8_t(address)}, {}};
+}
