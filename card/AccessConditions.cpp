@@ -212,3 +212,37 @@ PermanentLocks PermanentLocksOf(const AccessConditionSet &conditions)
     }
     return locks;
 }
+
+namespace {
+
+QString shortText(Permission permission)
+{
+    switch (permission) {
+    case Permission::Never:
+        return QStringLiteral("never");
+    case Permission::KeyA:
+        return QStringLiteral("A");
+    case Permission::KeyB:
+        return QStringLiteral("B");
+    case Permission::KeyAOrB:
+        return QStringLiteral("A|B");
+    }
+    return {};
+}
+
+} // namespace
+
+QString DataRightsText(int condition)
+{
+    const DataRights r = DataBlockRights(condition);
+    return QStringLiteral("read %1; write %2; increment %3; decrement/transfer/restore %4")
+        .arg(shortText(r.read), shortText(r.write), shortText(r.increment), shortText(r.decrementTransferRestore));
+}
+
+QString TrailerRightsText(int condition)
+{
+    const TrailerRights r = TrailerBlockRights(condition);
+    return QStringLiteral("key A: read %1, write %2; access bits: read %3, write %4; key B: read %5, write %6")
+        .arg(shortText(r.readKeyA), shortText(r.writeKeyA), shortText(r.readAccessBits), shortText(r.writeAccessBits),
+             shortText(r.readKeyB), shortText(r.writeKeyB));
+}

@@ -96,3 +96,9 @@ struct PermanentLocks {
     QStringList describe() const;
 };
 PermanentLocks PermanentLocksOf(const AccessConditionSet &conditions);
+
+// One line for a condition, as dump files and the tool show it:
+// "read A|B; write B; increment never; decrement/transfer/restore never" and
+// "key A: read never, write B; access bits: read A|B, write B; key B: read never, write B".
+QString DataRightsText(int condition);
+QString TrailerRightsText(int condition);

@@ -1,0 +1,89 @@
+#include "BlockText.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr int BlockDigits = 2 * BlockSize;
+
+bool isHex(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+QString shown(char c)
+{
+    if (std::isprint(static_cast<unsigned char>(c)))
+        return QStringLiteral("\"%1\"").arg(QLatin1Char(c));
+    return QStringLiteral("byte 0x%1").arg(quint8(c), 2, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+ParsedBlock ParseBlockText(const QByteArray &text, bool unknownAllowed)
+{
+    ParsedBlock parsed;
+    if (text.size() != BlockDigits) {
+        parsed.problem = QStringLiteral("a block is 32 hexadecimal digits, this line has %1 characters").arg(text.size());
+        return parsed;
+    }
+    for (int i = 0; i < BlockDigits; ++i) {
+        const char c = text[i];
+        if (!isHex(c) && !(unknownAllowed && c == '-')) {
+            parsed.problem = QStringLiteral("%1 at column %2 is not a hexadecimal digit%3")
+                                 .arg(shown(c))
+                                 .arg(i + 1)
+                                 .arg(unknownAllowed ? QStringLiteral(" or \"-\"") : QString());
+            return parsed;
+        }
+    }
+    parsed.bytes = QByteArray(BlockSize, '\0');
+    for (int position = 0; position < BlockSize; ++position) {
+        const QByteArray digits = text.mid(2 * position, 2);
+        const int unknownDigits = int(digits.count('-'));
+        if (unknownDigits == 2) {
+            parsed.unknownPositions.append(position);
+        } else if (unknownDigits == 1) {
+            parsed.problem = QStringLiteral("byte %1 (\"%2\") is half unknown; an unknown byte is \"--\"")
+                                 .arg(position)
+                                 .arg(QString::fromLatin1(digits));
+            return parsed;
+        } else {
+            parsed.bytes[position] = QByteArray::fromHex(digits)[0];
+        }
+    }
+    return parsed;
+}
+
+QByteArray BlockText(const CardImage &image, int block, bool markUnknown)
+{
+    const QByteArray bytes = image.block(block);
+    QByteArray text;
+    for (int position = 0; position < BlockSize; ++position) {
+        if (markUnknown && !image.known(block, position))
+            text += "--";
+        else
+            text += bytes.mid(position, 1).toHex().toUpper();
+    }
+    return text;
+}
+
+void StoreBlock(CardImage &image, int block, const ParsedBlock &parsed)
+{
+    image.setBlock(block, parsed.bytes);
+    for (int position : parsed.unknownPositions)
+        image.forget(block, position, 1);
+}
+
+QList<QByteArray> TextLines(const QByteArray &contents)
+{
+    QList<QByteArray> lines = contents.split('\n');
+    // A final line end does not start another line.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return lines;
+}

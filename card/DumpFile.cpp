@@ -1,0 +1,64 @@
+#include "DumpFile.h"
+
+#include "BinaryDump.h"
+#include "EmlDump.h"
+#include "JsonDump.h"
+#include "MctDump.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName)
+{
+    if (contents.size() > MaxDumpFileSize)
+        return {std::nullopt,
+                {fileName, 0, QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(contents.size()).arg(MaxDumpFileSize)}};
+    switch (format) {
+    case DumpFormat::Mct:
+        return ParseMctDump(contents, fileName);
+    case DumpFormat::Json:
+        return ParseJsonDump(contents, fileName);
+    case DumpFormat::Binary:
+        return ParseBinaryDump(contents, fileName);
+    case DumpFormat::Eml:
+        return ParseEmlDump(contents, fileName);
+    }
+    return {};
+}
+
+DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, {path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString())}};
+    if (file.size() > MaxDumpFileSize)
+        return {std::nullopt,
+                {path, 0, QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(file.size()).arg(MaxDumpFileSize)}};
+    // One byte more than the limit shows a file that grew while it was read.
+    return ParseDump(file.read(MaxDumpFileSize + 1), format, path);
+}
+
+DumpText FormatDump(const CardImage &image, DumpFormat format)
+{
+    const bool lossy = !KeepsUnknownBytes(format) && !image.complete();
+    switch (format) {
+    case DumpFormat::Mct:
+        return {FormatMctDump(image), lossy};
+    case DumpFormat::Json:
+        return {FormatJsonDump(image), lossy};
+    case DumpFormat::Binary:
+        return {FormatBinaryDump(image), lossy};
+    case DumpFormat::Eml:
+        return {FormatEmlDump(image), lossy};
+    }
+    return {};
+}
+
+DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format)
+{
+    const DumpText text = FormatDump(image, format);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.contents) != text.contents.size() || !file.commit())
+        return {false, text.lossy, QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString())};
+    return {true, text.lossy, {}};
+}

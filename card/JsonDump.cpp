@@ -1,0 +1,191 @@
+#include "JsonDump.h"
+
+#include "AccessConditions.h"
+#include "BlockText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+const QString UnknownBytesKey = QStringLiteral("KavrelUnknownBytes");
+const QSet<QString> ReadableFileTypes{QStringLiteral("mfcard"), QStringLiteral("mfc v2"), QStringLiteral("mfc v3")};
+// A 1K card's 16 sectors of 4 blocks.
+constexpr int SmallCardBlocks = 64;
+
+DumpLoad refused(const QString &file, int line, const QString &reason)
+{
+    return {std::nullopt, {file, line, reason}};
+}
+
+int lineAt(const QByteArray &contents, qsizetype offset)
+{
+    return int(contents.left(offset).count('\n')) + 1;
+}
+
+// The line where "key" first appears after "section" (0 when it does not):
+// Qt's JSON classes keep no positions, so the line is found in the text.
+int lineOfKey(const QByteArray &contents, const QByteArray &section, const QString &key)
+{
+    const qsizetype from = section.isEmpty() ? 0 : contents.indexOf('"' + section + '"');
+    if (from < 0)
+        return 0;
+    const qsizetype at = contents.indexOf('"' + key.toUtf8() + '"', from + section.size());
+    return at < 0 ? 0 : lineAt(contents, at);
+}
+
+QString hexOf(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QJsonObject cardObject(const CardImage &image)
+{
+    const QByteArray block0 = image.block(0);
+    return {{QStringLiteral("UID"), hexOf(block0.left(CardImage::UidSize))},
+            {QStringLiteral("ATQA"), hexOf(block0.mid(6, 2))},
+            {QStringLiteral("SAK"), hexOf(block0.mid(5, 1))}};
+}
+
+QJsonObject accessText(const CardImage &image, int sector)
+{
+    const QByteArray trailer = image.block(TrailerBlock(sector));
+    QJsonObject text{{QStringLiteral("UserData"), hexOf(trailer.mid(CardImage::GeneralPurposeOffset, 1))}};
+    const auto accessBytes = image.accessBytes(sector);
+    const bool consistent = accessBytes && TrailerAccessBytesConsistent(trailer);
+    const AccessConditionSet conditions = consistent ? DecodeAccessBytes(*accessBytes) : AccessConditionSet{};
+    for (int b = 0; b < BlocksInSector(sector); ++b) {
+        const int group = AccessGroup(b, BlocksInSector(sector));
+        QString line;
+        if (!accessBytes)
+            line = QStringLiteral("access bits not read");
+        else if (!consistent)
+            line = QStringLiteral("access bits inconsistent: the sector is blocked");
+        else
+            line = group == TrailerGroup ? TrailerRightsText(conditions[group]) : DataRightsText(conditions[group]);
+        text.insert(QStringLiteral("block%1").arg(BlockAddress(sector, b)), line);
+    }
+    return text;
+}
+
+QJsonObject sectorKeys(const CardImage &image)
+{
+    QJsonObject keys;
+    for (int sector = 0; sector < SectorCount; ++sector) {
+        const QByteArray trailer = image.block(TrailerBlock(sector));
+        keys.insert(QString::number(sector),
+                    QJsonObject{{QStringLiteral("KeyA"), hexOf(trailer.left(CardImage::KeySize))},
+                                {QStringLiteral("KeyB"), hexOf(trailer.mid(CardImage::KeyBOffset))},
+                                {QStringLiteral("AccessConditions"), hexOf(trailer.mid(CardImage::AccessOffset, 4))},
+                                {QStringLiteral("AccessConditionsText"), accessText(image, sector)}});
+    }
+    return keys;
+}
+
+QJsonObject unknownBytes(const CardImage &image)
+{
+    QJsonObject unknown;
+    for (int block = 0; block < BlockCount; ++block) {
+        const QList<int> positions = image.unknownPositions(block);
+        if (positions.isEmpty())
+            continue;
+        QJsonArray list;
+        for (int position : positions)
+            list.append(position);
+        unknown.insert(QString::number(block), list);
+    }
+    return unknown;
+}
+
+// Block numbers as JSON keys: "0" to "255", no sign, no leading zeros.
+std::optional<int> blockNumber(const QString &key, int blockCount)
+{
+    bool ok = false;
+    const int number = key.toInt(&ok);
+    if (!ok || number < 0 || number >= blockCount || QString::number(number) != key)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return refused(fileName, lineAt(contents, parseError.offset),
+                       QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
+    if (!document.isObject())
+        return refused(fileName, 1, QStringLiteral("a dump is a JSON object"));
+    const QJsonObject root = document.object();
+    const QString fileType = root.value(QStringLiteral("FileType")).toString();
+    if (!ReadableFileTypes.contains(fileType))
+        return refused(fileName, lineOfKey(contents, {}, QStringLiteral("FileType")),
+                       QStringLiteral("\"FileType\" is \"%1\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"").arg(fileType));
+    const QJsonValue blocksValue = root.value(QStringLiteral("blocks"));
+    if (!blocksValue.isObject())
+        return refused(fileName, lineOfKey(contents, {}, QStringLiteral("blocks")),
+                       QStringLiteral("no \"blocks\" object"));
+    const QJsonObject blocks = blocksValue.toObject();
+    const int blockCount = int(blocks.size());
+    if (blockCount != BlockCount && blockCount != SmallCardBlocks)
+        return refused(fileName, lineOfKey(contents, {}, QStringLiteral("blocks")),
+                       QStringLiteral("%1 blocks; a dump has 256 (or 64 for sectors 0-15)").arg(blockCount));
+
+    CardImage image;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        const int line = lineOfKey(contents, "blocks", it.key());
+        const auto block = blockNumber(it.key(), blockCount);
+        if (!block)
+            return refused(fileName, line,
+                           QStringLiteral("block \"%1\" is not a block number 0-%2").arg(it.key()).arg(blockCount - 1));
+        if (!it.value().isString())
+            return refused(fileName, line, QStringLiteral("block %1 is not a text of hexadecimal digits").arg(*block));
+        const ParsedBlock parsed = ParseBlockText(it.value().toString().toLatin1(), false);
+        if (!parsed.problem.isEmpty())
+            return refused(fileName, line, QStringLiteral("block %1: %2").arg(*block).arg(parsed.problem));
+        image.setBlock(*block, parsed.bytes);
+    }
+
+    const QJsonValue unknownValue = root.value(UnknownBytesKey);
+    if (unknownValue.isUndefined())
+        return {image, {}};
+    if (!unknownValue.isObject())
+        return refused(fileName, lineOfKey(contents, {}, UnknownBytesKey),
+                       QStringLiteral("\"%1\" is not an object").arg(UnknownBytesKey));
+    const QJsonObject unknown = unknownValue.toObject();
+    for (auto it = unknown.begin(); it != unknown.end(); ++it) {
+        const int line = lineOfKey(contents, UnknownBytesKey.toUtf8(), it.key());
+        const auto block = blockNumber(it.key(), BlockCount);
+        if (!block || !it.value().isArray())
+            return refused(fileName, line,
+                           QStringLiteral("\"%1\" lists a block number 0-255 and its byte positions 0-15")
+                               .arg(UnknownBytesKey));
+        for (const QJsonValue &position : it.value().toArray()) {
+            const double p = position.toDouble(-1);
+            if (!position.isDouble() || p != int(p) || p < 0 || p >= BlockSize)
+                return refused(fileName, line,
+                               QStringLiteral("block %1: unknown byte positions are 0-15").arg(*block));
+            image.forget(*block, int(p), 1);
+        }
+    }
+    return {image, {}};
+}
+
+QByteArray FormatJsonDump(const CardImage &image)
+{
+    QJsonObject blocks;
+    for (int block = 0; block < BlockCount; ++block)
+        blocks.insert(QString::number(block), QString::fromLatin1(BlockText(image, block, false)));
+    QJsonObject root{{QStringLiteral("Created"), QStringLiteral("kavrel-m1")},
+                     {QStringLiteral("FileType"), QStringLiteral("mfc v2")},
+                     {QStringLiteral("Card"), cardObject(image)},
+                     {QStringLiteral("blocks"), blocks},
+                     {QStringLiteral("SectorKeys"), sectorKeys(image)}};
+    if (!image.complete())
+        root.insert(UnknownBytesKey, unknownBytes(image));
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}

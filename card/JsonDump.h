@@ -1,0 +1,11 @@
+#pragma once
+
+#include "DumpFile.h"
+
+// The JSON object other MIFARE tools exchange ("FileType" "mfc v2"; "mfcard"
+// and "mfc v3" are read too): "Card" (UID, ATQA, SAK), "blocks" ("0" to
+// "255", 32 hexadecimal digits each) and "SectorKeys". Unknown bytes are 00
+// there; the key "KavrelUnknownBytes" lists them per block so that a round
+// trip keeps them unknown.
+DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName);
+QByteArray FormatJsonDump(const CardImage &image);
