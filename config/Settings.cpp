@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include <optional>
+
 namespace {
 
 QSettings settingsFile()
@@ -52,14 +54,36 @@ QString PortPathSetting(int portNo)
     return settingsFile().value(portKey(portNo)).toString();
 }
 
-void SetPortPathSetting(int portNo, const QString &path)
+namespace {
+
+// QSettings keeps a change it could not write and would show it to the next
+// reader in this process, so a failed write puts the old value back.
+bool changePortPath(int portNo, const std::optional<QString> &path)
 {
     QSettings file = settingsFile();
-    file.setValue(portKey(portNo), path);
+    const QString key = portKey(portNo);
+    const QVariant before = file.value(key);
+    path ? file.setValue(key, *path) : file.remove(key);
+    file.sync();
+    if (file.status() == QSettings::NoError)
+        return true;
+    before.isValid() ? file.setValue(key, before) : file.remove(key);
+    return false;
 }
 
-void RemovePortPathSetting(int portNo)
+} // namespace
+
+bool SetPortPathSetting(int portNo, const QString &path)
 {
-    QSettings file = settingsFile();
-    file.remove(portKey(portNo));
+    return changePortPath(portNo, path);
+}
+
+bool RemovePortPathSetting(int portNo)
+{
+    return changePortPath(portNo, std::nullopt);
+}
+
+QString SettingsFilePath()
+{
+    return settingsFile().fileName();
 }

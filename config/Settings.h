@@ -8,7 +8,9 @@
 // silent: a missing or unreadable value gives its default.
 
 inline constexpr auto DefaultKeyText = "FFFFFFFFFFFF";
-inline constexpr auto DefaultTrailerTailText = "AD8522DFCEBBCADDBACE";
+// Access bytes FF 07 80 (the card's transport conditions, consistent),
+// general-purpose byte AA, key B FFFFFFFFFFFF.
+inline constexpr auto DefaultTrailerTailText = "FF0780AAFFFFFFFFFFFF";
 
 struct OperatorSettings {
     int scanCommNo = 1;                          // port of the last successful link, unchecked
@@ -21,5 +23,9 @@ void SaveScanCommNo(int portNo);
 
 // "Ports/COM<n>": the device path that COM port n stands for; empty when not set.
 QString PortPathSetting(int portNo);
-void SetPortPathSetting(int portNo, const QString &path);
-void RemovePortPathSetting(int portNo);
+// Writing and removing a port's path report whether the file took the change;
+// when it did not (a read-only folder), the setting keeps what it held.
+bool SetPortPathSetting(int portNo, const QString &path);
+bool RemovePortPathSetting(int portNo);
+// Where the settings file lives, for messages to the operator.
+QString SettingsFilePath();

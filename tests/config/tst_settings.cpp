@@ -62,10 +62,10 @@ private slots:
         QTest::newRow("key in lower case") << "DefaultKey" << QVariant("a0a1a2a3a4a5") << "A0A1A2A3A4A5";
         QTest::newRow("key too short") << "DefaultKey" << QVariant("A0A1A2A3A4") << "FFFFFFFFFFFF";
         QTest::newRow("key not hexadecimal") << "DefaultKey" << QVariant("A0A1A2A3A4AZ") << "FFFFFFFFFFFF";
-        QTest::newRow("tail absent") << "TrailerTail" << QVariant() << "AD8522DFCEBBCADDBACE";
+        QTest::newRow("tail absent") << "TrailerTail" << QVariant() << "FF0780AAFFFFFFFFFFFF";
         QTest::newRow("tail set") << "TrailerTail" << QVariant("FF078069FFFFFFFFFFFF") << "FF078069FFFFFFFFFFFF";
-        QTest::newRow("tail too long") << "TrailerTail" << QVariant("FF078069FFFFFFFFFFFF0") << "AD8522DFCEBBCADDBACE";
-        QTest::newRow("tail with a blank") << "TrailerTail" << QVariant("FF078069 FFFFFFFFFFF") << "AD8522DFCEBBCADDBACE";
+        QTest::newRow("tail too long") << "TrailerTail" << QVariant("FF078069FFFFFFFFFFFF0") << "FF0780AAFFFFFFFFFFFF";
+        QTest::newRow("tail with a blank") << "TrailerTail" << QVariant("FF078069 FFFFFFFFFFF") << "FF0780AAFFFFFFFFFFFF";
     }
     void keyAndTail()
     {

@@ -288,7 +288,6 @@ private slots:
         QTest::newRow("block write, short data") << "btnWrite" << "edWrite" << "0001" << "Data must be 32 hexadecimal digits!";
         QTest::newRow("block write, data not hexadecimal") << "btnWrite" << "edWrite" << "000102030405060708091011121314XY" << "Data must be 32 hexadecimal digits!";
         QTest::newRow("key write, short new key") << "btnKey" << "edWKey" << "A0A1" << "New key must be 12 hexadecimal digits!";
-        QTest::newRow("key write, the shipped trailer tail") << "btnKey" << "" << "" << "Access bits [ AD8522 ] would lock the sector!";
     }
     void writesThatWouldPutWrongBytesOnTheCardAreRefused()
     {
@@ -322,18 +321,28 @@ private slots:
         QCOMPARE(server->block(7), trailerBefore);
     }
 
-    void keyWriteGoesThroughOnceAConsistentTailIsSet()
+    // The shipped tail is the transport configuration it describes, so a key
+    // write works out of the box; a tail set in the settings file still wins
+    // and is still refused when its access bytes would lock the sector.
+    void keyWriteWithTheDefaultTailGoesThroughAndAnInconsistentTailIsRefused()
     {
         link();
+        type("edWKey", "A0A1A2A3A4A5");
         click("btnKey");
-        QCOMPARE(lines(), QStringList{"Access bits [ AD8522 ] would lock the sector!"});
+        QCOMPARE(lines(), QStringList{"Write Key Data = [ A0A1A2A3A4A5 ] ..... OK"});
+        expectEnd(1000, true);
+        QCOMPARE(server->block(7), hexBlock("A0A1A2A3A4A5" "FF0780AA" "FFFFFFFFFFFF"));
 
-        settingsFile().setValue("TrailerTail", ConsistentTail);
+        settingsFile().setValue("TrailerTail", "AD8522DFCEBBCADDBACE");
         startForm();
         link();
+        const QByteArray cardBefore = server->card().image();
+        const int requestsBefore = requests();
         click("btnKey");
-        QCOMPARE(lines(), QStringList{"Write Key Data = [ FFFFFFFFFFFF ] ..... OK"});
-        expectEnd(1000, true);
+        QCOMPARE(lines(), QStringList{"Access bits [ AD8522 ] would lock the sector!"});
+        expectEnd(300, true);
+        QCOMPARE(requests(), requestsBefore);
+        QCOMPARE(server->card().image(), cardBefore);
     }
 
     void readSector_data()

@@ -113,9 +113,9 @@ private slots:
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("tail");
-        QTest::newRow("nothing stored") << QVariant() << "AD8522DFCEBBCADDBACE";
+        QTest::newRow("nothing stored") << QVariant() << "FF0780AAFFFFFFFFFFFF";
         QTest::newRow("a tail") << QVariant("FF078069FFFFFFFFFFFF") << "FF078069FFFFFFFFFFFF";
-        QTest::newRow("too long") << QVariant("FF078069FFFFFFFFFFFF00") << "AD8522DFCEBBCADDBACE";
+        QTest::newRow("too long") << QVariant("FF078069FFFFFFFFFFFF00") << "FF0780AAFFFFFFFFFFFF";
     }
 
     void trailerTailIsKeptForTheOperations()
