@@ -12,20 +12,14 @@ QByteArray ReplyText;
 
 namespace {
 
-void sendByte(ReaderPort &port, char byte)
-{
-    port.write(&byte, 1);
-}
-
-void sendRequest(ReaderPort &port, const QByteArray &text)
+// The whole request in one write, so a device that stops reading costs one
+// write bound, not one per piece.
+bool sendRequest(ReaderPort &port, const QByteArray &text)
 {
     const int length = int(text.size());
     const auto checksum = ByteToHex(CalcChecksum(text.constData(), length));
-    sendByte(port, SOH);
-    port.write(text.constData(), length);
-    sendByte(port, checksum[0]);
-    sendByte(port, checksum[1]);
-    sendByte(port, CR);
+    const QByteArray frame = SOH + text + QByteArray(checksum.data(), 2) + CR;
+    return port.write(frame.constData(), int(frame.size()));
 }
 
 // Stores one received byte; true when it completes a frame.
@@ -46,9 +40,12 @@ bool exchange(const QByteArray &text, std::uint32_t timeoutMs)
         return false;
 
     port->purgeInput();
-    sendRequest(*port, text);
-
     RxCount = 0;
+    // A request the device did not take fails as silence does; its bytes are
+    // gone, so none of them reach the card later.
+    if (!sendRequest(*port, text))
+        return false;
+
     std::uint32_t last = TimeGetTime();
     for (;;) {
         char byte = 0;
@@ -62,7 +59,10 @@ bool exchange(const QByteArray &text, std::uint32_t timeoutMs)
                 return CheckReply(RxBuffer.data(), RxCount);
             }
         } else if (std::uint32_t(TimeGetTime() - last) > timeoutMs) {
-            // A silence of exactly the time-out does not end the wait.
+            // A silence of exactly the time-out does not end the wait. What
+            // the driver still holds of the request would reach the card
+            // after the failure was reported, so it goes.
+            port->purgeOutput();
             return false;
         }
     }

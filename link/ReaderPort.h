@@ -8,8 +8,12 @@ public:
 
     // Drops what has arrived and not yet been read.
     virtual void purgeInput() = 0;
-    // Hands the bytes to the line; a failure goes unnoticed, as on a real line.
-    virtual void write(const char *bytes, int count) = 0;
+    // Drops what was written and has not yet gone out on the line, so that a
+    // device that stops reading never gets it later.
+    virtual void purgeOutput() = 0;
+    // Hands the bytes to the line; true when the device took all of them within
+    // the write bound. Bytes it did not take are dropped, never sent later.
+    virtual bool write(const char *bytes, int count) = 0;
     // One byte if one arrives within about 1 ms; an empty read takes that
     // millisecond even when the device is gone, so a wait never spins a core.
     virtual bool readByte(char &byte) = 0;

@@ -2,6 +2,7 @@
 
 #include "LineMode.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
 
@@ -33,13 +34,20 @@ public:
         port_.readAll();
     }
 
-    void write(const char *bytes, int count) override
+    void purgeOutput() override { port_.clear(QSerialPort::Output); }
+
+    bool write(const char *bytes, int count) override
     {
         port_.write(bytes, count);
-        // A tty takes a short frame at once; the bound only keeps a wedged
-        // device from holding the window forever.
-        while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(WriteWaitMs)) {
+        // A tty takes a short frame at once; a device that stops reading gets
+        // one bound for the whole frame, then loses what it did not take.
+        const QDeadlineTimer deadline(WriteWaitMs);
+        while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(int(deadline.remainingTime()))) {
         }
+        if (port_.bytesToWrite() == 0)
+            return true;
+        purgeOutput();
+        return false;
     }
 
     bool readByte(char &byte) override

@@ -14,6 +14,8 @@ struct FakeLine {
     std::uint32_t now = 0;
     QList<QByteArray> writes;
     int purges = 0;
+    int outputPurges = 0;
+    bool takesWrites = true; // false: a device that has stopped reading
     int emptyReads = 0;
     bool closed = false;
     QList<std::pair<std::uint32_t, char>> arrivals; // in time order
@@ -46,7 +48,14 @@ public:
         while (!line_.arrivals.isEmpty() && line_.arrivals.first().first < line_.now)
             line_.arrivals.removeFirst();
     }
-    void write(const char *bytes, int count) override { line_.writes.append(QByteArray(bytes, count)); }
+    void purgeOutput() override { ++line_.outputPurges; }
+    bool write(const char *bytes, int count) override
+    {
+        if (!line_.takesWrites)
+            return false;
+        line_.writes.append(QByteArray(bytes, count));
+        return true;
+    }
     bool readByte(char &byte) override
     {
         if (!line_.arrivals.isEmpty() && line_.arrivals.first().first <= line_.now) {

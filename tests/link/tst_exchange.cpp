@@ -41,15 +41,44 @@ private slots:
         UseClock({});
     }
 
-    void sendsTheFrameInFiveWritesAfterThePurge()
+    void sendsTheFrameInOneWriteAfterThePurge()
     {
         const QByteArray reply = ReplyFrame("S12345678");
         line.arrive(0, reply);
         QVERIFY(SendCommand("S"));
         QCOMPARE(line.purges, 1);
-        QCOMPARE(line.writes, (QList<QByteArray>{"\x01", "S", "5", "2", "\r"}));
+        QCOMPARE(line.writes, QList<QByteArray>{QByteArray::fromHex("015335320D")});
+        QCOMPARE(line.outputPurges, 0);
         QCOMPARE(RxCount, 13);
         QCOMPARE(ReplyText, reply);
+    }
+
+    void requestTheDeviceDidNotTakeFailsWithoutWaiting_data()
+    {
+        QTest::addColumn<bool>("longCommand");
+        QTest::newRow("short") << false;
+        QTest::newRow("long") << true;
+    }
+    void requestTheDeviceDidNotTakeFailsWithoutWaiting()
+    {
+        QFETCH(bool, longCommand);
+        ReplyText = "stale";
+        line.takesWrites = false;
+        line.arrive(0, ReplyFrame("S12345678"));
+        QVERIFY(!exchange(longCommand, "I60FFFFFFFFFFFF0500112233445566778899AABBCCDDEEFF"));
+        QCOMPARE(line.emptyReads, 0);
+        QCOMPARE(RxCount, 0);
+        QCOMPARE(ReplyText, QByteArray("stale"));
+        QVERIFY(line.writes.isEmpty());
+    }
+
+    void silenceDropsWhatIsLeftOfTheRequest()
+    {
+        QVERIFY(!SendCommand("G"));
+        QCOMPARE(line.outputPurges, 1);
+        line.arrive(line.now, ReplyFrame("S12345678"));
+        QVERIFY(SendCommand("S"));
+        QCOMPARE(line.outputPurges, 1);
     }
 
     void silenceLimit_data()

@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +28,33 @@ speed_t outputSpeedOf(const QString &path)
     if (fd >= 0)
         ::close(fd);
     return read ? cfgetospeed(&settings) : B0;
+}
+
+QByteArray requestFrame(const QByteArray &text)
+{
+    const auto checksum = ByteToHex(CalcChecksum(text.constData(), int(text.size())));
+    return SOH + text + QByteArray(checksum.data(), 2) + CR;
+}
+
+// Writes filler into the pseudo-terminal until the reader's side holds all it
+// can. The kernel moves bytes between its buffers on its own time, so the fill
+// ends only when a round after a pause finds no more room.
+void fillUntilFull(int fd)
+{
+    const QByteArray filler(1024, 'x');
+    qint64 taken = 0;
+    do {
+        taken = 0;
+        QTest::qWait(100);
+        for (;;) {
+            const ssize_t n = ::write(fd, filler.constData(), size_t(filler.size()));
+            if (n <= 0) {
+                QVERIFY2(n < 0 && errno == EAGAIN, qPrintable(QString("filler write: %1").arg(errno)));
+                break;
+            }
+            taken += n;
+        }
+    } while (taken > 0);
 }
 
 } // namespace
@@ -129,14 +158,48 @@ private slots:
         QCOMPARE(outputSpeedOf(peer->slavePath()), before);
     }
 
+    void requestNotTakenIsNeverSentLater()
+    {
+        // A second opening of the device puts filler on the line; it must be
+        // open before the port takes the device for itself.
+        const int filler = ::open(peer->slavePath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(filler >= 0);
+        QVERIFY(OpenComPort(1, CommMode));
+        peer->stopReading();
+        fillUntilFull(filler);
+        ::close(filler);
+        if (QTest::currentTestFailed())
+            return;
+
+        QElapsedTimer wall;
+        wall.start();
+        QVERIFY(!SendCommand("I60FFFFFFFFFFFF05" + QByteArray(32, '5')));
+        // One write bound of about a second for the whole frame, not one per piece.
+        QVERIFY2(wall.elapsed() < 4000, qPrintable(QString("%1 ms").arg(wall.elapsed())));
+
+        peer->resumeReading();
+        const QByteArray reply = ReplyFrame("H00" + QByteArray(32, 'A'));
+        peer->queue({reply});
+        QVERIFY(SendCommand("H60FFFFFFFFFFFF10"));
+        QCOMPARE(ReplyText, reply);
+        QCOMPARE(peer->requests(), QList<QByteArray>{requestFrame("H60FFFFFFFFFFFF10")});
+    }
+
     void vanishedDeviceEndsBySilenceWithoutSpinning()
     {
         QVERIFY(OpenComPort(1, CommMode));
-        peer.reset();
+        // The device goes while the exchange waits for the reply; gone before
+        // the request, it would not take the request and the wait would not begin.
+        std::thread vanish([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            peer.reset();
+        });
         QElapsedTimer wall;
         wall.start();
         const std::clock_t cpuBefore = std::clock();
-        QVERIFY(!SendCommand("S"));
+        const bool answered = SendCommand("S");
+        vanish.join();
+        QVERIFY(!answered);
         const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
         QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()), qPrintable(QString("CPU %1 ms of %2 ms").arg(cpuMs).arg(wall.elapsed())));
     }

@@ -27,6 +27,13 @@ void PtyPeer::queue(const PeerAnswer &answer)
     answers_.append(answer);
 }
 
+void PtyPeer::stopReading()
+{
+    stopRequested_ = true;
+    while (!readingStopped_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 QList<QByteArray> PtyPeer::requests() const
 {
     QMutexLocker lock(&mutex_);
@@ -37,6 +44,11 @@ void PtyPeer::serve()
 {
     QByteArray pending;
     while (!stop_) {
+        readingStopped_ = stopRequested_.load();
+        if (readingStopped_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
         pending += pty_.read(5);
         const qsizetype start = pending.indexOf(SOH);
         if (start < 0) {

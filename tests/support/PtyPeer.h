@@ -38,6 +38,10 @@ public:
     void useAsComPort(int portNo) const;
 
     void queue(const PeerAnswer &answer);
+    // A reader that stops taking bytes: once this returns the peer reads
+    // nothing until resumeReading, so the pseudo-terminal fills up.
+    void stopReading();
+    void resumeReading() { stopRequested_ = false; }
     QList<QByteArray> requests() const;
     // Nanoseconds on the monotonic clock when the last answer's last byte was written.
     qint64 lastAnswerWrittenNs() const { return lastWrittenNs_; }
@@ -51,6 +55,8 @@ private:
     QList<PeerAnswer> answers_;
     QList<QByteArray> requests_;
     std::atomic<qint64> lastWrittenNs_{0};
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> readingStopped_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -12,7 +12,8 @@
 class SilentPort : public ReaderPort {
 public:
     void purgeInput() override {}
-    void write(const char *, int) override {}
+    void purgeOutput() override {}
+    bool write(const char *, int) override { return true; }
     bool readByte(char &) override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
