@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Card.h"
+#include "CardGeometry.h"
+#include "ComPort.h"
+#include "EmulatorServer.h"
+#include "Settings.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <memory>
+
+// Cards for the emulator and the emulator opened as the process's reader.
+
+inline QByteArray trailerBytes(const char *keyA, const char *access = "FF0780", const char *keyB = "FFFFFFFFFFFF")
+{
+    return QByteArray::fromHex(QByteArray(keyA) + access + "69" + keyB);
+}
+
+// A fresh card whose data blocks (block 0 aside) hold their own block number in
+// every byte, so that a block read in the wrong place shows.
+inline QByteArray patternedImage()
+{
+    QByteArray image = Card(DefaultUid).image();
+    for (int block = 1; block < BlockCount; ++block)
+        if (!IsTrailer(block))
+            image.replace(block * BlockSize, BlockSize, QByteArray(BlockSize, char(block)));
+    return image;
+}
+
+inline void setTrailer(QByteArray &image, int sector, const QByteArray &trailer)
+{
+    image.replace(TrailerBlock(sector) * BlockSize, BlockSize, trailer);
+}
+
+inline Card cardFrom(const QByteArray &image)
+{
+    return *Card::FromImage(image);
+}
+
+class EmulatedReader {
+public:
+    static constexpr int PortNo = 1;
+
+    explicit EmulatedReader(const Card &card, int baud = 0)
+    {
+        EmulatorOptions options;
+        options.card = card;
+        options.baud = baud;
+        options.frameLog = [this](const QString &line) {
+            QMutexLocker lock(&mutex_);
+            if (line.section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
+                ++requests_;
+        };
+        server_ = std::make_unique<EmulatorServer>(options);
+        started_ = server_->start();
+        if (started_) {
+            SetPortPathSetting(PortNo, server_->slavePath());
+            started_ = OpenComPort(PortNo, CommMode);
+        }
+    }
+    ~EmulatedReader() { CloseComPort(); }
+    EmulatedReader(const EmulatedReader &) = delete;
+    EmulatedReader &operator=(const EmulatedReader &) = delete;
+
+    bool started() const { return started_; }
+    EmulatorServer &server() { return *server_; }
+    int requests() const
+    {
+        QMutexLocker lock(&mutex_);
+        return requests_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    int requests_ = 0;
+    bool started_ = false;
+    std::unique_ptr<EmulatorServer> server_;
+};
