@@ -1,7 +1,9 @@
 #include "Settings.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -10,6 +12,23 @@ namespace {
 QSettings settingsFile()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "TIRAX", "KAVRELConfig");
+}
+
+// Where QSettings keeps the file of this organisation and application, found
+// without opening it.
+QString settingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/TIRAX/KAVRELConfig.conf");
+}
+
+// Opening a FIFO there would block for good, and a write would put a regular
+// file in place of a device node; such a path counts as a missing file that
+// takes no changes. A symbolic link to a regular file is fine.
+bool settingsFileUsable()
+{
+    const QFileInfo file(settingsPath());
+    return !file.exists() || file.isFile();
 }
 
 QString portKey(int portNo)
@@ -32,6 +51,8 @@ QString hexOrDefault(const QVariant &value, int digits, const char *fallback)
 
 OperatorSettings LoadOperatorSettings()
 {
+    if (!settingsFileUsable())
+        return {};
     QSettings file = settingsFile();
     OperatorSettings settings;
     bool isNumber = false;
@@ -45,12 +66,16 @@ OperatorSettings LoadOperatorSettings()
 
 void SaveScanCommNo(int portNo)
 {
+    if (!settingsFileUsable())
+        return;
     QSettings file = settingsFile();
     file.setValue("ScanCommNo", portNo);
 }
 
 QString PortPathSetting(int portNo)
 {
+    if (!settingsFileUsable())
+        return {};
     return settingsFile().value(portKey(portNo)).toString();
 }
 
@@ -60,6 +85,8 @@ namespace {
 // reader in this process, so a failed write puts the old value back.
 bool changePortPath(int portNo, const std::optional<QString> &path)
 {
+    if (!settingsFileUsable())
+        return false;
     QSettings file = settingsFile();
     const QString key = portKey(portNo);
     const QVariant before = file.value(key);
@@ -85,5 +112,5 @@ bool RemovePortPathSetting(int portNo)
 
 QString SettingsFilePath()
 {
-    return settingsFile().fileName();
+    return settingsPath();
 }
