@@ -1,6 +1,7 @@
 #include "ComPort.h"
 
 #include "DevicePath.h"
+#include "LinkDiagnostics.h"
 #include "SerialReaderPort.h"
 
 namespace {
@@ -12,6 +13,7 @@ std::unique_ptr<ReaderPort> openSerialPort(int portNo, const QString &mode)
 
 struct ConnectionState {
     int openPortNo = 0;
+    QString devicePath;
     std::unique_ptr<ReaderPort> port;
     PortOpener opener = openSerialPort;
 };
@@ -22,21 +24,47 @@ ConnectionState &state()
     return connection;
 }
 
+// Keeps the opened port, or the cause of a failure; an opener that failed
+// without a cause gets a plain one.
+bool took(std::unique_ptr<ReaderPort> port, int portNo, const QString &devicePath)
+{
+    ConnectionState &s = state();
+    if (!port) {
+        if (!LastOpenFailure())
+            RecordOpenFailure({devicePath, OpenProblem::Other, {}, {}});
+        return false;
+    }
+    s.port = std::move(port);
+    s.openPortNo = portNo;
+    s.devicePath = devicePath;
+    return true;
+}
+
 } // namespace
 
 bool OpenComPort(int portNo, const QString &mode)
 {
     ConnectionState &s = state();
+    ClearOpenFailure();
     if (s.port && s.openPortNo == portNo)
         return true;
     CloseComPort();
-    if (portNo < 1)
+    if (portNo < 1) {
+        RecordOpenFailure({QStringLiteral("COM %1").arg(portNo), OpenProblem::Other,
+                           QStringLiteral("no COM port is chosen in the list"), {}});
         return false;
-    s.port = s.opener(portNo, mode);
-    if (!s.port)
-        return false;
-    s.openPortNo = portNo;
-    return true;
+    }
+    return took(s.opener(portNo, mode), portNo, DevicePath(portNo));
+}
+
+bool OpenDevicePort(const QString &devicePath, const QString &mode)
+{
+    ConnectionState &s = state();
+    ClearOpenFailure();
+    if (s.port && s.openPortNo == 0 && s.devicePath == devicePath)
+        return true;
+    CloseComPort();
+    return took(OpenSerialReaderPort(devicePath, mode), 0, devicePath);
 }
 
 void CloseComPort()
@@ -44,11 +72,17 @@ void CloseComPort()
     ConnectionState &s = state();
     s.port.reset();
     s.openPortNo = 0;
+    s.devicePath.clear();
 }
 
 int OpenPortNo()
 {
     return state().openPortNo;
+}
+
+QString OpenDevicePath()
+{
+    return state().devicePath;
 }
 
 ReaderPort *ComPortHandle()

@@ -2,6 +2,7 @@
 
 #include "ComPort.h"
 #include "Frame.h"
+#include "LinkDiagnostics.h"
 #include "MsClock.h"
 
 #include <cstdint>
@@ -19,7 +20,9 @@ bool sendRequest(ReaderPort &port, const QByteArray &text)
     const int length = int(text.size());
     const auto checksum = ByteToHex(CalcChecksum(text.constData(), length));
     const QByteArray frame = SOH + text + QByteArray(checksum.data(), 2) + CR;
-    return port.write(frame.constData(), int(frame.size()));
+    const bool taken = port.write(frame.constData(), int(frame.size()));
+    LogRequestFrame(frame, taken);
+    return taken;
 }
 
 // Stores one received byte; true when it completes a frame.
@@ -32,19 +35,30 @@ bool takeByte(char byte)
     return byte == CR && RxBuffer[0] == STX;
 }
 
+// The result, with its detail kept for the operator's messages.
+bool ended(ExchangeDetail &detail, ExchangeEnd end, bool result)
+{
+    detail.end = end;
+    if (end != ExchangeEnd::NotSent)
+        detail.received = QByteArray(RxBuffer.data(), RxCount);
+    RecordExchange(detail);
+    return result;
+}
+
 bool exchange(const QByteArray &text, std::uint32_t timeoutMs)
 {
+    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs};
     ReaderPort *port = ComPortHandle();
     // The length travels in one byte, so a longer text cannot be framed.
     if (!port || text.isEmpty() || text.size() > 255)
-        return false;
+        return ended(detail, ExchangeEnd::NotSent, false);
 
     port->purgeInput();
     RxCount = 0;
     // A request the device did not take fails as silence does; its bytes are
     // gone, so none of them reach the card later.
     if (!sendRequest(*port, text))
-        return false;
+        return ended(detail, ExchangeEnd::NotSent, false);
 
     std::uint32_t last = TimeGetTime();
     for (;;) {
@@ -56,14 +70,16 @@ bool exchange(const QByteArray &text, std::uint32_t timeoutMs)
                 // byte lands on the STX and the reply is empty.
                 RxBuffer[RxCount] = 0;
                 ReplyText = QByteArray(RxBuffer.data());
-                return CheckReply(RxBuffer.data(), RxCount);
+                const bool good = CheckReply(RxBuffer.data(), RxCount);
+                return ended(detail, good ? ExchangeEnd::Complete : ExchangeEnd::WrongChecksum, good);
             }
         } else if (std::uint32_t(TimeGetTime() - last) > timeoutMs) {
             // A silence of exactly the time-out does not end the wait. What
             // the driver still holds of the request would reach the card
             // after the failure was reported, so it goes.
             port->purgeOutput();
-            return false;
+            const bool frameBegun = RxCount > 0 && RxBuffer[0] == STX;
+            return ended(detail, frameBegun ? ExchangeEnd::CutOff : ExchangeEnd::Silence, false);
         }
     }
 }

@@ -115,7 +115,7 @@ void RecordExchange(const ExchangeDetail &detail)
 void LogRequestFrame(const QByteArray &frame, bool sent)
 {
     qCDebug(lcFrames).noquote() << nowText() << "->" << FrameBytesText(frame) << "|"
-                                << (sent ? QStringLiteral("sent") : QStringLiteral("not sent: no port is open"));
+                                << (sent ? QStringLiteral("sent") : QStringLiteral("not taken by the device"));
 }
 
 QString ExchangeFailureText(const ExchangeDetail &detail)
@@ -127,8 +127,17 @@ QString ExchangeFailureText(const ExchangeDetail &detail)
     case ExchangeEnd::NotSent:
         if (detail.request.isEmpty() || detail.request.size() > 255)
             return QStringLiteral("The command was not sent: a frame carries 1 to 255 characters.");
-        return QStringLiteral("The command %1 was not sent: no port is open; link the device first.").arg(command);
+        return QStringLiteral("The command %1 was not sent: no port is open, or the device did not take it; check "
+                              "the adapter, then link the device again.")
+            .arg(command);
     case ExchangeEnd::Silence:
+        if (!detail.received.isEmpty())
+            return QStringLiteral("No reply to %1: only %2 stray bytes (%3) came, then the line stayed silent for "
+                                  "more than %4 ms; check that the line runs at 115200 baud.")
+                .arg(command)
+                .arg(detail.received.size())
+                .arg(printable(detail.received))
+                .arg(detail.timeoutMs);
         return QStringLiteral("No reply to %1: the line stayed silent for more than %2 ms after the request; check "
                               "that the reader is powered, cabled to this port and set to 115200 baud.")
             .arg(command)

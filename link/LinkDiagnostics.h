@@ -33,7 +33,8 @@ QString OpenFailureText(const OpenFailure &failure);
 
 enum class ExchangeEnd {
     Complete,      // a whole reply frame with the right checksum
-    NotSent,       // no port open, or a command text a frame cannot carry
+    NotSent,       // no port open, a command text a frame cannot carry, or a
+                   // request the device did not take
     Silence,       // nothing came before the time-out
     CutOff,        // part of a frame came, then the time-out
     WrongChecksum, // a whole frame whose checksum does not match
@@ -41,7 +42,7 @@ enum class ExchangeEnd {
 
 struct ExchangeDetail {
     QByteArray request;  // the command text, without its frame
-    QByteArray received; // the reply frame as far as it came, from its STX
+    QByteArray received; // what came: the frame from its STX, or stray bytes
     ExchangeEnd end = ExchangeEnd::Complete;
     unsigned timeoutMs = 0;
 };

@@ -1,6 +1,8 @@
 #include "SerialReaderPort.h"
 
 #include "LineMode.h"
+#include "LinkDiagnostics.h"
+#include "OpenFailureCause.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -12,12 +14,18 @@ namespace {
 
 class SerialReaderPort final : public ReaderPort {
 public:
-    explicit SerialReaderPort(const QString &devicePath) { port_.setPortName(devicePath); }
+    explicit SerialReaderPort(const QString &devicePath)
+        : devicePath_(devicePath)
+    {
+        port_.setPortName(devicePath);
+    }
 
     bool open(const QString &mode)
     {
-        if (!port_.open(QIODevice::ReadWrite))
+        if (!port_.open(QIODevice::ReadWrite)) {
+            RecordOpenFailure(OpenFailureCause(devicePath_, port_.error(), port_.errorString()));
             return false;
+        }
         if (const auto line = ParseLineMode(mode)) {
             port_.setBaudRate(line->baudRate);
             port_.setParity(line->parity);
@@ -69,6 +77,7 @@ public:
 
 private:
     static constexpr int WriteWaitMs = 1000;
+    QString devicePath_;
     QSerialPort port_;
 };
 
