@@ -1,4 +1,5 @@
 #include "AlsaTone.h"
+#include "CloseOnSignals.h"
 #include "ErrorBox.h"
 #include "GuardedApplication.h"
 #include "TfrmMain.h"
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     try {
         AlsaTone tone;
         TfrmMain frmMain(tone);
+        CloseOnSignals closeOnSignals(frmMain);
         frmMain.show();
         application.exec();
     } catch (...) {

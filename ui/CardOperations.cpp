@@ -5,9 +5,12 @@
 #include "CardGeometry.h"
 #include "ComPort.h"
 #include "Commands.h"
+#include "DevicePath.h"
 #include "Exchange.h"
 #include "Fields.h"
 #include "LinkDecisions.h"
+#include "LinkDiagnostics.h"
+#include "RefusalText.h"
 #include "SectorDecisions.h"
 #include "StatusLines.h"
 
@@ -28,6 +31,15 @@ Reply sendLongCommand(const QByteArray &body)
     return {exchanged, RxCount, ReplyText};
 }
 
+// Why a reply did not do: the link tells a failed exchange, the judge a
+// refused reply.
+QString failureCause(const Reply &reply, ReplyKind kind, const QByteArray &sent = {})
+{
+    if (!reply.exchanged)
+        return ExchangeFailureText(LastExchange());
+    return RefusalText(kind, reply, sent);
+}
+
 // Keys and data go on the wire as the 8-bit text the field holds.
 QByteArray textOf(const QLineEdit *field)
 {
@@ -36,12 +48,14 @@ QByteArray textOf(const QLineEdit *field)
 
 } // namespace
 
-void TfrmMain::ShowResult(const OperationResult &result)
+void TfrmMain::ShowResult(const OperationResult &result, const QString &cause)
 {
     for (const QString &line : result.lines)
         AddLine(line);
     if (result.success && !result.dataText.isEmpty())
         DataText = result.dataText;
+    if (!result.success)
+        ShowFailureCause(cause);
 }
 
 void TfrmMain::TakeBlockAddress()
@@ -58,10 +72,18 @@ void TfrmMain::btnLinkClick()
 {
     EnterBusy(nullptr);
     ComPortNo = cmbPort->currentIndex() + 1;
+    // A device assigned to this COM port since it was opened takes over now.
+    if (OpenPortNo() == ComPortNo && OpenDevicePath() != DevicePath(ComPortNo))
+        CloseComPort();
     bool linked = false;
-    if (OpenComPort(ComPortNo, CommMode)) {
+    QString cause;
+    if (!OpenComPort(ComPortNo, CommMode)) {
+        if (const auto failure = LastOpenFailure())
+            cause = OpenFailureText(*failure);
+    } else {
         AddLine(LinkPortLine(ComPortNo));
-        if (const auto serialLines = SerialNumberLines(ComPortNo, sendCommand(SerialNumberBody()))) {
+        const Reply serialReply = sendCommand(SerialNumberBody());
+        if (const auto serialLines = SerialNumberLines(ComPortNo, serialReply)) {
             for (const QString &line : *serialLines)
                 AddLine(line);
             if (const auto versionLine = VersionLine(sendCommand(VersionBody())))
@@ -70,11 +92,15 @@ void TfrmMain::btnLinkClick()
                 button->setEnabled(true);
             linked = true;
             SavePortNo();
+        } else {
+            cause = failureCause(serialReply, ReplyKind::SerialNumber);
         }
     }
     QCoreApplication::processEvents();
-    if (!linked)
+    if (!linked) {
         AddLine(FailureLine);
+        ShowFailureCause(cause);
+    }
     SoundOutcome(linked);
     btnLink->setEnabled(true);
     btnExit->setEnabled(true);
@@ -84,8 +110,9 @@ void TfrmMain::btnLinkClick()
 void TfrmMain::btnCardClick()
 {
     RunOperation(edID, [this] {
-        const OperationResult result = CardIdOutcome(sendCommand(CardIdBody()));
-        ShowResult(result);
+        const Reply reply = sendCommand(CardIdBody());
+        const OperationResult result = CardIdOutcome(reply);
+        ShowResult(result, failureCause(reply, ReplyKind::CardId));
         edID->setText(QString::fromLatin1(result.dataText));
         return result.success;
     });
@@ -95,9 +122,9 @@ void TfrmMain::btnReadClick()
 {
     RunOperation(edRead, [this] {
         TakeBlockAddress();
-        const OperationResult result
-            = ReadBlockOutcome(sendCommand(ReadBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo))));
-        ShowResult(result);
+        const Reply reply = sendCommand(ReadBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo)));
+        const OperationResult result = ReadBlockOutcome(reply);
+        ShowResult(result, failureCause(reply, ReplyKind::ReadBlock));
         edRead->setText(QString::fromLatin1(result.dataText));
         return result.success;
     });
@@ -117,7 +144,7 @@ void TfrmMain::btnWriteClick()
         const Reply reply = sendCommand(WriteBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo), textOf(edWrite)));
         // The echo is compared with the field as it stands now.
         const OperationResult result = WriteBlockOutcome(reply, textOf(edWrite));
-        ShowResult(result);
+        ShowResult(result, failureCause(reply, ReplyKind::WriteBlock, textOf(edWrite)));
         success = result.success;
     }
     EndOperation(success);
@@ -140,8 +167,9 @@ void TfrmMain::btnKeyClick()
     const QByteArray body = WriteTrailerBody(key, TrailerBlock(SectorNo), newKey, tail);
     bool success = false;
     if (OpenPort()) {
-        const OperationResult result = WriteKeyOutcome(sendCommand(body), tail, newKey);
-        ShowResult(result);
+        const Reply reply = sendCommand(body);
+        const OperationResult result = WriteKeyOutcome(reply, tail, newKey);
+        ShowResult(result, failureCause(reply, ReplyKind::WriteTrailer, tail));
         success = result.success;
     }
     EndOperation(success);
@@ -152,8 +180,9 @@ void TfrmMain::btnPageReadClick()
     RunOperation(nullptr, [this] {
         SectorNo = ListNumber(cmbStart->currentText());
         AddrText = AddressText(SectorNo);
-        const OperationResult result = ReadSectorOutcome(sendLongCommand(ReadSectorBody(textOf(edKey), SectorNo)), SectorNo);
-        ShowResult(result);
+        const Reply reply = sendLongCommand(ReadSectorBody(textOf(edKey), SectorNo));
+        const OperationResult result = ReadSectorOutcome(reply, SectorNo);
+        ShowResult(result, failureCause(reply, ReplyKind::ReadSector));
         return result.success;
     });
 }
@@ -175,9 +204,9 @@ void TfrmMain::btnMultiSectorClick()
     if (OpenPort()) {
         AddrText = AddressText(SectorNo);
         CountText = AddressText(SectorCount);
-        const OperationResult result
-            = SectorRunOutcome(sendLongCommand(ReadSectorRunBody(textOf(edKey), SectorNo, SectorCount)), SectorNo);
-        ShowResult(result);
+        const Reply reply = sendLongCommand(ReadSectorRunBody(textOf(edKey), SectorNo, SectorCount));
+        const OperationResult result = SectorRunOutcome(reply, SectorNo);
+        ShowResult(result, failureCause(reply, ReplyKind::ReadSectorRun));
         success = result.success;
     }
     EndOperation(success);

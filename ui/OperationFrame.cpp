@@ -1,6 +1,8 @@
 #include "TfrmMain.h"
 
 #include "ComPort.h"
+#include "LinkDiagnostics.h"
+#include "OperationLog.h"
 #include "StatusLines.h"
 
 #include <QCoreApplication>
@@ -52,12 +54,22 @@ bool TfrmMain::OpenPort()
     if (OpenComPort(ComPortNo, CommMode))
         return true;
     AddLine(OpenFailureLine(ComPortNo));
+    if (const auto failure = LastOpenFailure())
+        ShowFailureCause(OpenFailureText(*failure));
     return false;
 }
 
 void TfrmMain::AddLine(const QString &line)
 {
     lstState->addItem(line);
+}
+
+void TfrmMain::ShowFailureCause(const QString &cause)
+{
+    if (cause.isEmpty() || lstState->count() == 0)
+        return;
+    lstState->item(lstState->count() - 1)->setToolTip(cause);
+    qCWarning(lcOperations).noquote() << QStringLiteral("COM %1:").arg(ComPortNo) << cause;
 }
 
 void TfrmMain::EndOperation(bool success)

@@ -6,6 +6,7 @@
 #include "UpperCaseValidator.h"
 
 #include <QCloseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -22,16 +23,21 @@ TfrmMain::TfrmMain(Tone &tone, QWidget *parent)
     for (QLineEdit *field : {edWrite, edKey, edWKey})
         field->setValidator(upperCase);
 
-    connect(btnLink, &QPushButton::clicked, this, Guarded([this] { btnLinkClick(); }));
-    connect(btnRead, &QPushButton::clicked, this, Guarded([this] { btnReadClick(); }));
-    connect(btnWrite, &QPushButton::clicked, this, Guarded([this] { btnWriteClick(); }));
-    connect(btnExit, &QPushButton::clicked, this, Guarded([this] { btnExitClick(); }));
-    connect(btnKey, &QPushButton::clicked, this, Guarded([this] { btnKeyClick(); }));
-    connect(btnCard, &QPushButton::clicked, this, Guarded([this] { btnCardClick(); }));
-    connect(btnPageRead, &QPushButton::clicked, this, Guarded([this] { btnPageReadClick(); }));
-    connect(btnMultiSector, &QPushButton::clicked, this, Guarded([this] { btnMultiSectorClick(); }));
+    connectClick(btnLink, &TfrmMain::btnLinkClick);
+    connectClick(btnRead, &TfrmMain::btnReadClick);
+    connectClick(btnWrite, &TfrmMain::btnWriteClick);
+    connectClick(btnExit, &TfrmMain::btnExitClick);
+    connectClick(btnKey, &TfrmMain::btnKeyClick);
+    connectClick(btnCard, &TfrmMain::btnCardClick);
+    connectClick(btnPageRead, &TfrmMain::btnPageReadClick);
+    connectClick(btnMultiSector, &TfrmMain::btnMultiSectorClick);
     connect(cmbSector, &CloseUpComboBox::closeUp, this, Guarded([this] { cmbSectorCloseUp(); }));
     connect(cmbPort, &CloseUpComboBox::closeUp, this, Guarded([this] { cmbSectorCloseUp(); }));
+    cmbPort->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cmbPort, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &position) { Guarded([this, position] { cmbPortContextMenu(position); })(); });
+    // Devices come and go; the tooltips are made afresh each time the list opens.
+    connect(cmbPort, &CloseUpComboBox::popupAboutToShow, this, Guarded([this] { UpdatePortToolTips(); }));
     // A sector picked with the keys or the wheel closes no popup; rebuilding
     // here too keeps every (sector, block) pair inside its sector.
     connect(cmbSector, &QComboBox::currentIndexChanged, this, Guarded([this] { cmbSectorCloseUp(); }));
@@ -49,6 +55,7 @@ void TfrmMain::FormCreate()
     // A remembered number outside the list leaves it without a selection.
     const bool listed = ComPortNo >= 1 && ComPortNo <= cmbPort->count();
     cmbPort->setCurrentIndex(listed ? ComPortNo - 1 : -1);
+    UpdatePortToolTips();
 }
 
 void TfrmMain::FormClose()
@@ -77,6 +84,21 @@ void TfrmMain::SavePortNo()
 std::array<QPushButton *, 6> TfrmMain::CardButtons() const
 {
     return {btnPageRead, btnMultiSector, btnCard, btnRead, btnWrite, btnKey};
+}
+
+void TfrmMain::connectClick(QPushButton *button, void (TfrmMain::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, Guarded([this, button, handler] {
+        if (!button->isEnabled() || busy_)
+            return;
+        busy_ = true;
+        const auto idle = qScopeGuard([this] { busy_ = false; });
+        (this->*handler)();
+        // Disabling the buttons moved the focus away; it goes back to the
+        // button that started the operation.
+        if (button->isEnabled() && isVisible())
+            button->setFocus(Qt::OtherFocusReason);
+    }));
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

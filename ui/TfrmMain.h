@@ -5,13 +5,16 @@
 #include "Tone.h"
 #include "ui_TfrmMain.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCloseEvent;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QShowEvent;
 
@@ -63,6 +66,17 @@ public:
     // The six buttons a successful link enables, in the order it enables them.
     std::array<QPushButton *, 6> CardButtons() const;
 
+    // The last line added, a failure line, gets the cause as its tooltip; the
+    // cause also goes to standard error.
+    void ShowFailureCause(const QString &cause);
+
+    // Each item of the port list tells the device it stands for and what
+    // the system knows of it.
+    void UpdatePortToolTips();
+    // Writes (or with no path removes) "Ports/COM<n>"; a write the settings
+    // file does not take is shown in a message box and changes nothing.
+    bool AssignPortDevice(int portNo, const std::optional<QString> &devicePath);
+
 public slots:
     void btnLinkClick();
     void btnReadClick();
@@ -75,18 +89,26 @@ public slots:
     void cmbSectorCloseUp();
     void FormCreate();
     void FormClose();
+    void cmbPortContextMenu(const QPoint &position);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Runs a button's handler only when the button is enabled as the click
+    // arrives: an access key animates its click, which comes a moment later,
+    // possibly while another operation holds the buttons disabled.
+    void connectClick(QPushButton *button, void (TfrmMain::*handler)());
     void ShowHourglass();
     void ShowArrow();
     void SoundOutcome(bool success);
     void TakeBlockAddress();
-    void ShowResult(const OperationResult &result);
+    // The result's lines; a failure's last line gets the cause.
+    void ShowResult(const OperationResult &result, const QString &cause);
 
     Tone &tone_;
     bool shownBefore_ = false;
+    bool busy_ = false;
+    QPointer<QMenu> portMenu_;
 };

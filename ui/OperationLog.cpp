@@ -1,0 +1,3 @@
+#include "OperationLog.h"
+
+Q_LOGGING_CATEGORY(lcOperations, "kavrel.operations", QtInfoMsg)

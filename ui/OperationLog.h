@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Why an operation failed, as the operator reads it on the failure line's
+// tooltip; on by default at warning level, so it reaches standard error and,
+// for a program started from the desktop, the journal.
+Q_DECLARE_LOGGING_CATEGORY(lcOperations)
