@@ -1,0 +1,114 @@
+#include "DefaultKeys.h"
+#include "KeyFile.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QList<QByteArray> keysOf(const QList<QByteArray> &hex)
+{
+    QList<QByteArray> keys;
+    for (const QByteArray &h : hex)
+        keys.append(QByteArray::fromHex(h));
+    return keys;
+}
+
+} // namespace
+
+class KeyFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reads_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QList<QByteArray>>("keys");
+        QTest::newRow("one key") << QByteArray("FFFFFFFFFFFF\n") << keysOf({"FFFFFFFFFFFF"});
+        QTest::newRow("no final line end") << QByteArray("A0A1A2A3A4A5") << keysOf({"A0A1A2A3A4A5"});
+        QTest::newRow("lower case, CRLF, spaces")
+            << QByteArray("  a0a1a2a3a4a5 \r\nd3f7d3f7d3f7\r\n") << keysOf({"A0A1A2A3A4A5", "D3F7D3F7D3F7"});
+        QTest::newRow("comments and blank lines")
+            << QByteArray("# default keys\n\nFFFFFFFFFFFF # transport\n   \n#000000000000\nB0B1B2B3B4B5\n")
+            << keysOf({"FFFFFFFFFFFF", "B0B1B2B3B4B5"});
+        QTest::newRow("a repeated key kept once, first place")
+            << QByteArray("111111111111\n222222222222\n111111111111\n") << keysOf({"111111111111", "222222222222"});
+        QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
+    }
+    void reads()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QList<QByteArray>, keys);
+        const KeyFileLoad load = ParseKeyFile(contents, "keys.dic");
+        QVERIFY2(load.keys, qPrintable(load.error.message()));
+        QCOMPARE(*load.keys, keys);
+    }
+
+    void refuses_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short key") << QByteArray("FFFFFFFFFFFF\nFFFFFFFFFF\n")
+                                   << "keys.dic:2: a key is 12 hexadecimal digits, not \"FFFFFFFFFF\"";
+        QTest::newRow("long key") << QByteArray("\n\nFFFFFFFFFFFFFF\n")
+                                  << "keys.dic:3: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFFFF\"";
+        QTest::newRow("bad hex") << QByteArray("FFFFFFFFFFFG\n")
+                                 << "keys.dic:1: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFG\"";
+        QTest::newRow("two keys on a line") << QByteArray("# a\nFFFFFFFFFFFF 000000000000\n")
+                                            << "keys.dic:2: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFF 000000000000\"";
+        QTest::newRow("huge file") << QByteArray(2 * 1024 * 1024, '#')
+                                   << "keys.dic: 2097152 bytes, more than a key file may hold (at most 1048576)";
+    }
+    void refuses()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, message);
+        const KeyFileLoad load = ParseKeyFile(contents, "keys.dic");
+        QVERIFY(!load.keys);
+        QCOMPARE(load.error.message(), message);
+    }
+
+    void writesWhatItReads()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("found.keys");
+        const QList<QByteArray> keys = keysOf({"A0A1A2A3A4A5", "00000FFE2488", "FFFFFFFFFFFF"});
+        QCOMPARE(WriteKeyFile(path, keys), QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("A0A1A2A3A4A5\n00000FFE2488\nFFFFFFFFFFFF\n"));
+        const KeyFileLoad load = ReadKeyFile(path);
+        QVERIFY(load.keys);
+        QCOMPARE(*load.keys, keys);
+    }
+
+    void missingFileNamesItself()
+    {
+        const KeyFileLoad load = ReadKeyFile("/nonexistent/keys.dic");
+        QVERIFY(!load.keys);
+        QVERIFY(load.error.message().startsWith("/nonexistent/keys.dic: cannot be read: "));
+    }
+
+    void unwritableFileSaysWhy()
+    {
+        const QString error = WriteKeyFile("/nonexistent/found.keys", keysOf({"FFFFFFFFFFFF"}));
+        QVERIFY(error.startsWith("/nonexistent/found.keys: cannot be written: "));
+    }
+
+    void defaultKeys()
+    {
+        const QList<QByteArray> keys = DefaultKeys();
+        QVERIFY(keys.size() >= 12 && keys.size() <= 30);
+        QCOMPARE(keys.first(), QByteArray::fromHex("FFFFFFFFFFFF"));
+        for (const QByteArray &key : keys)
+            QCOMPARE(key.size(), 6);
+        QCOMPARE(QSet<QByteArray>(keys.begin(), keys.end()).size(), keys.size());
+        for (const QByteArray &expected : keysOf({"A0A1A2A3A4A5", "D3F7D3F7D3F7", "000000000000", "B0B1B2B3B4B5",
+                                                  "4D3A99C351DD", "1A982C7E459A", "AABBCCDDEEFF"}))
+            QVERIFY2(keys.contains(expected), expected.toHex().constData());
+    }
+};
+
+QTEST_APPLESS_MAIN(KeyFilesTest)
+#include "tst_key_files.moc"
