@@ -1,0 +1,246 @@
+#include "ComPort.h"
+#include "FakeTone.h"
+#include "Frame.h"
+#include "GuardedTestMain.h"
+#include "LinkDiagnostics.h"
+#include "OperationLog.h"
+#include "PtyPeer.h"
+#include "Settings.h"
+#include "TfrmMain.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+QStringList framesLog;
+QtMessageHandler testHandler = nullptr;
+
+void keepFrames(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (QByteArray(context.category) == "kavrel.frames")
+        framesLog.append(message);
+    else
+        testHandler(type, context, message);
+}
+
+// Every exchange that does not succeed, as the reader can make it fail.
+const QByteArray SerialReply = ReplyFrame("S12345678");
+const QByteArray VersionReply = ReplyFrame("VKAVREL-M1 V1.00");
+
+} // namespace
+
+// A failure keeps its line; the line's tooltip and standard error say why.
+class TestFailureCauses : public QObject {
+    Q_OBJECT
+
+    FakeTone tone;
+    std::unique_ptr<TfrmMain> form;
+
+    QListWidget *list() const { return form->findChild<QListWidget *>("lstState"); }
+
+    QStringList lines() const
+    {
+        QStringList texts;
+        for (int i = 0; i < list()->count(); ++i)
+            texts.append(list()->item(i)->text());
+        return texts;
+    }
+
+    QString lastToolTip() const { return list()->item(list()->count() - 1)->toolTip(); }
+
+    void click(const char *button)
+    {
+        QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+
+    void linkOn(int portNo)
+    {
+        form->findChild<QComboBox *>("cmbPort")->setCurrentIndex(portNo - 1);
+        click("btnLink");
+    }
+
+    // The cause on the last line's tooltip and, through kavrel.operations, on
+    // standard error.
+    void expectCause(const QStringList &parts)
+    {
+        const QString cause = lastToolTip();
+        for (const QString &part : parts)
+            QVERIFY2(cause.contains(part), qPrintable(cause));
+    }
+
+    void expectWarning(int portNo, const QString &part)
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^COM " + QString::number(portNo) + ": .*"
+                                                              + QRegularExpression::escape(part)));
+    }
+
+private slots:
+    void init()
+    {
+        QSettings("TIRAX", "KAVRELConfig").clear();
+        tone = FakeTone();
+        form = std::make_unique<TfrmMain>(tone);
+        form->show();
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        CloseComPort();
+        UsePortOpener({});
+    }
+
+    void causesGoToAWarningCategoryThatIsOnByDefault()
+    {
+        QCOMPARE(lcOperations().categoryName(), "kavrel.operations");
+        QVERIFY(lcOperations().isWarningEnabled());
+    }
+
+    void missingDevice()
+    {
+        SetPortPathSetting(5, "/dev/kavrel-no-such-device");
+        expectWarning(5, "/dev/kavrel-no-such-device: no such device");
+        linkOn(5);
+        QCOMPARE(lines(), QStringList{"Error!"});
+        expectCause({"/dev/kavrel-no-such-device", "no such device", "plug in"});
+
+        // A card operation on the port keeps its own line and gets the same cause.
+        form->SetCommandButtons(true);
+        expectWarning(5, "no such device");
+        click("btnCard");
+        QCOMPARE(lines(), QStringList{"Open COM Port [ 5 ] Error!"});
+        expectCause({"/dev/kavrel-no-such-device", "no such device"});
+    }
+
+    // The test runs with rights to every device, so the refusal comes
+    // through the port seam as the serial port reports it.
+    void permissionRefused()
+    {
+        UsePortOpener([](int portNo, const QString &) -> std::unique_ptr<ReaderPort> {
+            RecordOpenFailure({QStringLiteral("/dev/ttyUSB%1").arg(portNo - 1), OpenProblem::PermissionDenied,
+                               "Permission denied", {}});
+            return nullptr;
+        });
+        expectWarning(3, "dialout");
+        linkOn(3);
+        QCOMPARE(lines(), QStringList{"Error!"});
+        expectCause({"/dev/ttyUSB2", "permission denied", "add your user to the 'dialout' group, then log in again"});
+    }
+
+    void portHeldByAnotherProgram()
+    {
+        PtyPeer reader;
+        reader.useAsComPort(2);
+        QSerialPort holder(reader.slavePath());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        const QString program
+            = QStringLiteral("%1 (process %2)").arg(QCoreApplication::applicationName()).arg(QCoreApplication::applicationPid());
+        expectWarning(2, "in use by " + program);
+        linkOn(2);
+        QCOMPARE(lines(), QStringList{"Error!"});
+        expectCause({reader.slavePath(), "in use by " + program, "close that program"});
+    }
+
+    void exchangeFailures_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("silence") << QByteArray() << QStringList{"No reply to S", "more than 300 ms"};
+        QByteArray badChecksum = SerialReply;
+        badChecksum[badChecksum.size() - 2] = badChecksum[badChecksum.size() - 2] == '0' ? '1' : '0';
+        QTest::newRow("wrong checksum") << badChecksum << QStringList{"reply to S has a wrong checksum"};
+        QTest::newRow("cut off") << SerialReply.left(6) << QStringList{"reply to S was cut off", "6 bytes"};
+        QTest::newRow("refused, length") << ReplyFrame("S1234") << QStringList{"reply to S is 9 bytes long",
+                                                                               "must be 13"};
+    }
+
+    void exchangeFailures()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, parts);
+        PtyPeer reader;
+        reader.useAsComPort(4);
+        if (!answer.isEmpty())
+            reader.queue({answer});
+        expectWarning(4, parts.first());
+        linkOn(4);
+        QCOMPARE(lines(), (QStringList{"Link Device COM Port = [ 4 ]", "Error!"}));
+        expectCause(parts);
+        QCOMPARE(tone.calls, (QList<FakeTone::Call>{{300, 300}}));
+    }
+
+    void refusedReplies_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("read block, status") << "btnRead" << ReplyFrame("H01" + QByteArray(32, '0')) << "Error!"
+                                            << QStringList{"answered H60 with status 01 instead of 00"};
+        QTest::newRow("read block, length") << "btnRead" << ReplyFrame("H00") << "Error!"
+                                            << QStringList{"reply to H60 is 7 bytes long where it must be 39"};
+        const QByteArray written = "00010203040506070809101112131415";
+        const QByteArray echoed = "00010203040506070809101112131416";
+        QTest::newRow("write block, echo") << "btnWrite" << ReplyFrame("I00" + echoed) << "Error"
+                                           << QStringList{"echoed " + echoed + " where " + written + " was sent"};
+        QTest::newRow("read sector, status") << "btnPageRead" << ReplyFrame("N02" + QByteArray(96, '0')) << "Error!"
+                                             << QStringList{"answered N60 with status 02"};
+    }
+
+    void refusedReplies()
+    {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, line);
+        QFETCH(QStringList, parts);
+        PtyPeer reader;
+        reader.useAsComPort(6);
+        reader.queue({SerialReply});
+        reader.queue({VersionReply});
+        linkOn(6);
+        QCOMPARE(tone.calls, (QList<FakeTone::Call>{{1000, 300}}));
+        QCOMPARE(lastToolTip(), QString());
+
+        reader.queue({answer});
+        expectWarning(6, parts.first());
+        click(qPrintable(button));
+        QCOMPARE(lines(), QStringList{line});
+        expectCause(parts);
+    }
+
+    void framesCategoryShowsOneExchange()
+    {
+        PtyPeer reader;
+        reader.useAsComPort(7);
+        reader.queue({SerialReply});
+        QLoggingCategory::setFilterRules("kavrel.frames=true");
+        framesLog.clear();
+        testHandler = qInstallMessageHandler(keepFrames);
+        linkOn(7);
+        qInstallMessageHandler(testHandler);
+        QLoggingCategory::setFilterRules({});
+
+        // S answered, V met with silence.
+        QCOMPARE(framesLog.size(), 4);
+        const QRegularExpression line("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d (->|<-) ");
+        for (const QString &entry : std::as_const(framesLog))
+            QVERIFY2(line.match(entry).hasMatch(), qPrintable(entry));
+        QVERIFY2(framesLog[0].contains("-> 01 53 35 32 0D  <SOH>S52<CR> | sent"), qPrintable(framesLog[0]));
+        QVERIFY2(framesLog[1].contains("<- " + QString::fromLatin1(SerialReply.toHex(' ').toUpper())
+                                       + "  <STX>S12345678")
+                     && framesLog[1].endsWith("<CR> | complete"),
+                 qPrintable(framesLog[1]));
+        QVERIFY2(framesLog[2].contains("-> 01 56") && framesLog[2].contains("<SOH>V"), qPrintable(framesLog[2]));
+        QVERIFY2(framesLog[3].endsWith("<- (nothing) | silence for more than 300 ms"), qPrintable(framesLog[3]));
+    }
+};
+
+KAVREL_GUARDED_TEST_MAIN(TestFailureCauses)
+#include "tst_failure_causes.moc"
