@@ -1,0 +1,53 @@
+#include "BlockArgument.h"
+
+#include "CardGeometry.h"
+
+#include <QStringList>
+
+namespace {
+
+std::optional<int> decimal(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok && !text.trimmed().isEmpty() ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> ParseSectorArgument(const QString &text, QString *error)
+{
+    const auto sector = decimal(text);
+    if (!sector || *sector < 0 || *sector >= SectorCount) {
+        *error = QStringLiteral("sector \"%1\" is not a number 0-%2").arg(text).arg(SectorCount - 1);
+        return std::nullopt;
+    }
+    return sector;
+}
+
+std::optional<int> ParseBlockArgument(const QString &text, QString *error)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() == 1) {
+        const auto block = decimal(text);
+        if (!block || *block < 0 || *block >= BlockCount) {
+            *error = QStringLiteral("block \"%1\" is not a number 0-%2 or SECTOR:BLOCK").arg(text).arg(BlockCount - 1);
+            return std::nullopt;
+        }
+        return block;
+    }
+    const auto sector = parts.size() == 2 ? ParseSectorArgument(parts[0], error) : std::nullopt;
+    if (!sector) {
+        *error = QStringLiteral("block \"%1\" is not SECTOR:BLOCK with a sector 0-%2").arg(text).arg(SectorCount - 1);
+        return std::nullopt;
+    }
+    const auto block = decimal(parts[1]);
+    if (!block || *block < 0 || *block >= BlocksInSector(*sector)) {
+        *error = QStringLiteral("sector %1 has blocks 0-%2, not \"%3\"")
+                     .arg(*sector)
+                     .arg(BlocksInSector(*sector) - 1)
+                     .arg(parts[1]);
+        return std::nullopt;
+    }
+    return BlockAddress(*sector, *block);
+}

@@ -1,0 +1,60 @@
+#include "CliApp.h"
+
+#include "ExitStatus.h"
+#include "Output.h"
+#include "Subcommands.h"
+#include "Version.h"
+
+namespace {
+
+const char *const Footer = R"(Examples:
+  kavrel-m1-cli --port /dev/ttyUSB0 info
+  kavrel-m1-cli --com 3 read 1:0
+  kavrel-m1-cli --keys my.keys dump card.mct
+  kavrel-m1-cli --keys my.keys restore --dry-run card.mct
+  kavrel-m1-cli --json keys
+  kavrel-m1-cli acl FF0780
+
+Without --com or --port the port of the last successful link is used (the
+ScanCommNo setting of ~/.config/TIRAX/KAVRELConfig.conf).
+
+Exit status:
+  0  done
+  1  the card or the reader refused, or something is unknown
+  2  usage error, or a file that cannot be read or written
+  3  the port did not open)";
+
+} // namespace
+
+void SetupApp(CLI::App &app, CliRun &run)
+{
+    app.set_version_flag("--version", std::string("kavrel-m1-cli ") + KavrelVersion);
+    app.footer(Footer);
+    app.require_subcommand(1);
+    SetupCommonOptions(app, run.common);
+    SetupInfoCommand(app, run);
+    SetupUidCommand(app, run);
+    SetupReadCommand(app, run);
+    SetupWriteCommand(app, run);
+    SetupReadSectorCommand(app, run);
+    SetupReadSectorsCommand(app, run);
+    SetupSetKeyCommand(app, run);
+    SetupDumpCommand(app, run);
+    SetupRestoreCommand(app, run);
+    SetupKeysCommand(app, run);
+    SetupAclCommand(app, run);
+    SetupValueCommand(app, run);
+    SetupDiffCommand(app, run);
+    SetupConvertCommand(app, run);
+    SetupPortsCommand(app, run);
+}
+
+int ReportParseError(const CLI::App &app, const CLI::ParseError &error)
+{
+    if (error.get_exit_code() == 0)
+        return app.exit(error);
+    const auto *json = app.get_option_no_throw("--json");
+    Output out(json && json->count() > 0, QString());
+    out.error(QString::fromStdString(error.what()) + "; see --help");
+    return out.finish(ExitUsage);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "CommonOptions.h"
+
+// The whole command line: shared options, every subcommand, --version and the
+// help's footer with the exit statuses.
+void SetupApp(CLI::App &app, CliRun &run);
+
+// Help and --version print on standard output and give 0; any other parse
+// error prints on standard error (and as a JSON document with --json) and
+// gives the usage status 2.
+int ReportParseError(const CLI::App &app, const CLI::ParseError &error);

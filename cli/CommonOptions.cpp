@@ -1,0 +1,23 @@
+#include "CommonOptions.h"
+
+void SetupCommonOptions(CLI::App &app, CommonOptions &options)
+{
+    auto *com = app.add_option("--com", options.com,
+                               "COM port number of the reader (1-20), mapped to a device as in the window: "
+                               "the setting Ports/COM<n>, else /dev/ttyS<n-1>")
+                    ->check(CLI::Range(1, 20));
+    auto *port = app.add_option("--port", options.port, "device path of the reader, e.g. /dev/ttyUSB0");
+    com->excludes(port);
+    app.add_option("--key", options.key,
+                   "key A as 12 hexadecimal digits (default: the DefaultKey setting, FFFFFFFFFFFF)");
+    app.add_option("--keys", options.keyFiles,
+                   "key file to try as well (one key per line, # comments); repeatable")
+        ->allow_extra_args(false)
+        ->check(CLI::ExistingFile);
+    app.add_flag("--json", options.json, "print one JSON document on standard output");
+    app.add_flag("--trace", options.trace,
+                 "print every frame on standard error (time, direction, hexadecimal, text)");
+    app.add_option("--format", options.format,
+                   "dump file format when the extension does not say it: mct, json, bin, mfd, eml")
+        ->check(CLI::IsMember({"mct", "json", "bin", "mfd", "eml"}));
+}

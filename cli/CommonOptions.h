@@ -1,0 +1,46 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Output;
+
+// The options every subcommand shares; they stand before the subcommand.
+struct CommonOptions {
+    int com = 0;
+    std::string port;
+    std::string key;
+    std::vector<std::string> keyFiles;
+    bool json = false;
+    bool trace = false;
+    std::string format;
+};
+
+// What the command line chose: the shared options and the subcommand to run
+// once parsing is over (set by the subcommand's callback).
+struct CliRun {
+    CommonOptions common;
+    std::string command;
+    std::function<int(Output &)> run;
+};
+
+void SetupCommonOptions(CLI::App &app, CommonOptions &options);
+
+// Each subcommand binds the fields of its own options struct and, when it is
+// chosen, sets run.run; the callback keeps the struct alive.
+template <typename Options, typename Runner>
+void ChooseOnCallback(CLI::App *sub, CliRun &run, std::shared_ptr<Options> options, Runner runner)
+{
+    sub->callback([sub, &run, options, runner] {
+        // "ports assign" runs its own callback before that of "ports".
+        if (!sub->get_subcommands().empty())
+            return;
+        const CLI::App *parent = sub->get_parent();
+        run.command = parent && parent->get_parent() ? parent->get_name() + " " + sub->get_name() : sub->get_name();
+        run.run = [&run, options, runner](Output &out) { return runner(*options, run.common, out); };
+    });
+}

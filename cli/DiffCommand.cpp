@@ -1,0 +1,96 @@
+#include "CardDiff.h"
+#include "DumpFiles.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "Subcommands.h"
+
+#include <QJsonArray>
+
+namespace {
+
+struct DiffOptions {
+    std::string first;
+    std::string second;
+};
+
+// The block as 32 digits, "--" for each unknown byte.
+QString blockText(const CardImage &image, int block)
+{
+    const QByteArray bytes = image.block(block);
+    QString text;
+    for (int i = 0; i < BlockSize; ++i)
+        text += image.known(block, i) ? QString::fromLatin1(bytes.mid(i, 1).toHex().toUpper()) : QStringLiteral("--");
+    return text;
+}
+
+// "0-4, 6, 8-39"
+QString ranges(const QList<int> &numbers)
+{
+    QStringList parts;
+    for (int i = 0; i < numbers.size();) {
+        int j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
+            ++j;
+        parts.append(i == j ? QString::number(numbers[i]) : QStringLiteral("%1-%2").arg(numbers[i]).arg(numbers[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out)
+{
+    const QString firstPath = QString::fromStdString(options.first);
+    const QString secondPath = QString::fromStdString(options.second);
+    const auto first = LoadDump(firstPath, common, out);
+    const auto second = first ? LoadDump(secondPath, common, out) : std::nullopt;
+    if (!first || !second)
+        return ExitUsage;
+    const CardDiff diff = CompareImages(*first, *second);
+    out.set("identicalSectors", [&] {
+        QJsonArray list;
+        for (int sector : diff.identicalSectors)
+            list.append(sector);
+        return list;
+    }());
+    if (!diff.identicalSectors.isEmpty())
+        out.line(QStringLiteral("identical sectors: %1").arg(ranges(diff.identicalSectors)));
+    QJsonArray differing;
+    for (const SectorDiff &sector : diff.differingSectors) {
+        QJsonArray blocks;
+        for (const BlockDiff &block : sector.blocks) {
+            QString marks(2 * BlockSize, QLatin1Char(' '));
+            QJsonArray positions;
+            for (const DifferingByte &byte : block.bytes) {
+                marks.replace(2 * byte.position, 2, QStringLiteral("^^"));
+                positions.append(byte.position);
+            }
+            out.line(QStringLiteral("sector %1 block %2:").arg(sector.sector).arg(block.block));
+            out.line("  A " + blockText(*first, block.block));
+            out.line("  B " + blockText(*second, block.block));
+            out.line("    " + marks);
+            blocks.append(QJsonObject{{"block", block.block},
+                                      {"a", blockText(*first, block.block)},
+                                      {"b", blockText(*second, block.block)},
+                                      {"positions", positions}});
+        }
+        differing.append(QJsonObject{{"sector", sector.sector}, {"blocks", blocks}});
+    }
+    out.set("differingSectors", differing);
+    out.set("identical", diff.identical());
+    out.line(diff.identical() ? QStringLiteral("the dumps are identical")
+                              : QStringLiteral("%1 sectors differ").arg(diff.differingSectors.size()));
+    return diff.identical() ? ExitDone : ExitRefused;
+}
+
+} // namespace
+
+void SetupDiffCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<DiffOptions>();
+    auto *sub = app.add_subcommand("diff", "compare two dump files of any formats: identical sectors summarised, "
+                                           "differing blocks shown with the differing bytes marked (exit status 1 "
+                                           "when they differ)");
+    sub->add_option("A", options->first, "first dump file")->required();
+    sub->add_option("B", options->second, "second dump file")->required();
+    ChooseOnCallback(sub, run, options, runDiff);
+}

@@ -1,0 +1,42 @@
+#include "DumpFiles.h"
+
+#include "Output.h"
+
+std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out)
+{
+    if (const auto format = DumpFormatOfPath(path))
+        return format;
+    if (const auto format = DumpFormatNamed(QString::fromStdString(options.format)))
+        return format;
+    out.error(QStringLiteral("%1: the extension does not tell the dump format; use --format (%2)")
+                  .arg(path, DumpFormatNames().join(QStringLiteral(", "))));
+    return std::nullopt;
+}
+
+std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
+{
+    const auto format = ChosenDumpFormat(path, options, out);
+    if (!format)
+        return std::nullopt;
+    DumpLoad load = ReadDumpFile(path, *format);
+    if (!load.image)
+        out.error(load.error.message());
+    return load.image;
+}
+
+bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out)
+{
+    const auto format = ChosenDumpFormat(path, options, out);
+    if (!format)
+        return false;
+    const DumpSave save = WriteDumpFile(path, image, *format);
+    if (!save.saved) {
+        out.error(save.error);
+        return false;
+    }
+    if (save.lossy)
+        out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 of them were written as 00")
+                        .arg(path)
+                        .arg(image.unknownByteCount()));
+    return true;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "CommonOptions.h"
+#include "DumpFile.h"
+
+#include <QString>
+
+#include <optional>
+
+class Output;
+
+// The format of a dump file: by its extension, else by --format. None, after
+// saying so, when neither tells.
+std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out);
+
+// Reads a dump file; none, after naming the file, line and reason, when it
+// cannot be read or does not parse.
+std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out);
+
+// Writes a dump file, warning when the format cannot keep unknown bytes and
+// some were written as 00. False, after saying why, when it cannot be written.
+bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out);

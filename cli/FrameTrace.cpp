@@ -1,0 +1,20 @@
+#include "FrameTrace.h"
+
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+namespace {
+
+void printToStandardError(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::fputs((message + '\n').toUtf8().constData(), stderr);
+}
+
+} // namespace
+
+void EnableFrameTrace()
+{
+    qInstallMessageHandler(printToStandardError);
+    QLoggingCategory::setFilterRules(QStringLiteral("kavrel.frames=true"));
+}

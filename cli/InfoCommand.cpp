@@ -1,0 +1,41 @@
+#include "ExitStatus.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+#include "Subcommands.h"
+
+namespace {
+
+struct InfoOptions {};
+
+int runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
+{
+    if (const int status = OpenReader(common, out); status != ExitDone)
+        return status;
+    ReaderSession session;
+    const auto serial = session.serialNumber();
+    if (!serial.ok()) {
+        out.error("serial number: " + serial.failure);
+        return ExitRefused;
+    }
+    out.set("serialNumber", QString::fromLatin1(serial.value));
+    out.line("serial number: " + QString::fromLatin1(serial.value));
+    // The link stands on the serial number; the version only adds a line.
+    const auto version = session.version();
+    if (!version.ok()) {
+        out.warning("version: " + version.failure);
+        return ExitDone;
+    }
+    out.set("version", QString::fromLatin1(version.value));
+    out.line("version: " + QString::fromLatin1(version.value));
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupInfoCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<InfoOptions>();
+    auto *sub = app.add_subcommand("info", "the reader's serial number and version");
+    ChooseOnCallback(sub, run, options, runInfo);
+}

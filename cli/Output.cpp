@@ -1,0 +1,60 @@
+#include "Output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+namespace {
+
+void appendTo(QJsonObject &document, const QString &key, const QString &text)
+{
+    QJsonArray list = document.value(key).toArray();
+    list.append(text);
+    document.insert(key, list);
+}
+
+} // namespace
+
+void PrintError(const QString &text)
+{
+    std::fputs(("kavrel-m1-cli: " + text + '\n').toUtf8().constData(), stderr);
+}
+
+Output::Output(bool json, const QString &command) : json_(json)
+{
+    document_.insert("command", command);
+}
+
+void Output::line(const QString &text) const
+{
+    if (!json_)
+        std::fputs((text + '\n').toUtf8().constData(), stdout);
+}
+
+void Output::error(const QString &text)
+{
+    PrintError(text);
+    appendTo(document_, "errors", text);
+}
+
+void Output::warning(const QString &text)
+{
+    PrintError("warning: " + text);
+    appendTo(document_, "warnings", text);
+}
+
+void Output::set(const QString &key, const QJsonValue &value)
+{
+    document_.insert(key, value);
+}
+
+int Output::finish(int status)
+{
+    if (json_) {
+        document_.insert("exitStatus", status);
+        std::fputs(QJsonDocument(document_).toJson(QJsonDocument::Indented).constData(), stdout);
+    }
+    std::fflush(stdout);
+    return status;
+}

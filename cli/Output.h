@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+// Where a run's results go: lines on standard output for people, or one JSON
+// document on standard output for scripts (--json). Errors and warnings always
+// go to standard error; in JSON mode they are also listed in the document.
+class Output {
+public:
+    explicit Output(bool json, const QString &command);
+
+    bool json() const { return json_; }
+
+    // A result line for people; nothing in JSON mode.
+    void line(const QString &text) const;
+    void error(const QString &text);
+    void warning(const QString &text);
+    // A member of the JSON document.
+    void set(const QString &key, const QJsonValue &value);
+
+    // Prints the JSON document (with the exit status) and hands the status back.
+    int finish(int status);
+
+private:
+    bool json_ = false;
+    QJsonObject document_;
+};
+
+// "kavrel-m1-cli: text" on standard error.
+void PrintError(const QString &text);

@@ -1,0 +1,137 @@
+#include "DevicePath.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "SerialDevices.h"
+#include "Settings.h"
+#include "Subcommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+// The window offers COM ports 1 to 20.
+constexpr int LastComPort = 20;
+
+struct PortsOptions {};
+
+struct AssignOptions {
+    int portNo = 0;
+    std::string path;
+};
+
+struct ClearOptions {
+    int portNo = 0;
+};
+
+QString resolved(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+QList<int> comNumbersOf(const SerialDevice &device)
+{
+    QList<int> numbers;
+    const QString target = resolved(device.path);
+    for (int n = 1; n <= LastComPort; ++n)
+        if (resolved(DevicePath(n)) == target)
+            numbers.append(n);
+    return numbers;
+}
+
+QString idText(const std::optional<quint16> &id)
+{
+    return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QString();
+}
+
+int runPorts(const PortsOptions &, const CommonOptions &, Output &out)
+{
+    QJsonArray devices;
+    const QList<SerialDevice> present = PresentSerialDevices();
+    for (const SerialDevice &device : present) {
+        QStringList com;
+        QJsonArray comNumbers;
+        for (int n : comNumbersOf(device)) {
+            com.append(QStringLiteral("COM%1").arg(n));
+            comNumbers.append(n);
+        }
+        const QString usb = device.vendorId ? idText(device.vendorId) + ':' + idText(device.productId) : QString();
+        out.line(QStringLiteral("%1%2").arg(device.path, com.isEmpty() ? QString() : "  " + com.join(' ')));
+        for (const auto &[label, value] : {std::pair{"by-id", device.byIdPath}, {"description", device.description},
+                                           {"maker", device.manufacturer}, {"usb", usb},
+                                           {"serial number", device.serialNumber}})
+            if (!value.isEmpty())
+                out.line(QStringLiteral("    %1: %2").arg(QString::fromLatin1(label), value));
+        devices.append(QJsonObject{{"path", device.path},
+                                   {"byId", device.byIdPath},
+                                   {"description", device.description},
+                                   {"manufacturer", device.manufacturer},
+                                   {"vendorId", idText(device.vendorId)},
+                                   {"productId", idText(device.productId)},
+                                   {"serialNumber", device.serialNumber},
+                                   {"com", comNumbers}});
+    }
+    if (present.isEmpty())
+        out.line(QStringLiteral("no serial devices found"));
+    QJsonArray assigned;
+    for (int n = 1; n <= LastComPort; ++n) {
+        const QString path = PortPathSetting(n);
+        if (path.isEmpty())
+            continue;
+        const bool there = QFileInfo::exists(path);
+        out.line(QStringLiteral("COM%1 = %2%3").arg(n).arg(path, there ? QString() : QStringLiteral(" (not present)")));
+        assigned.append(QJsonObject{{"com", n}, {"path", path}, {"present", there}});
+    }
+    out.set("devices", devices);
+    out.set("assigned", assigned);
+    return ExitDone;
+}
+
+int runAssign(const AssignOptions &options, const CommonOptions &, Output &out)
+{
+    const QString path = QString::fromStdString(options.path);
+    if (!QDir::isAbsolutePath(path)) {
+        out.error(QStringLiteral("\"%1\" is not an absolute device path such as /dev/ttyUSB0").arg(path));
+        return ExitUsage;
+    }
+    if (!QFileInfo::exists(path))
+        out.warning(QStringLiteral("%1 does not exist now; COM%2 will not open until it does").arg(path).arg(options.portNo));
+    SetPortPathSetting(options.portNo, path);
+    out.set("com", options.portNo);
+    out.set("path", path);
+    out.line(QStringLiteral("COM%1 = %2").arg(options.portNo).arg(path));
+    return ExitDone;
+}
+
+int runClear(const ClearOptions &options, const CommonOptions &, Output &out)
+{
+    RemovePortPathSetting(options.portNo);
+    out.set("com", options.portNo);
+    out.set("path", DevicePath(options.portNo));
+    out.line(QStringLiteral("COM%1 = %2 (the default)").arg(options.portNo).arg(DevicePath(options.portNo)));
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupPortsCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<PortsOptions>();
+    auto *ports = app.add_subcommand("ports", "list the serial devices present (path, /dev/serial/by-id name, "
+                                              "description, maker, USB vendor:product, serial number) and the COM "
+                                              "numbers mapped to them");
+    ChooseOnCallback(ports, run, options, runPorts);
+
+    auto assignOptions = std::make_shared<AssignOptions>();
+    auto *assign = ports->add_subcommand("assign", "make COM port N the device PATH (the setting Ports/COM<N>)");
+    assign->add_option("N", assignOptions->portNo, "COM port number 1-20")->required()->check(CLI::Range(1, LastComPort));
+    assign->add_option("PATH", assignOptions->path, "device path, best a /dev/serial/by-id name")->required();
+    ChooseOnCallback(assign, run, assignOptions, runAssign);
+
+    auto clearOptions = std::make_shared<ClearOptions>();
+    auto *clear = ports->add_subcommand("clear", "give COM port N back its default device /dev/ttyS<N-1>");
+    clear->add_option("N", clearOptions->portNo, "COM port number 1-20")->required()->check(CLI::Range(1, LastComPort));
+    ChooseOnCallback(clear, run, clearOptions, runClear);
+}

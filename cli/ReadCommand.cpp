@@ -1,0 +1,50 @@
+#include "BlockArgument.h"
+#include "CardGeometry.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+#include "Subcommands.h"
+
+namespace {
+
+struct ReadOptions {
+    std::string block;
+};
+
+int runRead(const ReadOptions &options, const CommonOptions &common, Output &out)
+{
+    QString error;
+    const auto block = ParseBlockArgument(QString::fromStdString(options.block), &error);
+    if (!block) {
+        out.error(error);
+        return ExitUsage;
+    }
+    const auto key = ChosenKey(common, out);
+    if (!key)
+        return ExitUsage;
+    if (const int status = OpenReader(common, out); status != ExitDone)
+        return status;
+    ReaderSession session;
+    const auto read = session.readBlock(*key, *block);
+    out.set("block", *block);
+    out.set("sector", SectorOfBlock(*block));
+    if (!read.ok()) {
+        out.error(QStringLiteral("read block %1: %2").arg(*block).arg(read.failure));
+        return ExitRefused;
+    }
+    out.set("data", QString::fromLatin1(read.value));
+    out.line(QString::fromLatin1(read.value));
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupReadCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<ReadOptions>();
+    auto *sub = app.add_subcommand("read", "read one block with key A (H60)");
+    sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")
+        ->required();
+    ChooseOnCallback(sub, run, options, runRead);
+}

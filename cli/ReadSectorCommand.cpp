@@ -1,0 +1,49 @@
+#include "BlockArgument.h"
+#include "CardGeometry.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+#include "SectorLines.h"
+#include "Subcommands.h"
+
+#include <QJsonArray>
+
+namespace {
+
+struct ReadSectorOptions {
+    std::string sector;
+};
+
+int runReadSector(const ReadSectorOptions &options, const CommonOptions &common, Output &out)
+{
+    QString error;
+    const auto sector = ParseSectorArgument(QString::fromStdString(options.sector), &error);
+    if (!sector) {
+        out.error(error);
+        return ExitUsage;
+    }
+    const auto key = ChosenKey(common, out);
+    if (!key)
+        return ExitUsage;
+    if (const int status = OpenReader(common, out); status != ExitDone)
+        return status;
+    ReaderSession session;
+    const auto read = session.readSector(*key, *sector);
+    if (!read.ok()) {
+        out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(read.failure));
+        return ExitRefused;
+    }
+    out.set("sectors", QJsonArray{ShowSector(out, *sector, read.value)});
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupReadSectorCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<ReadSectorOptions>();
+    auto *sub = app.add_subcommand("read-sector", "read the data blocks of one sector with key A (N60)");
+    sub->add_option("SECTOR", options->sector, "sector 0-39")->required();
+    ChooseOnCallback(sub, run, options, runReadSector);
+}

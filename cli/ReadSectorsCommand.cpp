@@ -1,0 +1,61 @@
+#include "BlockArgument.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+#include "SectorLines.h"
+#include "Subcommands.h"
+
+#include <QJsonArray>
+#include "WriteGuards.h"
+
+namespace {
+
+struct ReadSectorsOptions {
+    std::string first;
+    int count = 0;
+};
+
+int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &common, Output &out)
+{
+    QString error;
+    const auto first = ParseSectorArgument(QString::fromStdString(options.first), &error);
+    if (!first) {
+        out.error(error);
+        return ExitUsage;
+    }
+    if (const auto refusal = SectorRunRefusal(*first, options.count)) {
+        out.error(*refusal);
+        return ExitUsage;
+    }
+    const auto key = ChosenKey(common, out);
+    if (!key)
+        return ExitUsage;
+    if (const int status = OpenReader(common, out); status != ExitDone)
+        return status;
+    ReaderSession session;
+    const auto read = session.readSectorRun(*key, *first, options.count);
+    if (!read.ok()) {
+        out.error(QStringLiteral("read sectors %1-%2: %3").arg(*first).arg(*first + options.count - 1).arg(read.failure));
+        return ExitRefused;
+    }
+    // The reply's length says how many sectors came; they count on from the first.
+    QJsonArray sectors;
+    for (int i = 0; i < read.value.size(); ++i)
+        sectors.append(ShowSector(out, *first + i, read.value[i]));
+    out.set("sectors", sectors);
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupReadSectorsCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<ReadSectorsOptions>();
+    auto *sub = app.add_subcommand("read-sectors",
+                                   "read the data blocks of a run of sectors with key A (O60): within sectors "
+                                   "0-31, at most 10");
+    sub->add_option("FIRST", options->first, "first sector 0-31")->required();
+    sub->add_option("COUNT", options->count, "number of sectors 1-10")->required();
+    ChooseOnCallback(sub, run, options, runReadSectors);
+}

@@ -1,0 +1,40 @@
+#include "ReaderChoice.h"
+
+#include "ComPort.h"
+#include "DevicePath.h"
+#include "ExitStatus.h"
+#include "LinkDiagnostics.h"
+#include "Output.h"
+#include "Settings.h"
+#include "WriteGuards.h"
+
+int OpenReader(const CommonOptions &options, Output &out)
+{
+    bool opened = false;
+    if (!options.port.empty()) {
+        opened = OpenDevicePort(QString::fromStdString(options.port), CommMode);
+    } else {
+        const int portNo = options.com > 0 ? options.com : LoadOperatorSettings().scanCommNo;
+        opened = OpenComPort(portNo, CommMode);
+        if (!opened && !LastOpenFailure())
+            out.error(QStringLiteral("COM port %1 (%2) did not open; use --com N (1-20) or --port PATH")
+                          .arg(portNo)
+                          .arg(DevicePath(portNo)));
+    }
+    if (opened)
+        return ExitDone;
+    if (const auto failure = LastOpenFailure())
+        out.error(OpenFailureText(*failure));
+    return ExitPort;
+}
+
+std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out)
+{
+    const QByteArray key = options.key.empty() ? LoadOperatorSettings().defaultKey.toLatin1()
+                                               : QByteArray::fromStdString(options.key).toUpper();
+    if (const auto refusal = KeyRefusal(key)) {
+        out.error(*refusal);
+        return std::nullopt;
+    }
+    return key;
+}

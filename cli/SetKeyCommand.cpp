@@ -1,0 +1,68 @@
+#include "BlockArgument.h"
+#include "CardGeometry.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+#include "Settings.h"
+#include "Subcommands.h"
+#include "WriteGuards.h"
+
+namespace {
+
+struct SetKeyOptions {
+    std::string sector;
+    std::string newKey;
+    std::string tail;
+};
+
+int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output &out)
+{
+    QString error;
+    const auto sector = ParseSectorArgument(QString::fromStdString(options.sector), &error);
+    if (!sector) {
+        out.error(error);
+        return ExitUsage;
+    }
+    const QByteArray newKey = QByteArray::fromStdString(options.newKey).toUpper();
+    const QByteArray tail = options.tail.empty() ? LoadOperatorSettings().trailerTail.toLatin1()
+                                                 : QByteArray::fromStdString(options.tail).toUpper();
+    const auto key = ChosenKey(common, out);
+    if (!key)
+        return ExitUsage;
+    if (auto refusal = KeyRefusal(newKey, QStringLiteral("new key")); refusal || (refusal = TrailerTailRefusal(tail))) {
+        out.error(*refusal);
+        return ExitUsage;
+    }
+    if (const int status = OpenReader(common, out); status != ExitDone)
+        return status;
+    ReaderSession session;
+    const auto written = session.writeTrailer(*key, *sector, newKey, tail);
+    out.set("sector", *sector);
+    out.set("block", TrailerBlock(*sector));
+    if (!written.ok()) {
+        out.error(QStringLiteral("write key of sector %1: %2").arg(*sector).arg(written.failure));
+        return ExitRefused;
+    }
+    out.set("newKey", QString::fromLatin1(newKey));
+    out.set("tail", QString::fromLatin1(tail));
+    out.line(QStringLiteral("sector %1: key A is now %2 (trailer tail %3)")
+                 .arg(*sector)
+                 .arg(QString::fromLatin1(newKey), QString::fromLatin1(tail)));
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupSetKeyCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<SetKeyOptions>();
+    auto *sub = app.add_subcommand("set-key", "write a new key A into a sector's trailer (I60), followed by the "
+                                              "trailer tail");
+    sub->add_option("SECTOR", options->sector, "sector 0-39")->required();
+    sub->add_option("NEWKEY", options->newKey, "the new key A, 12 hexadecimal digits")->required();
+    sub->add_option("--tail", options->tail,
+                    "the trailer's last 10 bytes as 20 hexadecimal digits: access bytes (consistent), "
+                    "general-purpose byte, key B (default: the TrailerTail setting)");
+    ChooseOnCallback(sub, run, options, runSetKey);
+}

@@ -1,0 +1,39 @@
+#include "ExitStatus.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+#include "Subcommands.h"
+
+namespace {
+
+struct UidOptions {};
+
+int runUid(const UidOptions &, const CommonOptions &common, Output &out)
+{
+    if (const int status = OpenReader(common, out); status != ExitDone)
+        return status;
+    ReaderSession session;
+    const auto id = session.cardId();
+    if (id.refusal == Refusal::Exchange) {
+        out.error("card ID: " + id.failure);
+        return ExitRefused;
+    }
+    // A whole reply without an ID means the field is empty.
+    if (!id.ok()) {
+        out.set("uid", QJsonValue());
+        out.error(QStringLiteral("no card in the field (%1)").arg(id.failure));
+        return ExitRefused;
+    }
+    out.set("uid", QString::fromLatin1(id.value));
+    out.line(QString::fromLatin1(id.value));
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupUidCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<UidOptions>();
+    auto *sub = app.add_subcommand("uid", "the ID (UID) of the card in the field");
+    ChooseOnCallback(sub, run, options, runUid);
+}

@@ -1,0 +1,64 @@
+#include "BlockArgument.h"
+#include "CardGeometry.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+#include "Subcommands.h"
+#include "WriteGuards.h"
+
+namespace {
+
+struct WriteOptions {
+    std::string block;
+    std::string data;
+};
+
+int runWrite(const WriteOptions &options, const CommonOptions &common, Output &out)
+{
+    QString error;
+    const auto block = ParseBlockArgument(QString::fromStdString(options.block), &error);
+    if (!block) {
+        out.error(error);
+        return ExitUsage;
+    }
+    const QByteArray data = QByteArray::fromStdString(options.data).toUpper();
+    const bool trailer = IsTrailer(*block);
+    if (const auto refusal = BlockDataRefusal(data, trailer)) {
+        out.error(*refusal);
+        return ExitUsage;
+    }
+    const auto key = ChosenKey(common, out);
+    if (!key)
+        return ExitUsage;
+    if (const int status = OpenReader(common, out); status != ExitDone)
+        return status;
+    ReaderSession session;
+    // A trailer reads back with key A as zeros, so its write is judged by the
+    // echo of its last ten bytes; the body is the same.
+    const auto written = trailer ? session.writeTrailer(*key, SectorOfBlock(*block), data.left(KeyDigits),
+                                                        data.mid(KeyDigits))
+                                 : session.writeBlock(*key, *block, data);
+    out.set("block", *block);
+    out.set("sector", SectorOfBlock(*block));
+    if (!written.ok()) {
+        out.error(QStringLiteral("write block %1: %2").arg(*block).arg(written.failure));
+        return ExitRefused;
+    }
+    out.set("written", QString::fromLatin1(data));
+    out.line(QStringLiteral("block %1 written: %2").arg(*block).arg(QString::fromLatin1(data)));
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupWriteCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<WriteOptions>();
+    auto *sub = app.add_subcommand("write", "write one block with key A (I60); a trailer's access bytes must be "
+                                            "consistent");
+    sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")
+        ->required();
+    sub->add_option("DATA", options->data, "the block's 16 bytes as 32 hexadecimal digits")->required();
+    ChooseOnCallback(sub, run, options, runWrite);
+}

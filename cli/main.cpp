@@ -1,0 +1,27 @@
+#include "CommonOptions.h"
+#include "ExitStatus.h"
+#include "FrameTrace.h"
+#include "CliApp.h"
+#include "Output.h"
+#include "Subcommands.h"
+#include "Version.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    CLI::App app{"kavrel-m1-cli: the KAVREL-M1 reader and its MIFARE Classic 4K cards from the command line",
+                 "kavrel-m1-cli"};
+    CliRun run;
+    SetupApp(app, run);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &error) {
+        return ReportParseError(app, error);
+    }
+    if (run.common.trace)
+        EnableFrameTrace();
+    Output out(run.common.json, QString::fromStdString(run.command));
+    return out.finish(run.run(out));
+}
