@@ -1,0 +1,202 @@
+#include "FakeTone.h"
+#include "GuardedTestMain.h"
+#include "Pty.h"
+#include "SerialDevices.h"
+#include "Settings.h"
+#include "TfrmMain.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QSettings settingsFile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "TIRAX", "KAVRELConfig");
+}
+
+// Every key of the settings file with its value, as the file holds them.
+QMap<QString, QString> storedSettings()
+{
+    QSettings file = settingsFile();
+    file.sync();
+    QMap<QString, QString> all;
+    for (const QString &key : file.allKeys())
+        all.insert(key, file.value(key).toString());
+    return all;
+}
+
+} // namespace
+
+// The port list tells which device each COM number means, and its context
+// menu assigns one without editing the settings file by hand.
+class TestPortDevices : public QObject {
+    Q_OBJECT
+
+    FakeTone tone;
+    std::unique_ptr<TfrmMain> form;
+    std::unique_ptr<Pty> adapter;
+    std::unique_ptr<QTemporaryDir> byId;
+    QString stableName;
+
+    QComboBox *ports() const { return form->findChild<QComboBox *>("cmbPort"); }
+
+    QString toolTipOf(int portNo) const { return ports()->itemData(portNo - 1, Qt::ToolTipRole).toString(); }
+
+    // The menu as a right-click (or the menu key) opens it on the list.
+    QMenu *openMenu()
+    {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5), ports()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(ports(), &request);
+        return form->findChild<QMenu *>("mnuPort");
+    }
+
+    QAction *action(QMenu *menu, const QString &textStart) const
+    {
+        for (QAction *candidate : menu->actions()) {
+            if (candidate->text().startsWith(textStart))
+                return candidate;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        QSettings file = settingsFile();
+        file.clear();
+        file.sync();
+        // A pseudo-terminal stands in for a USB adapter, a link in a folder of
+        // our own for its /dev/serial/by-id name.
+        adapter = std::make_unique<Pty>();
+        QVERIFY(adapter->isOpen());
+        byId = std::make_unique<QTemporaryDir>();
+        stableName = byId->filePath("usb-Maker_Reader_Adapter_A1B2-if00-port0");
+        QVERIFY(QFile::link(adapter->slavePath(), stableName));
+        UseByIdFolder(byId->path());
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        UseByIdFolder({});
+        byId.reset();
+        adapter.reset();
+    }
+
+    void toolTipsTellTheDeviceOfEachPort()
+    {
+        SetPortPathSetting(1, adapter->slavePath());
+        SetPortPathSetting(3, stableName);
+        SetPortPathSetting(5, "/dev/kavrel-no-such-device");
+        form = std::make_unique<TfrmMain>(tone);
+
+        QCOMPARE(toolTipOf(1), "COM 1: " + adapter->slavePath() + " - present");
+        QCOMPARE(toolTipOf(3), "COM 3: " + stableName + " (" + adapter->slavePath() + ") - present");
+        QCOMPARE(toolTipOf(5), QString("COM 5: /dev/kavrel-no-such-device - no such device"));
+        const QString unmapped = toolTipOf(12);
+        QVERIFY2(unmapped.startsWith("COM 12: /dev/ttyS11 - "), qPrintable(unmapped));
+        QCOMPARE(unmapped.endsWith(" - no such device"), !QFile::exists("/dev/ttyS11"));
+
+        // The items keep their texts; the list itself says how to change the mapping.
+        for (int i = 0; i < ports()->count(); ++i)
+            QCOMPARE(ports()->itemText(i), QString::number(i + 1));
+        QVERIFY(ports()->toolTip().contains("Ports/COM<n>"));
+        QVERIFY(ports()->toolTip().contains(SettingsFilePath()));
+        QVERIFY(ports()->toolTip().contains("Right-click"));
+    }
+
+    void toolTipsAreMadeAfreshWhenTheListOpens()
+    {
+        form = std::make_unique<TfrmMain>(tone);
+        form->show();
+        QVERIFY(toolTipOf(2).startsWith("COM 2: /dev/ttyS1 - "));
+        SetPortPathSetting(2, adapter->slavePath());
+        ports()->showPopup();
+        ports()->hidePopup();
+        QCOMPARE(toolTipOf(2), "COM 2: " + adapter->slavePath() + " - present");
+    }
+
+    void assigningAndRemovingTouchOnlyThatPort()
+    {
+        settingsFile().setValue("ScanCommNo", 3);
+        settingsFile().setValue("DefaultKey", "A0A1A2A3A4A5");
+        SetPortPathSetting(7, "/dev/ttyACM0");
+        form = std::make_unique<TfrmMain>(tone);
+        form->show();
+        QCOMPARE(ports()->currentText(), QString("3"));
+        const QMap<QString, QString> before = storedSettings();
+
+        QMenu *menu = openMenu();
+        QVERIFY(menu);
+        QMenu *assign = menu->findChild<QMenu *>("mnuAssignPort");
+        QVERIFY(assign);
+        QCOMPARE(assign->title(), QString("Assign a device to COM 3"));
+        QAction *useDefault = action(menu, "Use the default device (/dev/ttyS2)");
+        QVERIFY(useDefault);
+        QVERIFY(!useDefault->isEnabled());
+
+        // The stable name comes first: it survives re-plugging.
+        QStringList offered;
+        for (QAction *choice : assign->actions())
+            offered.append(choice->text());
+        const qsizetype stableAt = offered.indexOf(stableName);
+        QVERIFY2(stableAt >= 0, qPrintable(offered.join(", ")));
+        QCOMPARE(offered.value(stableAt + 1), adapter->slavePath());
+
+        assign->actions().at(stableAt)->trigger();
+        QMap<QString, QString> expected = before;
+        expected.insert("Ports/COM3", stableName);
+        QCOMPARE(storedSettings(), expected);
+        QCOMPARE(toolTipOf(3), "COM 3: " + stableName + " (" + adapter->slavePath() + ") - present");
+
+        menu = openMenu();
+        useDefault = action(menu, "Use the default device (/dev/ttyS2)");
+        QVERIFY(useDefault->isEnabled());
+        useDefault->trigger();
+        QCOMPARE(storedSettings(), before);
+        QVERIFY(toolTipOf(3).startsWith("COM 3: /dev/ttyS2 - "));
+    }
+
+    void aWriteTheFileDoesNotTakeIsShownAndChangesNothing()
+    {
+        form = std::make_unique<TfrmMain>(tone);
+        form->show();
+        ports()->setCurrentIndex(3);
+        // A plain file where the settings folder should be: nothing can be
+        // written below it, whoever runs the test.
+        const QString folder = QFileInfo(SettingsFilePath()).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QAction *choice = openMenu()->findChild<QMenu *>("mnuAssignPort")->actions().constFirst();
+        choice->trigger();
+        QFile::remove(folder);
+
+        QVERIFY2(shown.contains("COM 4") && shown.contains("was not changed") && shown.contains(SettingsFilePath()),
+                 qPrintable(shown));
+        QCOMPARE(PortPathSetting(4), QString());
+        QVERIFY(toolTipOf(4).startsWith("COM 4: /dev/ttyS3 - "));
+    }
+};
+
+KAVREL_GUARDED_TEST_MAIN(TestPortDevices)
+#include "tst_port_devices.moc"
