@@ -52,6 +52,8 @@ bool AccessBytesConsistent(const QByteArray &sixHexDigits)
 
 bool TrailerAccessBytesConsistent(const QByteArray &trailer)
 {
+    if (trailer.size() < AccessOffset + AccessByteCount)
+        return false;
     return AccessBytesConsistent(std::uint8_t(trailer[AccessOffset]), std::uint8_t(trailer[AccessOffset + 1]),
                                  std::uint8_t(trailer[AccessOffset + 2]));
 }
@@ -66,9 +68,10 @@ int AccessCondition(std::uint8_t byte7, std::uint8_t byte8, int group)
 
 AccessConditionSet DecodeAccessBytes(const QByteArray &threeBytes)
 {
+    const auto byteAt = [&](int i) { return i < threeBytes.size() ? std::uint8_t(threeBytes[i]) : std::uint8_t(0); };
     AccessConditionSet conditions{};
     for (int group = 0; group < AccessGroupCount; ++group)
-        conditions[group] = AccessCondition(std::uint8_t(threeBytes[1]), std::uint8_t(threeBytes[2]), group);
+        conditions[group] = AccessCondition(byteAt(1), byteAt(2), group);
     return conditions;
 }
 

@@ -24,14 +24,15 @@ bool AccessBytesConsistent(std::uint8_t byte6, std::uint8_t byte7, std::uint8_t 
 // The same test on the six hexadecimal digits of the three bytes; false when
 // they are not six hexadecimal digits.
 bool AccessBytesConsistent(const QByteArray &sixHexDigits);
-// The same test on the access bytes 6-8 of a 16-byte trailer.
+// The same test on the access bytes 6-8 of a trailer; false when it is too
+// short to hold them.
 bool TrailerAccessBytesConsistent(const QByteArray &trailer);
 
 // The condition of one group, taken from the plain copies in bytes 7 and 8
 // (byte 6 holds inverted copies only).
 int AccessCondition(std::uint8_t byte7, std::uint8_t byte8, int group);
 // All four conditions of three access bytes (plain copies only; check
-// consistency first). The bytes must be three.
+// consistency first). Missing bytes count as 00.
 AccessConditionSet DecodeAccessBytes(const QByteArray &threeBytes);
 // The three access bytes, always consistent, for four conditions 0-7.
 QByteArray EncodeAccessBytes(const AccessConditionSet &conditions);

@@ -77,7 +77,9 @@ void StoreBlock(CardImage &image, int block, const ParsedBlock &parsed)
 
 QList<QByteArray> TextLines(const QByteArray &contents)
 {
-    QList<QByteArray> lines = contents.split('\n');
+    // Some editors start a text file with a UTF-8 byte order mark.
+    const QByteArray text = contents.startsWith("\xEF\xBB\xBF") ? contents.mid(3) : contents;
+    QList<QByteArray> lines = text.split('\n');
     // A final line end does not start another line.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

@@ -1,5 +1,7 @@
 #include "CardImage.h"
 
+#include <algorithm>
+
 namespace {
 
 int offsetOf(int block, int position)
@@ -79,14 +81,17 @@ void CardImage::setBlock(int block, const QByteArray &bytes)
 
 void CardImage::setBytes(int block, int position, const QByteArray &bytes)
 {
+    // Never past the block's end, so the image keeps its size.
+    const QByteArray stored = bytes.left(BlockSize - position);
     const int offset = offsetOf(block, position);
-    bytes_.replace(offset, bytes.size(), bytes);
-    for (int i = 0; i < bytes.size(); ++i)
+    bytes_.replace(offset, stored.size(), stored);
+    for (int i = 0; i < stored.size(); ++i)
         known_.set(std::size_t(offset + i));
 }
 
 void CardImage::forget(int block, int position, int count)
 {
+    count = std::min(count, BlockSize - position);
     const int offset = offsetOf(block, position);
     bytes_.replace(offset, count, QByteArray(count, '\0'));
     for (int i = 0; i < count; ++i)

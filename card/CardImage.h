@@ -45,9 +45,10 @@ public:
 
     // Stores 16 bytes and marks them known.
     void setBlock(int block, const QByteArray &bytes);
-    // Stores bytes at a position within a block and marks them known.
+    // Stores bytes at a position within a block and marks them known; bytes
+    // beyond the block's end are left out.
     void setBytes(int block, int position, const QByteArray &bytes);
-    // Marks bytes unknown again (they read as 00).
+    // Marks bytes unknown again (they read as 00), within the block.
     void forget(int block, int position, int count);
     void forgetBlock(int block);
 

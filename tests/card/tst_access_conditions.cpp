@@ -83,6 +83,15 @@ private slots:
         QCOMPARE(EncodeAccessBytes(conditions).toHex().toUpper(), accessBytes.toHex().toUpper());
     }
 
+    // Short input is refused or read as zeros, never read past its end.
+    void shortInput()
+    {
+        QVERIFY(!TrailerAccessBytesConsistent(QByteArray::fromHex("FFFFFFFFFFFFFF07")));
+        QVERIFY(TrailerAccessBytesConsistent(QByteArray::fromHex("FFFFFFFFFFFFFF0780")));
+        QCOMPARE(DecodeAccessBytes(QByteArray::fromHex("FF07")), (AccessConditionSet{0, 0, 0, 0}));
+        QCOMPARE(DecodeAccessBytes(QByteArray()), (AccessConditionSet{0, 0, 0, 0}));
+    }
+
     // Every one of the 4096 combinations encodes to consistent bytes that
     // decode to the same conditions, and no two share their bytes.
     void encodeRoundTripsEveryCombination()

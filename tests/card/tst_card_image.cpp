@@ -66,6 +66,21 @@ private slots:
         QVERIFY(!image.sectorTouched(32));
     }
 
+    // Bytes that would run past a block's end are left out, so a wrong
+    // length never spills into the next block or past the card.
+    void writesStayWithinTheBlock()
+    {
+        CardImage image;
+        image.setBytes(255, 10, filled('\x11'));
+        image.setBytes(20, 14, filled('\x22'));
+        QCOMPARE(image.bytes().size(), ImageSize);
+        QCOMPARE(image.unknownByteCount(), ImageSize - 6 - 2);
+        QVERIFY(!image.blockTouched(21));
+        image.forget(20, 15, 100);
+        QCOMPARE(image.unknownByteCount(), ImageSize - 6 - 1);
+        QVERIFY(image.known(20, 14));
+    }
+
     // Key A goes into trailer bytes 0-5 and only those become known.
     void keyAOfASector()
     {

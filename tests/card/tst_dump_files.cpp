@@ -174,6 +174,22 @@ private slots:
         QCOMPARE(FormatDump(*reread.image, DumpFormat::Json).contents, first.contents);
     }
 
+    void byteOrderMarkIgnored_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<DumpFormat>("format");
+        QTest::newRow("mct") << "partial.mct" << DumpFormat::Mct;
+        QTest::newRow("eml") << "card.eml" << DumpFormat::Eml;
+    }
+    void byteOrderMarkIgnored()
+    {
+        QFETCH(QString, name);
+        QFETCH(DumpFormat, format);
+        const DumpLoad loaded = ParseDump("\xEF\xBB\xBF" + contentsOf(fixture(name)), format, name);
+        QVERIFY2(loaded.image, qPrintable(loaded.error.message()));
+        QVERIFY(*loaded.image == load(name, format));
+    }
+
     void mctKeepsUnknownBytes()
     {
         const CardImage partial = partialTestCard();

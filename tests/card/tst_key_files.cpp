@@ -33,6 +33,7 @@ private slots:
             << keysOf({"FFFFFFFFFFFF", "B0B1B2B3B4B5"});
         QTest::newRow("a repeated key kept once, first place")
             << QByteArray("111111111111\n222222222222\n111111111111\n") << keysOf({"111111111111", "222222222222"});
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "FFFFFFFFFFFF\n") << keysOf({"FFFFFFFFFFFF"});
         QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
     }
     void reads()
