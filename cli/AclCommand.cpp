@@ -93,7 +93,7 @@ int runDecode(const AclOptions &options, Output &out)
     const bool consistent = AccessBytesConsistent(text.left(6));
     out.set("consistent", consistent);
     if (!consistent) {
-        out.line(QStringLiteral("%1: inconsistent: the inverted copies disagree; a card blocks such a sector for good")
+        out.error(QStringLiteral("%1: inconsistent: the inverted copies disagree; a card blocks such a sector for good")
                      .arg(QString::fromLatin1(text.left(6))));
         return ExitRefused;
     }

@@ -1,0 +1,377 @@
+#include "AccessConditions.h"
+#include "Card.h"
+#include "CardGeometry.h"
+#include "DumpFile.h"
+#include "EmulatorServer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray trailerBytes(const char *keyA, const char *access = "FF0780", const char *keyB = "FFFFFFFFFFFF")
+{
+    return QByteArray::fromHex(QByteArray(keyA) + access + "69" + keyB);
+}
+
+void setTrailer(QByteArray &image, int sector, const QByteArray &trailer)
+{
+    image.replace(TrailerBlock(sector) * BlockSize, BlockSize, trailer);
+}
+
+// Data blocks hold their block number in every byte; sector 3 opens with
+// A0A1A2A3A4A5, sector 35 with D3F7D3F7D3F7 and has its own key B.
+QByteArray keyedImage()
+{
+    QByteArray image = Card(DefaultUid).image();
+    for (int block = 1; block < BlockCount; ++block)
+        if (!IsTrailer(block))
+            image.replace(block * BlockSize, BlockSize, QByteArray(BlockSize, char(block)));
+    setTrailer(image, 3, trailerBytes("A0A1A2A3A4A5"));
+    setTrailer(image, 35, trailerBytes("D3F7D3F7D3F7", "FF0780", "0123456789AB"));
+    return image;
+}
+
+class Emulator {
+public:
+    explicit Emulator(const QByteArray &image = Card(DefaultUid).image())
+    {
+        EmulatorOptions options;
+        options.card = *Card::FromImage(image);
+        options.frameLog = [this](const QString &line) {
+            QMutexLocker lock(&mutex_);
+            if (line.section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
+                ++requests_;
+        };
+        server_ = std::make_unique<EmulatorServer>(options);
+        started_ = server_->start();
+    }
+
+    bool started() const { return started_; }
+    QString path() const { return server_->slavePath(); }
+    EmulatorServer &server() { return *server_; }
+    int requests() const
+    {
+        QMutexLocker lock(&mutex_);
+        return requests_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    int requests_ = 0;
+    bool started_ = false;
+    std::unique_ptr<EmulatorServer> server_;
+};
+
+} // namespace
+
+// The built kavrel-m1-cli as a script runs it, against the emulator in this
+// process: exit statuses, JSON documents, files and what reaches the card.
+class CliProgramTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    Run cli(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral(KAVREL_CLI_PROGRAM), arguments);
+        Run run;
+        // Standard input is closed and nothing is a terminal, as in a script.
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000))
+            return run;
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        return run;
+    }
+
+    // The same run with --json: the output is one JSON object carrying the exit status.
+    QJsonObject jsonRun(QStringList arguments, int expectedExit)
+    {
+        arguments.prepend(QStringLiteral("--json"));
+        const Run run = cli(arguments);
+        [&] { QCOMPARE(run.exitCode, expectedExit); }();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+        [&] {
+            QVERIFY2(error.error == QJsonParseError::NoError, run.out.constData());
+            QVERIFY(document.isObject());
+            QCOMPARE(document.object().value("exitStatus").toInt(-1), expectedExit);
+        }();
+        return document.object();
+    }
+
+    void writeFile(const QString &path, const QByteArray &contents)
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(contents);
+    }
+
+    QByteArray readFile(const QString &path)
+    {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        writeFile(file("mixed.keys"), "# keys of the test cards\nA0A1A2A3A4A5\nd3f7d3f7d3f7\n");
+    }
+
+    void exitStatusesAndJson_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("cardPresent");
+        QTest::addColumn<int>("exitStatus");
+
+        QTest::newRow("info") << QStringList{"info"} << true << 0;
+        QTest::newRow("uid") << QStringList{"uid"} << true << 0;
+        QTest::newRow("uid, empty field") << QStringList{"uid"} << false << 1;
+        QTest::newRow("read SECTOR:BLOCK") << QStringList{"read", "1:0"} << true << 0;
+        QTest::newRow("read with the wrong key") << QStringList{"--key", "A0A1A2A3A4A5", "read", "4"} << true << 1;
+        QTest::newRow("read block 256") << QStringList{"read", "256"} << true << 2;
+        QTest::newRow("read block 4 of sector 1") << QStringList{"read", "1:4"} << true << 2;
+        QTest::newRow("short key") << QStringList{"--key", "FFFFFFFFFFF", "read", "4"} << true << 2;
+        QTest::newRow("write") << QStringList{"write", "4", "00112233445566778899AABBCCDDEEFF"} << true << 0;
+        QTest::newRow("write short data") << QStringList{"write", "4", "00112233445566778899AABBCCDDEEF"} << true << 2;
+        QTest::newRow("write a locking trailer") << QStringList{"write", "7", "FFFFFFFFFFFFAD8522DFCEBBCADDBACE"}
+                                                 << true << 2;
+        QTest::newRow("write a trailer") << QStringList{"write", "1:3", "FFFFFFFFFFFF7F078869FFFFFFFFFFFF"} << true << 0;
+        QTest::newRow("read-sector") << QStringList{"read-sector", "33"} << true << 0;
+        QTest::newRow("read-sectors") << QStringList{"read-sectors", "22", "10"} << true << 0;
+        QTest::newRow("read-sectors past 31") << QStringList{"read-sectors", "23", "10"} << true << 2;
+        QTest::newRow("read-sectors eleven") << QStringList{"read-sectors", "0", "11"} << true << 2;
+        QTest::newRow("set-key") << QStringList{"set-key", "2", "A0A1A2A3A4A5", "--tail", "FF078069FFFFFFFFFFFF"}
+                                 << true << 0;
+        QTest::newRow("set-key with a locking tail")
+            << QStringList{"set-key", "2", "A0A1A2A3A4A5", "--tail", "AD8522DFCEBBCADDBACE"} << true << 2;
+        QTest::newRow("value read of a plain block") << QStringList{"value", "read", "4"} << true << 1;
+        QTest::newRow("value write") << QStringList{"value", "write", "5", "1234567", "--addr", "17"} << true << 0;
+        QTest::newRow("value write on a trailer") << QStringList{"value", "write", "7", "1"} << true << 2;
+        QTest::newRow("keys") << QStringList{"keys"} << true << 0;
+        QTest::newRow("acl") << QStringList{"acl", "FF078069"} << true << 0;
+        QTest::newRow("acl inconsistent") << QStringList{"acl", "AD8522"} << true << 1;
+        QTest::newRow("acl encode") << QStringList{"acl", "--encode", "000", "000", "000", "001"} << true << 0;
+        QTest::newRow("unknown subcommand") << QStringList{"fly"} << true << 2;
+        QTest::newRow("no subcommand") << QStringList{} << true << 2;
+        QTest::newRow("--com and --port") << QStringList{"--com", "2", "info"} << true << 2;
+        QTest::newRow("missing dump file") << QStringList{"restore", "no-such.mct"} << true << 2;
+        QTest::newRow("dump file of unknown format") << QStringList{"dump", "card.txt"} << true << 2;
+        QTest::newRow("port that does not open") << QStringList{"--port", "/dev/no-such-reader", "info"} << true << 3;
+        QTest::newRow("ports") << QStringList{"ports"} << true << 0;
+    }
+
+    void exitStatusesAndJson()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, cardPresent);
+        QFETCH(int, exitStatus);
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        emulator.server().setCardPresent(cardPresent);
+        if (!arguments.contains("--port"))
+            arguments = QStringList{"--port", emulator.path()} + arguments;
+        const QJsonObject document = jsonRun(arguments, exitStatus);
+        if (exitStatus == 0)
+            QVERIFY(!document.contains("errors"));
+        else
+            QVERIFY(!document.value("errors").toArray().isEmpty());
+    }
+
+    void refusedWritesLeaveTheCardAlone_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("locking trailer") << QStringList{"write", "7", "FFFFFFFFFFFFAD8522DFCEBBCADDBACE"};
+        QTest::newRow("locking tail") << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "AD8522DFCEBBCADDBACE"};
+        QTest::newRow("short data") << QStringList{"write", "4", "0011"};
+    }
+
+    void refusedWritesLeaveTheCardAlone()
+    {
+        QFETCH(QStringList, arguments);
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const QByteArray before = emulator.server().card().image();
+        QCOMPARE(cli(QStringList{"--port", emulator.path()} + arguments).exitCode, 2);
+        QCOMPARE(emulator.requests(), 0);
+        QCOMPARE(emulator.server().card().image(), before);
+    }
+
+    void valueBlockOfTheDatasheet()
+    {
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        QCOMPARE(cli({"--port", emulator.path(), "value", "write", "1:1", "1234567", "--addr", "17"}).exitCode, 0);
+        QCOMPARE(emulator.server().block(5), QByteArray::fromHex("87D612007829EDFF87D6120011EE11EE"));
+        const QJsonObject read = jsonRun({"--port", emulator.path(), "value", "read", "5"}, 0);
+        QCOMPARE(read.value("value").toInt(), 1234567);
+        QCOMPARE(read.value("address").toInt(), 17);
+    }
+
+    void dumpOfAFreshCardIsTheCardAndQuiet()
+    {
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const Run run = cli({"--port", emulator.path(), "dump", file("fresh.bin")});
+        QCOMPARE(run.exitCode, 0);
+        // Standard error is not a terminal: no progress bar, and nothing went wrong.
+        QCOMPARE(run.err, QByteArray());
+        QCOMPARE(readFile(file("fresh.bin")), emulator.server().card().image());
+    }
+
+    void dumpOfAMixedCardMarksTheUnknownAndExitsOne()
+    {
+        QByteArray image = keyedImage();
+        setTrailer(image, 20, trailerBytes("FFFFFFFFFFFF", "AD8522"));
+        setTrailer(image, 33, trailerBytes("123456789ABC"));
+        Emulator emulator(image);
+        QVERIFY(emulator.started());
+        const QJsonObject document
+            = jsonRun({"--port", emulator.path(), "--keys", file("mixed.keys"), "dump", file("mixed.mct")}, 1);
+        QCOMPARE(document.value("problems").toArray().size(), 2);
+
+        const DumpLoad load = ReadDumpFile(file("mixed.mct"), DumpFormat::Mct);
+        QVERIFY2(load.image, qPrintable(load.error.message()));
+        CardImage expected = *CardImage::FromBytes(image);
+        for (int sector : {20, 33})
+            for (int b = 0; b < BlocksInSector(sector); ++b)
+                expected.forgetBlock(BlockAddress(sector, b));
+        QCOMPARE(*load.image, expected);
+    }
+
+    void dumpRestoreDumpGivesTheSameFile()
+    {
+        {
+            Emulator original(keyedImage());
+            QVERIFY(original.started());
+            QCOMPARE(cli({"--port", original.path(), "--keys", file("mixed.keys"), "dump", file("first.mct")}).exitCode,
+                     0);
+        }
+        Emulator fresh;
+        QVERIFY(fresh.started());
+        const QJsonObject restored
+            = jsonRun({"--port", fresh.path(), "restore", "--trailers", "--verify", file("first.mct")}, 0);
+        QCOMPARE(restored.value("failed").toInt(), 0);
+        QCOMPARE(restored.value("written").toInt(), BlockCount - 1);
+        QCOMPARE(cli({"--port", fresh.path(), "--keys", file("mixed.keys"), "dump", file("second.mct")}).exitCode, 0);
+        QCOMPARE(readFile(file("second.mct")), readFile(file("first.mct")));
+    }
+
+    void restoreRefusesWhatWouldHarmTheCard()
+    {
+        CardImage file0 = *CardImage::FromBytes(keyedImage());
+        file0.setBytes(TrailerBlock(1), CardImage::AccessOffset, QByteArray::fromHex("AD8522"));
+        file0.forget(TrailerBlock(2), 0, CardImage::KeySize);
+        QVERIFY(WriteDumpFile(file("harmful.mct"), file0, DumpFormat::Mct).saved);
+
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const QByteArray before = emulator.server().card().image();
+        const QJsonObject document
+            = jsonRun({"--port", emulator.path(), "--keys", file("mixed.keys"), "restore", "--trailers", file("harmful.mct")}, 1);
+        QMap<int, QString> skipped;
+        for (const QJsonValue &step : document.value("steps").toArray())
+            if (step.toObject().contains("skipped"))
+                skipped.insert(step.toObject().value("block").toInt(), step.toObject().value("skipped").toString());
+        QCOMPARE(skipped.keys(), (QList<int>{0, 7, 11}));
+        QVERIFY(skipped[0].contains("--block0"));
+        QVERIFY(skipped[7].contains("inconsistent"));
+        QVERIFY(skipped[11].contains("key A"));
+        const QByteArray after = emulator.server().card().image();
+        for (int block : {0, 7, 11})
+            QCOMPARE(after.mid(block * BlockSize, BlockSize), before.mid(block * BlockSize, BlockSize));
+    }
+
+    void dryRunSendsNothing()
+    {
+        QVERIFY(WriteDumpFile(file("plan.mct"), *CardImage::FromBytes(keyedImage()), DumpFormat::Mct).saved);
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const QByteArray before = emulator.server().card().image();
+        const QJsonObject document
+            = jsonRun({"--port", emulator.path(), "restore", "--dry-run", "--trailers", file("plan.mct")}, 0);
+        QCOMPARE(document.value("plan").toArray().size(), BlockCount);
+        QCOMPARE(emulator.requests(), 0);
+        QCOMPARE(emulator.server().card().image(), before);
+    }
+
+    void fileThatDoesNotParseIsRefusedBeforeAnythingIsSent()
+    {
+        writeFile(file("broken.mct"), "+Sector: 0\n00112233\n");
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const Run run = cli({"--port", emulator.path(), "restore", file("broken.mct")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("broken.mct:2"), run.err.constData());
+        QCOMPARE(emulator.requests(), 0);
+    }
+
+    void keysFindsAMixedLayoutAndSavesIt()
+    {
+        Emulator emulator(keyedImage());
+        QVERIFY(emulator.started());
+        const QJsonObject document
+            = jsonRun({"--port", emulator.path(), "keys", "--save", file("found.keys")}, 0);
+        const QJsonArray sectors = document.value("sectors").toArray();
+        QCOMPARE(sectors.size(), SectorCount);
+        QCOMPARE(sectors[3].toObject().value("keyA").toString(), "A0A1A2A3A4A5");
+        QCOMPARE(sectors[35].toObject().value("keyA").toString(), "D3F7D3F7D3F7");
+        QCOMPARE(sectors[4].toObject().value("keyA").toString(), "FFFFFFFFFFFF");
+        QCOMPARE(readFile(file("found.keys")), QByteArray("FFFFFFFFFFFF\nA0A1A2A3A4A5\nD3F7D3F7D3F7\n"));
+    }
+
+    void diffAndConvertAcrossFormats()
+    {
+        const CardImage image = *CardImage::FromBytes(keyedImage());
+        QVERIFY(WriteDumpFile(file("one.json"), image, DumpFormat::Json).saved);
+        QCOMPARE(cli({"convert", file("one.json"), file("one.eml")}).exitCode, 0);
+        QCOMPARE(jsonRun({"diff", file("one.json"), file("one.eml")}, 0).value("identical").toBool(), true);
+
+        CardImage changed = image;
+        changed.setBytes(9, 3, QByteArray(1, '\x77'));
+        QVERIFY(WriteDumpFile(file("two.mct"), changed, DumpFormat::Mct).saved);
+        const QJsonObject diff = jsonRun({"diff", file("one.eml"), file("two.mct")}, 1);
+        const QJsonArray sectors = diff.value("differingSectors").toArray();
+        QCOMPARE(sectors.size(), 1);
+        QCOMPARE(sectors[0].toObject().value("sector").toInt(), 2);
+        const QJsonObject block = sectors[0].toObject().value("blocks").toArray()[0].toObject();
+        QCOMPARE(block.value("block").toInt(), 9);
+        QCOMPARE(block.value("positions").toArray(), QJsonArray{3});
+        QCOMPARE(diff.value("identicalSectors").toArray().size(), SectorCount - 1);
+    }
+
+    void helpAndVersionGoToStandardOutput()
+    {
+        const Run help = cli({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        for (const char *word : {"dump", "restore", "keys", "acl", "value", "diff", "convert", "ports", "Exit status"})
+            QVERIFY2(help.out.contains(word), word);
+        const Run version = cli({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.startsWith("kavrel-m1-cli "));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliProgramTest)
+#include "tst_cli_program.moc"
