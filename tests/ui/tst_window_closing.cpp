@@ -1,6 +1,9 @@
+#include "CloseOnSignals.h"
 #include "ComPort.h"
 #include "FakeTone.h"
 #include "GuardedTestMain.h"
+#include "OpenFailureCause.h"
+#include "PtyPeer.h"
 #include "SilentPort.h"
 #include "TfrmMain.h"
 
@@ -8,6 +11,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QWindow>
+
+#include <csignal>
 
 // Every way of closing the window closes the port, and none needs one open.
 class TestWindowClosing : public QObject {
@@ -55,6 +60,37 @@ private slots:
 
         QVERIFY(!form.isVisible());
         QCOMPARE(OpenPortNo(), 0);
+        QVERIFY(tone.calls.isEmpty());
+    }
+
+    // A logout or Ctrl+C closes the window as Exit does: the port is closed
+    // and its lock file goes with it.
+    void closingSignalsCloseTheWindowAndThePort_data()
+    {
+        QTest::addColumn<int>("signalNo");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    void closingSignalsCloseTheWindowAndThePort()
+    {
+        QFETCH(int, signalNo);
+        PtyPeer reader;
+        reader.useAsComPort(2);
+        FakeTone tone;
+        TfrmMain form(tone);
+        CloseOnSignals watcher(form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(OpenComPort(2, CommMode));
+        QVERIFY(!PortLockHolder(reader.slavePath()).isEmpty());
+
+        QCOMPARE(std::raise(signalNo), 0);
+
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(OpenPortNo(), 0);
+        QCOMPARE(PortLockHolder(reader.slavePath()), QString());
         QVERIFY(tone.calls.isEmpty());
     }
 
