@@ -40,9 +40,12 @@ public:
 
     // Exchanges sent so far, answered or not.
     int exchanges() const { return exchanges_; }
+    // Bytes of the complete reply frames received so far, STX to CR.
+    qint64 replyBytes() const { return replyBytes_; }
 
 private:
     Reply send(const QByteArray &body, bool longWait);
 
     int exchanges_ = 0;
+    qint64 replyBytes_ = 0;
 };

@@ -4,7 +4,6 @@
 #include "CardGeometry.h"
 #include "ComPort.h"
 #include "EmulatorServer.h"
-#include "Settings.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -41,8 +40,6 @@ inline Card cardFrom(const QByteArray &image)
 
 class EmulatedReader {
 public:
-    static constexpr int PortNo = 1;
-
     explicit EmulatedReader(const Card &card, int baud = 0)
     {
         EmulatorOptions options;
@@ -55,10 +52,7 @@ public:
         };
         server_ = std::make_unique<EmulatorServer>(options);
         started_ = server_->start();
-        if (started_) {
-            SetPortPathSetting(PortNo, server_->slavePath());
-            started_ = OpenComPort(PortNo, CommMode);
-        }
+        started_ = started_ && OpenDevicePort(server_->slavePath(), CommMode);
     }
     ~EmulatedReader() { CloseComPort(); }
     EmulatedReader(const EmulatedReader &) = delete;
