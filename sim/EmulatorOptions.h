@@ -20,4 +20,7 @@ struct EmulatorOptions {
     ReplyFaults faults;
     // Called on the serving thread with each log line; empty: no frame log.
     std::function<void(const QString &line)> frameLog;
+    // Called on the serving thread with the card as it stands after a command
+    // changed it, before the reply goes out.
+    std::function<void(const Card &card)> cardChanged;
 };

@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <condition_variable>
+#include <optional>
 
 namespace {
 
@@ -130,12 +131,17 @@ void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop
     ReplyFaults faults;
     int baud = 0;
     Handled handled;
+    std::optional<Card> changed;
     {
         std::lock_guard lock(mutex_);
         faults = options_.faults;
         baud = options_.baud;
-        if (!faults.noReply)
+        if (!faults.noReply) {
+            const QByteArray before = options_.card.image();
             handled = HandleCommand(*body, options_.identity, options_.cardPresent ? &options_.card : nullptr);
+            if (options_.card.image() != before)
+                changed = options_.card;
+        }
     }
     if (faults.noReply) {
         log(QStringLiteral("in"), frame, QStringLiteral("not answered"));
@@ -144,6 +150,9 @@ void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop
     log(QStringLiteral("in"), frame);
     if (!handled.warning.isEmpty())
         qWarning().noquote() << handled.warning;
+    // The function is set once before start and never changed.
+    if (changed && options_.cardChanged)
+        options_.cardChanged(*changed);
     const QByteArray bytes = ReplyBytes(frame, handled.reply, faults);
     const LineOutput output{
         [&](const QByteArray &chunk) { return pty_->write(chunk, stop); },

@@ -1,6 +1,7 @@
 #include "ProgramOptions.h"
 
 #include "Fields.h"
+#include "Settings.h"
 
 #include <QCommandLineParser>
 
@@ -68,9 +69,10 @@ void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
         QStringLiteral("Emulates the KAVREL-M1 card reader on a pseudo-terminal and prints its device path.\n"
-                       "Stop it with SIGINT or SIGTERM. SIGUSR1 or the input line \"in\" puts the card\n"
-                       "in the field, SIGUSR2 or the line \"out\" takes it out."));
+                       "Stop it with SIGINT, SIGTERM or SIGHUP. SIGUSR1 or the input line \"in\" puts\n"
+                       "the card in the field, SIGUSR2 or the line \"out\" takes it out."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("com"), QStringLiteral("Make the emulator COM port <n> (1-20) in the settings file."),
          QStringLiteral("n")},
@@ -101,6 +103,22 @@ void addOptions(QCommandLineParser &parser)
     });
 }
 
+// Qt's text names the program by the path it was started with; the usage line
+// names it as it is installed.
+QString helpText(const QCommandLineParser &parser)
+{
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: kavrel-m1-sim [options]") + text.mid(text.indexOf(QLatin1Char('\n')))
+        + QStringLiteral("\nExit status:\n"
+                         "  0  stopped by SIGINT, SIGTERM or SIGHUP, or the help or the version shown\n"
+                         "  1  could not start or save: a card image or --save target that is not a\n"
+                         "     regular file or not usable, no pseudo-terminal, a link that cannot be made\n"
+                         "  2  the command line is wrong\n"
+                         "\nSettings file: %1\n"
+                         "\nSee kavrel-m1-sim(1).\n")
+              .arg(SettingsFilePath());
+}
+
 void readFaults(const QCommandLineParser &parser, Reader &reader, ReplyFaults &faults)
 {
     if (parser.isSet(QStringLiteral("delay")))
@@ -123,13 +141,20 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     addOptions(parser);
     ParsedCommandLine parsed;
-    parsed.helpText = parser.helpText();
+    parsed.helpText = helpText(parser);
     if (!parser.parse(arguments)) {
+        // Qt ends its message with a full stop; ours carry none.
         parsed.error = parser.errorText();
+        if (parsed.error.endsWith(QLatin1Char('.')))
+            parsed.error.chop(1);
         return parsed;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         parsed.showHelp = true;
+        return parsed;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        parsed.showVersion = true;
         return parsed;
     }
     if (!parser.positionalArguments().isEmpty()) {

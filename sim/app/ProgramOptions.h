@@ -18,7 +18,8 @@ struct ProgramOptions {
 struct ParsedCommandLine {
     ProgramOptions options;
     bool showHelp = false;
-    QString error; // set when the command line is wrong
+    bool showVersion = false;
+    QString error; // set when the command line is wrong; one line, no full stop
     QString helpText;
 };
 

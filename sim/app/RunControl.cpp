@@ -1,5 +1,7 @@
 #include "RunControl.h"
 
+#include "InputLines.h"
+
 #include <QByteArray>
 
 #include <cstdio>
@@ -21,19 +23,25 @@ void takeLine(EmulatorServer &server, const QByteArray &line)
                      word.constData());
 }
 
-// Feeds complete lines from standard input; false once the input has ended.
-bool readInput(EmulatorServer &server, QByteArray &pending)
+// Feeds complete lines from standard input; false once the input has ended or
+// has turned out not to be lines at all (/dev/zero never ends and never breaks
+// a line).
+bool readInput(EmulatorServer &server, InputLines &input)
 {
-    char buffer[256];
+    char buffer[4096];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n <= 0)
         return false;
-    pending.append(buffer, n);
-    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-        takeLine(server, pending.left(end));
-        pending.remove(0, end + 1);
-    }
-    return true;
+    const InputLines::Taken taken = input.take(QByteArray(buffer, int(n)));
+    for (const QByteArray &line : taken.lines)
+        takeLine(server, line);
+    for (int i = 0; i < taken.droppedLines; ++i)
+        std::fprintf(stderr, "kavrel-m1-sim: input line longer than %d bytes dropped\n", InputLines::MaxLineBytes);
+    if (input.droppingFor() < MaxRunWithoutNewline)
+        return true;
+    std::fprintf(stderr, "kavrel-m1-sim: no newline in %d bytes of input: standard input is no longer read; "
+                         "SIGUSR1 and SIGUSR2 still move the card\n", MaxRunWithoutNewline);
+    return false;
 }
 
 } // namespace
@@ -42,7 +50,7 @@ sigset_t BlockControlSignals()
 {
     sigset_t mask;
     sigemptyset(&mask);
-    for (int signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2})
         sigaddset(&mask, signal);
     pthread_sigmask(SIG_BLOCK, &mask, nullptr);
     return mask;
@@ -56,11 +64,11 @@ bool WaitForStop(EmulatorServer &server, const sigset_t &mask)
     // A negative descriptor is skipped by poll, which is how input that has
     // ended drops out.
     pollfd watched[2] = {{signalFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    QByteArray pending;
+    InputLines input;
     for (;;) {
         if (poll(watched, 2, -1) < 0)
             continue;
-        if (watched[1].revents && !readInput(server, pending))
+        if (watched[1].revents && !readInput(server, input))
             watched[1].fd = -1;
         if (!(watched[0].revents & POLLIN))
             continue;

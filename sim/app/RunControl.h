@@ -5,13 +5,16 @@
 #include <csignal>
 
 // The program is steered by signals and by lines on standard input:
-// SIGINT or SIGTERM end it; SIGUSR1 or the line "in" puts the card in the
-// field, SIGUSR2 or the line "out" takes it out.
+// SIGINT, SIGTERM or SIGHUP (the terminal closed) end it; SIGUSR1 or the line
+// "in" puts the card in the field, SIGUSR2 or the line "out" takes it out.
 
 // Blocks those signals so that only the wait below takes them; call before any
 // thread starts, since threads inherit the mask.
 sigset_t BlockControlSignals();
 
-// Returns true when SIGINT or SIGTERM arrives, false at once when the signals
-// cannot be watched. Input ending just stops the reading of lines.
+// Returns true when SIGINT, SIGTERM or SIGHUP arrives, false at once when the
+// signals cannot be watched. Input ending just stops the reading of lines, and
+// so does input that runs on for MaxRunWithoutNewline bytes without a newline.
 bool WaitForStop(EmulatorServer &server, const sigset_t &mask);
+
+inline constexpr int MaxRunWithoutNewline = 64 * 1024;

@@ -1,14 +1,18 @@
 #include "CardImageFile.h"
 #include "EmulatorServer.h"
+#include "LogPrinter.h"
 #include "ProgramOptions.h"
 #include "RunControl.h"
 #include "Settings.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -31,11 +35,30 @@ void removeLink(const QString &linkPath, const QString &device)
         QFile::remove(linkPath);
 }
 
+// Everything that reads or checks files comes before the control signals are
+// blocked, so until serving starts SIGINT and SIGTERM end the program at once.
+bool prepareFiles(ProgramOptions &options)
+{
+    QString error;
+    if (!options.cardFile.isEmpty()) {
+        const auto card = LoadCardImage(options.cardFile, &error);
+        if (!card) {
+            printError(error);
+            return false;
+        }
+        options.emulator.card = *card;
+    }
+    if (!options.saveFile.isEmpty() && !CheckSaveTarget(options.saveFile, &error)) {
+        printError(QStringLiteral("--save: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    const sigset_t controlSignals = BlockControlSignals();
     // A log reader that goes away must not kill the emulator.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
@@ -45,22 +68,33 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(parsed.helpText), stdout);
         return 0;
     }
+    if (parsed.showVersion) {
+        printLine(QStringLiteral("kavrel-m1-sim %1").arg(QLatin1String(KavrelVersion)));
+        return 0;
+    }
     if (!parsed.error.isEmpty()) {
         printError(parsed.error + QStringLiteral("; see --help"));
         return 2;
     }
     ProgramOptions options = parsed.options;
-    if (!options.cardFile.isEmpty()) {
-        QString error;
-        const auto card = LoadCardImage(options.cardFile, &error);
-        if (!card) {
-            printError(error);
-            return 1;
-        }
-        options.emulator.card = *card;
+    if (!prepareFiles(options))
+        return 1;
+
+    const sigset_t controlSignals = BlockControlSignals();
+    std::unique_ptr<LogPrinter> log;
+    if (options.log) {
+        log = std::make_unique<LogPrinter>(STDOUT_FILENO);
+        options.emulator.frameLog = [printer = log.get()](const QString &line) { printer->print(line); };
     }
-    if (options.log)
-        options.emulator.frameLog = printLine;
+    // Saved after every change, before the reply confirms it, so a program
+    // killed outright loses nothing it has confirmed.
+    if (!options.saveFile.isEmpty()) {
+        options.emulator.cardChanged = [path = options.saveFile](const Card &card) {
+            QString error;
+            if (!SaveCardImage(path, card, &error))
+                printError(error);
+        };
+    }
 
     EmulatorServer server(options.emulator);
     if (!server.start()) {
@@ -72,8 +106,10 @@ int main(int argc, char *argv[])
         printError(QStringLiteral("cannot make the link %1").arg(options.linkPath));
         return 1;
     }
-    if (options.comPort > 0)
-        SetPortPathSetting(options.comPort, device);
+    if (options.comPort > 0 && !SetPortPathSetting(options.comPort, device))
+        printError(QStringLiteral("cannot write Ports/COM%1 into %2; the window will not find the emulator there")
+                       .arg(options.comPort)
+                       .arg(SettingsFilePath()));
     printLine(device);
 
     const bool stoppedBySignal = WaitForStop(server, controlSignals);
@@ -81,6 +117,7 @@ int main(int argc, char *argv[])
         printError(QStringLiteral("cannot watch for signals"));
 
     server.stop();
+    log.reset();
     if (options.comPort > 0)
         RemovePortPathSetting(options.comPort);
     removeLink(options.linkPath, device);

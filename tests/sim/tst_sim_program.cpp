@@ -6,6 +6,7 @@
 #include "Exchange.h"
 #include "Frame.h"
 #include "Settings.h"
+#include "Version.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -62,6 +63,7 @@ private slots:
         QTest::addColumn<int>("stopSignal");
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP, the terminal closed") << SIGHUP;
     }
     void servesUntilStopped()
     {
@@ -131,9 +133,40 @@ private slots:
         process.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--help"});
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
-        const QByteArray text = process.readAllStandardOutput();
+        const QString text = QString::fromLocal8Bit(process.readAllStandardOutput());
+        QVERIFY(text.startsWith("Usage: kavrel-m1-sim [options]"));
         QVERIFY(text.contains("--bad-checksum"));
         QVERIFY(text.contains("--com <n>"));
+        QVERIFY(text.contains("Exit status:"));
+        QVERIFY(text.contains(SettingsFilePath()));
+        QVERIFY(text.trimmed().endsWith("See kavrel-m1-sim(1)."));
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << "--version";
+        QTest::newRow("short") << "-v";
+    }
+    void version()
+    {
+        QFETCH(QString, option);
+        QProcess process;
+        process.start(QStringLiteral(KAVREL_SIM_PROGRAM), {option});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("kavrel-m1-sim ") + KavrelVersion + "\n");
+        QVERIFY(process.readAllStandardError().isEmpty());
+    }
+
+    void unknownOptionGetsOneCleanLine()
+    {
+        QProcess process;
+        process.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--frobnicate"});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardError(), QByteArray("kavrel-m1-sim: Unknown option 'frobnicate'; see --help\n"));
+        QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 
     void refusesBadArguments_data()

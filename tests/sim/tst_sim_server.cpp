@@ -19,7 +19,8 @@ namespace {
 constexpr int ComPort = 1;
 const QByteArray Key = "FFFFFFFFFFFF";
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
-const QByteArray Tail = DefaultTrailerTailText;
+// Access bytes AD 85 22: their two copies disagree, so a card locks the sector.
+const QByteArray InconsistentTail = "AD8522DFCEBBCADDBACE";
 const QByteArray UidHex = DefaultUid.toHex().toUpper();
 
 Reply exchange(const QByteArray &body, bool longCommand = false)
@@ -143,12 +144,13 @@ private slots:
         QVERIFY(JudgeReadBlock(exchange(ReadBlockBody("A0A1A2A3A4A5", 4))).accepted());
     }
 
-    void defaultTailLocksTheSector()
+    void inconsistentTailLocksTheSector()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sector 1: .*inconsistent")));
-        // The window's key write is accepted: the tail comes back as written.
-        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, Key, Tail)), Tail).accepted());
-        QCOMPARE(ReplyText, ReplyFrame("I00000000000000" + Tail));
+        // The key write is accepted: the tail comes back as written.
+        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, Key, InconsistentTail)), InconsistentTail)
+                    .accepted());
+        QCOMPARE(ReplyText, ReplyFrame("I00000000000000" + InconsistentTail));
         QCOMPARE(exchange(ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
         QVERIFY(JudgeReadBlock(exchange(ReadBlockBody(Key, 8))).accepted());
     }

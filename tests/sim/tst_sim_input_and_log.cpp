@@ -1,0 +1,130 @@
+#include "InputLines.h"
+#include "LogPrinter.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(int fd)
+{
+    QByteArray all;
+    for (;;) {
+        pollfd input{fd, POLLIN, 0};
+        if (poll(&input, 1, 1000) <= 0)
+            return all;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return all;
+        all.append(buffer, int(n));
+    }
+}
+
+} // namespace
+
+// The emulator program's standard input lines and its frame log printer.
+class SimInputAndLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<int>("dropped");
+        const QByteArray longest(InputLines::MaxLineBytes, 'x');
+        QTest::newRow("two lines in one read") << QList<QByteArray>{"in\nout\n"} << QList<QByteArray>{"in", "out"} << 0;
+        QTest::newRow("a line over three reads") << QList<QByteArray>{"o", "u", "t\n"} << QList<QByteArray>{"out"} << 0;
+        QTest::newRow("no newline yet") << QList<QByteArray>{"in"} << QList<QByteArray>{} << 0;
+        QTest::newRow("the longest line") << QList<QByteArray>{longest + "\n"} << QList<QByteArray>{longest} << 0;
+        QTest::newRow("one byte too long, then a line")
+            << QList<QByteArray>{longest + "x", "yz\nin\n"} << QList<QByteArray>{"in"} << 1;
+        QTest::newRow("a long line's tail is no line")
+            << QList<QByteArray>{longest + longest + "out\n"} << QList<QByteArray>{} << 1;
+        QTest::newRow("zero bytes") << QList<QByteArray>{QByteArray(1000, '\0')} << QList<QByteArray>{} << 0;
+    }
+    void lines()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(int, dropped);
+        InputLines input;
+        QList<QByteArray> taken;
+        int droppedLines = 0;
+        for (const QByteArray &chunk : chunks) {
+            const InputLines::Taken t = input.take(chunk);
+            taken += t.lines;
+            droppedLines += t.droppedLines;
+        }
+        QCOMPARE(taken, lines);
+        QCOMPARE(droppedLines, dropped);
+    }
+
+    void droppingCountsTheRunWithoutNewline()
+    {
+        InputLines input;
+        input.take(QByteArray(InputLines::MaxLineBytes, 'x'));
+        QCOMPARE(input.droppingFor(), 0);
+        input.take(QByteArray(10000, '\0'));
+        QCOMPARE(input.droppingFor(), InputLines::MaxLineBytes + 10000);
+        input.take("\n");
+        QCOMPARE(input.droppingFor(), 0);
+    }
+
+    void printerNeverWaitsForAStuckOutputAndSaysWhatItDropped()
+    {
+        int pipe[2];
+        QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+        fcntl(pipe[0], F_SETPIPE_SZ, 8192);
+        const int lines = 3 * LogPrinter::MaxWaitingLines;
+        QElapsedTimer printing;
+        {
+            LogPrinter printer(pipe[1]);
+            printing.start();
+            for (int i = 0; i < lines; ++i)
+                printer.print(QStringLiteral("line %1").arg(i));
+            // Nothing reads the pipe: the printer gives up the rest when it goes.
+        }
+        QVERIFY2(printing.elapsed() < 5000, qPrintable(QString("%1 ms").arg(printing.elapsed())));
+        ::close(pipe[1]);
+        const QByteArray printed = readAll(pipe[0]);
+        ::close(pipe[0]);
+        QVERIFY2(printed.startsWith("line 0\nline 1\n"), printed.left(100).constData());
+        QVERIFY(!printed.contains("line " + QByteArray::number(lines - 1) + "\n"));
+    }
+
+    void printerNotesTheDroppedLinesOnceTheOutputTakesLinesAgain()
+    {
+        int pipe[2];
+        QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
+        fcntl(pipe[0], F_SETPIPE_SZ, 8192);
+        const int lines = 3 * LogPrinter::MaxWaitingLines;
+        QByteArray printed;
+        {
+            LogPrinter printer(pipe[1]);
+            for (int i = 0; i < lines; ++i)
+                printer.print(QStringLiteral("line %1").arg(i));
+            printed = readAll(pipe[0]);
+            printer.print(QStringLiteral("after"));
+            printed += readAll(pipe[0]);
+        }
+        ::close(pipe[1]);
+        printed += readAll(pipe[0]);
+        ::close(pipe[0]);
+        const QList<QByteArray> got = printed.trimmed().split('\n');
+        QCOMPARE(got.last(), QByteArray("after"));
+        const QByteArray note = got[got.size() - 2];
+        QVERIFY2(note.endsWith(" log lines dropped: the output did not take them)"), note.constData());
+        // Every line is either printed or counted.
+        const int counted = note.mid(1).split(' ').first().toInt();
+        QCOMPARE(got.size() - 2 + counted, lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(SimInputAndLogTest)
+#include "tst_sim_input_and_log.moc"
