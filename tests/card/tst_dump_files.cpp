@@ -361,6 +361,9 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
+        const DumpLoad folder = ReadDumpFile(dir.path(), DumpFormat::Binary);
+        QVERIFY(!folder.image);
+        QVERIFY(folder.error.message().startsWith(dir.path() + ": "));
         const QString huge = dir.filePath("huge.bin");
         QFile file(huge);
         QVERIFY(file.open(QIODevice::WriteOnly));

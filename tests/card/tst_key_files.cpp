@@ -91,6 +91,23 @@ private slots:
         QVERIFY(load.error.message().startsWith("/nonexistent/keys.dic: cannot be read: "));
     }
 
+    void unreadableFilesAreRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const KeyFileLoad folder = ReadKeyFile(dir.path());
+        QVERIFY(!folder.keys);
+        QVERIFY(folder.error.message().startsWith(dir.path() + ": "));
+        const QString huge = dir.filePath("huge.dic");
+        QFile file(huge);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(8 * 1024 * 1024));
+        file.close();
+        const KeyFileLoad refused = ReadKeyFile(huge);
+        QVERIFY(!refused.keys);
+        QCOMPARE(refused.error.message(), huge + ": 8388608 bytes, more than a key file may hold (at most 1048576)");
+    }
+
     void unwritableFileSaysWhy()
     {
         const QString error = WriteKeyFile("/nonexistent/found.keys", keysOf({"FFFFFFFFFFFF"}));
