@@ -361,6 +361,19 @@ private slots:
         QCOMPARE(diff.value("identicalSectors").toArray().size(), SectorCount - 1);
     }
 
+    void traceShowsEveryFrameOnStandardError()
+    {
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const Run run = cli({"--port", emulator.path(), "--trace", "uid"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.trimmed(), QByteArray("1A2B3C4D"));
+        // The request and the reply, each with its bytes in hexadecimal.
+        QCOMPARE(run.err.count('\n'), 2);
+        QVERIFY2(run.err.contains("01 47 34 36 0D"), run.err.constData());
+        QVERIFY2(run.err.contains("<STX>G001A2B3C4D"), run.err.constData());
+    }
+
     void helpAndVersionGoToStandardOutput()
     {
         const Run help = cli({"--help"});
