@@ -1,0 +1,70 @@
+#include "Frame.h"
+#include "RefusalText.h"
+#include "ReplyFixtures.h"
+
+#include <QTest>
+
+// A refused reply's cause in words: what the judge found beside what it wanted.
+class TestRefusalText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusalsSayWhatCameAndWhatWasWanted_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QStringList>("parts");
+        const QByteArray data = "00112233445566778899AABBCCDDEEFF";
+        const QByteArray tail = "FF0780AAFFFFFFFFFFFF";
+
+        QTest::newRow("serial number, length") << int(ReplyKind::SerialNumber) << replyWith("S1234") << QByteArray()
+                                               << QStringList{"reply to S is 9 bytes long where it must be 13",
+                                                              "S1234"};
+        QTest::newRow("card ID, status") << int(ReplyKind::CardId) << replyWith("G01" + QByteArray(8, '0'))
+                                         << QByteArray() << QStringList{"answered G with status 01 instead of 00"};
+        QTest::newRow("read block, length") << int(ReplyKind::ReadBlock) << replyWith("H00" + data.left(30))
+                                            << QByteArray() << QStringList{"37 bytes long where it must be 39"};
+        QTest::newRow("write block, echo")
+            << int(ReplyKind::WriteBlock) << replyWith("I00" + data.left(31) + "0") << data
+            << QStringList{"echoed " + data.left(31) + "0 where " + data + " was sent"};
+        QTest::newRow("write trailer, echo of the tail")
+            << int(ReplyKind::WriteTrailer) << replyWith("I00" + QByteArray(12, 'F') + tail.toLower()) << tail
+            << QStringList{"echoed " + tail.toLower() + " where " + tail + " was sent"};
+        QTest::newRow("read sector, length") << int(ReplyKind::ReadSector) << replyWith("N00" + data) << QByteArray()
+                                             << QStringList{"where it must be 103 or 487"};
+        QTest::newRow("sector run, length") << int(ReplyKind::ReadSectorRun) << replyWith("O00" + data)
+                                            << QByteArray() << QStringList{"must be 7 plus a multiple of 96"};
+    }
+
+    void refusalsSayWhatCameAndWhatWasWanted()
+    {
+        QFETCH(int, kind);
+        QFETCH(Reply, reply);
+        QFETCH(QByteArray, sent);
+        QFETCH(QStringList, parts);
+        const QString text = RefusalText(ReplyKind(kind), reply, sent);
+        for (const QString &part : parts)
+            QVERIFY2(text.contains(part), qPrintable(text));
+    }
+
+    // Nothing to say for an accepted reply; a failed exchange is the link's to tell.
+    void acceptedRepliesAndFailedExchangesHaveNoRefusal_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("serial number accepted") << int(ReplyKind::SerialNumber) << replyWith("S12345678");
+        QTest::newRow("read block accepted") << int(ReplyKind::ReadBlock) << replyWith("H00" + QByteArray(32, '0'));
+        QTest::newRow("exchange failed") << int(ReplyKind::ReadBlock) << failedExchange("H01");
+    }
+
+    void acceptedRepliesAndFailedExchangesHaveNoRefusal()
+    {
+        QFETCH(int, kind);
+        QFETCH(Reply, reply);
+        QCOMPARE(RefusalText(ReplyKind(kind), reply), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRefusalText)
+#include "tst_refusal_text.moc"
