@@ -1,0 +1,138 @@
+// The command exchange fed by a scripted line on a fake clock, against a small
+// model of the framing rules written out here: the result, RxCount and
+// ReplyText must agree with the model's.
+#include "ComPort.h"
+#include "Exchange.h"
+#include "FuzzCheck.h"
+#include "Frame.h"
+#include "MsClock.h"
+#include "ScriptedPort.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct Arrival {
+    std::uint32_t at;
+    char byte;
+};
+
+struct Expected {
+    bool result = false;
+    int rxCount = 0;
+    QByteArray replyText;
+};
+
+char hexDigit(int value)
+{
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
+bool checksumMatches(const QByteArray &frame)
+{
+    if (frame.size() < 4)
+        return false;
+    std::uint8_t sum = 0;
+    for (qsizetype i = 0; i < frame.size() - 3; ++i)
+        sum ^= std::uint8_t(frame[i]);
+    return frame[frame.size() - 3] == hexDigit(sum >> 4) && frame[frame.size() - 2] == hexDigit(sum);
+}
+
+// Bytes are read in arrival order; the wait fails when the next byte comes
+// more than the time-out after the last one read (or after the start). A CR
+// ends a frame that began with an STX, unless more than 1024 bytes have come
+// since that STX, which wrapped the buffer over it.
+Expected model(const std::vector<Arrival> &arrivals, std::uint32_t timeoutMs, const QByteArray &before)
+{
+    Expected expected{false, 0, before};
+    std::uint32_t now = 0;
+    std::uint32_t last = 0;
+    QByteArray sinceStx;
+    bool stxSeen = false;
+    qsizetype count = 0;
+    for (const Arrival &arrival : arrivals) {
+        if (arrival.at > now) {
+            if (arrival.at - last > timeoutMs) {
+                expected.rxCount = int(count % RxBufferSize);
+                return expected;
+            }
+            now = arrival.at;
+        }
+        last = now;
+        if (arrival.byte == STX) {
+            stxSeen = true;
+            sinceStx.clear();
+            count = 0;
+        }
+        sinceStx += arrival.byte;
+        ++count;
+        if (arrival.byte == CR && stxSeen && count <= RxBufferSize) {
+            expected.rxCount = int(count % RxBufferSize);
+            // The text ends at the frame's first zero byte; a frame of exactly
+            // 1024 bytes has its zero written over the STX.
+            const qsizetype zero = sinceStx.indexOf('\0');
+            expected.replyText = count == RxBufferSize ? QByteArray() : zero < 0 ? sinceStx : sinceStx.left(zero);
+            expected.result = count < RxBufferSize && checksumMatches(sinceStx);
+            return expected;
+        }
+    }
+    expected.rxCount = int(count % RxBufferSize);
+    return expected;
+}
+
+FakeLine line;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    UseClock([] { return line.now; });
+    UsePortOpener([](int, const QString &) { return std::make_unique<ScriptedPort>(line); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    line = FakeLine{};
+    line.takesWrites = input.ConsumeIntegralInRange<int>(0, 15) != 0;
+    const bool longCommand = input.ConsumeBool();
+    const std::uint32_t timeoutMs = longCommand ? LongTimeoutMs : ShortTimeoutMs;
+
+    // Each arrival: a gap after the one before it, then a byte. Framing bytes
+    // come often enough to make whole frames.
+    std::vector<Arrival> arrivals;
+    std::uint32_t at = 0;
+    while (input.remaining_bytes() > 1 && arrivals.size() < 1200) {
+        const auto gapChoice = input.ConsumeIntegral<std::uint8_t>();
+        at += gapChoice < 200 ? 0 : gapChoice < 252 ? gapChoice - 199 : timeoutMs - 2 + gapChoice % 4;
+        const auto byte = input.ConsumeIntegral<std::uint8_t>();
+        const char value = byte < 8 ? STX : byte < 16 ? CR : byte < 18 ? '\0' : char(byte);
+        arrivals.push_back({at, value});
+    }
+    for (const Arrival &arrival : arrivals)
+        line.arrive(arrival.at, QByteArray(1, arrival.byte));
+
+    ReplyText = QByteArray("before");
+    RxCount = -1;
+    CloseComPort();
+    FUZZ_CHECK(OpenComPort(1, CommMode));
+    const bool result = longCommand ? SendLongCommand("S") : SendCommand("S");
+
+    if (!line.takesWrites) {
+        FUZZ_CHECK(!result && RxCount == 0 && ReplyText == "before" && line.emptyReads == 0);
+        return 0;
+    }
+    FUZZ_CHECK(line.written() == QByteArray::fromHex("015335320D"));
+    const Expected expected = model(arrivals, timeoutMs, "before");
+    FUZZ_CHECK(result == expected.result);
+    FUZZ_CHECK(RxCount == expected.rxCount);
+    FUZZ_CHECK(ReplyText == expected.replyText);
+    if (!result && ReplyText == "before")
+        FUZZ_CHECK(line.outputPurges == 1);
+    return 0;
+}

@@ -1,0 +1,20 @@
+// The mode text parser: any text gives nothing or a line the port can be set to.
+#include "FuzzCheck.h"
+#include "LineMode.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto mode = ParseLineMode(text);
+    if (!mode)
+        return 0;
+    FUZZ_CHECK(mode->baudRate > 0);
+    FUZZ_CHECK(mode->dataBits >= QSerialPort::Data5 && mode->dataBits <= QSerialPort::Data8);
+    FUZZ_CHECK(mode->stopBits == QSerialPort::OneStop || mode->stopBits == QSerialPort::OneAndHalfStop
+               || mode->stopBits == QSerialPort::TwoStop);
+    FUZZ_CHECK(ParseLineMode(text).has_value());
+    return 0;
+}

@@ -1,0 +1,49 @@
+// The settings reader on a settings file of any content: the key and the tail
+// come back as exactly 12 and 20 upper-case hexadecimal digits, whatever the
+// file holds.
+#include "FuzzCheck.h"
+#include "Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool upperHex(const QString &text, int digits)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-F]*$"));
+    return text.size() == digits && hex.match(text).hasMatch();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // A folder of its own, so no run touches the operator's settings.
+    char folder[] = "/tmp/kavrel-fuzz-XXXXXX";
+    if (!mkdtemp(folder) || setenv("XDG_CONFIG_HOME", folder, 1) != 0)
+        std::abort();
+    QDir().mkpath(QFileInfo(SettingsFilePath()).path());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    {
+        QFile file(SettingsFilePath());
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    const OperatorSettings settings = LoadOperatorSettings();
+    FUZZ_CHECK(upperHex(settings.defaultKey, 12));
+    FUZZ_CHECK(upperHex(settings.trailerTail, 20));
+    for (int portNo = 1; portNo <= 20; ++portNo)
+        PortPathSetting(portNo);
+    return 0;
+}
