@@ -1,6 +1,9 @@
+#include "ComPort.h"
 #include "FakeTone.h"
+#include "Frame.h"
 #include "GuardedTestMain.h"
 #include "Pty.h"
+#include "PtyPeer.h"
 #include "SerialDevices.h"
 #include "Settings.h"
 #include "TfrmMain.h"
@@ -11,6 +14,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -165,6 +169,34 @@ private slots:
         useDefault->trigger();
         QCOMPARE(storedSettings(), before);
         QVERIFY(toolTipOf(3).startsWith("COM 3: /dev/ttyS2 - "));
+    }
+
+    // The open port stays in use by the card operations; the next Link
+    // device opens the device now assigned.
+    void anAssignmentTakesEffectAtTheNextLink()
+    {
+        PtyPeer first;
+        PtyPeer second;
+        first.useAsComPort(2);
+        settingsFile().setValue("ScanCommNo", 2);
+        form = std::make_unique<TfrmMain>(tone);
+        form->show();
+        auto *link = form->findChild<QPushButton *>("btnLink");
+        first.queue({ReplyFrame("S11111111")});
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(tone.calls.constLast().frequencyHz, 1000);
+        QCOMPARE(OpenDevicePath(), first.slavePath());
+
+        QVERIFY(form->AssignPortDevice(2, second.slavePath()));
+        QCOMPARE(OpenDevicePath(), first.slavePath());
+
+        second.queue({ReplyFrame("S22222222")});
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(tone.calls.constLast().frequencyHz, 1000);
+        QCOMPARE(OpenDevicePath(), second.slavePath());
+        QVERIFY(second.requests().constFirst().startsWith("\x01S"));
+        QCOMPARE(first.requests().size(), 2); // S and V of the first link only
+        CloseComPort();
     }
 
     void aWriteTheFileDoesNotTakeIsShownAndChangesNothing()
