@@ -1,0 +1,108 @@
+// Soak: N exchanges (argument, default 100000) of S, G, H60 and O60 of 10
+// sectors in turn against the emulator program through the link. Prints the
+// failures (goal: 0), exchanges per second, and the resident memory of both
+// sides at the start and the end (goal: no growth beyond noise).
+
+#include "Commands.h"
+#include "ComPort.h"
+#include "Exchange.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const QByteArray Key = "FFFFFFFFFFFF";
+
+// Resident memory in kB, from /proc/<pid>/status; -1 when unreadable.
+long long residentKb(const QString &pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+Reply exchange(const QByteArray &body, bool longCommand)
+{
+    const bool ok = longCommand ? SendLongCommand(body) : SendCommand(body);
+    return {ok, RxCount, ReplyText};
+}
+
+// One exchange of the mix; true when its reply is accepted.
+bool exchangeNumber(long long n)
+{
+    switch (n % 4) {
+    case 0:
+        return JudgeSerialNumber(exchange(SerialNumberBody(), false)).accepted();
+    case 1:
+        return JudgeCardId(exchange(CardIdBody(), false)).accepted();
+    case 2:
+        return JudgeReadBlock(exchange(ReadBlockBody(Key, int(n / 4 % 128)), false)).accepted();
+    default:
+        return JudgeReadSectorRun(exchange(ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).accepted();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The emulator becomes COM1 in a settings folder of its own, not the operator's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QCoreApplication app(argc, argv);
+    const long long count = argc > 1 ? QByteArray(argv[1]).toLongLong() : 100000;
+    if (count <= 0) {
+        std::fprintf(stderr, "usage: bench_soak [number of exchanges, default 100000]\n");
+        return 2;
+    }
+
+    QProcess emulator;
+    emulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    emulator.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kavrel-m1-sim"), {"--com", "1"});
+    if (!emulator.waitForStarted() || !emulator.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "kavrel-m1-sim did not start next to bench_soak\n");
+        return 1;
+    }
+    const QString emulatorPid = QString::number(emulator.processId());
+    const QString ownPid = QString::number(QCoreApplication::applicationPid());
+    if (!OpenComPort(1, CommMode)) {
+        std::fprintf(stderr, "cannot open the emulator's device %s\n", emulator.readLine().trimmed().constData());
+        return 1;
+    }
+
+    // The first round of the mix settles the buffers before memory is read.
+    long long failures = 0;
+    for (long long n = 0; n < 4; ++n)
+        failures += exchangeNumber(n) ? 0 : 1;
+    const long long ownBefore = residentKb(ownPid);
+    const long long emulatorBefore = residentKb(emulatorPid);
+
+    QElapsedTimer wall;
+    wall.start();
+    for (long long n = 4; n < count; ++n)
+        failures += exchangeNumber(n) ? 0 : 1;
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+
+    std::printf("%lld exchanges (S, G, H60, O60 of 10 sectors in turn): %lld failed (goal: 0), "
+                "%.0f exchanges per second\n",
+                count, failures, double(count - 4) / seconds);
+    std::printf("resident memory, this side: %lld kB at the start, %lld kB at the end\n", ownBefore,
+                residentKb(ownPid));
+    std::printf("resident memory, emulator:  %lld kB at the start, %lld kB at the end\n", emulatorBefore,
+                residentKb(emulatorPid));
+    CloseComPort();
+    emulator.terminate();
+    emulator.waitForFinished(10000);
+    return failures == 0 ? 0 : 1;
+}
