@@ -361,6 +361,41 @@ private slots:
         QCOMPARE(diff.value("identicalSectors").toArray().size(), SectorCount - 1);
     }
 
+    void aclEncodesWhatItDecodes_data()
+    {
+        QTest::addColumn<QString>("bits");
+        for (const char *bits : {"000", "001", "010", "011", "100", "101", "110", "111"})
+            QTest::newRow(bits) << QString::fromLatin1(bits);
+    }
+
+    void aclEncodesWhatItDecodes()
+    {
+        QFETCH(QString, bits);
+        // Each group gets a different condition, so a group mixed up shows.
+        const QStringList conditions{bits, "000", "111", "001"};
+        const QJsonObject encoded = jsonRun(QStringList{"acl", "--encode"} + conditions, 0);
+        const QString bytes = encoded.value("accessBytes").toString();
+        const QJsonObject decoded = jsonRun({"acl", bytes}, 0);
+        QVERIFY(decoded.value("consistent").toBool());
+        const QJsonArray groups = decoded.value("groups").toArray();
+        QCOMPARE(groups.size(), 4);
+        for (int group = 0; group < 4; ++group)
+            QCOMPARE(groups[group].toObject().value("bits").toString(), conditions[group]);
+    }
+
+    void aclOfTheTransportConfiguration()
+    {
+        const QJsonObject decoded = jsonRun({"acl", "FF078069"}, 0);
+        QCOMPARE(decoded.value("generalPurposeByte").toString(), "69");
+        const QJsonObject block0 = decoded.value("groups").toArray()[0].toObject();
+        QCOMPARE(block0.value("write").toString(), "key A|B");
+        const QJsonObject trailer = decoded.value("groups").toArray()[3].toObject();
+        QCOMPARE(trailer.value("bits").toString(), "001");
+        QCOMPARE(trailer.value("readKeyA").toString(), "never");
+        QCOMPARE(trailer.value("writeAccessBytes").toString(), "key A");
+        QCOMPARE(decoded.value("permanent").toArray(), QJsonArray());
+    }
+
     void traceShowsEveryFrameOnStandardError()
     {
         Emulator emulator;
