@@ -260,6 +260,20 @@ private slots:
         QCOMPARE(*load.image, expected);
     }
 
+    void rawDumpOfAnIncompleteCardSaysWhatIsLost()
+    {
+        QByteArray image = keyedImage();
+        setTrailer(image, 33, trailerBytes("123456789ABC"));
+        Emulator emulator(image);
+        QVERIFY(emulator.started());
+        const Run run = cli({"--port", emulator.path(), "--keys", file("mixed.keys"), "dump", file("lossy.bin")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cannot mark unknown bytes"), run.err.constData());
+        QByteArray expected = image;
+        expected.replace(BlockAddress(33, 0) * BlockSize, 16 * BlockSize, QByteArray(16 * BlockSize, '\0'));
+        QCOMPARE(readFile(file("lossy.bin")), expected);
+    }
+
     void dumpRestoreDumpGivesTheSameFile()
     {
         {
