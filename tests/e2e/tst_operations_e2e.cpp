@@ -46,6 +46,7 @@ class OperationsEndToEnd : public QObject {
     FakeTone tone;
     QMutex logMutex;
     int requestsSeen = 0;
+    QString lastRequest;
 
     template <typename T>
     T *control(const QString &name) const
@@ -133,8 +134,10 @@ private slots:
         EmulatorOptions options;
         options.frameLog = [this](const QString &line) {
             QMutexLocker lock(&logMutex);
-            if (line.section(' ', 1, 1) == "in")
+            if (line.section(' ', 1, 1) == "in") {
                 ++requestsSeen;
+                lastRequest = line;
+            }
         };
         server = std::make_unique<EmulatorServer>(options);
         QVERIFY(server->start());
@@ -331,6 +334,11 @@ private slots:
         click("btnKey");
         QCOMPARE(lines(), QStringList{"Write Key Data = [ A0A1A2A3A4A5 ] ..... OK"});
         expectEnd(1000, true);
+        {
+            QMutexLocker lock(&logMutex);
+            QVERIFY2(lastRequest.contains("<SOH>I60FFFFFFFFFFFF07A0A1A2A3A4A5FF0780AAFFFFFFFFFFFF"),
+                     qPrintable(lastRequest));
+        }
         QCOMPARE(server->block(7), hexBlock("A0A1A2A3A4A5" "FF0780AA" "FFFFFFFFFFFF"));
 
         settingsFile().setValue("TrailerTail", "AD8522DFCEBBCADDBACE");
