@@ -42,9 +42,9 @@ bool TfrmMain::AssignPortDevice(int portNo, const std::optional<QString> &device
     return written;
 }
 
-// The mapping takes effect at the next Link device, which opens the port by
-// its number afresh only when another number is open; so an assignment for
-// the open port closes nothing now.
+// A choice is written at once and takes effect at the next Link device, which
+// opens the port afresh when its device changed; until then the card
+// operations keep the port of the last link.
 void TfrmMain::cmbPortContextMenu(const QPoint &position)
 {
     delete portMenu_;
