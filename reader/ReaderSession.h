@@ -18,7 +18,7 @@ struct ReaderAnswer {
     // What went wrong in words (no reply, wrong length, the reader's status);
     // empty when the reply was accepted.
     QString failure;
-    // The reply frame as received, for --trace style reports.
+    // The reply as the exchange left it.
     Reply reply;
 
     bool ok() const { return refusal == Refusal::None; }
