@@ -1,6 +1,7 @@
 #include "InputLines.h"
 #include "LogPrinter.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -23,6 +24,24 @@ QByteArray readAll(int fd)
             return all;
         all.append(buffer, int(n));
     }
+}
+
+// Reads until the bytes end with ending, however slowly they come.
+QByteArray readUntil(int fd, const QByteArray &ending)
+{
+    QByteArray all;
+    QDeadlineTimer deadline(30000);
+    while (!all.endsWith(ending) && !deadline.hasExpired()) {
+        pollfd input{fd, POLLIN, 0};
+        if (poll(&input, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        all.append(buffer, int(n));
+    }
+    return all;
 }
 
 } // namespace
@@ -111,18 +130,24 @@ private slots:
                 printer.print(QStringLiteral("line %1").arg(i));
             printed = readAll(pipe[0]);
             printer.print(QStringLiteral("after"));
-            printed += readAll(pipe[0]);
+            printed += readUntil(pipe[0], "\nafter\n");
         }
         ::close(pipe[1]);
-        printed += readAll(pipe[0]);
         ::close(pipe[0]);
         const QList<QByteArray> got = printed.trimmed().split('\n');
         QCOMPARE(got.last(), QByteArray("after"));
-        const QByteArray note = got[got.size() - 2];
-        QVERIFY2(note.endsWith(" log lines dropped: the output did not take them)"), note.constData());
-        // Every line is either printed or counted.
-        const int counted = note.mid(1).split(' ').first().toInt();
-        QCOMPARE(got.size() - 2 + counted, lines);
+        QVERIFY2(got[got.size() - 2].endsWith(" log lines dropped: the output did not take them)"),
+                 got[got.size() - 2].constData());
+        // Every line is either printed or counted in a note.
+        int shown = 0;
+        int counted = 0;
+        for (const QByteArray &line : got) {
+            if (line.startsWith("line "))
+                ++shown;
+            else if (line.endsWith(" log lines dropped: the output did not take them)"))
+                counted += line.mid(1).split(' ').first().toInt();
+        }
+        QCOMPARE(shown + counted, lines);
     }
 };
 
