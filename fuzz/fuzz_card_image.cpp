@@ -3,6 +3,7 @@
 #include "CardImageFile.h"
 #include "FuzzCheck.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstddef>
@@ -18,10 +19,11 @@ QString imagePath;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char folder[] = "/tmp/kavrel-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
+    // Under $TMPDIR, which scripts/fuzz points into its build folder.
+    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/kavrel-fuzz-XXXXXX";
+    if (!mkdtemp(folder.data()))
         std::abort();
-    imagePath = QString::fromLocal8Bit(folder) + QStringLiteral("/card.img");
+    imagePath = QFile::decodeName(folder) + QStringLiteral("/card.img");
     return 0;
 }
 

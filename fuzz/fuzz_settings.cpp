@@ -25,9 +25,10 @@ bool upperHex(const QString &text, int digits)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // A folder of its own, so no run touches the operator's settings.
-    char folder[] = "/tmp/kavrel-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || setenv("XDG_CONFIG_HOME", folder, 1) != 0)
+    // A folder of its own under $TMPDIR (scripts/fuzz points that into its
+    // build folder), so no run touches the operator's settings.
+    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/kavrel-fuzz-XXXXXX";
+    if (!mkdtemp(folder.data()) || setenv("XDG_CONFIG_HOME", folder.constData(), 1) != 0)
         std::abort();
     QDir().mkpath(QFileInfo(SettingsFilePath()).path());
     return 0;
