@@ -22,7 +22,9 @@ Exit status:
   0  done
   1  the card or the reader refused, or something is unknown
   2  usage error, or a file that cannot be read or written
-  3  the port did not open)";
+  3  the port did not open
+
+See kavrel-m1-cli(1).)";
 
 } // namespace
 
