@@ -20,13 +20,11 @@ int runRead(const ReadOptions &options, const CommonOptions &common, Output &out
         out.error(error);
         return ExitUsage;
     }
-    const auto key = ChosenKey(common, out);
-    if (!key)
-        return ExitUsage;
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    QByteArray key;
+    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
         return status;
     ReaderSession session;
-    const auto read = session.readBlock(*key, *block);
+    const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     out.set("sector", SectorOfBlock(*block));
     if (!read.ok()) {

@@ -23,13 +23,11 @@ int runReadSector(const ReadSectorOptions &options, const CommonOptions &common,
         out.error(error);
         return ExitUsage;
     }
-    const auto key = ChosenKey(common, out);
-    if (!key)
-        return ExitUsage;
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    QByteArray key;
+    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
         return status;
     ReaderSession session;
-    const auto read = session.readSector(*key, *sector);
+    const auto read = session.readSector(key, *sector);
     if (!read.ok()) {
         out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(read.failure));
         return ExitRefused;

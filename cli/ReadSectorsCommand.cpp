@@ -28,13 +28,11 @@ int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &commo
         out.error(*refusal);
         return ExitUsage;
     }
-    const auto key = ChosenKey(common, out);
-    if (!key)
-        return ExitUsage;
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    QByteArray key;
+    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
         return status;
     ReaderSession session;
-    const auto read = session.readSectorRun(*key, *first, options.count);
+    const auto read = session.readSectorRun(key, *first, options.count);
     if (!read.ok()) {
         out.error(QStringLiteral("read sectors %1-%2: %3").arg(*first).arg(*first + options.count - 1).arg(read.failure));
         return ExitRefused;

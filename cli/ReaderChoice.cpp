@@ -38,3 +38,12 @@ std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out)
     }
     return key;
 }
+
+int OpenReaderWithKey(const CommonOptions &options, Output &out, QByteArray &key)
+{
+    const auto chosen = ChosenKey(options, out);
+    if (!chosen)
+        return ExitUsage;
+    key = *chosen;
+    return OpenReader(options, out);
+}

@@ -38,13 +38,11 @@ int runValueRead(const ValueReadOptions &options, const CommonOptions &common, O
     const auto block = dataBlock(options.block, out);
     if (!block)
         return ExitUsage;
-    const auto key = ChosenKey(common, out);
-    if (!key)
-        return ExitUsage;
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    QByteArray key;
+    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
         return status;
     ReaderSession session;
-    const auto read = session.readBlock(*key, *block);
+    const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     if (!read.ok()) {
         out.error(QStringLiteral("read block %1: %2").arg(*block).arg(read.failure));
@@ -79,15 +77,13 @@ int runValueWrite(const ValueWriteOptions &options, const CommonOptions &common,
         out.error(QStringLiteral("address %1 is not a byte 0-255").arg(address));
         return ExitUsage;
     }
-    const auto key = ChosenKey(common, out);
-    if (!key)
-        return ExitUsage;
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    QByteArray key;
+    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
         return status;
     const QByteArray data
         = EncodeValueBlock({std::int32_t(options.value), std::uint8_t(address)}).toHex().toUpper();
     ReaderSession session;
-    const auto written = session.writeBlock(*key, *block, data);
+    const auto written = session.writeBlock(key, *block, data);
     out.set("block", *block);
     if (!written.ok()) {
         out.error(QStringLiteral("write block %1: %2").arg(*block).arg(written.failure));

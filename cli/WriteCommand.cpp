@@ -28,17 +28,15 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
         out.error(*refusal);
         return ExitUsage;
     }
-    const auto key = ChosenKey(common, out);
-    if (!key)
-        return ExitUsage;
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    QByteArray key;
+    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
         return status;
     ReaderSession session;
     // A trailer reads back with key A as zeros, so its write is judged by the
     // echo of its last ten bytes; the body is the same.
-    const auto written = trailer ? session.writeTrailer(*key, SectorOfBlock(*block), data.left(KeyDigits),
+    const auto written = trailer ? session.writeTrailer(key, SectorOfBlock(*block), data.left(KeyDigits),
                                                         data.mid(KeyDigits))
-                                 : session.writeBlock(*key, *block, data);
+                                 : session.writeBlock(key, *block, data);
     out.set("block", *block);
     out.set("sector", SectorOfBlock(*block));
     if (!written.ok()) {
