@@ -2,18 +2,17 @@
 #include "Card.h"
 #include "CardGeometry.h"
 #include "DumpFile.h"
+#include "EmulatedCard.h"
 #include "EmulatorServer.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 
 namespace {
 
@@ -23,58 +22,22 @@ struct Run {
     QByteArray err;
 };
 
-QByteArray trailerBytes(const char *keyA, const char *access = "FF0780", const char *keyB = "FFFFFFFFFFFF")
-{
-    return QByteArray::fromHex(QByteArray(keyA) + access + "69" + keyB);
-}
-
-void setTrailer(QByteArray &image, int sector, const QByteArray &trailer)
-{
-    image.replace(TrailerBlock(sector) * BlockSize, BlockSize, trailer);
-}
-
 // Data blocks hold their block number in every byte; sector 3 opens with
 // A0A1A2A3A4A5, sector 35 with D3F7D3F7D3F7 and has its own key B.
 QByteArray keyedImage()
 {
-    QByteArray image = Card(DefaultUid).image();
-    for (int block = 1; block < BlockCount; ++block)
-        if (!IsTrailer(block))
-            image.replace(block * BlockSize, BlockSize, QByteArray(BlockSize, char(block)));
+    QByteArray image = patternedImage();
     setTrailer(image, 3, trailerBytes("A0A1A2A3A4A5"));
     setTrailer(image, 35, trailerBytes("D3F7D3F7D3F7", "FF0780", "0123456789AB"));
     return image;
 }
 
-class Emulator {
+class Emulator : public CountingEmulator {
 public:
     explicit Emulator(const QByteArray &image = Card(DefaultUid).image())
+        : CountingEmulator(*Card::FromImage(image))
     {
-        EmulatorOptions options;
-        options.card = *Card::FromImage(image);
-        options.frameLog = [this](const QString &line) {
-            QMutexLocker lock(&mutex_);
-            if (line.section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
-                ++requests_;
-        };
-        server_ = std::make_unique<EmulatorServer>(options);
-        started_ = server_->start();
     }
-
-    bool started() const { return started_; }
-    QString path() const { return server_->slavePath(); }
-    EmulatorServer &server() { return *server_; }
-    int requests() const
-    {
-        QMutexLocker lock(&mutex_);
-        return requests_;
-    }
-
-private:
-    mutable QMutex mutex_;
-    int requests_ = 0;
-    bool started_ = false;
-    std::unique_ptr<EmulatorServer> server_;
 };
 
 } // namespace

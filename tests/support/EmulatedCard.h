@@ -38,9 +38,10 @@ inline Card cardFrom(const QByteArray &image)
     return *Card::FromImage(image);
 }
 
-class EmulatedReader {
+// The emulator on its own thread, counting the requests it receives.
+class CountingEmulator {
 public:
-    explicit EmulatedReader(const Card &card, int baud = 0)
+    explicit CountingEmulator(const Card &card, int baud = 0)
     {
         EmulatorOptions options;
         options.card = card;
@@ -52,13 +53,12 @@ public:
         };
         server_ = std::make_unique<EmulatorServer>(options);
         started_ = server_->start();
-        started_ = started_ && OpenDevicePort(server_->slavePath(), CommMode);
     }
-    ~EmulatedReader() { CloseComPort(); }
-    EmulatedReader(const EmulatedReader &) = delete;
-    EmulatedReader &operator=(const EmulatedReader &) = delete;
+    CountingEmulator(const CountingEmulator &) = delete;
+    CountingEmulator &operator=(const CountingEmulator &) = delete;
 
     bool started() const { return started_; }
+    QString path() const { return server_->slavePath(); }
     EmulatorServer &server() { return *server_; }
     int requests() const
     {
@@ -71,4 +71,20 @@ private:
     int requests_ = 0;
     bool started_ = false;
     std::unique_ptr<EmulatorServer> server_;
+};
+
+// The emulator opened as the process's reader.
+class EmulatedReader : public CountingEmulator {
+public:
+    explicit EmulatedReader(const Card &card, int baud = 0)
+        : CountingEmulator(card, baud)
+    {
+        opened_ = CountingEmulator::started() && OpenDevicePort(path(), CommMode);
+    }
+    ~EmulatedReader() { CloseComPort(); }
+
+    bool started() const { return opened_; }
+
+private:
+    bool opened_ = false;
 };
