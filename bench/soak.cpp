@@ -3,9 +3,11 @@
 // failures (goal: 0), exchanges per second, and the resident memory of both
 // sides at the start and the end (goal: no growth beyond noise).
 
-#include "Commands.h"
 #include "ComPort.h"
+#include "Commands.h"
 #include "Exchange.h"
+#include "LinkExchange.h"
+#include "ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,37 +21,18 @@ namespace {
 
 const QByteArray Key = "FFFFFFFFFFFF";
 
-// Resident memory in kB, from /proc/<pid>/status; -1 when unreadable.
-long long residentKb(const QString &pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-Reply exchange(const QByteArray &body, bool longCommand)
-{
-    const bool ok = longCommand ? SendLongCommand(body) : SendCommand(body);
-    return {ok, RxCount, ReplyText};
-}
-
 // One exchange of the mix; true when its reply is accepted.
 bool exchangeNumber(long long n)
 {
     switch (n % 4) {
     case 0:
-        return JudgeSerialNumber(exchange(SerialNumberBody(), false)).accepted();
+        return JudgeSerialNumber(ExchangeOnLink(SerialNumberBody(), false)).accepted();
     case 1:
-        return JudgeCardId(exchange(CardIdBody(), false)).accepted();
+        return JudgeCardId(ExchangeOnLink(CardIdBody(), false)).accepted();
     case 2:
-        return JudgeReadBlock(exchange(ReadBlockBody(Key, int(n / 4 % 128)), false)).accepted();
+        return JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, int(n / 4 % 128)), false)).accepted();
     default:
-        return JudgeReadSectorRun(exchange(ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).accepted();
+        return JudgeReadSectorRun(ExchangeOnLink(ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).accepted();
     }
 }
 
@@ -74,8 +57,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kavrel-m1-sim did not start next to bench_soak\n");
         return 1;
     }
-    const QString emulatorPid = QString::number(emulator.processId());
-    const QString ownPid = QString::number(QCoreApplication::applicationPid());
+    const qint64 emulatorPid = emulator.processId();
+    const qint64 ownPid = QCoreApplication::applicationPid();
     if (!OpenComPort(1, CommMode)) {
         std::fprintf(stderr, "cannot open the emulator's device %s\n", emulator.readLine().trimmed().constData());
         return 1;
@@ -85,8 +68,8 @@ int main(int argc, char **argv)
     long long failures = 0;
     for (long long n = 0; n < 4; ++n)
         failures += exchangeNumber(n) ? 0 : 1;
-    const long long ownBefore = residentKb(ownPid);
-    const long long emulatorBefore = residentKb(emulatorPid);
+    const long long ownBefore = ResidentKb(ownPid);
+    const long long emulatorBefore = ResidentKb(emulatorPid);
 
     QElapsedTimer wall;
     wall.start();
@@ -98,9 +81,9 @@ int main(int argc, char **argv)
                 "%.0f exchanges per second\n",
                 count, failures, double(count - 4) / seconds);
     std::printf("resident memory, this side: %lld kB at the start, %lld kB at the end\n", ownBefore,
-                residentKb(ownPid));
+                ResidentKb(ownPid));
     std::printf("resident memory, emulator:  %lld kB at the start, %lld kB at the end\n", emulatorBefore,
-                residentKb(emulatorPid));
+                ResidentKb(emulatorPid));
     CloseComPort();
     emulator.terminate();
     emulator.waitForFinished(10000);

@@ -1,7 +1,9 @@
 #include "CardImageFile.h"
-#include "Commands.h"
 #include "ComPort.h"
+#include "Commands.h"
 #include "Exchange.h"
+#include "LinkExchange.h"
+#include "ResidentMemory.h"
 #include "Settings.h"
 
 #include <QFile>
@@ -22,20 +24,14 @@ constexpr int ComPort = 6;
 const QByteArray Key = "FFFFFFFFFFFF";
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
-Reply exchange(const QByteArray &body)
-{
-    const bool ok = SendCommand(body);
-    return {ok, RxCount, ReplyText};
-}
-
 bool serialNumberAnswered()
 {
-    return JudgeSerialNumber(exchange(SerialNumberBody())).accepted();
+    return JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).accepted();
 }
 
 bool cardInField()
 {
-    return JudgeCardId(exchange(CardIdBody())).accepted();
+    return JudgeCardId(ExchangeOnLink(CardIdBody())).accepted();
 }
 
 QByteArray localPath(const QString &path)
@@ -93,19 +89,6 @@ double cpuSeconds(qint64 pid)
     if (fields.size() < 13)
         return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Resident memory in kB, from /proc/<pid>/status.
-qint64 residentKb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
 }
 
 } // namespace
@@ -227,7 +210,7 @@ private slots:
         QProcess process;
         QVERIFY(!start(process, {"--card", link, "--save", link, "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(OpenComPort(ComPort, CommMode));
-        QVERIFY(JudgeWriteBlock(exchange(WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 4, Data)), Data).accepted());
         CloseComPort();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
@@ -269,11 +252,11 @@ private slots:
         const qint64 pid = process.processId();
         QTest::qWait(500);
         const double cpuBefore = cpuSeconds(pid);
-        const qint64 residentBefore = residentKb(pid);
+        const qint64 residentBefore = ResidentKb(pid);
         QVERIFY(cpuBefore >= 0 && residentBefore > 0);
         QTest::qWait(2000);
         const double cpu = cpuSeconds(pid) - cpuBefore;
-        const qint64 grown = residentKb(pid) - residentBefore;
+        const qint64 grown = ResidentKb(pid) - residentBefore;
         QVERIFY2(cpu < 0.5, qPrintable(QString("%1 s of CPU in 2 s").arg(cpu)));
         QVERIFY2(grown < 8 * 1024, qPrintable(QString("resident memory grew by %1 kB").arg(grown)));
 
@@ -310,11 +293,11 @@ private slots:
         QProcess process;
         QVERIFY(!start(process, {"--save", image, "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(OpenComPort(ComPort, CommMode));
-        QVERIFY(JudgeWriteBlock(exchange(WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 4, Data)), Data).accepted());
         const QByteArray other = "FFEEDDCCBBAA99887766554433221100";
-        QVERIFY(JudgeWriteBlock(exchange(WriteBlockBody(Key, 200, other)), other).accepted());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 200, other)), other).accepted());
         // A refused write changes nothing and saves nothing new.
-        QVERIFY(!JudgeWriteBlock(exchange(WriteBlockBody("A0A1A2A3A4A5", 5, Data)), Data).accepted());
+        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(WriteBlockBody("A0A1A2A3A4A5", 5, Data)), Data).accepted());
         CloseComPort();
         process.kill();
         QVERIFY(process.waitForFinished(10000));

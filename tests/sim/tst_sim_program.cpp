@@ -1,10 +1,11 @@
 #include "Card.h"
 #include "CardImageFile.h"
-#include "Commands.h"
 #include "ComPort.h"
+#include "Commands.h"
 #include "EmulatorOptions.h"
 #include "Exchange.h"
 #include "Frame.h"
+#include "LinkExchange.h"
 #include "Settings.h"
 #include "Version.h"
 
@@ -21,15 +22,9 @@ constexpr int ComPort = 5;
 const QByteArray Key = "FFFFFFFFFFFF";
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
-Reply exchange(const QByteArray &body)
-{
-    const bool ok = SendCommand(body);
-    return {ok, RxCount, ReplyText};
-}
-
 bool cardInField()
 {
-    return JudgeCardId(exchange(CardIdBody())).accepted();
+    return JudgeCardId(ExchangeOnLink(CardIdBody())).accepted();
 }
 
 } // namespace
@@ -77,8 +72,8 @@ private slots:
         QCOMPARE(QFileInfo(link).symLinkTarget(), device);
 
         QVERIFY(OpenComPort(ComPort, CommMode));
-        QCOMPARE(JudgeSerialNumber(exchange(SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
-        QVERIFY(JudgeWriteBlock(exchange(WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 4, Data)), Data).accepted());
         QVERIFY(cardInField());
 
         // Input lines and signals take the card out and put it back.
@@ -120,8 +115,8 @@ private slots:
         QVERIFY(!cardInField());
         process.write("in\n");
         QTRY_VERIFY_WITH_TIMEOUT(cardInField(), 10000);
-        QCOMPARE(JudgeCardId(exchange(CardIdBody())).fields, QByteArray("0BADCAFE"));
-        QCOMPARE(JudgeReadBlock(exchange(ReadBlockBody(Key, 200))).fields, Data);
+        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).fields, QByteArray("0BADCAFE"));
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 200))).fields, Data);
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);

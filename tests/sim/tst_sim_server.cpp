@@ -1,8 +1,9 @@
-#include "Commands.h"
 #include "ComPort.h"
+#include "Commands.h"
 #include "EmulatorServer.h"
 #include "Exchange.h"
 #include "Frame.h"
+#include "LinkExchange.h"
 #include "Settings.h"
 
 #include <QElapsedTimer>
@@ -22,12 +23,6 @@ const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 // Access bytes AD 85 22: their two copies disagree, so a card locks the sector.
 const QByteArray InconsistentTail = "AD8522DFCEBBCADDBACE";
 const QByteArray UidHex = DefaultUid.toHex().toUpper();
-
-Reply exchange(const QByteArray &body, bool longCommand = false)
-{
-    const bool ok = longCommand ? SendLongCommand(body) : SendCommand(body);
-    return {ok, RxCount, ReplyText};
-}
 
 // Raw bytes on the open port, for what the exchange hides (echo, noise).
 void writeRaw(const QByteArray &bytes)
@@ -107,7 +102,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, longCommand);
         QFETCH(QByteArray, replyBody);
-        const Reply reply = exchange(body, longCommand);
+        const Reply reply = ExchangeOnLink(body, longCommand);
         QVERIFY(reply.exchanged);
         QCOMPARE(reply.text, ReplyFrame(replyBody));
         QCOMPARE(reply.rxCount, int(replyBody.size()) + 4);
@@ -115,19 +110,19 @@ private slots:
 
     void judgesAcceptEveryReply()
     {
-        QCOMPARE(JudgeSerialNumber(exchange(SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
-        QCOMPARE(JudgeVersion(exchange(VersionBody())).fields, QByteArray(DefaultVersion));
-        QCOMPARE(JudgeCardId(exchange(CardIdBody())).fields, UidHex);
-        QVERIFY(JudgeWriteBlock(exchange(WriteBlockBody(Key, 130, Data)), Data).accepted());
-        QCOMPARE(JudgeReadBlock(exchange(ReadBlockBody(Key, 130))).fields, Data);
-        const auto sector = JudgeReadSector(exchange(ReadSectorBody(Key, 32), true));
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
+        QCOMPARE(JudgeVersion(ExchangeOnLink(VersionBody())).fields, QByteArray(DefaultVersion));
+        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).fields, UidHex);
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 130, Data)), Data).accepted());
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 130))).fields, Data);
+        const auto sector = JudgeReadSector(ExchangeOnLink(ReadSectorBody(Key, 32), true));
         QVERIFY(sector.accepted());
         QCOMPARE(sector.fields.size(), 15);
         QCOMPARE(sector.fields[2], Data);
-        const auto run = JudgeReadSectorRun(exchange(ReadSectorRunBody(Key, 22, 10), true));
+        const auto run = JudgeReadSectorRun(ExchangeOnLink(ReadSectorRunBody(Key, 22, 10), true));
         QVERIFY(run.accepted());
         QCOMPARE(run.fields.size(), 10);
-        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
+        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
                                   "FF078069FFFFFFFFFFFF")
                     .accepted());
         QCOMPARE(server->block(7), QByteArray::fromHex("A0A1A2A3A4A5FF078069FFFFFFFFFFFF"));
@@ -136,34 +131,34 @@ private slots:
     void wrongKeyThenNewKey()
     {
         // A refusal is 7 bytes long, so the judge stops at the length.
-        QCOMPARE(JudgeReadBlock(exchange(ReadBlockBody("A0A1A2A3A4A5", 4))).refusal, Refusal::Length);
-        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(ReadBlockBody("A0A1A2A3A4A5", 4))).refusal, Refusal::Length);
+        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
                                   "FF078069FFFFFFFFFFFF")
                     .accepted());
-        QCOMPARE(exchange(ReadBlockBody(Key, 4)).text, ReplyFrame("H02"));
-        QVERIFY(JudgeReadBlock(exchange(ReadBlockBody("A0A1A2A3A4A5", 4))).accepted());
+        QCOMPARE(ExchangeOnLink(ReadBlockBody(Key, 4)).text, ReplyFrame("H02"));
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(ReadBlockBody("A0A1A2A3A4A5", 4))).accepted());
     }
 
     void inconsistentTailLocksTheSector()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sector 1: .*inconsistent")));
         // The key write is accepted: the tail comes back as written.
-        QVERIFY(JudgeWriteTrailer(exchange(WriteTrailerBody(Key, 7, Key, InconsistentTail)), InconsistentTail)
+        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(WriteTrailerBody(Key, 7, Key, InconsistentTail)), InconsistentTail)
                     .accepted());
         QCOMPARE(ReplyText, ReplyFrame("I00000000000000" + InconsistentTail));
-        QCOMPARE(exchange(ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
-        QVERIFY(JudgeReadBlock(exchange(ReadBlockBody(Key, 8))).accepted());
+        QCOMPARE(ExchangeOnLink(ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 8))).accepted());
     }
 
     void cardInAndOut()
     {
         server->setCardPresent(false);
         QVERIFY(!server->cardPresent());
-        QCOMPARE(exchange(CardIdBody()).text, ReplyFrame("G01"));
-        QCOMPARE(JudgeCardId(exchange(CardIdBody())).refusal, Refusal::Length);
-        QVERIFY(JudgeSerialNumber(exchange(SerialNumberBody())).accepted());
+        QCOMPARE(ExchangeOnLink(CardIdBody()).text, ReplyFrame("G01"));
+        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).refusal, Refusal::Length);
+        QVERIFY(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).accepted());
         server->setCardPresent(true);
-        QVERIFY(JudgeCardId(exchange(CardIdBody())).accepted());
+        QVERIFY(JudgeCardId(ExchangeOnLink(CardIdBody())).accepted());
     }
 
     void faults_data()
@@ -197,7 +192,7 @@ private slots:
         QCOMPARE(server->faults(), faults);
         QElapsedTimer timer;
         timer.start();
-        const Reply reply = exchange(body, longCommand);
+        const Reply reply = ExchangeOnLink(body, longCommand);
         QVERIFY(timer.elapsed() >= atLeastMs);
         QCOMPARE(reply.exchanged, exchanged);
         QCOMPARE(reply.rxCount, rxCount);
@@ -227,9 +222,9 @@ private slots:
     void noReplyCarriesNothingOut()
     {
         server->setFaults(ReplyFaults{.noReply = true});
-        QVERIFY(!exchange(WriteBlockBody(Key, 4, Data)).exchanged);
+        QVERIFY(!ExchangeOnLink(WriteBlockBody(Key, 4, Data)).exchanged);
         server->setFaults({});
-        QVERIFY(JudgeReadBlock(exchange(ReadBlockBody(Key, 4))).accepted());
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 4))).accepted());
         QCOMPARE(ReplyText, ReplyFrame("H00" + zeros(1)));
         QCOMPARE(server->block(4), QByteArray(16, '\0'));
     }
@@ -241,7 +236,7 @@ private slots:
         serve(std::move(options));
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(exchange(ReadSectorBody(Key, 1), true).exchanged);
+        QVERIFY(ExchangeOnLink(ReadSectorBody(Key, 1), true).exchanged);
         // The last of 103 bytes starts 102 byte times (10 bits each) after the first.
         QVERIFY(timer.elapsed() >= 102 * 10 * 1000 / 9600);
         QCOMPARE(RxCount, 103);
@@ -265,7 +260,7 @@ private slots:
         writeRaw("\x01" "G46\r");
         const QByteArray reply = ReplyFrame("G00" + UidHex);
         QCOMPARE(readRaw(int(reply.size())), reply);
-        QVERIFY(JudgeSerialNumber(exchange(SerialNumberBody())).accepted());
+        QVERIFY(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).accepted());
     }
 
     void logShowsFramesBothWays()
@@ -276,7 +271,7 @@ private slots:
         options.frameLog = [&](const QString &line) { lines.append(line); };
         serve(std::move(options));
         writeRaw("\x01S53\r");
-        QVERIFY(exchange(SerialNumberBody()).exchanged);
+        QVERIFY(ExchangeOnLink(SerialNumberBody()).exchanged);
         server->stop();
         QCOMPARE(lines.size(), 3);
         const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
