@@ -24,9 +24,10 @@ std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &opti
     return load.image;
 }
 
-bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out)
+bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
+              const QString &formatFrom)
 {
-    const auto format = ChosenDumpFormat(path, options, out);
+    const auto format = ChosenDumpFormat(formatFrom.isEmpty() ? path : formatFrom, options, out);
     if (!format)
         return false;
     const DumpSave save = WriteDumpFile(path, image, *format);

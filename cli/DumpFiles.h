@@ -19,4 +19,7 @@ std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &opti
 
 // Writes a dump file, warning when the format cannot keep unknown bytes and
 // some were written as 00. False, after saying why, when it cannot be written.
-bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out);
+// formatFrom: the path whose extension tells the format, when not path's own
+// (a dump's FILE.partial has FILE's format).
+bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
+              const QString &formatFrom = {});

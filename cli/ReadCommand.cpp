@@ -28,7 +28,7 @@ int runRead(const ReadOptions &options, const CommonOptions &common, Output &out
     out.set("block", *block);
     out.set("sector", SectorOfBlock(*block));
     if (!read.ok()) {
-        out.error(QStringLiteral("read block %1: %2").arg(*block).arg(read.failure));
+        out.error(QStringLiteral("read block %1: %2").arg(*block).arg(FailureWithCause(session, read, SectorOfBlock(*block))));
         return ExitRefused;
     }
     out.set("data", QString::fromLatin1(read.value));

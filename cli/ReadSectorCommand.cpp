@@ -29,7 +29,7 @@ int runReadSector(const ReadSectorOptions &options, const CommonOptions &common,
     ReaderSession session;
     const auto read = session.readSector(key, *sector);
     if (!read.ok()) {
-        out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(read.failure));
+        out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(FailureWithCause(session, read, *sector)));
         return ExitRefused;
     }
     out.set("sectors", QJsonArray{ShowSector(out, *sector, read.value)});

@@ -34,7 +34,7 @@ int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &commo
     ReaderSession session;
     const auto read = session.readSectorRun(key, *first, options.count);
     if (!read.ok()) {
-        out.error(QStringLiteral("read sectors %1-%2: %3").arg(*first).arg(*first + options.count - 1).arg(read.failure));
+        out.error(QStringLiteral("read sectors %1-%2: %3").arg(*first).arg(*first + options.count - 1).arg(FailureWithCause(session, read, *first)));
         return ExitRefused;
     }
     // The reply's length says how many sectors came; they count on from the first.

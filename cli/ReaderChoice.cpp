@@ -4,7 +4,9 @@
 #include "DevicePath.h"
 #include "ExitStatus.h"
 #include "LinkDiagnostics.h"
+#include "Exchange.h"
 #include "Output.h"
+#include "ReaderSession.h"
 #include "Settings.h"
 #include "WriteGuards.h"
 
@@ -22,10 +24,21 @@ int OpenReader(const CommonOptions &options, Output &out)
                           .arg(DevicePath(portNo)));
     }
     if (opened)
-        return ExitDone;
+        return BringInStep(out);
     if (const auto failure = LastOpenFailure())
         out.error(OpenFailureText(*failure));
     return ExitPort;
+}
+
+int BringInStep(Output &out)
+{
+    // A reply to a request of an earlier run (one killed while it waited) may
+    // still come; S's own reply marks where this run's replies begin.
+    ReaderSession session;
+    if (session.synchronise(ShortTimeoutMs))
+        return ExitDone;
+    out.error(QStringLiteral("the reader on %1 does not answer: %2").arg(OpenDevicePath(), session.lost()));
+    return ExitRefused;
 }
 
 std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out)

@@ -9,9 +9,15 @@
 class Output;
 
 // Opens the reader's port: --port PATH, --com N, or else the port of the last
-// successful link (the ScanCommNo setting). ExitDone, or ExitPort after saying
-// which device failed and why.
+// successful link (the ScanCommNo setting), and brings the line in step
+// (BringInStep). ExitDone; ExitPort after saying which device failed and why;
+// ExitRefused when the reader does not answer.
 int OpenReader(const CommonOptions &options, Output &out);
+
+// Sends S and drops every reply until S's own, so that no late reply to an
+// earlier run is taken for this run's first. ExitDone, or ExitRefused after
+// saying the reader does not answer.
+int BringInStep(Output &out);
 
 // The key A of a single operation: --key, else the DefaultKey setting, in
 // upper case. None, after saying why, when it is not 12 hexadecimal digits.

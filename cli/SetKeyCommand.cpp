@@ -41,7 +41,14 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
     out.set("sector", *sector);
     out.set("block", TrailerBlock(*sector));
     if (!written.ok()) {
-        out.error(QStringLiteral("write key of sector %1: %2").arg(*sector).arg(written.failure));
+        out.set("mayBeWritten", written.unanswered);
+        if (written.unanswered)
+            out.error(QStringLiteral("write key of sector %1: the trailer may have been written (%2); key A of the "
+                                     "sector is now either %3 (old) or %4 (new): try both")
+                          .arg(*sector)
+                          .arg(written.failure, QString::fromLatin1(*key), QString::fromLatin1(newKey)));
+        else
+            out.error(QStringLiteral("write key of sector %1: %2").arg(*sector).arg(FailureWithCause(session, written, *sector)));
         return ExitRefused;
     }
     out.set("newKey", QString::fromLatin1(newKey));

@@ -45,7 +45,7 @@ int runValueRead(const ValueReadOptions &options, const CommonOptions &common, O
     const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     if (!read.ok()) {
-        out.error(QStringLiteral("read block %1: %2").arg(*block).arg(read.failure));
+        out.error(QStringLiteral("read block %1: %2").arg(*block).arg(FailureWithCause(session, read, SectorOfBlock(*block))));
         return ExitRefused;
     }
     out.set("data", QString::fromLatin1(read.value));
@@ -86,7 +86,11 @@ int runValueWrite(const ValueWriteOptions &options, const CommonOptions &common,
     const auto written = session.writeBlock(key, *block, data);
     out.set("block", *block);
     if (!written.ok()) {
-        out.error(QStringLiteral("write block %1: %2").arg(*block).arg(written.failure));
+        out.set("mayBeWritten", written.unanswered);
+        out.error(QStringLiteral("write block %1: %2%3")
+                      .arg(*block)
+                      .arg(written.unanswered ? QStringLiteral("may have been written: ") : QString(),
+                           FailureWithCause(session, written, SectorOfBlock(*block))));
         return ExitRefused;
     }
     out.set("value", qint64(options.value));

@@ -40,7 +40,11 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
     out.set("block", *block);
     out.set("sector", SectorOfBlock(*block));
     if (!written.ok()) {
-        out.error(QStringLiteral("write block %1: %2").arg(*block).arg(written.failure));
+        out.set("mayBeWritten", written.unanswered);
+        out.error(QStringLiteral("write block %1: %2%3")
+                      .arg(*block)
+                      .arg(written.unanswered ? QStringLiteral("may have been written: ") : QString(),
+                           FailureWithCause(session, written, SectorOfBlock(*block))));
         return ExitRefused;
     }
     out.set("written", QString::fromLatin1(data));

@@ -45,25 +45,25 @@ bool ended(ExchangeDetail &detail, ExchangeEnd end, bool result)
     return result;
 }
 
-bool exchange(const QByteArray &text, std::uint32_t timeoutMs)
+// A port whose device is gone ends the exchange at once with the device's words.
+bool portFailed(ReaderPort &port, ExchangeDetail &detail)
 {
-    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs};
-    ReaderPort *port = ComPortHandle();
-    // The length travels in one byte, so a longer text cannot be framed.
-    if (!port || text.isEmpty() || text.size() > 255)
-        return ended(detail, ExchangeEnd::NotSent, false);
+    detail.portFailure = port.failure();
+    if (detail.portFailure.isEmpty())
+        return false;
+    // The request may still be in the driver; the device is gone, so the
+    // failure is reported now.
+    ended(detail, ExchangeEnd::PortFailed, false);
+    return true;
+}
 
-    port->purgeInput();
-    RxCount = 0;
-    // A request the device did not take fails as silence does; its bytes are
-    // gone, so none of them reach the card later.
-    if (!sendRequest(*port, text))
-        return ended(detail, ExchangeEnd::NotSent, false);
-
+// Reads until a complete frame, the end of the silence, or a failed device.
+bool receive(ReaderPort &port, ExchangeDetail &detail, std::uint32_t timeoutMs)
+{
     std::uint32_t last = TimeGetTime();
     for (;;) {
         char byte = 0;
-        if (port->readByte(byte)) {
+        if (port.readByte(byte)) {
             last = TimeGetTime();
             if (takeByte(byte)) {
                 // A frame of exactly 1024 bytes wraps RxCount to 0: the zero
@@ -73,15 +73,36 @@ bool exchange(const QByteArray &text, std::uint32_t timeoutMs)
                 const bool good = CheckReply(RxBuffer.data(), RxCount);
                 return ended(detail, good ? ExchangeEnd::Complete : ExchangeEnd::WrongChecksum, good);
             }
+        } else if (portFailed(port, detail)) {
+            return false;
         } else if (std::uint32_t(TimeGetTime() - last) > timeoutMs) {
             // A silence of exactly the time-out does not end the wait. What
             // the driver still holds of the request would reach the card
             // after the failure was reported, so it goes.
-            port->purgeOutput();
+            port.purgeOutput();
             const bool frameBegun = RxCount > 0 && RxBuffer[0] == STX;
             return ended(detail, frameBegun ? ExchangeEnd::CutOff : ExchangeEnd::Silence, false);
         }
     }
+}
+
+bool exchange(const QByteArray &text, std::uint32_t timeoutMs)
+{
+    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs, {}};
+    ReaderPort *port = ComPortHandle();
+    // The length travels in one byte, so a longer text cannot be framed.
+    if (!port || text.isEmpty() || text.size() > 255)
+        return ended(detail, ExchangeEnd::NotSent, false);
+    if (portFailed(*port, detail))
+        return false;
+
+    port->purgeInput();
+    RxCount = 0;
+    // A request the device did not take fails as silence does; its bytes are
+    // gone, so none of them reach the card later.
+    if (!sendRequest(*port, text))
+        return portFailed(*port, detail) ? false : ended(detail, ExchangeEnd::NotSent, false);
+    return receive(*port, detail, timeoutMs);
 }
 
 } // namespace
@@ -94,4 +115,16 @@ bool SendCommand(const QByteArray &text)
 bool SendLongCommand(const QByteArray &text)
 {
     return exchange(text, LongTimeoutMs);
+}
+
+bool ReceiveNextReply(unsigned timeoutMs)
+{
+    ExchangeDetail detail{{}, {}, ExchangeEnd::NotSent, timeoutMs, {}};
+    ReaderPort *port = ComPortHandle();
+    if (!port)
+        return ended(detail, ExchangeEnd::NotSent, false);
+    if (portFailed(*port, detail))
+        return false;
+    RxCount = 0;
+    return receive(*port, detail, timeoutMs);
 }

@@ -21,3 +21,8 @@ extern QByteArray ReplyText;
 // 2000 ms for the sector reads); bytes that keep coming keep it going.
 bool SendCommand(const QByteArray &text);
 bool SendLongCommand(const QByteArray &text);
+
+// The next reply frame on the line, without purging or sending anything: for
+// dropping the late replies to requests given up on, until the one asked for
+// comes. The same rules as SendCommand otherwise.
+bool ReceiveNextReply(unsigned timeoutMs);

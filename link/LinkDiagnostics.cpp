@@ -45,6 +45,7 @@ QString outcomeText(const ExchangeDetail &detail)
     case ExchangeEnd::Silence: return QStringLiteral("silence for more than %1 ms").arg(detail.timeoutMs);
     case ExchangeEnd::CutOff: return QStringLiteral("cut off: silence for more than %1 ms").arg(detail.timeoutMs);
     case ExchangeEnd::WrongChecksum: return QStringLiteral("wrong checksum");
+    case ExchangeEnd::PortFailed: return QStringLiteral("the device is gone: ") + detail.portFailure;
     }
     return {};
 }
@@ -149,6 +150,10 @@ QString ExchangeFailureText(const ExchangeDetail &detail)
             .arg(detail.received.size())
             .arg(printable(detail.received))
             .arg(detail.timeoutMs);
+    case ExchangeEnd::PortFailed:
+        return QStringLiteral("The device is gone (%1) during %2: check that the reader is plugged in and "
+                              "powered, then start again.")
+            .arg(detail.portFailure, command.isEmpty() ? QStringLiteral("a wait for a reply") : command);
     case ExchangeEnd::WrongChecksum:
         if (detail.received.size() < 4)
             return QStringLiteral("The reply to %1 was longer than the 1023 bytes a reply can have.").arg(command);

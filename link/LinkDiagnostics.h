@@ -38,6 +38,7 @@ enum class ExchangeEnd {
     Silence,       // nothing came before the time-out
     CutOff,        // part of a frame came, then the time-out
     WrongChecksum, // a whole frame whose checksum does not match
+    PortFailed,    // the device is gone (unplugged, the far end closed)
 };
 
 struct ExchangeDetail {
@@ -45,6 +46,7 @@ struct ExchangeDetail {
     QByteArray received; // what came: the frame from its STX, or stray bytes
     ExchangeEnd end = ExchangeEnd::Complete;
     unsigned timeoutMs = 0;
+    QString portFailure; // the device's own words when the port failed
 };
 
 // The last exchange; a fresh record before the first one.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // The open serial line as the exchange uses it. The real one is a QSerialPort;
 // tests put a scripted one in its place.
 class ReaderPort {
@@ -17,4 +19,7 @@ public:
     // One byte if one arrives within about 1 ms; an empty read takes that
     // millisecond even when the device is gone, so a wait never spins a core.
     virtual bool readByte(char &byte) = 0;
+    // Why the device can no longer be used (unplugged, the far end closed);
+    // empty while it can.
+    virtual QString failure() const { return {}; }
 };

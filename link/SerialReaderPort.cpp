@@ -75,6 +75,14 @@ public:
         return port_.getChar(&byte);
     }
 
+    QString failure() const override
+    {
+        // A device that vanished reports a resource error and stays so.
+        if (!port_.isOpen() || port_.error() == QSerialPort::ResourceError)
+            return QStringLiteral("%1: %2").arg(devicePath_, port_.errorString());
+        return {};
+    }
+
 private:
     static constexpr int WriteWaitMs = 1000;
     QString devicePath_;

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "AccessConditions.h"
 #include "Fields.h"
 
 namespace {
@@ -7,11 +8,13 @@ namespace {
 constexpr int BlockDigits = 32;
 constexpr int FirstDataPosition = 5;
 
-// Exchange, length and status, the steps most rows share.
-Refusal refusalOf(const Reply &reply, bool lengthOk, bool hasStatus = true)
+// Exchange, command letter, length and status, the steps most rows share.
+Refusal refusalOf(const Reply &reply, char letter, bool lengthOk, bool hasStatus = true)
 {
     if (!reply.exchanged)
         return Refusal::Exchange;
+    if (!AnswersCommand(reply, letter))
+        return Refusal::OutOfStep;
     if (!lengthOk)
         return Refusal::Length;
     if (hasStatus && Field(reply.text, 3, 2) != "00")
@@ -35,6 +38,21 @@ QList<QByteArray> blocksFrom(const QByteArray &text, int firstPosition, int coun
 
 } // namespace
 
+bool AnswersCommand(const Reply &reply, char letter)
+{
+    return Field(reply.text, 2, 1) == QByteArray(1, letter);
+}
+
+std::optional<QByteArray> ReaderStatusOf(const Reply &reply)
+{
+    if (!reply.exchanged || reply.rxCount < RefusalReplyLength)
+        return std::nullopt;
+    const QByteArray status = Field(reply.text, 3, 2);
+    if (status == "00" || !IsHexDigits(status, 2))
+        return std::nullopt;
+    return status;
+}
+
 QByteArray SerialNumberBody()
 {
     return "S";
@@ -42,7 +60,7 @@ QByteArray SerialNumberBody()
 
 Judged<QByteArray> JudgeSerialNumber(const Reply &reply)
 {
-    const Refusal refusal = refusalOf(reply, reply.rxCount == SerialReplyLength, false);
+    const Refusal refusal = refusalOf(reply, 'S', reply.rxCount == SerialReplyLength, false);
     if (refusal != Refusal::None)
         return refused<QByteArray>(refusal);
     return {Refusal::None, Field(reply.text, 3, 8)};
@@ -57,6 +75,8 @@ Judged<QByteArray> JudgeVersion(const Reply &reply)
 {
     if (!reply.exchanged)
         return refused<QByteArray>(Refusal::Exchange);
+    if (!AnswersCommand(reply, 'V'))
+        return refused<QByteArray>(Refusal::OutOfStep);
     return {Refusal::None, Field(reply.text, 3, 16)};
 }
 
@@ -67,7 +87,7 @@ QByteArray CardIdBody()
 
 Judged<QByteArray> JudgeCardId(const Reply &reply)
 {
-    const Refusal refusal = refusalOf(reply, reply.rxCount == CardIdReplyLength);
+    const Refusal refusal = refusalOf(reply, 'G', reply.rxCount == CardIdReplyLength);
     if (refusal != Refusal::None)
         return refused<QByteArray>(refusal);
     return {Refusal::None, Field(reply.text, FirstDataPosition, 8)};
@@ -80,7 +100,7 @@ QByteArray ReadBlockBody(const QByteArray &key, int block)
 
 Judged<QByteArray> JudgeReadBlock(const Reply &reply)
 {
-    const Refusal refusal = refusalOf(reply, reply.rxCount == BlockReplyLength);
+    const Refusal refusal = refusalOf(reply, 'H', reply.rxCount == BlockReplyLength);
     if (refusal != Refusal::None)
         return refused<QByteArray>(refusal);
     return {Refusal::None, Field(reply.text, FirstDataPosition, BlockDigits)};
@@ -93,7 +113,7 @@ QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &da
 
 Judged<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data)
 {
-    Refusal refusal = refusalOf(reply, reply.rxCount == BlockReplyLength);
+    Refusal refusal = refusalOf(reply, 'I', reply.rxCount == BlockReplyLength);
     const QByteArray written = Field(reply.text, FirstDataPosition, BlockDigits);
     if (refusal == Refusal::None && written != data)
         refusal = Refusal::Echo;
@@ -110,13 +130,24 @@ QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByte
 
 Judged<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail)
 {
-    Refusal refusal = refusalOf(reply, reply.rxCount == BlockReplyLength);
+    Refusal refusal = refusalOf(reply, 'I', reply.rxCount == BlockReplyLength);
     const QByteArray tail = Field(reply.text, 17, 20);
-    if (refusal == Refusal::None && tail != trailerTail)
+    if (refusal == Refusal::None && !TrailerEchoMatches(tail, trailerTail))
         refusal = Refusal::Echo;
     if (refusal != Refusal::None)
         return refused<QByteArray>(refusal);
     return {Refusal::None, tail};
+}
+
+bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail)
+{
+    if (echoedTail.left(AccessAndGpbDigits) != sentTail.left(AccessAndGpbDigits))
+        return false;
+    // Key B reads back as zeros where the new access bits hide it from key A.
+    const QByteArray access = QByteArray::fromHex(sentTail.left(2 * AccessByteCount));
+    const bool keyBShown = !AccessBytesConsistent(sentTail.left(2 * AccessByteCount))
+        || KeyATrailerAccess(DecodeAccessBytes(access)[TrailerGroup]).readKeyB;
+    return !keyBShown || echoedTail.mid(AccessAndGpbDigits) == sentTail.mid(AccessAndGpbDigits);
 }
 
 QByteArray ReadSectorBody(const QByteArray &key, int sector)
@@ -128,7 +159,7 @@ Judged<QList<QByteArray>> JudgeReadSector(const Reply &reply)
 {
     const bool lengthOk
         = reply.rxCount == ThreeBlockSectorReplyLength || reply.rxCount == FifteenBlockSectorReplyLength;
-    const Refusal refusal = refusalOf(reply, lengthOk);
+    const Refusal refusal = refusalOf(reply, 'N', lengthOk);
     if (refusal != Refusal::None)
         return refused<QList<QByteArray>>(refusal);
     const int blocks = reply.rxCount == ThreeBlockSectorReplyLength ? 3 : 15;
@@ -144,7 +175,7 @@ Judged<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply)
 {
     const int payload = reply.rxCount - 7;
     const bool lengthOk = payload >= SectorRunReplyUnit && payload % SectorRunReplyUnit == 0;
-    const Refusal refusal = refusalOf(reply, lengthOk);
+    const Refusal refusal = refusalOf(reply, 'O', lengthOk);
     if (refusal != Refusal::None)
         return refused<QList<QList<QByteArray>>>(refusal);
     QList<QList<QByteArray>> sectors;

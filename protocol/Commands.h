@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 // The reader's command set: for each command the body (the text between the
 // SOH and the checksum) and the judge of its reply. Keys and data go into the
 // bodies exactly as given; the judges run their steps in a fixed order
@@ -16,6 +18,14 @@ inline constexpr int BlockReplyLength = 39;
 inline constexpr int ThreeBlockSectorReplyLength = 103;
 inline constexpr int FifteenBlockSectorReplyLength = 487;
 inline constexpr int SectorRunReplyUnit = 96; // three blocks of 32 digits
+// STX, letter, status, checksum, CR: how the reader refuses a card command.
+inline constexpr int RefusalReplyLength = 7;
+
+// True when position 2 of the reply holds the command's letter.
+bool AnswersCommand(const Reply &reply, char letter);
+// The reader's status when a complete reply carries one other than "00" (at
+// positions 3-4, two hexadecimal digits): the reader refused the command.
+std::optional<QByteArray> ReaderStatusOf(const Reply &reply);
 
 // S: the reader's serial number, positions 3-10 of a 13-byte reply.
 QByteArray SerialNumberBody();
@@ -38,10 +48,17 @@ QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &da
 Judged<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data);
 
 // I60 trailer write: the new key A and the tail make the whole trailer;
-// accepted when positions 17-36 echo the tail (5-16 are not looked at).
+// accepted when positions 17-36 echo the tail (5-16 are not looked at, the
+// card reads key A back as zeros; key B is only compared where the tail's
+// access bits let key A read it, as the card reads it back as zeros too).
 QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByteArray &newKey,
                             const QByteArray &trailerTail);
 Judged<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail);
+
+// The trailer-echo rule of JudgeWriteTrailer on its own: the echoed and the
+// sent tail, 20 hexadecimal digits each.
+inline constexpr int AccessAndGpbDigits = 8;
+bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail);
 
 // N60: the data blocks of one sector; the reply's length alone says how many
 // (103 bytes: 3 blocks, 487 bytes: 15).

@@ -48,22 +48,31 @@ QString frameBody(const QByteArray &text)
 
 } // namespace
 
-QString RefusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent)
+QString RefusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent, const QString &subject)
 {
     const Rule rule = ruleFor(kind, reply, sent);
+    const QString command = subject.isEmpty() ? rule.command : rule.command + ' ' + subject;
+    // A short reply with a status is the reader's refusal, not a garbled reply.
+    const auto status = ReaderStatusOf(reply);
+    const bool refusedByReader = (rule.refusal == Refusal::Length && status && reply.rxCount == RefusalReplyLength)
+        || rule.refusal == Refusal::Status;
+    if (refusedByReader)
+        return QStringLiteral("The reader refused %1 with status %2.")
+            .arg(command, QString::fromLatin1(Field(reply.text, 3, 2)));
     switch (rule.refusal) {
     case Refusal::None:
     case Refusal::Exchange:
+    case Refusal::Status:
         return {};
+    case Refusal::OutOfStep:
+        return QStringLiteral("The reply to %1 answers another command (%2): the reader is out of step with the "
+                              "requests.")
+            .arg(command, frameBody(reply.text));
     case Refusal::Length:
         return QStringLiteral("The reply to %1 is %2 bytes long where it must be %3: %4.")
-            .arg(rule.command)
+            .arg(command)
             .arg(reply.rxCount)
             .arg(rule.lengths, frameBody(reply.text));
-    case Refusal::Status:
-        return QStringLiteral("The reader answered %1 with status %2 instead of 00: the command was not carried "
-                              "out; check that the card lies in the field and the key is right.")
-            .arg(rule.command, QString::fromLatin1(Field(reply.text, 3, 2)));
     case Refusal::Echo:
         return QStringLiteral("The reader echoed %1 where %2 was sent: the card holds other bytes than were written.")
             .arg(QString::fromLatin1(Field(reply.text, rule.echoPosition, int(sent.size()))),

@@ -6,10 +6,19 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 // The reader's command set on the open port: each call builds its body, runs
 // one exchange and judges the reply with the command layer's judges. Keys and
 // block data are hexadecimal text exactly as they go into the bodies; callers
 // check them first (see WriteGuards.h).
+//
+// A reply is only taken for its own request. After an exchange that failed
+// or got a reply to another command, late replies may still be on their way,
+// so the next call first brings the line back in step (synchronise()). A
+// session that cannot (the reader stopped answering, the device is gone, the
+// run was interrupted) sends nothing more: every later call fails at once
+// and lost() says why.
 
 template <typename T>
 struct ReaderAnswer {
@@ -20,8 +29,14 @@ struct ReaderAnswer {
     QString failure;
     // The reply as the exchange left it.
     Reply reply;
+    // The request went out but no reply of its own came back: a write may
+    // still have been carried out.
+    bool unanswered = false;
+    // The reader's own status when it refused the command; empty otherwise.
+    QByteArray readerStatus;
 
     bool ok() const { return refusal == Refusal::None; }
+    bool refusedByReader() const { return !readerStatus.isEmpty(); }
 };
 
 class ReaderSession {
@@ -38,14 +53,53 @@ public:
     ReaderAnswer<QList<QByteArray>> readSector(const QByteArray &key, int sector);
     ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const QByteArray &key, int firstSector, int count);
 
-    // Exchanges sent so far, answered or not.
+    // Sends S (the exchange drops what has arrived before it) and drops every
+    // reply until S's own, waiting for each up to waitMs of silence. False, with lost() set, when
+    // no S reply comes.
+    [[nodiscard]] bool synchronise(unsigned waitMs);
+
+    // Asks for the card ID after a refusal, to tell a card that left the
+    // field from a key or access bits that do not allow the command. False,
+    // with lost() set, when no card answers.
+    [[nodiscard]] bool cardStillThere();
+
+    // The likely cause of a refusal of a card command on the sector, as a
+    // clause: asks for the card ID to tell an empty field from a key or
+    // access bits that do not allow the command.
+    QString likelyRefusalCause(int sector);
+
+    // Why the session can send nothing more; empty while it can.
+    const QString &lost() const { return lost_; }
+
+    // A run stops before its next request once this flag is set (a signal
+    // handler sets it); lost() then says it was interrupted.
+    void watchInterruption(const std::atomic<bool> *interrupted) { interrupted_ = interrupted; }
+
+    // Card commands sent so far, answered or not; the S of a resynchronisation
+    // is not one.
     int exchanges() const { return exchanges_; }
     // Bytes of the complete reply frames received so far, STX to CR.
     qint64 replyBytes() const { return replyBytes_; }
 
 private:
     Reply send(const QByteArray &body, bool longWait);
+    template <typename T>
+    ReaderAnswer<T> answer(const Reply &reply, const Judged<T> &judged, const QString &refusalText);
 
+    QString exchangeFailure_;
+    bool sent_ = false;
+    QString lost_;
+    bool outOfStep_ = false;
+    const std::atomic<bool> *interrupted_ = nullptr;
     int exchanges_ = 0;
     qint64 replyBytes_ = 0;
 };
+
+// The answer's failure, with the likely cause when the reader refused it.
+template <typename T>
+QString FailureWithCause(ReaderSession &session, const ReaderAnswer<T> &answer, int sector)
+{
+    if (!answer.refusedByReader())
+        return answer.failure;
+    return answer.failure + QStringLiteral(" Likely cause: ") + session.likelyRefusalCause(sector) + '.';
+}

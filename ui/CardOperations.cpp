@@ -143,8 +143,10 @@ void TfrmMain::btnWriteClick()
     if (OpenPort()) {
         const Reply reply = sendCommand(WriteBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo), textOf(edWrite)));
         // The echo is compared with the field as it stands now.
-        const OperationResult result = WriteBlockOutcome(reply, textOf(edWrite));
-        ShowResult(result, failureCause(reply, ReplyKind::WriteBlock, textOf(edWrite)));
+        const bool trailer = IsTrailerBlock(SectorNo, BlockNo);
+        const OperationResult result = WriteBlockOutcome(reply, textOf(edWrite), trailer);
+        ShowResult(result, trailer ? failureCause(reply, ReplyKind::WriteTrailer, textOf(edWrite).mid(12))
+                                   : failureCause(reply, ReplyKind::WriteBlock, textOf(edWrite)));
         success = result.success;
     }
     EndOperation(success);

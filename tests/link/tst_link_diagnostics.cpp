@@ -132,6 +132,9 @@ private slots:
                                                                                           "bytes give 7B"};
         QTest::newRow("not sent") << int(ExchangeEnd::NotSent) << QByteArray("S") << QByteArray()
                                   << QStringList{"not sent", "no port is open"};
+        QTest::newRow("device gone") << int(ExchangeEnd::PortFailed) << QByteArray("H60FFFFFFFFFFFF04") << QByteArray()
+                                     << QStringList{"device is gone (/dev/pts/9: gone)", "during H60FFFFFFFFFFFF04",
+                                                    "plugged in"};
     }
 
     void exchangeFailureText()
@@ -140,7 +143,7 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, received);
         QFETCH(QStringList, expected);
-        const QString text = ExchangeFailureText({request, received, ExchangeEnd(end), 300});
+        const QString text = ExchangeFailureText({request, received, ExchangeEnd(end), 300, QStringLiteral("/dev/pts/9: gone")});
         QCOMPARE(text.isEmpty(), expected.isEmpty());
         for (const QString &part : expected)
             QVERIFY2(text.contains(part), qPrintable(text));
@@ -158,8 +161,8 @@ private slots:
         capture = &log;
         previousHandler = qInstallMessageHandler(captureFrames);
         LogRequestFrame("\x01S52\r", true);
-        RecordExchange({"S", "\x02" "12345678" "3D\r", ExchangeEnd::Complete, 300});
-        RecordExchange({"G", {}, ExchangeEnd::Silence, 300});
+        RecordExchange({"S", "\x02" "12345678" "3D\r", ExchangeEnd::Complete, 300, {}});
+        RecordExchange({"G", {}, ExchangeEnd::Silence, 300, {}});
         qInstallMessageHandler(previousHandler);
         capture = nullptr;
 

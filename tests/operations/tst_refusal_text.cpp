@@ -22,7 +22,15 @@ private slots:
                                                << QStringList{"reply to S is 9 bytes long where it must be 13",
                                                               "S1234"};
         QTest::newRow("card ID, status") << int(ReplyKind::CardId) << replyWith("G01" + QByteArray(8, '0'))
-                                         << QByteArray() << QStringList{"answered G with status 01 instead of 00"};
+                                         << QByteArray() << QStringList{"The reader refused G with status 01."};
+        QTest::newRow("read block, short refusal") << int(ReplyKind::ReadBlock) << replyWith("H02") << QByteArray()
+                                                   << QStringList{"The reader refused H60 with status 02."};
+        QTest::newRow("read block, short reply with status 00")
+            << int(ReplyKind::ReadBlock) << replyWith("H00") << QByteArray()
+            << QStringList{"reply to H60 is 7 bytes long where it must be 39"};
+        QTest::newRow("read block, reply to another command")
+            << int(ReplyKind::ReadBlock) << replyWith("S12345678") << QByteArray()
+            << QStringList{"reply to H60 answers another command (S12345678", "out of step"};
         QTest::newRow("read block, length") << int(ReplyKind::ReadBlock) << replyWith("H00" + data.left(30))
                                             << QByteArray() << QStringList{"37 bytes long where it must be 39"};
         QTest::newRow("write block, echo")
@@ -46,6 +54,12 @@ private slots:
         const QString text = RefusalText(ReplyKind(kind), reply, sent);
         for (const QString &part : parts)
             QVERIFY2(text.contains(part), qPrintable(text));
+    }
+
+    void subjectNamesWhatTheCommandWasFor()
+    {
+        QCOMPARE(RefusalText(ReplyKind::ReadBlock, replyWith("H02"), {}, QStringLiteral("for block 8")),
+                 QStringLiteral("The reader refused H60 for block 8 with status 02."));
     }
 
     // Nothing to say for an accepted reply; a failed exchange is the link's to tell.

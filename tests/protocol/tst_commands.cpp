@@ -51,7 +51,7 @@ private slots:
         QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<QByteArray>("serial");
         QTest::newRow("13 bytes") << replyWith("S12345678") << Refusal::None << QByteArray("12345678");
-        QTest::newRow("13 bytes of anything") << replyWith("x#$%^&*()") << Refusal::None << QByteArray("#$%^&*()");
+        QTest::newRow("13 bytes of anything") << replyWith("S#$%^&*()") << Refusal::None << QByteArray("#$%^&*()");
         QTest::newRow("12 bytes") << replyWith("S1234567") << Refusal::Length << QByteArray();
         QTest::newRow("14 bytes") << replyWith("S123456789") << Refusal::Length << QByteArray();
         QTest::newRow("failed exchange") << failedExchange("S12345678") << Refusal::Exchange << QByteArray();
@@ -118,7 +118,7 @@ private slots:
         QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<QByteArray>("data");
         QTest::newRow("39 bytes, status 00") << replyWith("H00" + Data) << Refusal::None << Data;
-        QTest::newRow("any character at position 2") << replyWith("\x7f" "00" + Data) << Refusal::None << Data;
+        QTest::newRow("another command's letter at position 2") << replyWith("G00" + Data) << Refusal::OutOfStep << QByteArray();
         QTest::newRow("status 03") << replyWith("H03" + Data) << Refusal::Status << QByteArray();
         QTest::newRow("38 bytes") << replyWith("H00" + Data.left(31)) << Refusal::Length << QByteArray();
         QTest::newRow("40 bytes") << replyWith("H00" + Data + "0") << Refusal::Length << QByteArray();
@@ -233,6 +233,65 @@ private slots:
         QCOMPARE(judged.fields.size(), sectorCount);
         for (int i = 0; i < sectorCount; ++i)
             QCOMPARE(judged.fields[i], (QList<QByteArray>{block(3 * i), block(3 * i + 1), block(3 * i + 2)}));
+    }
+
+    // A complete reply whose letter is another command's answers an earlier
+    // request: every judge refuses it before looking at its length or status.
+    void replyToAnotherCommandIsOutOfStep_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::newRow("S answered by G") << 'S' << QByteArray("12345678");
+        QTest::newRow("V answered by S") << 'V' << QByteArray("KAVREL-M1 V1.00 ");
+        QTest::newRow("G answered by H") << 'G' << QByteArray("00A1B2C3D4");
+        QTest::newRow("H answered by I") << 'H' << "00" + Data;
+        QTest::newRow("I answered by H") << 'I' << "00" + Data;
+        QTest::newRow("N answered by O") << 'N' << "00" + Data + Data + Data;
+        QTest::newRow("O answered by N") << 'O' << "00" + Data + Data + Data;
+    }
+    void replyToAnotherCommandIsOutOfStep()
+    {
+        QFETCH(char, letter);
+        QFETCH(QByteArray, rest);
+        const QByteArray others = "SVGHINO";
+        const char other = others.at((others.indexOf(letter) + 2) % others.size());
+        const Reply own = replyWith(letter + rest);
+        const Reply foreign = replyWith(other + rest);
+        const auto judge = [&](const Reply &reply) {
+            switch (letter) {
+            case 'S': return JudgeSerialNumber(reply).refusal;
+            case 'V': return JudgeVersion(reply).refusal;
+            case 'G': return JudgeCardId(reply).refusal;
+            case 'H': return JudgeReadBlock(reply).refusal;
+            case 'I': return JudgeWriteBlock(reply, Data).refusal;
+            case 'N': return JudgeReadSector(reply).refusal;
+            default: return JudgeReadSectorRun(reply).refusal;
+            }
+        };
+        QCOMPARE(judge(own), Refusal::None);
+        QCOMPARE(judge(foreign), Refusal::OutOfStep);
+        QCOMPARE(JudgeWriteTrailer(replyWith("H00" + Key + Tail), Tail).refusal, Refusal::OutOfStep);
+    }
+
+    // The card reads key A back as zeros, and key B too where the new access
+    // bits hide it from key A: neither counts against a trailer write.
+    void trailerEchoIsJudgedOnWhatTheCardShows_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("echoed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("key B readable, echoed") << QByteArray("FF0780AAA0A1A2A3A4A5") << QByteArray("FF0780AAA0A1A2A3A4A5") << true;
+        QTest::newRow("key B readable, zeros") << QByteArray("FF0780AAA0A1A2A3A4A5") << QByteArray("FF0780AA000000000000") << false;
+        QTest::newRow("key B hidden, zeros") << QByteArray("7F0788AAA0A1A2A3A4A5") << QByteArray("7F0788AA000000000000") << true;
+        QTest::newRow("key B hidden, access bytes differ") << QByteArray("7F0788AAA0A1A2A3A4A5") << QByteArray("FF0780AA000000000000") << false;
+        QTest::newRow("general-purpose byte differs") << QByteArray("7F078869A0A1A2A3A4A5") << QByteArray("7F0788AA000000000000") << false;
+    }
+    void trailerEchoIsJudgedOnWhatTheCardShows()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, echoed);
+        QFETCH(bool, accepted);
+        QCOMPARE(JudgeWriteTrailer(replyWith("I00" + QByteArray(12, '0') + echoed), sent).accepted(), accepted);
     }
 
     void addressText_data()

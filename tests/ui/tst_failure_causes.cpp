@@ -183,7 +183,7 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("parts");
         QTest::newRow("read block, status") << "btnRead" << ReplyFrame("H01" + QByteArray(32, '0')) << "Error!"
-                                            << QStringList{"answered H60 with status 01 instead of 00"};
+                                            << QStringList{"The reader refused H60 with status 01."};
         QTest::newRow("read block, length") << "btnRead" << ReplyFrame("H00") << "Error!"
                                             << QStringList{"reply to H60 is 7 bytes long where it must be 39"};
         const QByteArray written = "00010203040506070809101112131415";
@@ -191,7 +191,7 @@ private slots:
         QTest::newRow("write block, echo") << "btnWrite" << ReplyFrame("I00" + echoed) << "Error"
                                            << QStringList{"echoed " + echoed + " where " + written + " was sent"};
         QTest::newRow("read sector, status") << "btnPageRead" << ReplyFrame("N02" + QByteArray(96, '0')) << "Error!"
-                                             << QStringList{"answered N60 with status 02"};
+                                             << QStringList{"The reader refused N60 with status 02."};
     }
 
     void refusedReplies()

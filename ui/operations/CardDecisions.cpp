@@ -49,9 +49,13 @@ OperationResult ReadBlockOutcome(const Reply &reply)
     return {{ResultLine("Read Block Data", block.fields)}, true, block.fields};
 }
 
-OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data)
+OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data, bool trailerBlock)
 {
-    if (!JudgeWriteBlock(reply, data).accepted())
+    // A trailer reads back with key A as zeros, so its echo is judged on the
+    // bytes the card shows: the last ten, key B only where it is readable.
+    const bool accepted = trailerBlock ? JudgeWriteTrailer(reply, data.mid(KeyDigits)).accepted()
+                                       : JudgeWriteBlock(reply, data).accepted();
+    if (!accepted)
         return failed(WriteBlockFailureLine);
     return {{ResultLine("Write Block Data", data)}, true, {}};
 }

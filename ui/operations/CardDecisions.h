@@ -14,7 +14,7 @@ OperationResult CardIdOutcome(const Reply &reply);
 
 // Read and write block.
 OperationResult ReadBlockOutcome(const Reply &reply);
-OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data);
+OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data, bool trailerBlock = false);
 
 // Write sector key; the line shows the new key as the field holds it.
 OperationResult WriteKeyOutcome(const Reply &reply, const QByteArray &trailerTail, const QByteArray &newKey);
