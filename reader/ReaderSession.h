@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 // The reader's command set on the open port: each call builds its body, runs
 // one exchange and judges the reply with the command layer's judges. Keys and
@@ -18,7 +19,9 @@
 // so the next call first brings the line back in step (synchronise()). A
 // session that cannot (the reader stopped answering, the device is gone, the
 // run was interrupted) sends nothing more: every later call fails at once
-// and lost() says why.
+// and lost() says why. A read whose reply got lost is asked for once more
+// after the line is back in step; a write never is, and its answer says it
+// may have been carried out (unanswered).
 
 template <typename T>
 struct ReaderAnswer {
@@ -58,6 +61,11 @@ public:
     // no S reply comes.
     [[nodiscard]] bool synchronise(unsigned waitMs);
 
+    // Brings the line back in step when an earlier exchange failed; false,
+    // with lost() set, when the session can send nothing more. A run asks
+    // before a write, so that a write is only tried when it can be sent.
+    [[nodiscard]] bool ready();
+
     // Asks for the card ID after a refusal, to tell a card that left the
     // field from a key or access bits that do not allow the command. False,
     // with lost() set, when no card answers.
@@ -83,6 +91,7 @@ public:
 
 private:
     Reply send(const QByteArray &body, bool longWait);
+    Reply read(const QByteArray &body, bool longWait, const std::function<bool(const Reply &)> &accepted);
     template <typename T>
     ReaderAnswer<T> answer(const Reply &reply, const Judged<T> &judged, const QString &refusalText);
 

@@ -380,9 +380,10 @@ private slots:
         const Run run = cli({"--port", emulator.path(), "--trace", "uid"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out.trimmed(), QByteArray("1A2B3C4D"));
-        // The request and the reply, each with its bytes in hexadecimal.
-        QCOMPARE(run.err.count('\n'), 2);
-        QVERIFY2(run.err.contains("01 47 34 36 0D"), run.err.constData());
+        // S and its reply bring the line in step; then the request and the
+        // reply, each with its bytes in hexadecimal.
+        QCOMPARE(run.err.count('\n'), 4);
+        QVERIFY2(run.err.indexOf("01 53 35 32 0D") < run.err.indexOf("01 47 34 36 0D"), run.err.constData());
         QVERIFY2(run.err.contains("<STX>G001A2B3C4D"), run.err.constData());
     }
 

@@ -5,10 +5,12 @@
 #include "ComPort.h"
 #include "EmulatorServer.h"
 
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <memory>
+#include <optional>
 
 // Cards for the emulator and the emulator opened as the process's reader.
 
@@ -38,7 +40,10 @@ inline Card cardFrom(const QByteArray &image)
     return *Card::FromImage(image);
 }
 
-// The emulator on its own thread, counting the requests it receives.
+// The emulator on its own thread, counting the requests it receives. Faults
+// and a card taken away can be scheduled by request number: what is set
+// after request n holds from request n + 1 on, so a test picks exactly which
+// request meets it.
 class CountingEmulator {
 public:
     explicit CountingEmulator(const Card &card, int baud = 0)
@@ -47,9 +52,8 @@ public:
         options.card = card;
         options.baud = baud;
         options.frameLog = [this](const QString &line) {
-            QMutexLocker lock(&mutex_);
             if (line.section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
-                ++requests_;
+                requestSeen();
         };
         server_ = std::make_unique<EmulatorServer>(options);
         started_ = server_->start();
@@ -66,9 +70,41 @@ public:
         return requests_;
     }
 
+    void faultsAfter(int request, const ReplyFaults &faults)
+    {
+        QMutexLocker lock(&mutex_);
+        scheduledFaults_.insert(request, faults);
+    }
+    void cardOutAfter(int request)
+    {
+        QMutexLocker lock(&mutex_);
+        cardOutAfter_ = request;
+    }
+
 private:
+    // Runs on the server's thread after it took a request's faults and
+    // before it answers, outside its lock.
+    void requestSeen()
+    {
+        std::optional<ReplyFaults> faults;
+        bool cardOut = false;
+        {
+            QMutexLocker lock(&mutex_);
+            ++requests_;
+            if (scheduledFaults_.contains(requests_))
+                faults = scheduledFaults_.take(requests_);
+            cardOut = requests_ == cardOutAfter_;
+        }
+        if (faults)
+            server_->setFaults(*faults);
+        if (cardOut)
+            server_->setCardPresent(false);
+    }
+
     mutable QMutex mutex_;
     int requests_ = 0;
+    QMap<int, ReplyFaults> scheduledFaults_;
+    int cardOutAfter_ = -1;
     bool started_ = false;
     std::unique_ptr<EmulatorServer> server_;
 };
