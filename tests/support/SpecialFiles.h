@@ -9,20 +9,26 @@
 #include <functional>
 #include <future>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // Paths that exist and are not regular files, for checking that they are
-// refused: "fifo" (made in folder), "folder" (the folder itself) and
-// "device" (/dev/null). Empty when the FIFO cannot be made.
+// refused: "fifo" and "device" (made in folder) and "folder" (the folder
+// itself). Empty when the FIFO cannot be made.
 inline QString SpecialFile(const QString &kind, const QDir &folder)
 {
     if (kind == QLatin1String("folder"))
         return folder.path();
-    if (kind == QLatin1String("device"))
-        return QStringLiteral("/dev/null");
-    const QString path = folder.filePath(QStringLiteral("special.fifo"));
+    const bool device = kind == QLatin1String("device");
+    const QString path = folder.filePath(device ? QStringLiteral("special.device") : QStringLiteral("special.fifo"));
     QFile::remove(path);
-    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    const QByteArray name = QFile::encodeName(path);
+    if (!device)
+        return ::mkfifo(name.constData(), 0600) == 0 ? path : QString();
+    // A device node of its own (the null device's numbers), so that a writer
+    // that wrongly replaces it harms nothing. Only root may make one, and
+    // anyone else cannot replace /dev/null either.
+    return ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0 ? path : QStringLiteral("/dev/null");
 }
 
 // The file type of path as lstat() sees it (0 when it is gone).
