@@ -4,6 +4,7 @@
 #include "EmlDump.h"
 #include "JsonDump.h"
 #include "MctDump.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -28,6 +29,8 @@ DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString 
 
 DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
 {
+    if (const auto refusal = NotRegularFileReason(path, FileUse::Read))
+        return {std::nullopt, {path, 0, *refusal}};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {std::nullopt, {path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString())}};
@@ -57,6 +60,8 @@ DumpText FormatDump(const CardImage &image, DumpFormat format)
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format)
 {
     const DumpText text = FormatDump(image, format);
+    if (const auto refusal = NotRegularFileReason(path, FileUse::Replace))
+        return {false, text.lossy, QStringLiteral("%1: %2").arg(path, *refusal)};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.contents) != text.contents.size() || !file.commit())
         return {false, text.lossy, QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString())};

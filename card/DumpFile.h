@@ -22,6 +22,7 @@ struct DumpLoad {
 
 // The contents of a file; fileName only names it in errors.
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName);
+// Refuses a path that is not a regular file before opening it.
 DumpLoad ReadDumpFile(const QString &path, DumpFormat format);
 
 struct DumpText {
@@ -35,5 +36,6 @@ struct DumpSave {
     bool lossy = false; // unknown bytes were written as 00
     QString error; // when not saved: the file and the system's reason
 };
-// Replaces the file whole or leaves it as it was.
+// Replaces the file whole or leaves it as it was; a path that exists and is
+// not a regular file is refused before anything is written.
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format);

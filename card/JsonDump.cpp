@@ -2,6 +2,7 @@
 
 #include "AccessConditions.h"
 #include "BlockText.h"
+#include "JsonRepeatedKey.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +100,18 @@ QJsonObject unknownBytes(const CardImage &image)
     return unknown;
 }
 
+QString repeatedKeyText(const RepeatedJsonKey &repeated)
+{
+    if (repeated.parentKey == QLatin1String("blocks"))
+        return QStringLiteral("block %1 appears twice (first on line %2)").arg(repeated.key).arg(repeated.firstLine);
+    if (repeated.parentKey == UnknownBytesKey)
+        return QStringLiteral("the unknown bytes of block %1 are listed twice (first on line %2)")
+            .arg(repeated.key)
+            .arg(repeated.firstLine);
+    const QString where = repeated.parentKey.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(repeated.parentKey);
+    return QStringLiteral("\"%1\" appears twice%2 (first on line %3)").arg(repeated.key, where).arg(repeated.firstLine);
+}
+
 // Block numbers as JSON keys: "0" to "255", no sign, no leading zeros.
 std::optional<int> blockNumber(const QString &key, int blockCount)
 {
@@ -120,6 +133,9 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
                        QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
     if (!document.isObject())
         return refused(fileName, 1, QStringLiteral("a dump is a JSON object"));
+    // Qt keeps one of two values silently; which one the file meant is unknown.
+    if (const auto repeated = FindRepeatedJsonKey(contents))
+        return refused(fileName, repeated->line, repeatedKeyText(*repeated));
     const QJsonObject root = document.object();
     const QString fileType = root.value(QStringLiteral("FileType")).toString();
     if (!ReadableFileTypes.contains(fileType))

@@ -14,6 +14,7 @@ struct SetKeyOptions {
     std::string sector;
     std::string newKey;
     std::string tail;
+    bool allowPermanent = false;
 };
 
 int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output &out)
@@ -30,7 +31,10 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
     const auto key = ChosenKey(common, out);
     if (!key)
         return ExitUsage;
-    if (auto refusal = KeyRefusal(newKey, QStringLiteral("new key")); refusal || (refusal = TrailerTailRefusal(tail))) {
+    auto refusal = KeyRefusal(newKey, QStringLiteral("new key"));
+    if (!refusal)
+        refusal = TrailerTailRefusal(tail, options.allowPermanent);
+    if (refusal) {
         out.error(*refusal);
         return ExitUsage;
     }
@@ -69,7 +73,11 @@ void SetupSetKeyCommand(CLI::App &app, CliRun &run)
     sub->add_option("SECTOR", options->sector, "sector 0-39")->required();
     sub->add_option("NEWKEY", options->newKey, "the new key A, 12 hexadecimal digits")->required();
     sub->add_option("--tail", options->tail,
-                    "the trailer's last 10 bytes as 20 hexadecimal digits: access bytes (consistent), "
+                    "the trailer's last 10 bytes as 20 hexadecimal digits: access bytes (consistent, leaving key A "
+                    "able to write the trailer), "
                     "general-purpose byte, key B (default: the TrailerTail setting)");
+    sub->add_flag("--allow-permanent", options->allowPermanent,
+                  "allow access bytes that make a block or the trailer unwritable for good, or let only key B "
+                  "(which this tool never uses) write key A and the access bits");
     ChooseOnCallback(sub, run, options, runSetKey);
 }

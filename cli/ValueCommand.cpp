@@ -67,6 +67,10 @@ int runValueWrite(const ValueWriteOptions &options, const CommonOptions &common,
     const auto block = dataBlock(options.block, out);
     if (!block)
         return ExitUsage;
+    if (*block == 0) {
+        out.error(QStringLiteral("block 0 holds the UID and the maker's bytes; it is never written as a value block"));
+        return ExitUsage;
+    }
     if (options.value < std::numeric_limits<std::int32_t>::min() || options.value > std::numeric_limits<std::int32_t>::max()) {
         out.error(QStringLiteral("value %1 does not fit a signed 32-bit value block").arg(options.value));
         return ExitUsage;
@@ -115,7 +119,7 @@ void SetupValueCommand(CLI::App &app, CliRun &run)
 
     auto writeOptions = std::make_shared<ValueWriteOptions>();
     auto *write = value->add_subcommand("write", "write a value block");
-    write->add_option("BLOCK", writeOptions->block, "data block: 0-255 or SECTOR:BLOCK")->required();
+    write->add_option("BLOCK", writeOptions->block, "data block: 1-255 or SECTOR:BLOCK, not block 0")->required();
     write->add_option("VALUE", writeOptions->value, "signed 32-bit value")->required();
     write->add_option("--addr", writeOptions->address, "the address byte 0-255 (default: the block number)")
         ->check(CLI::Range(0, 255));

@@ -12,6 +12,7 @@ namespace {
 struct WriteOptions {
     std::string block;
     std::string data;
+    WriteConsent consent;
 };
 
 int runWrite(const WriteOptions &options, const CommonOptions &common, Output &out)
@@ -24,7 +25,7 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
     }
     const QByteArray data = QByteArray::fromStdString(options.data).toUpper();
     const bool trailer = IsTrailer(*block);
-    if (const auto refusal = BlockDataRefusal(data, trailer)) {
+    if (const auto refusal = BlockDataRefusal(*block, data, options.consent)) {
         out.error(*refusal);
         return ExitUsage;
     }
@@ -58,9 +59,14 @@ void SetupWriteCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<WriteOptions>();
     auto *sub = app.add_subcommand("write", "write one block with key A (I60); a trailer's access bytes must be "
-                                            "consistent");
+                                            "consistent and leave key A able to write the trailer again");
     sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")
         ->required();
     sub->add_option("DATA", options->data, "the block's 16 bytes as 32 hexadecimal digits")->required();
+    sub->add_flag("--block0", options->consent.block0,
+                  "allow writing block 0, only when its check byte (byte 4) is the XOR of the UID");
+    sub->add_flag("--allow-permanent", options->consent.allowPermanent,
+                  "allow a trailer whose access bits make a block or the trailer unwritable for good, or let only "
+                  "key B (which this tool never uses) write key A and the access bits");
     ChooseOnCallback(sub, run, options, runWrite);
 }

@@ -2,16 +2,36 @@
 
 #include "AccessConditions.h"
 #include "CardGeometry.h"
+#include "CardImage.h"
 #include "Fields.h"
 
 namespace {
 
-std::optional<QString> lockingAccessBytes(const QByteArray &sixDigits)
+QString whoText(Permission permission)
 {
-    if (AccessBytesConsistent(sixDigits))
-        return std::nullopt;
-    return QStringLiteral("access bytes %1 disagree with their inverted copies and would lock the sector")
-        .arg(QString::fromLatin1(sixDigits));
+    switch (permission) {
+    case Permission::Never:
+        return QStringLiteral("no key");
+    case Permission::KeyA:
+        return QStringLiteral("only key A");
+    case Permission::KeyB:
+        return QStringLiteral("only key B");
+    case Permission::KeyAOrB:
+        return QStringLiteral("key A or key B");
+    }
+    return {};
+}
+
+// "let only key B write key A and the access bits", from the trailer table.
+QString trailerWritersText(int trailerCondition)
+{
+    const TrailerRights rights = TrailerBlockRights(trailerCondition);
+    if (rights.writeKeyA == Permission::Never && rights.writeAccessBits == Permission::Never)
+        return QStringLiteral("let no key write key A or the access bits");
+    if (rights.writeKeyA == rights.writeAccessBits)
+        return QStringLiteral("let %1 write key A and the access bits").arg(whoText(rights.writeKeyA));
+    return QStringLiteral("let %1 write key A and %2 write the access bits")
+        .arg(whoText(rights.writeKeyA), whoText(rights.writeAccessBits));
 }
 
 } // namespace
@@ -23,19 +43,56 @@ std::optional<QString> KeyRefusal(const QByteArray &key, const QString &what)
     return QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"").arg(what, QString::fromLatin1(key));
 }
 
-std::optional<QString> BlockDataRefusal(const QByteArray &data, bool trailerBlock)
+std::optional<QString> TrailerAccessRefusal(const QByteArray &accessDigits, bool allowPermanent)
+{
+    const QString bytes = QString::fromLatin1(accessDigits);
+    if (!AccessBytesConsistent(accessDigits))
+        return QStringLiteral("access bytes %1 are inconsistent: they disagree with their inverted copies, and the "
+                              "card would block the sector for good")
+            .arg(bytes);
+    if (allowPermanent)
+        return std::nullopt;
+    const AccessConditionSet conditions = DecodeAccessBytes(QByteArray::fromHex(accessDigits));
+    const PermanentLocks locks = PermanentLocksOf(conditions);
+    const TrailerAccess keyA = KeyATrailerAccess(conditions[TrailerGroup]);
+    if (!locks.any() && keyA.writeKeyA && keyA.writeAccessBytes)
+        return std::nullopt;
+    const QString outcome = locks.any() ? locks.describe().join(QStringLiteral("; "))
+                                        : QStringLiteral("this tool authenticates with key A only, so the sector's "
+                                                         "trailer could never be changed again by it");
+    return QStringLiteral("access bytes %1 %2; %3; use --allow-permanent")
+        .arg(bytes, trailerWritersText(conditions[TrailerGroup]), outcome);
+}
+
+std::optional<QString> Block0Refusal(const QByteArray &data)
+{
+    const QByteArray bytes = QByteArray::fromHex(data);
+    if (UidCheckByteMatches(bytes))
+        return std::nullopt;
+    const auto hex = [](char byte) { return QString::fromLatin1(QByteArray(1, byte).toHex().toUpper()); };
+    return QStringLiteral("block 0's check byte (byte 4) is %1, not %2, the XOR of the UID %3; a wrong one makes the "
+                          "card unreadable for good")
+        .arg(hex(bytes.at(CardImage::UidSize)), hex(UidCheckByte(bytes.left(CardImage::UidSize))),
+             QString::fromLatin1(data.left(2 * CardImage::UidSize)));
+}
+
+std::optional<QString> BlockDataRefusal(int block, const QByteArray &data, const WriteConsent &consent)
 {
     if (!IsHexDigits(data, BlockDigits))
         return QStringLiteral("data must be 32 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(data));
+    if (block == 0 && !consent.block0)
+        return QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0");
+    if (block == 0)
+        return Block0Refusal(data);
     // Bytes 6-8 of a trailer are its access bytes.
-    return trailerBlock ? lockingAccessBytes(data.mid(12, 6)) : std::nullopt;
+    return IsTrailer(block) ? TrailerAccessRefusal(data.mid(12, 6), consent.allowPermanent) : std::nullopt;
 }
 
-std::optional<QString> TrailerTailRefusal(const QByteArray &tail)
+std::optional<QString> TrailerTailRefusal(const QByteArray &tail, bool allowPermanent)
 {
     if (!IsHexDigits(tail, TrailerTailDigits))
         return QStringLiteral("trailer tail must be 20 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(tail));
-    return lockingAccessBytes(tail.left(6));
+    return TrailerAccessRefusal(tail.left(6), allowPermanent);
 }
 
 std::optional<QString> SectorRunRefusal(int firstSector, int count)

@@ -1,23 +1,14 @@
 #include "CardImageFile.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
-
-namespace {
-
-QString notRegular(const QString &path)
-{
-    return QStringLiteral("%1 is not a regular file").arg(path);
-}
-
-} // namespace
 
 std::optional<Card> LoadCardImage(const QString &path, QString *error)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        *error = QStringLiteral("cannot read %1").arg(notRegular(path));
+    if (const auto refusal = NotRegularFileReason(path, FileUse::Read)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(path, *refusal);
         return std::nullopt;
     }
     QFile file(path);
@@ -35,11 +26,10 @@ std::optional<Card> LoadCardImage(const QString &path, QString *error)
 
 bool CheckSaveTarget(const QString &path, QString *error)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isFile())
-        return true;
-    *error = QStringLiteral("will not write the card image over %1").arg(notRegular(path));
-    return false;
+    const auto refusal = NotRegularFileReason(path, FileUse::Replace);
+    if (refusal)
+        *error = QStringLiteral("%1: %2").arg(path, *refusal);
+    return !refusal;
 }
 
 bool SaveCardImage(const QString &path, const Card &card, QString *error)

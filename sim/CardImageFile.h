@@ -7,8 +7,8 @@
 #include <optional>
 
 // Card images on disk: the raw 4096-byte dump, blocks 0 to 255 in order. Only
-// regular files (or symbolic links to them) are read or replaced: a FIFO would
-// block the reader for good, and a device node must never become a file.
+// regular files (or symbolic links to them) are read or replaced, as
+// NotRegularFileReason decides for every file the programs use.
 
 // None, with the reason in error, when the file is not a regular file, cannot
 // be read or is not exactly 4096 bytes.

@@ -1,4 +1,5 @@
 #include "DumpFile.h"
+#include "SpecialFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -319,6 +320,19 @@ private slots:
         QTest::newRow("json: unknown byte 16")
             << DumpFormat::Json << jsonFixtureWith("\"SectorKeys\"", "\"KavrelUnknownBytes\": {\n    \"9\": [16]\n  },\n  \"SectorKeys\"")
             << "f:268: block 9: unknown byte positions are 0-15";
+        // One block more than the card has, so that Qt's parser, which keeps
+        // one of the two, would find the right number of blocks.
+        QTest::newRow("json: a block named twice")
+            << DumpFormat::Json
+            << jsonFixtureWith("    \"5\":", "    \"4\": \"00000000000000000000000000000000\",\n    \"5\":")
+            << "f:15: block 4 appears twice (first on line 14)";
+        QTest::newRow("json: unknown bytes of a block listed twice")
+            << DumpFormat::Json
+            << jsonFixtureWith("\"SectorKeys\"", "\"KavrelUnknownBytes\": {\n    \"9\": [1],\n    \"9\": [2]\n  },\n  \"SectorKeys\"")
+            << "f:269: the unknown bytes of block 9 are listed twice (first on line 268)";
+        QTest::newRow("json: a key of the card named twice")
+            << DumpFormat::Json << jsonFixtureWith("\"SAK\": \"18\"", "\"SAK\": \"18\",\n    \"UID\": \"CAFE0102\"")
+            << "f:8: \"UID\" appears twice in \"Card\" (first on line 5)";
         for (const DumpFormat format : {DumpFormat::Mct, DumpFormat::Json, DumpFormat::Binary, DumpFormat::Eml})
             QTest::addRow("huge file, format %d", int(format))
                 << format << QByteArray(MaxDumpFileSize + 1, '0') << "f: 1048577 bytes, more than any dump (at most 1048576)";
@@ -348,6 +362,57 @@ private slots:
         const DumpLoad reread = ReadDumpFile(path, DumpFormat::Mct);
         QVERIFY(reread.image);
         QVERIFY(*reread.image == partialTestCard());
+    }
+
+    // Read or written, a FIFO would hang the tool and a device or folder
+    // must not become a file.
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("FIFO") << "fifo" << "a FIFO";
+        QTest::newRow("folder") << "folder" << "a folder";
+        QTest::newRow("device") << "device" << "a character device";
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = SpecialFile(kind, QDir(dir.path()));
+        QVERIFY(!path.isEmpty());
+        const mode_t type = FileTypeOf(path);
+        DumpLoad load;
+        DumpSave save;
+        QVERIFY(FinishesWithoutBlocking(
+            [&] {
+                load = ReadDumpFile(path, DumpFormat::Binary);
+                save = WriteDumpFile(path, testCard(), DumpFormat::Binary);
+            },
+            path));
+        QVERIFY(!load.image);
+        QCOMPARE(load.error.message(), path + ": is " + what + ", not a regular file, and is not read; name a regular file");
+        QVERIFY(!save.saved);
+        QCOMPARE(save.error,
+                 path + ": is " + what + ", not a regular file, and is left as it is; name a regular file to write");
+        QCOMPARE(FileTypeOf(path), type);
+    }
+
+    void linkToARegularFileIsReadAndReplaced()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath("card.bin");
+        const QString link = dir.filePath("link.bin");
+        QVERIFY(WriteDumpFile(target, smallTestCard(), DumpFormat::Binary).saved);
+        QVERIFY(QFile::link(target, link));
+        const DumpSave saved = WriteDumpFile(link, testCard(), DumpFormat::Binary);
+        QVERIFY2(saved.saved, qPrintable(saved.error));
+        QCOMPARE(FileTypeOf(link), mode_t(S_IFLNK));
+        const DumpLoad load = ReadDumpFile(link, DumpFormat::Binary);
+        QVERIFY2(load.image, qPrintable(load.error.message()));
+        QVERIFY(*load.image == testCard());
     }
 
     void fileErrorsNameTheFile()

@@ -1,5 +1,6 @@
 #include "DefaultKeys.h"
 #include "KeyFile.h"
+#include "SpecialFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +107,38 @@ private slots:
         const KeyFileLoad refused = ReadKeyFile(huge);
         QVERIFY(!refused.keys);
         QCOMPARE(refused.error.message(), huge + ": 8388608 bytes, more than a key file may hold (at most 1048576)");
+    }
+
+    void specialFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("FIFO") << "fifo" << "a FIFO";
+        QTest::newRow("folder") << "folder" << "a folder";
+        QTest::newRow("device") << "device" << "a character device";
+    }
+    void specialFilesAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = SpecialFile(kind, QDir(dir.path()));
+        QVERIFY(!path.isEmpty());
+        const mode_t type = FileTypeOf(path);
+        KeyFileLoad load;
+        QString writeError;
+        QVERIFY(FinishesWithoutBlocking(
+            [&] {
+                load = ReadKeyFile(path);
+                writeError = WriteKeyFile(path, keysOf({"FFFFFFFFFFFF"}));
+            },
+            path));
+        QVERIFY(!load.keys);
+        QCOMPARE(load.error.message(), path + ": is " + what + ", not a regular file, and is not read; name a regular file");
+        QCOMPARE(writeError,
+                 path + ": is " + what + ", not a regular file, and is left as it is; name a regular file to write");
+        QCOMPARE(FileTypeOf(path), type);
     }
 
     void unwritableFileSaysWhy()

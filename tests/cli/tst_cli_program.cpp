@@ -4,6 +4,7 @@
 #include "DumpFile.h"
 #include "EmulatedCard.h"
 #include "EmulatorServer.h"
+#include "SpecialFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -51,14 +52,14 @@ class CliProgramTest : public QObject {
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
-    Run cli(const QStringList &arguments)
+    Run cli(const QStringList &arguments, int timeoutMs = 120000)
     {
         QProcess process;
         process.start(QStringLiteral(KAVREL_CLI_PROGRAM), arguments);
         Run run;
         // Standard input is closed and nothing is a terminal, as in a script.
         process.closeWriteChannel();
-        if (!process.waitForFinished(120000))
+        if (!process.waitForFinished(timeoutMs))
             return run;
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         run.out = process.readAllStandardOutput();
@@ -120,7 +121,14 @@ private slots:
         QTest::newRow("write short data") << QStringList{"write", "4", "00112233445566778899AABBCCDDEEF"} << true << 2;
         QTest::newRow("write a locking trailer") << QStringList{"write", "7", "FFFFFFFFFFFFAD8522DFCEBBCADDBACE"}
                                                  << true << 2;
-        QTest::newRow("write a trailer") << QStringList{"write", "1:3", "FFFFFFFFFFFF7F078869FFFFFFFFFFFF"} << true << 0;
+        QTest::newRow("write a trailer") << QStringList{"write", "1:3", "FFFFFFFFFFFFFF078069FFFFFFFFFFFF"} << true << 0;
+        QTest::newRow("write a trailer only key B could change again")
+            << QStringList{"write", "1:3", "FFFFFFFFFFFF7F078869FFFFFFFFFFFF"} << true << 2;
+        QTest::newRow("write a trailer only key B could change again, --allow-permanent")
+            << QStringList{"write", "--allow-permanent", "1:3", "FFFFFFFFFFFF7F078869FFFFFFFFFFFF"} << true << 0;
+        // Sent with --block0; the emulated card, like most, keeps its block 0.
+        QTest::newRow("write block 0 with --block0, the card refuses")
+            << QStringList{"write", "--block0", "0", "1A2B3C4D401802000000000000000000"} << true << 1;
         QTest::newRow("read-sector") << QStringList{"read-sector", "33"} << true << 0;
         QTest::newRow("read-sectors") << QStringList{"read-sectors", "22", "10"} << true << 0;
         QTest::newRow("read-sectors past 31") << QStringList{"read-sectors", "23", "10"} << true << 2;
@@ -165,20 +173,102 @@ private slots:
     void refusedWritesLeaveTheCardAlone_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("locking trailer") << QStringList{"write", "7", "FFFFFFFFFFFFAD8522DFCEBBCADDBACE"};
-        QTest::newRow("locking tail") << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "AD8522DFCEBBCADDBACE"};
-        QTest::newRow("short data") << QStringList{"write", "4", "0011"};
+        QTest::addColumn<QString>("message");
+        QTest::newRow("locking trailer") << QStringList{"write", "7", "FFFFFFFFFFFFAD8522DFCEBBCADDBACE"}
+                                         << "access bytes AD8522 are inconsistent";
+        QTest::newRow("locking tail") << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "AD8522DFCEBBCADDBACE"}
+                                      << "access bytes AD8522 are inconsistent";
+        QTest::newRow("short data") << QStringList{"write", "4", "0011"} << "data must be 32 hexadecimal digits";
+        QTest::newRow("trailer nobody can write again") << QStringList{"write", "23", "FFFFFFFFFFFF778F0869FFFFFFFFFFFF"}
+                                                        << "access bytes 778F08 let no key write key A or the access "
+                                                           "bits; the trailer can never be written again; use "
+                                                           "--allow-permanent";
+        QTest::newRow("tail nobody can write again")
+            << QStringList{"set-key", "5", "A0A1A2A3A4A5", "--tail", "77878869FFFFFFFFFFFF"}
+            << "access bytes 778788 let no key write key A or the access bits";
+        QTest::newRow("tail only key B can write again")
+            << QStringList{"set-key", "5", "A0A1A2A3A4A5", "--tail", "7F078869FFFFFFFFFFFF"}
+            << "access bytes 7F0788 let only key B write key A and the access bits; this tool authenticates with key "
+               "A only";
+        QTest::newRow("block 0 without --block0") << QStringList{"write", "0", "1A2B3C4D401802000000000000000000"}
+                                                  << "it is written only with --block0";
+        QTest::newRow("block 0 with a wrong check byte")
+            << QStringList{"write", "--block0", "0", "1A2B3C4D411802000000000000000000"}
+            << "block 0's check byte (byte 4) is 41, not 40, the XOR of the UID 1A2B3C4D";
+        QTest::newRow("value block 0") << QStringList{"value", "write", "0", "5"}
+                                       << "it is never written as a value block";
     }
 
     void refusedWritesLeaveTheCardAlone()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
         Emulator emulator;
         QVERIFY(emulator.started());
         const QByteArray before = emulator.server().card().image();
-        QCOMPARE(cli(QStringList{"--port", emulator.path()} + arguments).exitCode, 2);
+        const Run run = cli(QStringList{"--port", emulator.path()} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
         QCOMPARE(emulator.requests(), 0);
         QCOMPARE(emulator.server().card().image(), before);
+    }
+
+    // A FIFO would hang the tool and a device or folder must not become a
+    // file: each is refused at once, before the reader is asked anything.
+    void filesThatAreNotRegularAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("FIFO as --keys") << "fifo" << QStringList{"--keys", "PATH", "dump", "out.mct"};
+        QTest::newRow("FIFO as the dump to restore") << "fifo" << QStringList{"--format", "mct", "restore", "PATH"};
+        QTest::newRow("FIFO to dump into") << "fifo" << QStringList{"--format", "bin", "dump", "PATH"};
+        QTest::newRow("device to dump into") << "device" << QStringList{"--format", "bin", "dump", "PATH"};
+        QTest::newRow("folder to dump into") << "folder" << QStringList{"--format", "mct", "dump", "PATH"};
+        QTest::newRow("device to save keys into") << "device" << QStringList{"keys", "--save", "PATH"};
+    }
+
+    void filesThatAreNotRegularAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, arguments);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = SpecialFile(kind, QDir(folder.path()));
+        QVERIFY(!path.isEmpty());
+        arguments.replaceInStrings(QStringLiteral("PATH"), path);
+        arguments.replaceInStrings(QStringLiteral("out.mct"), file("out.mct"));
+        const mode_t type = FileTypeOf(path);
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const Run run = cli(QStringList{"--port", emulator.path()} + arguments, 10000);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains((path + ": is ").toUtf8()) && run.err.contains("not a regular file"),
+                 run.err.constData());
+        QCOMPARE(emulator.requests(), 0);
+        QCOMPARE(FileTypeOf(path), type);
+        QVERIFY(!QFile::exists(file("out.mct")));
+    }
+
+    // A raw file holds zeros where key A could not read key B.
+    void restoreFromARawFileKeepsAnUnreadKeyBOffTheCard()
+    {
+        QByteArray image = Card(DefaultUid).image();
+        setTrailer(image, 5, trailerBytes("FFFFFFFFFFFF", "7F0788", "000000000000"));
+        QVERIFY(WriteDumpFile(file("unread-key-b.bin"), *CardImage::FromBytes(image), DumpFormat::Binary).saved);
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const QByteArray before = emulator.server().block(23);
+        const QStringList restore{"--port", emulator.path(), "restore", "--trailers", "--allow-permanent"};
+        const QJsonObject skipped = jsonRun(restore + QStringList{file("unread-key-b.bin")}, 1);
+        QCOMPARE(emulator.server().block(23), before);
+        QString reason;
+        for (const QJsonValue &step : skipped.value("steps").toArray())
+            if (step.toObject().value("block").toInt() == 23)
+                reason = step.toObject().value("skipped").toString();
+        QVERIFY2(reason.contains("may be a placeholder") && reason.contains("--trust-key-b"), qPrintable(reason));
+
+        jsonRun(restore + QStringList{"--trust-key-b", file("unread-key-b.bin")}, 0);
+        QCOMPARE(emulator.server().block(23).mid(6), image.mid(23 * BlockSize + 6, 10));
     }
 
     void valueBlockOfTheDatasheet()

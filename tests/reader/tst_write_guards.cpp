@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-// The refusals made before anything is sent: the same as the window's.
+// The refusals made before anything is sent.
 class WriteGuardsTest : public QObject {
     Q_OBJECT
 
@@ -27,25 +27,35 @@ private slots:
 
     void blockData_data()
     {
+        QTest::addColumn<int>("block");
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<bool>("trailer");
+        QTest::addColumn<bool>("block0");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("data block") << QByteArray("00112233445566778899AABBCCDDEEFF") << false << false;
-        QTest::newRow("31 digits") << QByteArray("00112233445566778899AABBCCDDEEF") << false << true;
-        QTest::newRow("not hexadecimal") << QByteArray("00112233445566778899AABBCCDDEEFX") << false << true;
-        QTest::newRow("trailer, consistent access bytes") << QByteArray("FFFFFFFFFFFFFF078069FFFFFFFFFFFF") << true
+        QTest::newRow("data block") << 4 << QByteArray("00112233445566778899AABBCCDDEEFF") << false << false;
+        QTest::newRow("31 digits") << 4 << QByteArray("00112233445566778899AABBCCDDEEF") << false << true;
+        QTest::newRow("not hexadecimal") << 4 << QByteArray("00112233445566778899AABBCCDDEEFX") << false << true;
+        QTest::newRow("trailer, consistent access bytes") << 7 << QByteArray("FFFFFFFFFFFFFF078069FFFFFFFFFFFF") << false
                                                           << false;
-        QTest::newRow("trailer, inconsistent access bytes") << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << true
-                                                            << true;
-        QTest::newRow("same bytes in a data block") << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << false
+        QTest::newRow("trailer, inconsistent access bytes") << 7 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE")
+                                                            << false << true;
+        QTest::newRow("same bytes in a data block") << 4 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << false
                                                     << false;
+        QTest::newRow("block 0 without --block0") << 0 << QByteArray("1A2B3C4D401802000000000000000000") << false
+                                                  << true;
+        QTest::newRow("block 0 with --block0") << 0 << QByteArray("1A2B3C4D401802000000000000000000") << true
+                                               << false;
+        QTest::newRow("block 0 with a wrong check byte") << 0 << QByteArray("1A2B3C4D411802000000000000000000")
+                                                         << true << true;
+        QTest::newRow("--block0 is for block 0 only") << 7 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << true
+                                                      << true;
     }
     void blockData()
     {
+        QFETCH(int, block);
         QFETCH(QByteArray, data);
-        QFETCH(bool, trailer);
+        QFETCH(bool, block0);
         QFETCH(bool, refused);
-        QCOMPARE(BlockDataRefusal(data, trailer).has_value(), refused);
+        QCOMPARE(BlockDataRefusal(block, data, {block0, false}).has_value(), refused);
     }
 
     void trailerTails_data()
@@ -61,6 +71,47 @@ private slots:
         QFETCH(QByteArray, tail);
         QFETCH(bool, refused);
         QCOMPARE(TrailerTailRefusal(tail).has_value(), refused);
+    }
+
+    // One rule for every path that writes a trailer: write, set-key --tail.
+    void trailerAccessBytes_data()
+    {
+        QTest::addColumn<QByteArray>("access");
+        QTest::addColumn<bool>("allowPermanent");
+        QTest::addColumn<QString>("refusal");
+        const QString inconsistent = "access bytes AD8522 are inconsistent: they disagree with their inverted copies, "
+                                     "and the card would block the sector for good";
+        const QString neverAgain = "let no key write key A or the access bits; the trailer can never be written "
+                                   "again; use --allow-permanent";
+        QTest::newRow("transport") << QByteArray("FF0780") << false << QString();
+        QTest::newRow("inconsistent") << QByteArray("AD8522") << false << inconsistent;
+        QTest::newRow("inconsistent with --allow-permanent") << QByteArray("AD8522") << true << inconsistent;
+        QTest::newRow("778F08, nobody writes the trailer") << QByteArray("778F08") << false
+                                                           << "access bytes 778F08 " + neverAgain;
+        QTest::newRow("778F08 with --allow-permanent") << QByteArray("778F08") << true << QString();
+        QTest::newRow("778788, nobody writes the trailer") << QByteArray("778788") << false
+                                                           << "access bytes 778788 " + neverAgain;
+        QTest::newRow("7F0788, key B writes the trailer")
+            << QByteArray("7F0788") << false
+            << "access bytes 7F0788 let only key B write key A and the access bits; this tool authenticates with key "
+               "A only, so the sector's trailer could never be changed again by it; use --allow-permanent";
+        QTest::newRow("7F0788 with --allow-permanent") << QByteArray("7F0788") << true << QString();
+        QTest::newRow("access bits fixed, key A still writes key A")
+            << QByteArray("FF0F00") << false
+            << "access bytes FF0F00 let only key A write key A and no key write the access bits; the access bits can "
+               "never be changed again; use --allow-permanent";
+        QTest::newRow("read-only data block, trailer as in transport") << QByteArray("DF0782") << false << QString();
+    }
+    void trailerAccessBytes()
+    {
+        QFETCH(QByteArray, access);
+        QFETCH(bool, allowPermanent);
+        QFETCH(QString, refusal);
+        QCOMPARE(TrailerAccessRefusal(access, allowPermanent).value_or(QString()), refusal);
+        QCOMPARE(TrailerTailRefusal(access + "69FFFFFFFFFFFF", allowPermanent).value_or(QString()), refusal);
+        QCOMPARE(BlockDataRefusal(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", {false, allowPermanent})
+                     .value_or(QString()),
+                 refusal);
     }
 
     void sectorRuns_data()

@@ -5,6 +5,7 @@
 #include "LinkExchange.h"
 #include "ResidentMemory.h"
 #include "Settings.h"
+#include "SpecialFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -178,7 +179,7 @@ private slots:
         if (kind == "fifo") {
             target = makeFifo(QStringLiteral("save.fifo"));
         } else if (kind == "device") {
-            target = QStringLiteral("/dev/null");
+            target = SpecialFile(kind, QDir(dir.path()));
         } else if (kind == "directory") {
             target = dir.path();
         } else {

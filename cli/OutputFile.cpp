@@ -1,0 +1,12 @@
+#include "OutputFile.h"
+
+#include "Output.h"
+#include "RegularFile.h"
+
+bool OutputFileUsable(const QString &path, Output &out)
+{
+    const auto refusal = NotRegularFileReason(path, FileUse::Replace);
+    if (refusal)
+        out.error(QStringLiteral("%1: %2").arg(path, *refusal));
+    return !refusal;
+}
