@@ -1,6 +1,7 @@
 #include "AccessConditions.h"
 #include "Card.h"
 #include "CardGeometry.h"
+#include "CliRunner.h"
 #include "DumpFile.h"
 #include "EmulatedCard.h"
 #include "EmulatorServer.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = CliRun;
 
 // Data blocks hold their block number in every byte; sector 3 opens with
 // A0A1A2A3A4A5, sector 35 with D3F7D3F7D3F7 and has its own key B.
@@ -52,20 +49,7 @@ class CliProgramTest : public QObject {
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
-    Run cli(const QStringList &arguments, int timeoutMs = 120000)
-    {
-        QProcess process;
-        process.start(QStringLiteral(KAVREL_CLI_PROGRAM), arguments);
-        Run run;
-        // Standard input is closed and nothing is a terminal, as in a script.
-        process.closeWriteChannel();
-        if (!process.waitForFinished(timeoutMs))
-            return run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-        return run;
-    }
+    Run cli(const QStringList &arguments, int timeoutMs = 120000) { return RunCli(arguments, timeoutMs); }
 
     // The same run with --json: the output is one JSON object carrying the exit status.
     QJsonObject jsonRun(QStringList arguments, int expectedExit)

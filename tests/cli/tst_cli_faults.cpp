@@ -1,0 +1,217 @@
+#include "AccessConditions.h"
+#include "CliRunner.h"
+#include "DumpFile.h"
+#include "EmulatedCard.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+QByteArray blockPattern(int block)
+{
+    return QByteArray(BlockSize, char(block)).toHex().toUpper();
+}
+
+ReplyFaults delayed(int ms)
+{
+    ReplyFaults faults;
+    faults.delayMs = ms;
+    return faults;
+}
+
+ReplyFaults silent()
+{
+    ReplyFaults faults;
+    faults.noReply = true;
+    return faults;
+}
+
+} // namespace
+
+// The command-line tool against a reader that stalls, stops answering or
+// loses its card mid-run, and a run cut short: what it reports, what it
+// leaves in files and what reached the card.
+class CliFaultsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void aDumpThatStopsNeverReplacesTheFile_data()
+    {
+        QTest::addColumn<bool>("cardOut");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("reader stops answering") << false << "stopped answering";
+        QTest::newRow("card taken away") << true << "no card in the field";
+    }
+    void aDumpThatStopsNeverReplacesTheFile()
+    {
+        QFETCH(bool, cardOut);
+        QFETCH(QString, why);
+        const Card card = cardFrom(patternedImage());
+        CountingEmulator emulator(card);
+        QVERIFY(emulator.started());
+        const QString path = file(QStringLiteral("card-%1.mct").arg(cardOut));
+        QCOMPARE(RunCli({"--port", emulator.path(), "dump", path}).exitCode, 0);
+        const QByteArray good = readFile(path);
+
+        // Ten trailer reads into the second dump.
+        const int after = emulator.requests() + 1 + 10;
+        if (cardOut)
+            emulator.cardOutAfter(after);
+        else
+            emulator.faultsAfter(after, silent());
+        const CliRun run = RunCli({"--json", "--port", emulator.path(), "dump", path});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.json().value("stopped").toString().contains(why), run.out.constData());
+        QVERIFY2(run.err.contains(".mct.partial") && run.err.contains("left as it was"), run.err.constData());
+        QCOMPARE(readFile(path), good);
+        const DumpLoad partial = ReadDumpFile(path + ".partial", DumpFormat::Mct);
+        QVERIFY(partial.image);
+        QVERIFY(!partial.image->complete());
+        QCOMPARE(partial.image->keyA(9), QByteArray::fromHex("FFFFFFFFFFFF"));
+    }
+
+    // A run killed while its reply was on the way: the next run drops that
+    // reply and takes its own.
+    void aLateReplyOfAKilledRunIsNotTakenByTheNext()
+    {
+        CountingEmulator emulator(cardFrom(patternedImage()));
+        QVERIFY(emulator.started());
+        emulator.server().setFaults(delayed(200));
+        QProcess first;
+        StartCli(first, {"--port", emulator.path(), "read", "4"});
+        // S, then H60 for block 4, whose reply is 200 ms away.
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() >= 2, 20000);
+        first.kill();
+        first.waitForFinished();
+        const CliRun second = RunCli({"--port", emulator.path(), "read", "8"});
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.out.trimmed(), blockPattern(8));
+    }
+
+    // The reply came too late, but the card carried the write out.
+    void aWriteWithoutItsReplyMayHaveBeenWritten_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("block");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("write") << QStringList{"write", "4", "00112233445566778899AABBCCDDEEFF"} << 4
+                               << QStringList{"write block 4: may have been written"};
+        QTest::newRow("value write") << QStringList{"value", "write", "5", "7"} << 5
+                                     << QStringList{"write block 5: may have been written"};
+        QTest::newRow("set-key") << QStringList{"set-key", "1", "A0A1A2A3A4A5"} << 7
+                                 << QStringList{"may have been written",
+                                                "either FFFFFFFFFFFF (old) or A0A1A2A3A4A5 (new)"};
+    }
+    void aWriteWithoutItsReplyMayHaveBeenWritten()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, block);
+        QFETCH(QStringList, said);
+        CountingEmulator emulator(cardFrom(patternedImage()));
+        QVERIFY(emulator.started());
+        const QByteArray before = emulator.server().block(block);
+        // After the S that brings the line in step, the write's reply is late.
+        emulator.faultsAfter(1, delayed(600));
+        const CliRun run = RunCli(QStringList{"--json", "--port", emulator.path()} + arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.json().value("mayBeWritten").toBool());
+        for (const QString &part : said)
+            QVERIFY2(run.err.contains(part.toLatin1()), run.err.constData());
+        QTRY_VERIFY(emulator.server().block(block) != before);
+    }
+
+    void restoreCountsWritesThatMayHaveBeenWritten()
+    {
+        QByteArray image = patternedImage();
+        setTrailer(image, 1, trailerBytes("A0A1A2A3A4A5"));
+        const QString path = file("restore.mct");
+        QVERIFY(WriteDumpFile(path, *CardImage::FromBytes(image), DumpFormat::Mct).saved);
+        CountingEmulator emulator{Card(DefaultUid)};
+        QVERIFY(emulator.started());
+        // S, 40 trailer reads, then blocks 1, 2, 3 (trailer), 4, 5, 6 and the
+        // trailer of sector 1, whose reply is late.
+        emulator.faultsAfter(47, delayed(450));
+        emulator.faultsAfter(48, {});
+        const CliRun run = RunCli({"--json", "--port", emulator.path(), "restore", "--trailers", path});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject json = run.json();
+        QCOMPARE(json.value("written").toInt(), 254);
+        QCOMPARE(json.value("mayBeWritten").toInt(), 1);
+        QCOMPARE(json.value("failed").toInt(), 0);
+        QCOMPARE(json.value("uncertainTrailers").toArray(),
+                 (QJsonArray{QJsonObject{{"sector", 1}, {"oldKeyA", "FFFFFFFFFFFF"}, {"newKeyA", "A0A1A2A3A4A5"}}}));
+        const CliRun text = RunCli({"--port", emulator.path(), "--key", "A0A1A2A3A4A5", "restore", path});
+        QVERIFY2(text.out.contains("0 may have been written"), text.out.constData());
+        QCOMPARE(emulator.server().block(6), image.mid(6 * BlockSize, BlockSize));
+    }
+
+    void keysOnAnInterruptionShowAndSaveWhatWasFound_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void keysOnAnInterruptionShowAndSaveWhatWasFound()
+    {
+        QFETCH(int, signal);
+        QByteArray image = patternedImage();
+        for (int sector = 4; sector < SectorCount; ++sector)
+            setTrailer(image, sector, trailerBytes("123456789ABC"));
+        CountingEmulator emulator(cardFrom(image));
+        QVERIFY(emulator.started());
+        emulator.server().setFaults(delayed(20));
+        const QString saved = file(QStringLiteral("found-%1.keys").arg(signal));
+        QProcess process;
+        StartCli(process, {"--json", "--port", emulator.path(), "keys", "--save", saved});
+        // S, sectors 0-3, then the first keys tried on sector 4.
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() >= 8, 20000);
+        ::kill(pid_t(process.processId()), signal);
+        const CliRun run = FinishCli(process);
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject json = run.json();
+        QCOMPARE(json.value("stopped").toString(), QStringLiteral("interrupted"));
+        const QJsonArray sectors = json.value("sectors").toArray();
+        QVERIFY(sectors.size() >= 4 && sectors.size() < SectorCount);
+        for (int sector = 0; sector < 4; ++sector)
+            QCOMPARE(sectors[sector].toObject().value("keyA").toString(), QStringLiteral("FFFFFFFFFFFF"));
+        QVERIFY2(readFile(saved).contains("FFFFFFFFFFFF"), readFile(saved).constData());
+    }
+
+    // Key B that the access bits hide from key A is all a dump cannot know.
+    void aDumpMissingOnlyAHiddenKeyBSucceeds()
+    {
+        QByteArray image = patternedImage();
+        setTrailer(image, 5,
+                   trailerBytes("FFFFFFFFFFFF", EncodeAccessBytes({0, 0, 0, 3}).toHex().toUpper().constData()));
+        CountingEmulator emulator(cardFrom(image));
+        QVERIFY(emulator.started());
+        const CliRun run = RunCli({"--json", "--port", emulator.path(), "dump", file("hidden.json")});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject json = run.json();
+        QCOMPARE(json.value("keyBHidden").toArray(), QJsonArray{5});
+        QCOMPARE(json.value("unknownBytes").toInt(), 6);
+        const QJsonObject sector5 = json.value("sectors").toArray()[5].toObject();
+        QVERIFY(sector5.value("keyB").isNull());
+        QCOMPARE(sector5.value("keyA").toString(), QStringLiteral("FFFFFFFFFFFF"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliFaultsTest)
+#include "tst_cli_faults.moc"
