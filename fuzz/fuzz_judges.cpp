@@ -1,6 +1,7 @@
 // The reply judges and the operations' decisions on any reply: nothing is
-// accepted from a failed exchange or a reply of the wrong length, fields come
-// from inside the reply, and a refused write field is never sent.
+// accepted from a failed exchange, a reply to another command or a reply of
+// the wrong length, fields come from inside the reply, and a refused write
+// field is never sent.
 #include "CardDecisions.h"
 #include "Commands.h"
 #include "FuzzCheck.h"
@@ -44,17 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto serial = JudgeSerialNumber(reply);
     checkCommon(serial, reply);
     if (serial.accepted())
-        FUZZ_CHECK(reply.rxCount == SerialReplyLength && reply.text.mid(2, 8) == serial.fields);
+        FUZZ_CHECK(reply.rxCount == SerialReplyLength && reply.text.mid(1, 1) == "S" && reply.text.mid(2, 8) == serial.fields);
 
     const auto cardId = JudgeCardId(reply);
     checkCommon(cardId, reply);
     if (cardId.accepted())
-        FUZZ_CHECK(reply.rxCount == CardIdReplyLength && statusOk(reply) && reply.text.mid(4, 8) == cardId.fields);
+        FUZZ_CHECK(reply.rxCount == CardIdReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "G"
+                   && reply.text.mid(4, 8) == cardId.fields);
 
     const auto block = JudgeReadBlock(reply);
     checkCommon(block, reply);
     if (block.accepted())
-        FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(4, 32) == block.fields);
+        FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "H"
+                   && reply.text.mid(4, 32) == block.fields);
 
     const auto written = JudgeWriteBlock(reply, expected);
     checkCommon(written, reply);

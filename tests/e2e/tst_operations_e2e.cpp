@@ -310,6 +310,27 @@ private slots:
         QCOMPARE(server->card().image(), cardBefore);
     }
 
+    // The card reads key A back as zeros, and key B too where the new access
+    // bits hide it: a trailer write that worked is shown as done.
+    void trailerWriteIsJudgedOnWhatTheCardReadsBack_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::newRow("transport access bits") << "A0A1A2A3A4A5FF078069B0B1B2B3B4B5";
+        QTest::newRow("key B hidden from key A") << "A0A1A2A3A4A57F078869B0B1B2B3B4B5";
+    }
+    void trailerWriteIsJudgedOnWhatTheCardReadsBack()
+    {
+        QFETCH(QString, data);
+        link();
+        closeUp("cmbSector");
+        choose("cmbBlock", "03");
+        type("edWrite", data);
+        click("btnWrite");
+        QCOMPARE(lines(), QStringList{"Write Block Data = [ " + data + " ] ..... OK"});
+        expectEnd(1000, true);
+        QCOMPARE(server->block(7), hexBlock(data));
+    }
+
     void trailerBlockWithInconsistentAccessBytesIsRefused()
     {
         link();

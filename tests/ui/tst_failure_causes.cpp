@@ -186,6 +186,11 @@ private slots:
                                             << QStringList{"The reader refused H60 with status 01."};
         QTest::newRow("read block, length") << "btnRead" << ReplyFrame("H00") << "Error!"
                                             << QStringList{"reply to H60 is 7 bytes long where it must be 39"};
+        QTest::newRow("read block, short refusal") << "btnRead" << ReplyFrame("H02") << "Error!"
+                                                   << QStringList{"The reader refused H60 with status 02."};
+        QTest::newRow("read block, reply to another command")
+            << "btnRead" << ReplyFrame("I00" + QByteArray(32, '0')) << "Error!"
+            << QStringList{"reply to H60 answers another command", "out of step"};
         const QByteArray written = "00010203040506070809101112131415";
         const QByteArray echoed = "00010203040506070809101112131416";
         QTest::newRow("write block, echo") << "btnWrite" << ReplyFrame("I00" + echoed) << "Error"
