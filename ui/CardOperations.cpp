@@ -32,12 +32,13 @@ Reply sendLongCommand(const QByteArray &body)
 }
 
 // Why a reply did not do: the link tells a failed exchange, the judge a
-// refused reply.
+// refused reply, with the reply's frame beside it.
 QString failureCause(const Reply &reply, ReplyKind kind, const QByteArray &sent = {})
 {
     if (!reply.exchanged)
         return ExchangeFailureText(LastExchange());
-    return RefusalText(kind, reply, sent);
+    const QString refusal = RefusalText(kind, reply, sent);
+    return refusal.isEmpty() ? refusal : refusal + QStringLiteral(" Reply: ") + FrameBytesText(reply.text);
 }
 
 // Keys and data go on the wire as the 8-bit text the field holds.

@@ -187,7 +187,8 @@ private slots:
         QTest::newRow("read block, length") << "btnRead" << ReplyFrame("H00") << "Error!"
                                             << QStringList{"reply to H60 is 7 bytes long where it must be 39"};
         QTest::newRow("read block, short refusal") << "btnRead" << ReplyFrame("H02") << "Error!"
-                                                   << QStringList{"The reader refused H60 with status 02."};
+                                                   << QStringList{"The reader refused H60 with status 02.",
+                                                                  "Reply: 02 48 30 32"};
         QTest::newRow("read block, reply to another command")
             << "btnRead" << ReplyFrame("I00" + QByteArray(32, '0')) << "Error!"
             << QStringList{"reply to H60 answers another command", "out of step"};
