@@ -368,35 +368,16 @@ private slots:
     // must not become a file.
     void specialFilesAreRefused_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("what");
-        QTest::newRow("FIFO") << "fifo" << "a FIFO";
-        QTest::newRow("folder") << "folder" << "a folder";
-        QTest::newRow("device") << "device" << "a character device";
+        AddSpecialFileRows();
     }
     void specialFilesAreRefused()
     {
-        QFETCH(QString, kind);
-        QFETCH(QString, what);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = SpecialFile(kind, QDir(dir.path()));
-        QVERIFY(!path.isEmpty());
-        const mode_t type = FileTypeOf(path);
-        DumpLoad load;
-        DumpSave save;
-        QVERIFY(FinishesWithoutBlocking(
-            [&] {
-                load = ReadDumpFile(path, DumpFormat::Binary);
-                save = WriteDumpFile(path, testCard(), DumpFormat::Binary);
+        ExpectSpecialFileRefused(
+            [](const QString &path) {
+                const DumpLoad load = ReadDumpFile(path, DumpFormat::Binary);
+                return load.image ? QString() : load.error.message();
             },
-            path));
-        QVERIFY(!load.image);
-        QCOMPARE(load.error.message(), path + ": is " + what + ", not a regular file, and is not read; name a regular file");
-        QVERIFY(!save.saved);
-        QCOMPARE(save.error,
-                 path + ": is " + what + ", not a regular file, and is left as it is; name a regular file to write");
-        QCOMPARE(FileTypeOf(path), type);
+            [](const QString &path) { return WriteDumpFile(path, testCard(), DumpFormat::Binary).error; });
     }
 
     void linkToARegularFileIsReadAndReplaced()

@@ -111,34 +111,16 @@ private slots:
 
     void specialFilesAreRefused_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("what");
-        QTest::newRow("FIFO") << "fifo" << "a FIFO";
-        QTest::newRow("folder") << "folder" << "a folder";
-        QTest::newRow("device") << "device" << "a character device";
+        AddSpecialFileRows();
     }
     void specialFilesAreRefused()
     {
-        QFETCH(QString, kind);
-        QFETCH(QString, what);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = SpecialFile(kind, QDir(dir.path()));
-        QVERIFY(!path.isEmpty());
-        const mode_t type = FileTypeOf(path);
-        KeyFileLoad load;
-        QString writeError;
-        QVERIFY(FinishesWithoutBlocking(
-            [&] {
-                load = ReadKeyFile(path);
-                writeError = WriteKeyFile(path, keysOf({"FFFFFFFFFFFF"}));
+        ExpectSpecialFileRefused(
+            [](const QString &path) {
+                const KeyFileLoad load = ReadKeyFile(path);
+                return load.keys ? QString() : load.error.message();
             },
-            path));
-        QVERIFY(!load.keys);
-        QCOMPARE(load.error.message(), path + ": is " + what + ", not a regular file, and is not read; name a regular file");
-        QCOMPARE(writeError,
-                 path + ": is " + what + ", not a regular file, and is left as it is; name a regular file to write");
-        QCOMPARE(FileTypeOf(path), type);
+            [](const QString &path) { return WriteKeyFile(path, keysOf({"FFFFFFFFFFFF"})); });
     }
 
     void unwritableFileSaysWhy()

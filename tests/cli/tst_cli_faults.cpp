@@ -23,20 +23,6 @@ QByteArray blockPattern(int block)
     return QByteArray(BlockSize, char(block)).toHex().toUpper();
 }
 
-ReplyFaults delayed(int ms)
-{
-    ReplyFaults faults;
-    faults.delayMs = ms;
-    return faults;
-}
-
-ReplyFaults silent()
-{
-    ReplyFaults faults;
-    faults.noReply = true;
-    return faults;
-}
-
 } // namespace
 
 // The command-line tool against a reader that stalls, stops answering or
@@ -75,7 +61,7 @@ private slots:
         if (cardOut)
             emulator.cardOutAfter(after);
         else
-            emulator.faultsAfter(after, silent());
+            emulator.faultsAfter(after, NoReplies());
         const CliRun run = RunCli({"--json", "--port", emulator.path(), "dump", path});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.json().value("stopped").toString().contains(why), run.out.constData());
@@ -93,7 +79,7 @@ private slots:
     {
         CountingEmulator emulator(cardFrom(patternedImage()));
         QVERIFY(emulator.started());
-        emulator.server().setFaults(delayed(200));
+        emulator.server().setFaults(DelayedReplies(200));
         QProcess first;
         StartCli(first, {"--port", emulator.path(), "read", "4"});
         // S, then H60 for block 4, whose reply is 200 ms away.
@@ -128,7 +114,7 @@ private slots:
         QVERIFY(emulator.started());
         const QByteArray before = emulator.server().block(block);
         // After the S that brings the line in step, the write's reply is late.
-        emulator.faultsAfter(1, delayed(600));
+        emulator.faultsAfter(1, DelayedReplies(600));
         const CliRun run = RunCli(QStringList{"--json", "--port", emulator.path()} + arguments);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.json().value("mayBeWritten").toBool());
@@ -147,7 +133,7 @@ private slots:
         QVERIFY(emulator.started());
         // S, 40 trailer reads, then blocks 1, 2, 3 (trailer), 4, 5, 6 and the
         // trailer of sector 1, whose reply is late.
-        emulator.faultsAfter(47, delayed(450));
+        emulator.faultsAfter(47, DelayedReplies(450));
         emulator.faultsAfter(48, {});
         const CliRun run = RunCli({"--json", "--port", emulator.path(), "restore", "--trailers", path});
         QCOMPARE(run.exitCode, 1);
@@ -176,7 +162,7 @@ private slots:
             setTrailer(image, sector, trailerBytes("123456789ABC"));
         CountingEmulator emulator(cardFrom(image));
         QVERIFY(emulator.started());
-        emulator.server().setFaults(delayed(20));
+        emulator.server().setFaults(DelayedReplies(20));
         const QString saved = file(QStringLiteral("found-%1.keys").arg(signal));
         QProcess process;
         StartCli(process, {"--json", "--port", emulator.path(), "keys", "--save", saved});

@@ -40,6 +40,22 @@ inline Card cardFrom(const QByteArray &image)
     return *Card::FromImage(image);
 }
 
+// A reader that answers each request ms late, counted from the request.
+inline ReplyFaults DelayedReplies(int ms)
+{
+    ReplyFaults faults;
+    faults.delayMs = ms;
+    return faults;
+}
+
+// A reader that neither answers nor carries out requests.
+inline ReplyFaults NoReplies()
+{
+    ReplyFaults faults;
+    faults.noReply = true;
+    return faults;
+}
+
 // The emulator on its own thread, counting the requests it receives. Faults
 // and a card taken away can be scheduled by request number: what is set
 // after request n holds from request n + 1 on, so a test picks exactly which

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <chrono>
 #include <fcntl.h>
@@ -11,6 +13,17 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+// The table of the kinds of SpecialFile with the words a refusal uses for
+// them: columns "kind" and "what".
+inline void AddSpecialFileRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("FIFO") << "fifo" << "a FIFO";
+    QTest::newRow("folder") << "folder" << "a folder";
+    QTest::newRow("device") << "device" << "a character device";
+}
 
 // Paths that exist and are not regular files, for checking that they are
 // refused: "fifo" and "device" (made in folder) and "folder" (the folder
@@ -52,4 +65,30 @@ inline bool FinishesWithoutBlocking(const std::function<void()> &call, const QSt
             ::close(writer);
     }
     return false;
+}
+
+// The test of a row of AddSpecialFileRows: read and write take the path and
+// give their error texts; each must finish, refuse with the words for its
+// kind, and leave the file as it was.
+inline void ExpectSpecialFileRefused(const std::function<QString(const QString &)> &read,
+                                     const std::function<QString(const QString &)> &write)
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = SpecialFile(kind, QDir(dir.path()));
+    QVERIFY(!path.isEmpty());
+    const mode_t type = FileTypeOf(path);
+    QString readError;
+    QString writeError;
+    QVERIFY(FinishesWithoutBlocking(
+        [&] {
+            readError = read(path);
+            writeError = write(path);
+        },
+        path));
+    QCOMPARE(readError, path + ": is " + what + ", not a regular file, and is not read; name a regular file");
+    QCOMPARE(writeError, path + ": is " + what + ", not a regular file, and is left as it is; name a regular file to write");
+    QCOMPARE(FileTypeOf(path), type);
 }
