@@ -35,6 +35,31 @@ class CliFaultsTest : public QObject {
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
+    // The emulator program with its frame log on standard output; the device
+    // path it prints first.
+    static QString startEmulatorProgram(QProcess &emulator)
+    {
+        emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--log", "--baud", "115200"});
+        if (!emulator.waitForStarted())
+            return {};
+        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
+        }
+        return QString::fromLocal8Bit(emulator.readLine()).trimmed();
+    }
+
+    // Reads the emulator's log until it has taken count more requests.
+    static bool awaitRequests(QProcess &emulator, int count)
+    {
+        while (count > 0) {
+            if (!emulator.canReadLine() && !emulator.waitForReadyRead(10000))
+                return false;
+            while (count > 0 && emulator.canReadLine())
+                if (QString::fromLocal8Bit(emulator.readLine()).section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
+                    --count;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
@@ -71,6 +96,55 @@ private slots:
         QVERIFY(partial.image);
         QVERIFY(!partial.image->complete());
         QCOMPARE(partial.image->keyA(9), QByteArray::fromHex("FFFFFFFFFFFF"));
+    }
+
+    // The emulator program stopped with SIGSTOP for longer than a reply may
+    // take, then continued: it answers the requests that queued up, and the
+    // dump still stores every block as the block it asked for.
+    void aDumpSurvivesAStoppedAndContinuedEmulator()
+    {
+        QProcess emulator;
+        const QString device = startEmulatorProgram(emulator);
+        QVERIFY(!device.isEmpty());
+        const QString good = file("program-good.mct");
+        QCOMPARE(RunCli({"--port", device, "dump", good}).exitCode, 0);
+        QVERIFY(awaitRequests(emulator, 53));
+
+        const QString stalled = file("program-stalled.mct");
+        QProcess dump;
+        StartCli(dump, {"--port", device, "dump", stalled});
+        QVERIFY(awaitRequests(emulator, 12));
+        ::kill(pid_t(emulator.processId()), SIGSTOP);
+        QTest::qWait(1500);
+        ::kill(pid_t(emulator.processId()), SIGCONT);
+        QCOMPARE(FinishCli(dump).exitCode, 0);
+        QCOMPARE(readFile(stalled), readFile(good));
+        emulator.terminate();
+        emulator.waitForFinished();
+    }
+
+    // The emulator program killed mid-dump: the dump stops at once and the
+    // file from before stays as it was.
+    void aDumpStopsWhenTheEmulatorIsKilled()
+    {
+        QProcess emulator;
+        const QString device = startEmulatorProgram(emulator);
+        QVERIFY(!device.isEmpty());
+        const QString path = file("program-killed.mct");
+        QCOMPARE(RunCli({"--port", device, "dump", path}).exitCode, 0);
+        const QByteArray good = readFile(path);
+        QVERIFY(awaitRequests(emulator, 53));
+
+        QProcess dump;
+        StartCli(dump, {"--port", device, "dump", path});
+        QVERIFY(awaitRequests(emulator, 12));
+        emulator.kill();
+        emulator.waitForFinished();
+        const CliRun run = FinishCli(dump, 10000);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("device is gone") || run.err.contains("stopped answering"), run.err.constData());
+        QCOMPARE(readFile(path), good);
+        QVERIFY(QFile::exists(path + ".partial"));
     }
 
     // A run killed while its reply was on the way: the next run drops that
