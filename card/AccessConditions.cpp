@@ -1,6 +1,7 @@
 #include "AccessConditions.h"
 
-#include <cctype>
+#include "HexText.h"
+
 
 namespace {
 
@@ -9,17 +10,6 @@ constexpr int AccessOffset = 6;
 int bit(int value, int position)
 {
     return (value >> position) & 1;
-}
-
-bool isHexDigits(const QByteArray &text, int digits)
-{
-    if (text.size() != digits)
-        return false;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
 }
 
 // Where key A may read key B, key B cannot authenticate, so what the tables
@@ -44,7 +34,7 @@ bool AccessBytesConsistent(std::uint8_t byte6, std::uint8_t byte7, std::uint8_t 
 
 bool AccessBytesConsistent(const QByteArray &sixHexDigits)
 {
-    if (!isHexDigits(sixHexDigits, 2 * AccessByteCount))
+    if (!IsHexDigits(sixHexDigits, 2 * AccessByteCount))
         return false;
     const QByteArray bytes = QByteArray::fromHex(sixHexDigits);
     return AccessBytesConsistent(std::uint8_t(bytes[0]), std::uint8_t(bytes[1]), std::uint8_t(bytes[2]));

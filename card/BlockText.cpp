@@ -1,15 +1,10 @@
 #include "BlockText.h"
 
+#include "HexText.h"
+
 #include <cctype>
 
 namespace {
-
-constexpr int BlockDigits = 2 * BlockSize;
-
-bool isHex(char c)
-{
-    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
 
 QString shown(char c)
 {
@@ -29,7 +24,7 @@ ParsedBlock ParseBlockText(const QByteArray &text, bool unknownAllowed)
     }
     for (int i = 0; i < BlockDigits; ++i) {
         const char c = text[i];
-        if (!isHex(c) && !(unknownAllowed && c == '-')) {
+        if (!IsHexDigit(c) && !(unknownAllowed && c == '-')) {
             parsed.problem = QStringLiteral("%1 at column %2 is not a hexadecimal digit%3")
                                  .arg(shown(c))
                                  .arg(i + 1)

@@ -1,6 +1,6 @@
 #include "AccessConditions.h"
 #include "ExitStatus.h"
-#include "Fields.h"
+#include "HexText.h"
 #include "Output.h"
 #include "Subcommands.h"
 

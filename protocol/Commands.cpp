@@ -2,10 +2,10 @@
 
 #include "AccessConditions.h"
 #include "Fields.h"
+#include "HexText.h"
 
 namespace {
 
-constexpr int BlockDigits = 32;
 constexpr int FirstDataPosition = 5;
 
 // Exchange, command letter, length and status, the steps most rows share.

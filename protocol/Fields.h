@@ -5,6 +5,3 @@
 // A block address, sector number or sector count on the wire: upper-case
 // hexadecimal, at least two digits ("00" to "FF" for 0 to 255).
 QByteArray AddressText(int number);
-
-// True when text is exactly digits hexadecimal digits (either case).
-bool IsHexDigits(const QByteArray &text, int digits);

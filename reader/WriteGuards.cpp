@@ -3,7 +3,7 @@
 #include "AccessConditions.h"
 #include "CardGeometry.h"
 #include "CardImage.h"
-#include "Fields.h"
+#include "HexText.h"
 
 namespace {
 
@@ -76,10 +76,17 @@ std::optional<QString> Block0Refusal(const QByteArray &data)
              QString::fromLatin1(data.left(2 * CardImage::UidSize)));
 }
 
+std::optional<QString> BlockDigitsRefusal(const QByteArray &data)
+{
+    if (IsHexDigits(data, BlockDigits))
+        return std::nullopt;
+    return QStringLiteral("data must be 32 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(data));
+}
+
 std::optional<QString> BlockDataRefusal(int block, const QByteArray &data, const WriteConsent &consent)
 {
-    if (!IsHexDigits(data, BlockDigits))
-        return QStringLiteral("data must be 32 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(data));
+    if (auto refusal = BlockDigitsRefusal(data))
+        return refusal;
     if (block == 0 && !consent.block0)
         return QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0");
     if (block == 0)

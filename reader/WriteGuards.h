@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HexText.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,8 +13,6 @@
 // locks its sector for good; a sector run reply holds at most ten sectors of
 // three data blocks.
 
-inline constexpr int KeyDigits = 12;
-inline constexpr int BlockDigits = 32;
 inline constexpr int TrailerTailDigits = 20;
 inline constexpr int MaxRunSectors = 10;
 
@@ -34,6 +34,9 @@ std::optional<QString> TrailerAccessRefusal(const QByteArray &accessDigits, bool
 // Block 0 (32 hexadecimal digits) with a check byte that is not the XOR of
 // its UID makes the card unreadable for good.
 std::optional<QString> Block0Refusal(const QByteArray &data);
+
+// Exactly 32 hexadecimal digits.
+std::optional<QString> BlockDigitsRefusal(const QByteArray &data);
 
 // 32 hexadecimal digits for a block: block 0 only with consent.block0 and a
 // matching check byte, a trailer's access bytes as TrailerAccessRefusal says.

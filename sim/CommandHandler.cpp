@@ -1,15 +1,13 @@
 #include "CommandHandler.h"
 
 #include "CardGeometry.h"
-#include "Fields.h"
+#include "HexText.h"
 
 #include <optional>
 
 namespace {
 
 constexpr int KeySize = 6;
-constexpr int KeyDigits = 2 * KeySize;
-constexpr int BlockDigits = 2 * Card::BlockSize;
 constexpr int MaxRunSectors = 10;
 constexpr int RunBlocksPerSector = 3;
 

@@ -1,6 +1,6 @@
 #include "ProgramOptions.h"
 
-#include "Fields.h"
+#include "HexText.h"
 #include "Settings.h"
 
 #include <QCommandLineParser>

@@ -1,30 +1,28 @@
 #include "CardDecisions.h"
 
-#include "AccessConditions.h"
 #include "Commands.h"
-#include "Fields.h"
 #include "StatusLines.h"
+#include "WriteGuards.h"
 
 namespace {
-
-constexpr int KeyDigits = 12;
-constexpr int BlockDigits = 32;
 
 OperationResult failed(const QString &line = FailureLine)
 {
     return {{line}, false, {}};
 }
 
+// The window writes whatever the card allows, as it always has; only
+// inconsistent access bytes, which lock the sector, are refused.
 std::optional<QString> lockingAccessBytes(const QByteArray &accessBytes)
 {
-    if (AccessBytesConsistent(accessBytes))
+    if (!TrailerAccessRefusal(accessBytes, true))
         return std::nullopt;
     return "Access bits [ " + QString::fromLatin1(accessBytes) + " ] would lock the sector!";
 }
 
 std::optional<QString> keyRefusal(const QByteArray &key)
 {
-    if (IsHexDigits(key, KeyDigits))
+    if (!KeyRefusal(key))
         return std::nullopt;
     return QStringLiteral("Key must be 12 hexadecimal digits!");
 }
@@ -71,7 +69,7 @@ std::optional<QString> WriteBlockRefusal(const QByteArray &key, const QByteArray
 {
     if (auto refusal = keyRefusal(key))
         return refusal;
-    if (!IsHexDigits(data, BlockDigits))
+    if (BlockDigitsRefusal(data))
         return QStringLiteral("Data must be 32 hexadecimal digits!");
     // Bytes 6-8 of a trailer are its access bytes.
     return trailerBlock ? lockingAccessBytes(data.mid(12, 6)) : std::nullopt;
@@ -82,7 +80,7 @@ std::optional<QString> WriteKeyRefusal(const QByteArray &key, const QByteArray &
 {
     if (auto refusal = keyRefusal(key))
         return refusal;
-    if (!IsHexDigits(newKey, KeyDigits))
+    if (KeyRefusal(newKey))
         return QStringLiteral("New key must be 12 hexadecimal digits!");
     // The tail starts with the trailer's access bytes.
     return lockingAccessBytes(trailerTail.left(6));

@@ -3,6 +3,7 @@
 #include "CardGeometry.h"
 #include "Commands.h"
 #include "Fields.h"
+#include "WriteGuards.h"
 #include "StatusLines.h"
 
 namespace {
@@ -30,7 +31,7 @@ OperationResult ReadSectorOutcome(const Reply &reply, int sector)
 
 bool SectorRunSupported(int firstSector, int count)
 {
-    return firstSector + count <= SmallSectorCount;
+    return !SectorRunRefusal(firstSector, count);
 }
 
 OperationResult SectorRunOutcome(const Reply &reply, int firstSector)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "CardGeometry.h"
+
+#include <QByteArray>
+
+// Keys and blocks as the commands, the files and the window hold them: two
+// hexadecimal digits a byte.
+
+inline constexpr int KeyDigits = 12; // a 6-byte key
+inline constexpr int BlockDigits = 2 * BlockSize;
+
+bool IsHexDigit(char c);
+// True when text is exactly digits hexadecimal digits (either case).
+bool IsHexDigits(const QByteArray &text, int digits);
