@@ -98,7 +98,12 @@ int runAssign(const AssignOptions &options, const CommonOptions &, Output &out)
     }
     if (!QFileInfo::exists(path))
         out.warning(QStringLiteral("%1 does not exist now; COM%2 will not open until it does").arg(path).arg(options.portNo));
-    SetPortPathSetting(options.portNo, path);
+    if (!SetPortPathSetting(options.portNo, path)) {
+        out.error(QStringLiteral("%1: the settings file did not take Ports/COM%2; check that its folder is writable")
+                      .arg(SettingsFilePath())
+                      .arg(options.portNo));
+        return ExitUsage;
+    }
     out.set("com", options.portNo);
     out.set("path", path);
     out.line(QStringLiteral("COM%1 = %2").arg(options.portNo).arg(path));
@@ -107,7 +112,12 @@ int runAssign(const AssignOptions &options, const CommonOptions &, Output &out)
 
 int runClear(const ClearOptions &options, const CommonOptions &, Output &out)
 {
-    RemovePortPathSetting(options.portNo);
+    if (!RemovePortPathSetting(options.portNo)) {
+        out.error(QStringLiteral("%1: the settings file did not drop Ports/COM%2; check that its folder is writable")
+                      .arg(SettingsFilePath())
+                      .arg(options.portNo));
+        return ExitUsage;
+    }
     out.set("com", options.portNo);
     out.set("path", DevicePath(options.portNo));
     out.line(QStringLiteral("COM%1 = %2 (the default)").arg(options.portNo).arg(DevicePath(options.portNo)));

@@ -7,6 +7,7 @@
 #include "EmulatorServer.h"
 #include "SpecialFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -445,6 +446,30 @@ private slots:
         QCOMPARE(trailer.value("readKeyA").toString(), "never");
         QCOMPARE(trailer.value("writeAccessBytes").toString(), "key A");
         QCOMPARE(decoded.value("permanent").toArray(), QJsonArray());
+    }
+
+    // A settings file that cannot take the change (here a folder where the
+    // file belongs) is an error, not a silent success.
+    void aPortAssignmentTheSettingsFileDoesNotTakeFails_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("assign") << QStringList{"ports", "assign", "3", "/dev/ttyUSB0"};
+        QTest::newRow("clear") << QStringList{"ports", "clear", "3"};
+    }
+    void aPortAssignmentTheSettingsFileDoesNotTakeFails()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath("TIRAX/KAVRELConfig.conf"));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        process.setProcessEnvironment(environment);
+        StartCli(process, arguments);
+        const Run run = FinishCli(process);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("KAVRELConfig.conf: the settings file did not"), run.err.constData());
+        QVERIFY(run.out.isEmpty());
     }
 
     void traceShowsEveryFrameOnStandardError()
