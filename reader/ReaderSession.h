@@ -44,6 +44,13 @@ struct ReaderAnswer {
 
 class ReaderSession {
 public:
+    // KeepInStep: resynchronise after a failed exchange and ask a lost read
+    // once more, as a run of several commands needs. AsIs: one exchange per
+    // call and nothing more, as the window's operations work, each of which
+    // starts afresh with the exchange's own purge.
+    enum class LineCare { KeepInStep, AsIs };
+    explicit ReaderSession(LineCare care = LineCare::KeepInStep) : care_(care) {}
+
     ReaderAnswer<QByteArray> serialNumber();
     ReaderAnswer<QByteArray> version();
     ReaderAnswer<QByteArray> cardId();
@@ -95,6 +102,7 @@ private:
     template <typename T>
     ReaderAnswer<T> answer(const Reply &reply, const Judged<T> &judged, const QString &refusalText);
 
+    LineCare care_ = LineCare::KeepInStep;
     QString exchangeFailure_;
     bool sent_ = false;
     QString lost_;

@@ -4,13 +4,12 @@
 #include "CardDecisions.h"
 #include "CardGeometry.h"
 #include "ComPort.h"
-#include "Commands.h"
+#include "HexText.h"
 #include "DevicePath.h"
-#include "Exchange.h"
 #include "Fields.h"
 #include "LinkDecisions.h"
 #include "LinkDiagnostics.h"
-#include "RefusalText.h"
+#include "ReaderSession.h"
 #include "SectorDecisions.h"
 #include "StatusLines.h"
 
@@ -18,33 +17,27 @@
 
 namespace {
 
-// What the exchange left behind, for the judges.
-Reply sendCommand(const QByteArray &body)
+// Why an answer did not do, in the session's words, with the reply's frame
+// beside a refused reply.
+template <typename T>
+QString failureCause(const ReaderAnswer<T> &answer)
 {
-    const bool exchanged = SendCommand(body);
-    return {exchanged, RxCount, ReplyText};
-}
-
-Reply sendLongCommand(const QByteArray &body)
-{
-    const bool exchanged = SendLongCommand(body);
-    return {exchanged, RxCount, ReplyText};
-}
-
-// Why a reply did not do: the link tells a failed exchange, the judge a
-// refused reply, with the reply's frame beside it.
-QString failureCause(const Reply &reply, ReplyKind kind, const QByteArray &sent = {})
-{
-    if (!reply.exchanged)
-        return ExchangeFailureText(LastExchange());
-    const QString refusal = RefusalText(kind, reply, sent);
-    return refusal.isEmpty() ? refusal : refusal + QStringLiteral(" Reply: ") + FrameBytesText(reply.text);
+    if (answer.ok() || answer.refusal == Refusal::Exchange)
+        return answer.failure;
+    return answer.failure + QStringLiteral(" Reply: ") + FrameBytesText(answer.reply.text);
 }
 
 // Keys and data go on the wire as the 8-bit text the field holds.
 QByteArray textOf(const QLineEdit *field)
 {
     return field->text().toLatin1();
+}
+
+// Each operation is one exchange (Link two) on the port as it stands, as the
+// window has always worked.
+ReaderSession windowSession()
+{
+    return ReaderSession(ReaderSession::LineCare::AsIs);
 }
 
 } // namespace
@@ -83,18 +76,19 @@ void TfrmMain::btnLinkClick()
             cause = OpenFailureText(*failure);
     } else {
         AddLine(LinkPortLine(ComPortNo));
-        const Reply serialReply = sendCommand(SerialNumberBody());
-        if (const auto serialLines = SerialNumberLines(ComPortNo, serialReply)) {
+        ReaderSession session = windowSession();
+        const auto serial = session.serialNumber();
+        if (const auto serialLines = SerialNumberLines(ComPortNo, serial.reply)) {
             for (const QString &line : *serialLines)
                 AddLine(line);
-            if (const auto versionLine = VersionLine(sendCommand(VersionBody())))
+            if (const auto versionLine = VersionLine(session.version().reply))
                 AddLine(*versionLine);
             for (QPushButton *button : CardButtons())
                 button->setEnabled(true);
             linked = true;
             SavePortNo();
         } else {
-            cause = failureCause(serialReply, ReplyKind::SerialNumber);
+            cause = failureCause(serial);
         }
     }
     QCoreApplication::processEvents();
@@ -111,9 +105,9 @@ void TfrmMain::btnLinkClick()
 void TfrmMain::btnCardClick()
 {
     RunOperation(edID, [this] {
-        const Reply reply = sendCommand(CardIdBody());
-        const OperationResult result = CardIdOutcome(reply);
-        ShowResult(result, failureCause(reply, ReplyKind::CardId));
+        const auto id = windowSession().cardId();
+        const OperationResult result = CardIdOutcome(id.reply);
+        ShowResult(result, failureCause(id));
         edID->setText(QString::fromLatin1(result.dataText));
         return result.success;
     });
@@ -123,9 +117,9 @@ void TfrmMain::btnReadClick()
 {
     RunOperation(edRead, [this] {
         TakeBlockAddress();
-        const Reply reply = sendCommand(ReadBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo)));
-        const OperationResult result = ReadBlockOutcome(reply);
-        ShowResult(result, failureCause(reply, ReplyKind::ReadBlock));
+        const auto read = windowSession().readBlock(textOf(edKey), BlockAddress(SectorNo, BlockNo));
+        const OperationResult result = ReadBlockOutcome(read.reply);
+        ShowResult(result, failureCause(read));
         edRead->setText(QString::fromLatin1(result.dataText));
         return result.success;
     });
@@ -142,18 +136,22 @@ void TfrmMain::btnWriteClick()
     }
     bool success = false;
     if (OpenPort()) {
-        const Reply reply = sendCommand(WriteBlockBody(textOf(edKey), BlockAddress(SectorNo, BlockNo), textOf(edWrite)));
-        // The echo is compared with the field as it stands now.
+        // A trailer write has the same body as a block write; its echo is
+        // judged on what the card reads back.
         const bool trailer = IsTrailerBlock(SectorNo, BlockNo);
-        const OperationResult result = WriteBlockOutcome(reply, textOf(edWrite), trailer);
-        ShowResult(result, trailer ? failureCause(reply, ReplyKind::WriteTrailer, textOf(edWrite).mid(12))
-                                   : failureCause(reply, ReplyKind::WriteBlock, textOf(edWrite)));
+        const QByteArray data = textOf(edWrite);
+        ReaderSession session = windowSession();
+        const auto written = trailer ? session.writeTrailer(textOf(edKey), SectorNo, data.left(KeyDigits), data.mid(KeyDigits))
+                                     : session.writeBlock(textOf(edKey), BlockAddress(SectorNo, BlockNo), data);
+        // The echo is compared with the field as it stands now.
+        const OperationResult result = WriteBlockOutcome(written.reply, textOf(edWrite), trailer);
+        ShowResult(result, failureCause(written));
         success = result.success;
     }
     EndOperation(success);
 }
 
-// Write sector key builds its command before it opens the port.
+// Write sector key reads its fields before it opens the port.
 void TfrmMain::btnKeyClick()
 {
     EnterBusy(nullptr);
@@ -167,12 +165,11 @@ void TfrmMain::btnKeyClick()
         EndOperation(false);
         return;
     }
-    const QByteArray body = WriteTrailerBody(key, TrailerBlock(SectorNo), newKey, tail);
     bool success = false;
     if (OpenPort()) {
-        const Reply reply = sendCommand(body);
-        const OperationResult result = WriteKeyOutcome(reply, tail, newKey);
-        ShowResult(result, failureCause(reply, ReplyKind::WriteTrailer, tail));
+        const auto written = windowSession().writeTrailer(key, SectorNo, newKey, tail);
+        const OperationResult result = WriteKeyOutcome(written.reply, tail, newKey);
+        ShowResult(result, failureCause(written));
         success = result.success;
     }
     EndOperation(success);
@@ -183,9 +180,9 @@ void TfrmMain::btnPageReadClick()
     RunOperation(nullptr, [this] {
         SectorNo = ListNumber(cmbStart->currentText());
         AddrText = AddressText(SectorNo);
-        const Reply reply = sendLongCommand(ReadSectorBody(textOf(edKey), SectorNo));
-        const OperationResult result = ReadSectorOutcome(reply, SectorNo);
-        ShowResult(result, failureCause(reply, ReplyKind::ReadSector));
+        const auto read = windowSession().readSector(textOf(edKey), SectorNo);
+        const OperationResult result = ReadSectorOutcome(read.reply, SectorNo);
+        ShowResult(result, failureCause(read));
         return result.success;
     });
 }
@@ -207,9 +204,9 @@ void TfrmMain::btnMultiSectorClick()
     if (OpenPort()) {
         AddrText = AddressText(SectorNo);
         CountText = AddressText(SectorCount);
-        const Reply reply = sendLongCommand(ReadSectorRunBody(textOf(edKey), SectorNo, SectorCount));
-        const OperationResult result = SectorRunOutcome(reply, SectorNo);
-        ShowResult(result, failureCause(reply, ReplyKind::ReadSectorRun));
+        const auto read = windowSession().readSectorRun(textOf(edKey), SectorNo, SectorCount);
+        const OperationResult result = SectorRunOutcome(read.reply, SectorNo);
+        ShowResult(result, failureCause(read));
         success = result.success;
     }
     EndOperation(success);

@@ -183,21 +183,21 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("parts");
         QTest::newRow("read block, status") << "btnRead" << ReplyFrame("H01" + QByteArray(32, '0')) << "Error!"
-                                            << QStringList{"The reader refused H60 with status 01."};
+                                            << QStringList{"The reader refused H60 for block 4 with status 01."};
         QTest::newRow("read block, length") << "btnRead" << ReplyFrame("H00") << "Error!"
-                                            << QStringList{"reply to H60 is 7 bytes long where it must be 39"};
+                                            << QStringList{"reply to H60 for block 4 is 7 bytes long where it must be 39"};
         QTest::newRow("read block, short refusal") << "btnRead" << ReplyFrame("H02") << "Error!"
-                                                   << QStringList{"The reader refused H60 with status 02.",
+                                                   << QStringList{"The reader refused H60 for block 4 with status 02.",
                                                                   "Reply: 02 48 30 32"};
         QTest::newRow("read block, reply to another command")
             << "btnRead" << ReplyFrame("I00" + QByteArray(32, '0')) << "Error!"
-            << QStringList{"reply to H60 answers another command", "out of step"};
+            << QStringList{"reply to H60 for block 4 answers another command", "out of step"};
         const QByteArray written = "00010203040506070809101112131415";
         const QByteArray echoed = "00010203040506070809101112131416";
         QTest::newRow("write block, echo") << "btnWrite" << ReplyFrame("I00" + echoed) << "Error"
                                            << QStringList{"echoed " + echoed + " where " + written + " was sent"};
         QTest::newRow("read sector, status") << "btnPageRead" << ReplyFrame("N02" + QByteArray(96, '0')) << "Error!"
-                                             << QStringList{"The reader refused N60 with status 02."};
+                                             << QStringList{"The reader refused N60 for sector 1 with status 02."};
     }
 
     void refusedReplies()
