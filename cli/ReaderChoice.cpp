@@ -37,7 +37,7 @@ int BringInStep(Output &out)
     ReaderSession session;
     if (session.synchronise(ShortTimeoutMs))
         return ExitDone;
-    out.error(QStringLiteral("the reader on %1 does not answer: %2").arg(OpenDevicePath(), session.lost()));
+    out.error(QStringLiteral("%1: %2").arg(OpenDevicePath(), session.lost()));
     return ExitRefused;
 }
 
