@@ -22,11 +22,16 @@ std::array<char, 2> ByteToHex(std::uint8_t value)
     return {digit(value >> 4), digit(value & 0x0F)};
 }
 
+std::uint8_t FrameChecksum(const char *frame, int length)
+{
+    return xorOf(0, frame, length < 3 ? 0 : length - 3);
+}
+
 bool CheckReply(const char *frame, int length)
 {
     if (length < 4)
         return false;
-    const auto hex = ByteToHex(xorOf(0, frame, length - 3));
+    const auto hex = ByteToHex(FrameChecksum(frame, length));
     return hex[0] == frame[length - 3] && hex[1] == frame[length - 2];
 }
 

@@ -18,6 +18,10 @@ std::uint8_t CalcChecksum(const char *text, int length);
 // High four bits first, upper case only.
 std::array<char, 2> ByteToHex(std::uint8_t value);
 
+// The checksum a whole frame of length bytes should carry: the XOR of every
+// byte before its two checksum characters, the control byte included.
+std::uint8_t FrameChecksum(const char *frame, int length);
+
 // True when the two characters before the last byte are the hexadecimal XOR of
 // every byte before them, the control byte included. The same rule holds for a
 // request frame, whose checksum starts from its SOH.

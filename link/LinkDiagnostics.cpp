@@ -1,5 +1,7 @@
 #include "LinkDiagnostics.h"
 
+#include "Frame.h"
+
 #include <QTime>
 
 Q_LOGGING_CATEGORY(lcFrames, "kavrel.frames", QtInfoMsg)
@@ -50,14 +52,11 @@ QString outcomeText(const ExchangeDetail &detail)
     return {};
 }
 
-// The XOR of every byte before the checksum, the STX included, as the reader
-// should have sent it.
+// The checksum the reader should have sent.
 QByteArray expectedChecksum(const QByteArray &frame)
 {
-    quint8 sum = 0;
-    for (qsizetype i = 0; i + 3 < frame.size(); ++i)
-        sum ^= quint8(frame[i]);
-    return QByteArray(1, char(sum)).toHex().toUpper();
+    const auto hex = ByteToHex(FrameChecksum(frame.constData(), int(frame.size())));
+    return QByteArray(hex.data(), 2);
 }
 
 } // namespace
