@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int BlockDigits = 2 * BlockSize;
-
 bool isHex(char c)
 {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -23,11 +21,11 @@ QString shown(char c)
 ParsedBlock ParseBlockText(const QByteArray &text, bool unknownAllowed)
 {
     ParsedBlock parsed;
-    if (text.size() != BlockDigits) {
+    if (text.size() != BlockHexDigits) {
         parsed.problem = QStringLiteral("a block is 32 hexadecimal digits, this line has %1 characters").arg(text.size());
         return parsed;
     }
-    for (int i = 0; i < BlockDigits; ++i) {
+    for (int i = 0; i < BlockHexDigits; ++i) {
         const char c = text[i];
         if (!isHex(c) && !(unknownAllowed && c == '-')) {
             parsed.problem = QStringLiteral("%1 at column %2 is not a hexadecimal digit%3")

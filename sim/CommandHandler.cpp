@@ -1,17 +1,12 @@
 #include "CommandHandler.h"
 
+#include "AccessConditions.h"
 #include "CardGeometry.h"
 #include "Fields.h"
 
 #include <optional>
 
 namespace {
-
-constexpr int KeySize = 6;
-constexpr int KeyDigits = 2 * KeySize;
-constexpr int BlockDigits = 2 * Card::BlockSize;
-constexpr int MaxRunSectors = 10;
-constexpr int RunBlocksPerSector = 3;
 
 char letterOf(const QByteArray &body)
 {
@@ -51,7 +46,7 @@ const char *statusOf(Card::Outcome outcome)
 // or any field is wrong.
 std::optional<QByteArray> cardFields(const QByteArray &body, int fieldDigits)
 {
-    const int digits = KeyDigits + fieldDigits;
+    const int digits = KeyHexDigits + fieldDigits;
     if (body.size() != 3 + digits || body.mid(1, 2) != "60" || !IsHexDigits(body.mid(3), digits))
         return std::nullopt;
     return QByteArray::fromHex(body.mid(3));
@@ -77,7 +72,7 @@ Handled readBlock(const QByteArray &body, Card *card)
 
 Handled writeBlock(const QByteArray &body, Card *card)
 {
-    const auto fields = cardFields(body, 2 + BlockDigits);
+    const auto fields = cardFields(body, 2 + BlockHexDigits);
     if (!fields)
         return refused('I', ReaderStatus::Malformed);
     if (!card)
@@ -88,18 +83,19 @@ Handled writeBlock(const QByteArray &body, Card *card)
     if (write.outcome != Card::Outcome::Done)
         return refused('I', statusOf(write.outcome));
     Handled handled = done('I', write.written);
+    const QByteArray accessBytes = data.mid(CardImage::AccessOffset, AccessByteCount);
     if (write.lockedSector)
         handled.warning = QStringLiteral("sector %1: trailer written with inconsistent access bytes %2; "
                                          "the sector now refuses every access")
                               .arg(SectorOfBlock(block))
-                              .arg(QString::fromLatin1(data.mid(6, 3).toHex(' ').toUpper()));
+                              .arg(QString::fromLatin1(accessBytes.toHex(' ').toUpper()));
     return handled;
 }
 
 Handled readSector(const QByteArray &body, Card *card)
 {
     const auto fields = cardFields(body, 2);
-    if (!fields || byteAt(*fields, KeySize) >= Card::SectorCount)
+    if (!fields || byteAt(*fields, KeySize) >= SectorCount)
         return refused('N', ReaderStatus::Malformed);
     if (!card)
         return refused('N', ReaderStatus::NoCard);
@@ -115,13 +111,14 @@ Handled readSectorRun(const QByteArray &body, Card *card)
     const auto fields = cardFields(body, 4);
     const int first = fields ? byteAt(*fields, KeySize) : 0;
     const int count = fields ? byteAt(*fields, KeySize + 1) : 0;
-    if (!fields || count < 1 || count > MaxRunSectors || first + count > SmallSectorCount)
+    if (!fields || count < 1 || count > MaxSectorsInRun || first + count > SmallSectorCount)
         return refused('O', ReaderStatus::Malformed);
     if (!card)
         return refused('O', ReaderStatus::NoCard);
+    // Runs stay within the sectors of 4 blocks, so each gives three data blocks.
     QByteArray bytes;
     for (int sector = first; sector < first + count; ++sector) {
-        const Card::Read read = card->readDataBlocks(fields->left(KeySize), sector, RunBlocksPerSector);
+        const Card::Read read = card->readDataBlocks(fields->left(KeySize), sector, BlocksInSector(sector) - 1);
         if (read.outcome != Card::Outcome::Done)
             return refused('O', statusOf(read.outcome));
         bytes += read.bytes;
