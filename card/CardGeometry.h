@@ -10,6 +10,10 @@ inline constexpr int BlockSize = 16;
 inline constexpr int ImageSize = BlockCount * BlockSize;
 // Sectors 0 to SmallSectorCount - 1 have 4 blocks each.
 inline constexpr int SmallSectorCount = 32;
+inline constexpr int KeySize = 6;
+// The reader reads the three data blocks of up to this many sectors of 4
+// blocks in one go.
+inline constexpr int MaxRunSectors = 10;
 
 int BlocksInSector(int sector);
 // Absolute block number of block b of sector s; the block must lie within

@@ -103,6 +103,16 @@ void CardImage::forgetBlock(int block)
     forget(block, 0, BlockSize);
 }
 
+void CardImage::fillUnknownFrom(const CardImage &other)
+{
+    for (int offset = 0; offset < ImageSize; ++offset) {
+        if (!known_.test(std::size_t(offset)) && other.known_.test(std::size_t(offset))) {
+            bytes_[offset] = other.bytes_[offset];
+            known_.set(std::size_t(offset));
+        }
+    }
+}
+
 std::optional<QByteArray> CardImage::knownBytes(int block, int position, int count) const
 {
     for (int i = 0; i < count; ++i) {

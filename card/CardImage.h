@@ -15,7 +15,7 @@
 // shows key A, so a dump puts the key that opened the sector there.
 class CardImage {
 public:
-    static constexpr int KeySize = 6;
+    static constexpr int KeySize = ::KeySize;
     static constexpr int UidSize = 4;
     static constexpr int AccessOffset = 6;
     static constexpr int GeneralPurposeOffset = 9;
@@ -51,6 +51,8 @@ public:
     // Marks bytes unknown again (they read as 00), within the block.
     void forget(int block, int position, int count);
     void forgetBlock(int block);
+    // Takes every byte this image does not know, and its mark, from other.
+    void fillUnknownFrom(const CardImage &other);
 
     // Key A, the access bytes (6-8), key B: none unless every byte is known.
     std::optional<QByteArray> keyA(int sector) const;

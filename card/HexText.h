@@ -7,7 +7,7 @@
 // Keys and blocks as the commands, the files and the window hold them: two
 // hexadecimal digits a byte.
 
-inline constexpr int KeyDigits = 12; // a 6-byte key
+inline constexpr int KeyDigits = 2 * KeySize;
 inline constexpr int BlockDigits = 2 * BlockSize;
 
 bool IsHexDigit(char c);

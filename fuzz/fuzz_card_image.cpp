@@ -1,6 +1,9 @@
-// The emulator's --card loader: a file of any content loads as a card of
-// exactly its bytes, or is refused with a reason.
-#include "CardImageFile.h"
+// The emulator's --card loader: a file of any content, under each kind of
+// name, loads as a card or is refused with a reason; a loaded card holds every
+// byte the file knows and a fresh card's byte everywhere else.
+#include "CardFile.h"
+#include "EmulatorOptions.h"
+#include "FactoryCard.h"
 #include "FuzzCheck.h"
 
 #include <QDir>
@@ -13,35 +16,56 @@
 
 namespace {
 
-QString imagePath;
+QString folder;
+// Every format by its extension, and a name that tells none.
+const char *const Names[] = {"card.mct", "card.json", "card.bin", "card.eml", "card.img"};
+
+void check(const QString &path, const QByteArray &bytes, const CardImage &factory)
+{
+    QString error;
+    const auto dump = ReadCardFile(path, &error);
+    FUZZ_CHECK(dump.has_value() == error.isEmpty());
+    // Raw bytes are a whole card or its sectors 0-15.
+    if (CardFileFormat(path) == DumpFormat::Binary)
+        FUZZ_CHECK(dump.has_value() == (bytes.size() == ImageSize || bytes.size() == 64 * BlockSize));
+    if (!dump)
+        return;
+    const QByteArray image = Card(*dump, DefaultUid).image();
+    const QByteArray known = dump->bytes();
+    const QByteArray fresh = factory.bytes();
+    FUZZ_CHECK(image.size() == ImageSize);
+    for (int block = 0; block < BlockCount; ++block) {
+        for (int position = 0; position < BlockSize; ++position) {
+            const int at = block * BlockSize + position;
+            FUZZ_CHECK(image[at] == (dump->known(block, position) ? known[at] : fresh[at]));
+        }
+    }
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // Under $TMPDIR, which scripts/fuzz points into its build folder.
-    QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/kavrel-fuzz-XXXXXX";
-    if (!mkdtemp(folder.data()))
+    QByteArray path = QFile::encodeName(QDir::tempPath()) + "/kavrel-fuzz-XXXXXX";
+    if (!mkdtemp(path.data()))
         std::abort();
-    imagePath = QFile::decodeName(folder) + QStringLiteral("/card.img");
+    folder = QFile::decodeName(path);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile file(imagePath);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        FUZZ_CHECK(file.write(bytes) == bytes.size());
-    }
-    QString error;
-    const auto card = LoadCardImage(imagePath, &error);
-    FUZZ_CHECK(card.has_value() == (bytes.size() == Card::ImageSize));
-    FUZZ_CHECK(card.has_value() == error.isEmpty());
-    if (card) {
-        FUZZ_CHECK(card->image() == bytes);
-        FUZZ_CHECK(card->uid() == bytes.left(Card::UidSize));
+    static const CardImage factory = FactoryCard(DefaultUid);
+    for (const char *name : Names) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        {
+            QFile file(path);
+            FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            FUZZ_CHECK(file.write(bytes) == bytes.size());
+        }
+        check(path, bytes, factory);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The emulator's command handler on a card that commands change as they go:
 // a refused command leaves the card as it was, and an accepted write changes
 // its one block and nothing else.
+#include "CardGeometry.h"
 #include "CommandHandler.h"
 #include "FuzzCheck.h"
 #include "ReaderReply.h"
@@ -18,9 +19,9 @@ namespace {
 QList<int> changedBlocks(const QByteArray &before, const QByteArray &after)
 {
     QList<int> changed;
-    for (int block = 0; block < Card::BlockCount; ++block) {
-        const qsizetype at = qsizetype(block) * Card::BlockSize;
-        if (before.mid(at, Card::BlockSize) != after.mid(at, Card::BlockSize))
+    for (int block = 0; block < BlockCount; ++block) {
+        const qsizetype at = qsizetype(block) * BlockSize;
+        if (before.mid(at, BlockSize) != after.mid(at, BlockSize))
             changed.append(block);
     }
     return changed;
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const Handled handled = HandleCommand(body, identity, present ? &card : nullptr);
         const QByteArray after = card.image();
 
-        FUZZ_CHECK(after.size() == Card::ImageSize);
+        FUZZ_CHECK(after.size() == ImageSize);
         FUZZ_CHECK(handled.reply.letter >= 0x20 && handled.reply.letter <= 0x7E);
         const QByteArray replyBody = handled.reply.body();
         FUZZ_CHECK(!replyBody.contains('\x01') && !replyBody.contains('\x02') && !replyBody.contains('\x0D'));

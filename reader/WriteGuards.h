@@ -14,7 +14,6 @@
 // three data blocks.
 
 inline constexpr int TrailerTailDigits = 20;
-inline constexpr int MaxRunSectors = 10;
 
 // What the user agreed to on the command line.
 struct WriteConsent {

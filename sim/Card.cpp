@@ -2,35 +2,13 @@
 
 #include "AccessConditions.h"
 #include "CardGeometry.h"
+#include "FactoryCard.h"
 
 namespace {
 
-constexpr int KeySize = 6;
-constexpr int AccessOffset = 6;
-constexpr int AccessAndGpbSize = 4;
-constexpr int KeyBOffset = 10;
-
-// Type bytes after the UID's check byte: SAK 18 and ATQA 02 00 mark a 4K card.
-constexpr char CardTypeBytes[] = {0x18, 0x02, 0x00};
-
-QByteArray freshTrailer()
-{
-    return QByteArray::fromHex("FFFFFFFFFFFF" "FF0780" "69" "FFFFFFFFFFFF");
-}
-
-std::uint8_t at(const QByteArray &bytes, int offset)
-{
-    return static_cast<std::uint8_t>(bytes[offset]);
-}
-
 int conditionOf(const QByteArray &trailer, int group)
 {
-    return AccessCondition(at(trailer, AccessOffset + 1), at(trailer, AccessOffset + 2), group);
-}
-
-int blockInSector(int block)
-{
-    return block - BlockAddress(SectorOfBlock(block), 0);
+    return DecodeAccessBytes(trailer.mid(CardImage::AccessOffset, AccessByteCount))[group];
 }
 
 QByteArray withKeyAZeroed(QByteArray trailer)
@@ -42,31 +20,22 @@ QByteArray withKeyAZeroed(QByteArray trailer)
 } // namespace
 
 Card::Card(const QByteArray &uid)
+    : memory_(FactoryCard(uid))
 {
-    memory_ = QByteArray(ImageSize, '\0');
-    QByteArray first = uid.left(UidSize);
-    char check = 0;
-    for (char byte : first)
-        check ^= byte;
-    first += check;
-    first += QByteArray(CardTypeBytes, sizeof CardTypeBytes);
-    memory_.replace(0, int(first.size()), first);
-    for (int sector = 0; sector < SectorCount; ++sector)
-        memory_.replace(TrailerBlock(sector) * BlockSize, BlockSize, freshTrailer());
+}
+
+Card::Card(const CardImage &dump, const QByteArray &uid)
+    : memory_(dump)
+{
+    memory_.fillUnknownFrom(FactoryCard(uid));
 }
 
 std::optional<Card> Card::FromImage(const QByteArray &image)
 {
-    if (image.size() != ImageSize)
+    const auto complete = CardImage::FromBytes(image);
+    if (!complete)
         return std::nullopt;
-    Card card;
-    card.memory_ = image;
-    return card;
-}
-
-QByteArray Card::block(int block) const
-{
-    return memory_.mid(block * BlockSize, BlockSize);
+    return Card(*complete);
 }
 
 QByteArray Card::trailerOf(int sector) const
@@ -76,9 +45,7 @@ QByteArray Card::trailerOf(int sector) const
 
 bool Card::sectorLocked(int sector) const
 {
-    const QByteArray trailer = trailerOf(sector);
-    return !AccessBytesConsistent(at(trailer, AccessOffset), at(trailer, AccessOffset + 1),
-                                  at(trailer, AccessOffset + 2));
+    return !TrailerAccessBytesConsistent(trailerOf(sector));
 }
 
 Card::Outcome Card::authenticate(const QByteArray &keyA, int sector) const
@@ -96,7 +63,7 @@ Card::Read Card::readBlock(const QByteArray &keyA, int blockNo) const
     if (const Outcome outcome = authenticate(keyA, sector); outcome != Outcome::Done)
         return {outcome, {}};
     const QByteArray trailer = trailerOf(sector);
-    const int group = AccessGroup(blockInSector(blockNo), BlocksInSector(sector));
+    const int group = AccessGroup(BlockInSector(blockNo), BlocksInSector(sector));
     if (group != TrailerGroup) {
         if (!KeyADataAccess(conditionOf(trailer, group)).read)
             return {Outcome::Denied, {}};
@@ -104,7 +71,7 @@ Card::Read Card::readBlock(const QByteArray &keyA, int blockNo) const
     }
     QByteArray shown = withKeyAZeroed(trailer);
     if (!KeyATrailerAccess(conditionOf(trailer, TrailerGroup)).readKeyB)
-        shown.replace(KeyBOffset, KeySize, QByteArray(KeySize, '\0'));
+        shown.replace(CardImage::KeyBOffset, KeySize, QByteArray(KeySize, '\0'));
     return {Outcome::Done, shown};
 }
 
@@ -126,19 +93,22 @@ Card::Write Card::writeBlock(const QByteArray &keyA, int blockNo, const QByteArr
     if (const Outcome outcome = authenticate(keyA, sector); outcome != Outcome::Done)
         return {outcome, {}, false};
     const QByteArray trailer = trailerOf(sector);
-    const int group = AccessGroup(blockInSector(blockNo), BlocksInSector(sector));
+    const int group = AccessGroup(BlockInSector(blockNo), BlocksInSector(sector));
     if (group != TrailerGroup) {
         if (blockNo == 0 || !KeyADataAccess(conditionOf(trailer, group)).write)
             return {Outcome::Denied, {}, false};
-        memory_.replace(blockNo * BlockSize, BlockSize, bytes);
+        memory_.setBlock(blockNo, bytes);
         return {Outcome::Done, bytes, false};
     }
-    // Only the parts that change need key A's right to write them.
+    // Only the parts that change need key A's right to write them; the
+    // general-purpose byte goes with the access bytes.
     const TrailerAccess may = KeyATrailerAccess(conditionOf(trailer, TrailerGroup));
     const auto changes = [&](int offset, int size) { return bytes.mid(offset, size) != trailer.mid(offset, size); };
-    if ((changes(0, KeySize) && !may.writeKeyA) || (changes(AccessOffset, AccessAndGpbSize) && !may.writeAccessBytes)
-        || (changes(KeyBOffset, KeySize) && !may.writeKeyB))
+    constexpr int accessAndGpbSize = CardImage::KeyBOffset - CardImage::AccessOffset;
+    if ((changes(0, KeySize) && !may.writeKeyA)
+        || (changes(CardImage::AccessOffset, accessAndGpbSize) && !may.writeAccessBytes)
+        || (changes(CardImage::KeyBOffset, KeySize) && !may.writeKeyB))
         return {Outcome::Denied, {}, false};
-    memory_.replace(blockNo * BlockSize, BlockSize, bytes);
+    memory_.setBlock(blockNo, bytes);
     return {Outcome::Done, withKeyAZeroed(bytes), sectorLocked(sector)};
 }

@@ -1,35 +1,32 @@
 #pragma once
 
+#include "CardImage.h"
+
 #include <QByteArray>
 
 #include <optional>
 
-// A MIFARE Classic 4K card: 256 blocks of 16 bytes in 40 sectors (0-31 of 4
-// blocks, 32-39 of 16), the last block of each sector its trailer: key A
-// (bytes 0-5), access bytes (6-8), general-purpose byte (9), key B (10-15).
-// Every access authenticates to the block's sector with key A and then obeys
-// the sector's access conditions for key A.
+// A MIFARE Classic 4K card in the emulator's field, laid out as CardImage
+// says. Every access authenticates to the block's sector with key A and then
+// obeys the sector's access conditions for key A.
 class Card {
 public:
-    static constexpr int BlockCount = 256;
-    static constexpr int BlockSize = 16;
-    static constexpr int ImageSize = BlockCount * BlockSize;
-    static constexpr int SectorCount = 40;
-    static constexpr int UidSize = 4;
-
-    // A fresh card: block 0 holds the 4-byte UID, its check byte and the
-    // card type bytes; every trailer holds keys FFFFFFFFFFFF and the
-    // transport access bytes FF 07 80 with general-purpose byte 69.
+    // A fresh card, as FactoryCard lays it out.
     explicit Card(const QByteArray &uid);
+    // A card holding every byte the dump knows; the others are as on a fresh
+    // card of this UID.
+    Card(const CardImage &dump, const QByteArray &uid);
 
     // A card from a raw dump of blocks 0 to 255 in order; none unless the
     // image is exactly 4096 bytes.
     static std::optional<Card> FromImage(const QByteArray &image);
-    QByteArray image() const { return memory_; }
+    QByteArray image() const { return memory_.bytes(); }
+    // The same, every byte known, for the dump files.
+    const CardImage &dump() const { return memory_; }
 
-    QByteArray uid() const { return memory_.left(UidSize); }
+    QByteArray uid() const { return memory_.block(0).left(CardImage::UidSize); }
     // The block as stored, keys included (for inspection, not a card access).
-    QByteArray block(int block) const;
+    QByteArray block(int block) const { return memory_.block(block); }
 
     enum class Outcome { Done, WrongKey, Denied, Locked };
 
@@ -60,9 +57,12 @@ public:
     bool sectorLocked(int sector) const;
 
 private:
-    Card() = default;
+    explicit Card(const CardImage &complete)
+        : memory_(complete)
+    {
+    }
     QByteArray trailerOf(int sector) const;
     Outcome authenticate(const QByteArray &keyA, int sector) const;
 
-    QByteArray memory_;
+    CardImage memory_; // every byte known
 };

@@ -1,5 +1,6 @@
 #include "CommandHandler.h"
 
+#include "AccessConditions.h"
 #include "CardGeometry.h"
 #include "HexText.h"
 
@@ -7,9 +8,6 @@
 
 namespace {
 
-constexpr int KeySize = 6;
-constexpr int MaxRunSectors = 10;
-constexpr int RunBlocksPerSector = 3;
 
 char letterOf(const QByteArray &body)
 {
@@ -86,18 +84,19 @@ Handled writeBlock(const QByteArray &body, Card *card)
     if (write.outcome != Card::Outcome::Done)
         return refused('I', statusOf(write.outcome));
     Handled handled = done('I', write.written);
+    const QByteArray accessBytes = data.mid(CardImage::AccessOffset, AccessByteCount);
     if (write.lockedSector)
         handled.warning = QStringLiteral("sector %1: trailer written with inconsistent access bytes %2; "
                                          "the sector now refuses every access")
                               .arg(SectorOfBlock(block))
-                              .arg(QString::fromLatin1(data.mid(6, 3).toHex(' ').toUpper()));
+                              .arg(QString::fromLatin1(accessBytes.toHex(' ').toUpper()));
     return handled;
 }
 
 Handled readSector(const QByteArray &body, Card *card)
 {
     const auto fields = cardFields(body, 2);
-    if (!fields || byteAt(*fields, KeySize) >= Card::SectorCount)
+    if (!fields || byteAt(*fields, KeySize) >= SectorCount)
         return refused('N', ReaderStatus::Malformed);
     if (!card)
         return refused('N', ReaderStatus::NoCard);
@@ -117,9 +116,10 @@ Handled readSectorRun(const QByteArray &body, Card *card)
         return refused('O', ReaderStatus::Malformed);
     if (!card)
         return refused('O', ReaderStatus::NoCard);
+    // Runs stay within the sectors of 4 blocks, so each gives three data blocks.
     QByteArray bytes;
     for (int sector = first; sector < first + count; ++sector) {
-        const Card::Read read = card->readDataBlocks(fields->left(KeySize), sector, RunBlocksPerSector);
+        const Card::Read read = card->readDataBlocks(fields->left(KeySize), sector, BlocksInSector(sector) - 1);
         if (read.outcome != Card::Outcome::Done)
             return refused('O', statusOf(read.outcome));
         bytes += read.bytes;

@@ -78,15 +78,21 @@ void addOptions(QCommandLineParser &parser)
          QStringLiteral("n")},
         {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the device at <path>."),
          QStringLiteral("path")},
-        {QStringLiteral("uid"), QStringLiteral("UID of a fresh card, 8 hexadecimal digits."),
+        {QStringLiteral("uid"),
+         QStringLiteral("UID of a fresh card, or of a --card file without block 0, 8 hexadecimal digits."),
          QStringLiteral("hex"), QString::fromLatin1(DefaultUid.toHex().toUpper())},
         {QStringLiteral("serial"), QStringLiteral("Serial number, 8 characters."), QStringLiteral("text"),
          QString::fromLatin1(DefaultSerialNumber)},
         {QStringLiteral("version-text"), QStringLiteral("Version text, 16 characters."), QStringLiteral("text"),
          QString::fromLatin1(DefaultVersion)},
-        {QStringLiteral("card"), QStringLiteral("Load the card from a 4096-byte image (blocks 0-255)."),
+        {QStringLiteral("card"),
+         QStringLiteral("Load the card from a dump: .mct, .json, .bin, .mfd or .eml by the extension, raw "
+                        "bytes for any other. What the file does not hold is as on a fresh card."),
          QStringLiteral("file")},
-        {QStringLiteral("save"), QStringLiteral("Write the card image to <file> on exit."), QStringLiteral("file")},
+        {QStringLiteral("save"),
+         QStringLiteral("Write the card to <file> after every change and on exit, in the format its "
+                        "extension tells, raw bytes for any other."),
+         QStringLiteral("file")},
         {QStringLiteral("no-card"), QStringLiteral("Start with no card in the field.")},
         {QStringLiteral("baud"), QStringLiteral("Pace replies at this line speed (default: no pacing)."),
          QStringLiteral("rate")},
@@ -111,8 +117,9 @@ QString helpText(const QCommandLineParser &parser)
     return QStringLiteral("Usage: kavrel-m1-sim [options]") + text.mid(text.indexOf(QLatin1Char('\n')))
         + QStringLiteral("\nExit status:\n"
                          "  0  stopped by SIGINT, SIGTERM or SIGHUP, or the help or the version shown\n"
-                         "  1  could not start or save: a card image or --save target that is not a\n"
-                         "     regular file or not usable, no pseudo-terminal, a link that cannot be made\n"
+                         "  1  could not start or save: a --card or --save file that is not a regular\n"
+                         "     file or not usable, --uid with a --card file that holds block 0, no\n"
+                         "     pseudo-terminal, a link that cannot be made\n"
                          "  2  the command line is wrong\n"
                          "\nSettings file: %1\n"
                          "\nSee kavrel-m1-sim(1).\n")
@@ -166,15 +173,14 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     ProgramOptions &options = parsed.options;
     EmulatorOptions &emulator = options.emulator;
     const QByteArray uid = parser.value(QStringLiteral("uid")).toLatin1();
-    if (!IsHexDigits(uid, 2 * Card::UidSize))
+    if (!IsHexDigits(uid, 2 * CardImage::UidSize))
         reader.fail(QStringLiteral("--uid takes 8 hexadecimal digits"));
-    else
-        emulator.card = Card(QByteArray::fromHex(uid));
+    else if (parser.isSet(QStringLiteral("uid")))
+        options.uid = QByteArray::fromHex(uid);
+    emulator.card = Card(options.uid.value_or(DefaultUid));
     emulator.identity.serialNumber = reader.text(QStringLiteral("serial"), 8).value_or(QByteArray());
     emulator.identity.version = reader.text(QStringLiteral("version-text"), 16).value_or(QByteArray());
     options.cardFile = parser.value(QStringLiteral("card"));
-    if (!options.cardFile.isEmpty() && parser.isSet(QStringLiteral("uid")))
-        reader.fail(QStringLiteral("--uid is for a fresh card; a --card image has its UID in block 0"));
     options.saveFile = parser.value(QStringLiteral("save"));
     emulator.cardPresent = !parser.isSet(QStringLiteral("no-card"));
     if (parser.isSet(QStringLiteral("baud")))

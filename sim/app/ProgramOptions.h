@@ -5,11 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the kavrel-m1-sim command line asks for.
 struct ProgramOptions {
     EmulatorOptions emulator;
-    QString cardFile; // image to load in place of a fresh card
-    QString saveFile; // where the card goes on exit
+    QString cardFile; // dump file to load in place of a fresh card
+    std::optional<QByteArray> uid; // --uid, when given
+    QString saveFile; // where the card goes after every change and on exit
     int comPort = 0;  // 0: no settings entry
     QString linkPath; // empty: no symbolic link
     bool log = false;

@@ -1,4 +1,4 @@
-#include "CardImageFile.h"
+#include "CardFile.h"
 #include "EmulatorServer.h"
 #include "LogPrinter.h"
 #include "ProgramOptions.h"
@@ -41,12 +41,18 @@ bool prepareFiles(ProgramOptions &options)
 {
     QString error;
     if (!options.cardFile.isEmpty()) {
-        const auto card = LoadCardImage(options.cardFile, &error);
-        if (!card) {
+        const auto dump = ReadCardFile(options.cardFile, &error);
+        if (!dump) {
             printError(error);
             return false;
         }
-        options.emulator.card = *card;
+        // Block 0 is the maker's: a file that holds any of it keeps its own UID.
+        if (options.uid && dump->blockTouched(0)) {
+            printError(QStringLiteral("--uid %1: %2 holds block 0, which has the card's UID; leave out --uid")
+                           .arg(QString::fromLatin1(options.uid->toHex().toUpper()), options.cardFile));
+            return false;
+        }
+        options.emulator.card = Card(*dump, options.uid.value_or(DefaultUid));
     }
     if (!options.saveFile.isEmpty() && !CheckSaveTarget(options.saveFile, &error)) {
         printError(QStringLiteral("--save: %1").arg(error));
@@ -91,7 +97,7 @@ int main(int argc, char *argv[])
     if (!options.saveFile.isEmpty()) {
         options.emulator.cardChanged = [path = options.saveFile](const Card &card) {
             QString error;
-            if (!SaveCardImage(path, card, &error))
+            if (!SaveCardFile(path, card, &error))
                 printError(error);
         };
     }
@@ -123,7 +129,7 @@ int main(int argc, char *argv[])
     removeLink(options.linkPath, device);
     if (!options.saveFile.isEmpty()) {
         QString error;
-        if (!SaveCardImage(options.saveFile, server.card(), &error)) {
+        if (!SaveCardFile(options.saveFile, server.card(), &error)) {
             printError(error);
             return 1;
         }

@@ -1,5 +1,6 @@
 #include "CardDiff.h"
 #include "CardImage.h"
+#include "FactoryCard.h"
 
 #include <QTest>
 
@@ -115,6 +116,38 @@ private slots:
         QFETCH(bool, matches);
         QCOMPARE(UidCheckByte(block0.left(4)), check);
         QCOMPARE(UidCheckByteMatches(block0), matches);
+    }
+
+    void factoryCardLayout()
+    {
+        const CardImage card = FactoryCard(QByteArray::fromHex("CAFE0102"));
+        QVERIFY(card.complete());
+        // UID, its XOR check byte, SAK 18 and ATQA 02 00.
+        QCOMPARE(card.block(0), QByteArray::fromHex("CAFE0102" "37" "180200" "0000000000000000"));
+        for (int block = 1; block < BlockCount; ++block) {
+            const bool trailer = block < 128 ? block % 4 == 3 : block % 16 == 15;
+            const QByteArray expected = trailer ? QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF")
+                                                : QByteArray(BlockSize, '\0');
+            QVERIFY2(card.block(block) == expected, qPrintable(QString::number(block)));
+        }
+    }
+
+    void fillUnknownKeepsWhatIsKnown()
+    {
+        CardImage image;
+        image.setBytes(4, 2, QByteArray::fromHex("AABB"));
+        image.setBlock(255, filled('\x11'));
+        CardImage other;
+        other.setBlock(4, filled('\x22'));
+        other.setBytes(200, 5, QByteArray::fromHex("33"));
+        image.fillUnknownFrom(other);
+        QCOMPARE(image.block(4), QByteArray::fromHex("2222AABB222222222222222222222222"));
+        QVERIFY(image.blockKnown(4));
+        QCOMPARE(image.block(255), filled('\x11'));
+        QCOMPARE(image.unknownPositions(200).size(), BlockSize - 1);
+        QVERIFY(image.known(200, 5));
+        QCOMPARE(image.block(200).at(5), '\x33');
+        QCOMPARE(image.unknownByteCount(), ImageSize - 2 * BlockSize - 1);
     }
 
     void diffOfEqualImagesIsEmpty()

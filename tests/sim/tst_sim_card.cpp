@@ -1,11 +1,16 @@
 #include "Card.h"
+#include "CardFile.h"
 #include "CardGeometry.h"
-#include "CardImageFile.h"
+#include "DumpFile.h"
+#include "FactoryCard.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Card::Outcome)
+Q_DECLARE_METATYPE(DumpFormat)
+Q_DECLARE_METATYPE(CardImage)
 
 namespace {
 
@@ -13,6 +18,7 @@ const QByteArray Uid = QByteArray::fromHex("CAFE0102");
 const QByteArray FreshKey = QByteArray::fromHex("FFFFFFFFFFFF");
 const QByteArray NewKey = QByteArray::fromHex("A0A1A2A3A4A5");
 const QByteArray Data = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+const QByteArray FactoryTrailerBytes = QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF");
 
 QByteArray trailer(const char *keyA, const char *accessBytes, const char *keyB = "FFFFFFFFFFFF")
 {
@@ -28,24 +34,47 @@ Card cardWithSector1(const char *accessBytes)
     return card;
 }
 
+// A card whose bytes change from one to the next, unlike a fresh card's.
+CardImage patternedCard()
+{
+    QByteArray bytes(ImageSize, '\0');
+    for (int i = 0; i < ImageSize; ++i)
+        bytes[i] = char(i * 7 + 1);
+    return *CardImage::FromBytes(bytes);
+}
+
+// The sectors of the patterned card that are named, the rest unknown.
+CardImage patternedSectors(const QList<int> &sectors)
+{
+    const CardImage full = patternedCard();
+    CardImage image;
+    for (int sector : sectors) {
+        for (int block = 0; block < BlocksInSector(sector); ++block)
+            image.setBlock(BlockAddress(sector, block), full.block(BlockAddress(sector, block)));
+    }
+    return image;
+}
+
+QString written(const QTemporaryDir &dir, const QString &name, const QByteArray &contents)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        return {};
+    return path;
+}
+
 } // namespace
 
 class SimCardTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void freshCardLayout()
+    void freshCardIsAFactoryCard()
     {
         const Card card(Uid);
-        // UID, its XOR check byte, SAK 18 and ATQA 02 00.
-        QCOMPARE(card.block(0), QByteArray::fromHex("CAFE0102" "37" "180200" "0000000000000000"));
+        QCOMPARE(card.dump(), FactoryCard(Uid));
         QCOMPARE(card.uid(), Uid);
-        for (int block = 1; block < Card::BlockCount; ++block) {
-            const bool trailer = block < 128 ? block % 4 == 3 : block % 16 == 15;
-            const QByteArray expected = trailer ? QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF")
-                                                : QByteArray(Card::BlockSize, '\0');
-            QVERIFY2(card.block(block) == expected, qPrintable(QString::number(block)));
-        }
     }
 
     void sectorOfBlock_data()
@@ -233,56 +262,161 @@ private slots:
         QCOMPARE(guarded.readDataBlocks(FreshKey, 1, 3).outcome, Card::Outcome::Denied);
     }
 
-    void imageRoundTrip()
+    // Saved by its name's format and read back by it, unchanged.
+    void everyFormatRoundTrips_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<DumpFormat>("format");
+        QTest::newRow("mct") << "card.mct" << DumpFormat::Mct;
+        QTest::newRow("json") << "card.json" << DumpFormat::Json;
+        QTest::newRow("bin") << "card.bin" << DumpFormat::Binary;
+        QTest::newRow("mfd") << "card.mfd" << DumpFormat::Binary;
+        QTest::newRow("eml") << "card.eml" << DumpFormat::Eml;
+        QTest::newRow("upper-case extension") << "CARD.MCT" << DumpFormat::Mct;
+        QTest::newRow("raw image of another name") << "card.img" << DumpFormat::Binary;
+    }
+    void everyFormatRoundTrips()
+    {
+        QFETCH(QString, name);
+        QFETCH(DumpFormat, format);
         Card card(Uid);
         QCOMPARE(card.writeBlock(FreshKey, 4, Data).outcome, Card::Outcome::Done);
         QCOMPARE(card.writeBlock(FreshKey, 255, trailer("A0A1A2A3A4A5", "FF0780")).outcome, Card::Outcome::Done);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("card.img"));
+        const QString path = dir.filePath(name);
         QString error;
-        QVERIFY(SaveCardImage(path, card, &error));
-        QCOMPARE(QFileInfo(path).size(), qint64(Card::ImageSize));
-        const auto loaded = LoadCardImage(path, &error);
-        QVERIFY2(loaded, qPrintable(error));
-        QCOMPARE(loaded->image(), card.image());
-        QCOMPARE(loaded->uid(), Uid);
-        QCOMPARE(loaded->readBlock(NewKey, 252).outcome, Card::Outcome::Done);
-        QCOMPARE(loaded->readBlock(FreshKey, 4).bytes, Data);
+        QVERIFY2(SaveCardFile(path, card, &error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const DumpLoad parsed = ParseDump(file.readAll(), format, path);
+        QVERIFY2(parsed.image, qPrintable(parsed.error.message()));
+        QCOMPARE(parsed.image->bytes(), card.image());
+        const auto dump = ReadCardFile(path, &error);
+        QVERIFY2(dump, qPrintable(error));
+        // Another UID shows that nothing of the file was taken from a fresh card.
+        const Card loaded(*dump, QByteArray::fromHex("0BADCAFE"));
+        QCOMPARE(loaded.image(), card.image());
+        QCOMPARE(loaded.readBlock(NewKey, 252).outcome, Card::Outcome::Done);
+        QCOMPARE(loaded.readBlock(FreshKey, 4).bytes, Data);
     }
 
-    void badImages_data()
+    // Every byte the file knows is the card's; every other is a fresh card's:
+    // zeros, factory trailers, block 0 of the UID given.
+    void unknownBytesAreFactoryBlank_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<CardImage>("known");
+        const CardImage sector1 = patternedSectors({1});
+        CardImage someDigits = patternedSectors({1, 0, 32});
+        someDigits.forget(5, 0, 16);
+        someDigits.forget(7, 10, 6);
+        someDigits.forget(0, 4, 12);
+        const CardImage small = patternedSectors(QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+        QByteArray emlLines;
+        for (int block = 0; block < 64; ++block)
+            emlLines += small.block(block).toHex() + '\n';
+        QTest::newRow("mct with sector 1 only") << "one.mct" << FormatDump(sector1, DumpFormat::Mct).contents << sector1;
+        QTest::newRow("mct with unknown digits") << "some.mct" << FormatDump(someDigits, DumpFormat::Mct).contents
+                                                 << someDigits;
+        QTest::newRow("json with sector 1 only") << "one.json" << FormatDump(sector1, DumpFormat::Json).contents
+                                                 << sector1;
+        QTest::newRow("raw sectors 0-15") << "small.bin" << small.bytes().left(1024) << small;
+        QTest::newRow("raw sectors 0-15 of another name") << "small.img" << small.bytes().left(1024) << small;
+        QTest::newRow("eml of sectors 0-15") << "small.eml" << emlLines << small;
+    }
+    void unknownBytesAreFactoryBlank()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(CardImage, known);
+        QTemporaryDir dir;
+        const QString path = written(dir, name, contents);
+        QVERIFY(!path.isEmpty());
+        QString error;
+        const auto dump = ReadCardFile(path, &error);
+        QVERIFY2(dump, qPrintable(error));
+        const Card card(*dump, Uid);
+        const QByteArray freshBlock0 = QByteArray::fromHex("CAFE0102" "37" "180200" "0000000000000000");
+        for (int block = 0; block < BlockCount; ++block) {
+            const QByteArray fresh = block == 0       ? freshBlock0
+                                     : IsTrailer(block) ? FactoryTrailerBytes
+                                                        : QByteArray(BlockSize, '\0');
+            for (int position = 0; position < BlockSize; ++position) {
+                const char expected = known.known(block, position) ? known.block(block)[position] : fresh[position];
+                QVERIFY2(card.block(block)[position] == expected,
+                         qPrintable(QStringLiteral("block %1, byte %2").arg(block).arg(position)));
+            }
+        }
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QStringList>("mentions");
+        // A name that tells no format gets the names that do.
+        QTest::addColumn<bool>("namesTheFormats");
+        QTest::newRow("empty") << "card.img" << QByteArray() << QStringList{"card.img: 0 bytes"} << true;
+        QTest::newRow("one byte short") << "card.img" << QByteArray(ImageSize - 1, '\x11')
+                                        << QStringList{"card.img: 4095 bytes"} << true;
+        QTest::newRow("one byte long") << "card.img" << QByteArray(ImageSize + 1, '\x11')
+                                       << QStringList{"card.img: 4097 bytes"} << true;
+        QTest::newRow("bin of 1000 bytes") << "card.bin" << QByteArray(1000, '\x11')
+                                           << QStringList{"card.bin: 1000 bytes"} << false;
+        QTest::newRow("mct with a bad digit")
+            << "card.mct" << QByteArray("+Sector: 3\n\n0000000000000000000000000000000X\n")
+            << QStringList{"card.mct:3:", "column 32"} << false;
+        QTest::newRow("eml of 10 lines") << "card.eml" << (QByteArray(32, '0') + '\n').repeated(10)
+                                         << QStringList{"card.eml: 10 blocks"} << false;
+        QTest::newRow("json that is not JSON") << "card.json" << QByteArray("+Sector: 1\n")
+                                               << QStringList{"card.json:1:"} << false;
+    }
+    void badFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, mentions);
+        QFETCH(bool, namesTheFormats);
+        QTemporaryDir dir;
+        const QString path = written(dir, name, contents);
+        QVERIFY(!path.isEmpty());
+        QString error;
+        QVERIFY(!ReadCardFile(path, &error));
+        QVERIFY2(error.startsWith(path), qPrintable(error));
+        for (const QString &words : mentions)
+            QVERIFY2(error.contains(words), qPrintable(error));
+        QCOMPARE(error.contains(QStringLiteral("does not end in .mct, .json, .bin, .mfd, .eml")), namesTheFormats);
+    }
+
+    void rawImageTakesExactlyACard_data()
     {
         QTest::addColumn<int>("size");
         QTest::newRow("empty") << 0;
-        QTest::newRow("one byte short") << Card::ImageSize - 1;
-        QTest::newRow("one byte long") << Card::ImageSize + 1;
+        QTest::newRow("one byte short") << ImageSize - 1;
+        QTest::newRow("one byte long") << ImageSize + 1;
         QTest::newRow("1K card") << 1024;
     }
-    void badImages()
+    void rawImageTakesExactlyACard()
     {
         QFETCH(int, size);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("card.img"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(size, '\x11'));
-        file.close();
-        QString error;
-        QVERIFY(!LoadCardImage(path, &error));
-        QVERIFY(error.contains(path));
         QVERIFY(!Card::FromImage(QByteArray(size, '\x11')));
+        QCOMPARE(Card::FromImage(patternedCard().bytes())->image(), patternedCard().bytes());
     }
 
     void missingFiles()
     {
         QTemporaryDir dir;
         QString error;
-        QVERIFY(!LoadCardImage(dir.filePath(QStringLiteral("none.img")), &error));
-        QVERIFY(!error.isEmpty());
+        // Not there at all: the name is not the trouble.
+        const QString missing = dir.filePath(QStringLiteral("none.img"));
+        QVERIFY(!ReadCardFile(missing, &error));
+        QVERIFY2(error.contains(missing), qPrintable(error));
+        QVERIFY(!error.contains(QStringLiteral("does not end in")));
         error.clear();
-        QVERIFY(!SaveCardImage(dir.filePath(QStringLiteral("no/such/dir/card.img")), Card(Uid), &error));
-        QVERIFY(!error.isEmpty());
+        const QString unwritable = dir.filePath(QStringLiteral("no/such/dir/card.img"));
+        QVERIFY(!SaveCardFile(unwritable, Card(Uid), &error));
+        QVERIFY2(error.contains(unwritable), qPrintable(error));
     }
 };
 

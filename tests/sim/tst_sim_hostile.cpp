@@ -1,4 +1,4 @@
-#include "CardImageFile.h"
+#include "CardFile.h"
 #include "ComPort.h"
 #include "Commands.h"
 #include "Exchange.h"
@@ -206,7 +206,7 @@ private slots:
         const QString link = dir.filePath(QStringLiteral("card.link"));
         QFile::remove(link);
         QString error;
-        QVERIFY(SaveCardImage(image, Card(QByteArray::fromHex("0BADCAFE")), &error));
+        QVERIFY(SaveCardFile(image, Card(QByteArray::fromHex("0BADCAFE")), &error));
         QVERIFY(QFile::link(image, link));
         QProcess process;
         QVERIFY(!start(process, {"--card", link, "--save", link, "--com", QString::number(ComPort)}).isEmpty());
@@ -217,10 +217,10 @@ private slots:
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(fileType(link), mode_t(S_IFLNK));
-        const auto saved = LoadCardImage(image, &error);
+        const auto saved = ReadCardFile(image, &error);
         QVERIFY2(saved, qPrintable(error));
         QCOMPARE(saved->block(4), QByteArray::fromHex(Data));
-        QCOMPARE(saved->uid(), QByteArray::fromHex("0BADCAFE"));
+        QCOMPARE(saved->block(0).left(4), QByteArray::fromHex("0BADCAFE"));
     }
 
     void cardImageThatIsNotARegularFileIsRefused_data()
@@ -303,7 +303,7 @@ private slots:
         process.kill();
         QVERIFY(process.waitForFinished(10000));
         QString error;
-        const auto saved = LoadCardImage(image, &error);
+        const auto saved = ReadCardFile(image, &error);
         QVERIFY2(saved, qPrintable(error));
         QCOMPARE(saved->block(4), QByteArray::fromHex(Data));
         QCOMPARE(saved->block(200), QByteArray::fromHex(other));

@@ -30,6 +30,7 @@ private slots:
         QCOMPARE(o.emulator.faults, ReplyFaults{});
         QCOMPARE(o.comPort, 0);
         QVERIFY(o.linkPath.isEmpty() && o.cardFile.isEmpty() && o.saveFile.isEmpty());
+        QVERIFY(!o.uid);
         QVERIFY(!o.log);
     }
 
@@ -44,6 +45,7 @@ private slots:
         QCOMPARE(o.comPort, 7);
         QCOMPARE(o.linkPath, QStringLiteral("/tmp/reader"));
         QCOMPARE(o.emulator.card.uid(), QByteArray::fromHex("CAFE0102"));
+        QCOMPARE(o.uid, std::optional(QByteArray::fromHex("CAFE0102")));
         QCOMPARE(o.emulator.identity.serialNumber, QByteArray("AB-12345"));
         QCOMPARE(o.emulator.identity.version, QByteArray("Reader v2.00 sim"));
         QCOMPARE(o.saveFile, QStringLiteral("out.img"));
@@ -54,12 +56,15 @@ private slots:
         QVERIFY(o.log);
     }
 
+    // --uid goes with a card file too, for one without block 0; the file
+    // decides when it has been read.
     void cardFile()
     {
-        const ParsedCommandLine parsed = parse({"--card", "in.img", "--save", "in.img"});
-        QVERIFY(parsed.error.isEmpty());
-        QCOMPARE(parsed.options.cardFile, QStringLiteral("in.img"));
-        QCOMPARE(parsed.options.saveFile, QStringLiteral("in.img"));
+        const ParsedCommandLine parsed = parse({"--card", "in.mct", "--save", "in.mct", "--uid", "CAFE0102"});
+        QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+        QCOMPARE(parsed.options.cardFile, QStringLiteral("in.mct"));
+        QCOMPARE(parsed.options.saveFile, QStringLiteral("in.mct"));
+        QCOMPARE(parsed.options.uid, std::optional(QByteArray::fromHex("CAFE0102")));
     }
 
     void errors_data()
@@ -78,7 +83,6 @@ private slots:
         QTest::newRow("serial of 9") << QStringList{"--serial", "123456789"} << "--serial";
         QTest::newRow("serial with a control byte") << QStringList{"--serial", "1234567\r"} << "--serial";
         QTest::newRow("version of 15") << QStringList{"--version-text", "123456789012345"} << "--version-text";
-        QTest::newRow("UID with an image") << QStringList{"--uid", "CAFE0102", "--card", "x.img"} << "--uid";
         QTest::newRow("baud 0") << QStringList{"--baud", "0"} << "--baud";
         QTest::newRow("negative delay") << QStringList{"--delay", "-1"} << "--delay";
         QTest::newRow("gap too long") << QStringList{"--gap", "60001"} << "--gap";

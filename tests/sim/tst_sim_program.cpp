@@ -1,5 +1,5 @@
 #include "Card.h"
-#include "CardImageFile.h"
+#include "CardFile.h"
 #include "ComPort.h"
 #include "Commands.h"
 #include "EmulatorOptions.h"
@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "Version.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -94,10 +95,10 @@ private slots:
         QVERIFY(PortPathSetting(ComPort).isEmpty());
         QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
         QString error;
-        const auto saved = LoadCardImage(image, &error);
+        const auto saved = ReadCardFile(image, &error);
         QVERIFY2(saved, qPrintable(error));
         QCOMPARE(saved->block(4), QByteArray::fromHex(Data));
-        QCOMPARE(saved->uid(), DefaultUid);
+        QCOMPARE(saved->block(0).left(4), DefaultUid);
     }
 
     void loadsCardImage()
@@ -107,7 +108,7 @@ private slots:
                  Card::Outcome::Done);
         const QString image = dir.filePath(QStringLiteral("loaded.img"));
         QString error;
-        QVERIFY(SaveCardImage(image, card, &error));
+        QVERIFY(SaveCardFile(image, card, &error));
         QProcess process;
         const QString device = start(process, {"--card", image, "--no-card", "--com", QString::number(ComPort)});
         QVERIFY(!device.isEmpty());
@@ -117,6 +118,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(cardInField(), 10000);
         QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).fields, QByteArray("0BADCAFE"));
         QCOMPARE(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 200))).fields, Data);
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // Only sector 1 in the file: its bytes where the file knows them, a fresh
+    // card's everywhere else, block 0 included.
+    void servesAPartialDump_data()
+    {
+        QTest::addColumn<QStringList>("uidOption");
+        QTest::addColumn<QByteArray>("block0");
+        QTest::newRow("default UID") << QStringList() << QByteArray("1A2B3C4D40180200" "0000000000000000");
+        QTest::newRow("--uid") << QStringList{"--uid", "CAFE0102"} << QByteArray("CAFE010237180200" "0000000000000000");
+    }
+    void servesAPartialDump()
+    {
+        QFETCH(QStringList, uidOption);
+        QFETCH(QByteArray, block0);
+        const QString dump = dir.filePath(QStringLiteral("one.mct"));
+        QFile file(dump);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("+Sector: 1\n"
+                   "48656C6C6F2C20726561646572210000\n"
+                   "23303D4A5764717E8B98A5B2BFCCD9E6\n"
+                   "--------------------------------\n"
+                   "A0A1A2A3A4A5FF078069------------\n");
+        file.close();
+        QProcess process;
+        QVERIFY(!start(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption).isEmpty());
+        QVERIFY(OpenComPort(ComPort, CommMode));
+        const auto read = [](const QByteArray &key, int block) {
+            return JudgeReadBlock(ExchangeOnLink(ReadBlockBody(key, block))).fields;
+        };
+        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).fields, block0.left(8));
+        const QByteArray keyA = "A0A1A2A3A4A5";
+        QCOMPARE(read(keyA, 4), QByteArray("48656C6C6F2C20726561646572210000"));
+        QCOMPARE(read(keyA, 5), QByteArray("23303D4A5764717E8B98A5B2BFCCD9E6"));
+        QCOMPARE(read(keyA, 6), QByteArray(32, '0'));
+        QCOMPARE(read(keyA, 7), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
+        QVERIFY(!JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 4))).accepted());
+        QCOMPARE(read(Key, 0), block0);
+        QCOMPARE(read(Key, 8), QByteArray(32, '0'));
+        QCOMPARE(read(Key, 11), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
+        QCOMPARE(read(Key, 200), QByteArray(32, '0'));
+        QCOMPARE(read(Key, 255), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
+        CloseComPort();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
@@ -132,6 +179,7 @@ private slots:
         QVERIFY(text.startsWith("Usage: kavrel-m1-sim [options]"));
         QVERIFY(text.contains("--bad-checksum"));
         QVERIFY(text.contains("--com <n>"));
+        QVERIFY(text.contains(".mct") && text.contains(".eml"));
         QVERIFY(text.contains("Exit status:"));
         QVERIFY(text.contains(SettingsFilePath()));
         QVERIFY(text.trimmed().endsWith("See kavrel-m1-sim(1)."));
@@ -168,18 +216,36 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("bad option") << QStringList{"--com", "0"} << 2;
-        QTest::newRow("missing image") << QStringList{"--card", "/nonexistent/card.img"} << 1;
+        QTest::addColumn<QString>("mentions");
+        const QString badLine = dir.filePath(QStringLiteral("bad.mct"));
+        const QString withBlock0 = dir.filePath(QStringLiteral("block0.mct"));
+        QTest::newRow("bad option") << QStringList{"--com", "0"} << 2 << "--com";
+        QTest::newRow("missing image") << QStringList{"--card", "/nonexistent/card.img"} << 1
+                                       << "/nonexistent/card.img";
+        QTest::newRow("dump with a bad line") << QStringList{"--card", badLine} << 1 << badLine + ":3:";
+        QTest::newRow("--uid with a dump that holds block 0")
+            << QStringList{"--card", withBlock0, "--uid", "CAFE0102"} << 1 << "--uid";
     }
     void refusesBadArguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
+        QFETCH(QString, mentions);
+        QFile bad(dir.filePath(QStringLiteral("bad.mct")));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("+Sector: 2\n00000000000000000000000000000000\n0000000000000000000000000000000G\n");
+        bad.close();
+        QFile withBlock0(dir.filePath(QStringLiteral("block0.mct")));
+        QVERIFY(withBlock0.open(QIODevice::WriteOnly));
+        const QByteArray unknownBlock = QByteArray(32, '-') + '\n';
+        withBlock0.write("+Sector: 0\n0BADCAFE------------------------\n" + unknownBlock + unknownBlock + unknownBlock);
+        withBlock0.close();
         QProcess process;
         process.start(QStringLiteral(KAVREL_SIM_PROGRAM), arguments);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), exitCode);
-        QVERIFY(!process.readAllStandardError().isEmpty());
+        const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(error.contains(mentions), qPrintable(error));
         QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Card.h"
+#include "CardImage.h"
+#include "DumpFormat.h"
+
+#include <QString>
+
+#include <optional>
+
+// The emulator's card files, in every dump format of the card library, told
+// by the file's extension: .mct, .json, .bin, .mfd, .eml. A file of any other
+// name holds the raw bytes, as .bin does. Only regular files (or symbolic
+// links to them) are read or replaced, as NotRegularFileReason decides for
+// every file the programs use.
+DumpFormat CardFileFormat(const QString &path);
+
+// What the file knows of the card. None, with "FILE:LINE: REASON" in error,
+// when the file is not a regular file, cannot be read or does not parse.
+std::optional<CardImage> ReadCardFile(const QString &path, QString *error);
+
+// False, with the reason in error, when path exists and is not a regular file.
+bool CheckSaveTarget(const QString &path, QString *error);
+
+// Writes the whole card in the file's format through a temporary file renamed
+// into place, so the file is either the whole new card or left as it was.
+bool SaveCardFile(const QString &path, const Card &card, QString *error);
