@@ -99,52 +99,50 @@ private slots:
     }
 
     // The emulator program stopped with SIGSTOP for longer than a reply may
-    // take, then continued: it answers the requests that queued up, and the
-    // dump still stores every block as the block it asked for.
-    void aDumpSurvivesAStoppedAndContinuedEmulator()
+    // take, then continued, answers the requests that queued up: the dump
+    // still stores every block as the block it asked for. Killed, it ends
+    // the dump at once, and the file from before stays as it was.
+    void theEmulatorProgramStoppedOrKilledMidDump_data()
     {
-        QProcess emulator;
-        const QString device = startEmulatorProgram(emulator);
-        QVERIFY(!device.isEmpty());
-        const QString good = file("program-good.mct");
-        QCOMPARE(RunCli({"--port", device, "dump", good}).exitCode, 0);
-        QVERIFY(awaitRequests(emulator, 53));
-
-        const QString stalled = file("program-stalled.mct");
-        QProcess dump;
-        StartCli(dump, {"--port", device, "dump", stalled});
-        QVERIFY(awaitRequests(emulator, 12));
-        ::kill(pid_t(emulator.processId()), SIGSTOP);
-        QTest::qWait(1500);
-        ::kill(pid_t(emulator.processId()), SIGCONT);
-        QCOMPARE(FinishCli(dump).exitCode, 0);
-        QCOMPARE(readFile(stalled), readFile(good));
-        emulator.terminate();
-        emulator.waitForFinished();
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("stopped and continued") << false;
+        QTest::newRow("killed") << true;
     }
-
-    // The emulator program killed mid-dump: the dump stops at once and the
-    // file from before stays as it was.
-    void aDumpStopsWhenTheEmulatorIsKilled()
+    void theEmulatorProgramStoppedOrKilledMidDump()
     {
+        QFETCH(bool, killed);
         QProcess emulator;
         const QString device = startEmulatorProgram(emulator);
         QVERIFY(!device.isEmpty());
-        const QString path = file("program-killed.mct");
+        const QString path = file(QStringLiteral("program-%1.mct").arg(killed));
         QCOMPARE(RunCli({"--port", device, "dump", path}).exitCode, 0);
         const QByteArray good = readFile(path);
         QVERIFY(awaitRequests(emulator, 53));
 
+        const QString again = killed ? path : path + ".again.mct";
         QProcess dump;
-        StartCli(dump, {"--port", device, "dump", path});
+        StartCli(dump, {"--port", device, "dump", again});
         QVERIFY(awaitRequests(emulator, 12));
-        emulator.kill();
-        emulator.waitForFinished();
+        if (killed) {
+            emulator.kill();
+            emulator.waitForFinished();
+        } else {
+            ::kill(pid_t(emulator.processId()), SIGSTOP);
+            QTest::qWait(1500);
+            ::kill(pid_t(emulator.processId()), SIGCONT);
+        }
         const CliRun run = FinishCli(dump, 10000);
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("device is gone") || run.err.contains("stopped answering"), run.err.constData());
         QCOMPARE(readFile(path), good);
-        QVERIFY(QFile::exists(path + ".partial"));
+        if (killed) {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains("device is gone") || run.err.contains("stopped answering"), run.err.constData());
+            QVERIFY(QFile::exists(path + ".partial"));
+        } else {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(readFile(again), good);
+            emulator.terminate();
+            emulator.waitForFinished();
+        }
     }
 
     // A run killed while its reply was on the way: the next run drops that
