@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 
 // The reader's command set on the open port: each call builds its body, runs
 // one exchange and judges the reply with the command layer's judges. Keys and
@@ -98,7 +97,7 @@ public:
 
 private:
     Reply send(const QByteArray &body, bool longWait);
-    Reply read(const QByteArray &body, bool longWait, const std::function<bool(const Reply &)> &accepted);
+    Reply read(const QByteArray &body, bool longWait);
     template <typename T>
     ReaderAnswer<T> answer(const Reply &reply, const Judged<T> &judged, const QString &refusalText);
 
