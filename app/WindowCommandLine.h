@@ -17,8 +17,5 @@ struct WindowCommandLine {
     bool answersAlone() const { return request == Request::ShowHelp || request == Request::ShowVersion; }
 };
 
-// The exit status of a command line the program refuses, as GNU tools use it.
-inline constexpr int UsageExitStatus = 2;
-
 // arguments holds the program name first, as QCoreApplication::arguments() does.
 WindowCommandLine ReadWindowCommandLine(const QStringList &arguments);

@@ -1,3 +1,4 @@
+#include "ExitStatus.h"
 #include "AlsaTone.h"
 #include "CloseOnSignals.h"
 #include "ErrorBox.h"
@@ -26,7 +27,7 @@ int main(int argc, char *argv[])
     const WindowCommandLine early = ReadWindowCommandLine(argumentsOf(argc, argv));
     if (early.answersAlone()) {
         std::fputs(qPrintable(early.text), stdout);
-        return 0;
+        return ExitDone;
     }
 
     GuardedApplication application(argc, argv);
@@ -34,7 +35,7 @@ int main(int argc, char *argv[])
     const WindowCommandLine commandLine = ReadWindowCommandLine(QCoreApplication::arguments());
     if (commandLine.request == WindowCommandLine::Request::Refuse) {
         std::fputs(qPrintable(commandLine.text), stderr);
-        return UsageExitStatus;
+        return ExitUsage;
     }
     // The desktop matches the window to its menu entry kavrel-m1.desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("kavrel-m1"));
@@ -48,5 +49,5 @@ int main(int argc, char *argv[])
     } catch (...) {
         ShowCurrentException();
     }
-    return 0;
+    return ExitDone;
 }

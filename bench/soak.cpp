@@ -3,9 +3,8 @@
 // failures (goal: 0), exchanges per second, and the resident memory of both
 // sides at the start and the end (goal: no growth beyond noise).
 
-#include "ComPort.h"
+#include "ComPorts.h"
 #include "Commands.h"
-#include "Exchange.h"
 #include "LinkExchange.h"
 #include "ResidentMemory.h"
 
@@ -22,17 +21,17 @@ namespace {
 const QByteArray Key = "FFFFFFFFFFFF";
 
 // One exchange of the mix; true when its reply is accepted.
-bool exchangeNumber(long long n)
+bool exchangeNumber(ReaderLink &link, long long n)
 {
     switch (n % 4) {
     case 0:
-        return JudgeSerialNumber(ExchangeOnLink(SerialNumberBody(), false)).accepted();
+        return JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody(), false)).accepted();
     case 1:
-        return JudgeCardId(ExchangeOnLink(CardIdBody(), false)).accepted();
+        return JudgeCardId(ExchangeOnLink(link, CardIdBody(), false)).accepted();
     case 2:
-        return JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, int(n / 4 % 128)), false)).accepted();
+        return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, int(n / 4 % 128)), false)).accepted();
     default:
-        return JudgeReadSectorRun(ExchangeOnLink(ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).accepted();
+        return JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).accepted();
     }
 }
 
@@ -59,22 +58,23 @@ int main(int argc, char **argv)
     }
     const qint64 emulatorPid = emulator.processId();
     const qint64 ownPid = QCoreApplication::applicationPid();
-    if (!OpenComPort(1, CommMode)) {
-        std::fprintf(stderr, "cannot open the emulator's device %s\n", emulator.readLine().trimmed().constData());
+    ReaderLink link;
+    if (const auto failure = link.open(ComPortDevice(1))) {
+        std::fprintf(stderr, "%s\n", qPrintable(OpenFailureText(*failure)));
         return 1;
     }
 
     // The first round of the mix settles the buffers before memory is read.
     long long failures = 0;
     for (long long n = 0; n < 4; ++n)
-        failures += exchangeNumber(n) ? 0 : 1;
+        failures += exchangeNumber(link, n) ? 0 : 1;
     const long long ownBefore = ResidentKb(ownPid);
     const long long emulatorBefore = ResidentKb(emulatorPid);
 
     QElapsedTimer wall;
     wall.start();
     for (long long n = 4; n < count; ++n)
-        failures += exchangeNumber(n) ? 0 : 1;
+        failures += exchangeNumber(link, n) ? 0 : 1;
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
 
     std::printf("%lld exchanges (S, G, H60, O60 of 10 sectors in turn): %lld failed (goal: 0), "
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
                 ResidentKb(ownPid));
     std::printf("resident memory, emulator:  %lld kB at the start, %lld kB at the end\n", emulatorBefore,
                 ResidentKb(emulatorPid));
-    CloseComPort();
+    link.close();
     emulator.terminate();
     emulator.waitForFinished(10000);
     return failures == 0 ? 0 : 1;

@@ -10,9 +10,10 @@ struct InfoOptions {};
 
 int runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
 {
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReader(common, out, link); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     const auto serial = session.serialNumber();
     if (!serial.ok()) {
         out.error("serial number: " + serial.failure);

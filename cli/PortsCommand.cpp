@@ -1,4 +1,4 @@
-#include "DevicePath.h"
+#include "ComPorts.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "SerialDevices.h"
@@ -36,7 +36,7 @@ QList<int> comNumbersOf(const SerialDevice &device)
     QList<int> numbers;
     const QString target = resolved(device.path);
     for (int n = 1; n <= LastComPort; ++n)
-        if (resolved(DevicePath(n)) == target)
+        if (resolved(ComPortDevice(n)) == target)
             numbers.append(n);
     return numbers;
 }
@@ -119,8 +119,8 @@ int runClear(const ClearOptions &options, const CommonOptions &, Output &out)
         return ExitUsage;
     }
     out.set("com", options.portNo);
-    out.set("path", DevicePath(options.portNo));
-    out.line(QStringLiteral("COM%1 = %2 (the default)").arg(options.portNo).arg(DevicePath(options.portNo)));
+    out.set("path", ComPortDevice(options.portNo));
+    out.line(QStringLiteral("COM%1 = %2 (the default)").arg(options.portNo).arg(ComPortDevice(options.portNo)));
     return ExitDone;
 }
 

@@ -21,9 +21,10 @@ int runRead(const ReadOptions &options, const CommonOptions &common, Output &out
         return ExitUsage;
     }
     QByteArray key;
-    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     out.set("sector", SectorOfBlock(*block));

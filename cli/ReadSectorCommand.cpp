@@ -24,9 +24,10 @@ int runReadSector(const ReadSectorOptions &options, const CommonOptions &common,
         return ExitUsage;
     }
     QByteArray key;
-    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     const auto read = session.readSector(key, *sector);
     if (!read.ok()) {
         out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(FailureWithCause(session, read, *sector)));

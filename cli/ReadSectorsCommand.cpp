@@ -29,9 +29,10 @@ int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &commo
         return ExitUsage;
     }
     QByteArray key;
-    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     const auto read = session.readSectorRun(key, *first, options.count);
     if (!read.ok()) {
         out.error(QStringLiteral("read sectors %1-%2: %3").arg(*first).arg(*first + options.count - 1).arg(FailureWithCause(session, read, *first)));

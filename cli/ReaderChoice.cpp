@@ -1,43 +1,41 @@
 #include "ReaderChoice.h"
 
-#include "ComPort.h"
-#include "DevicePath.h"
+#include "ComPorts.h"
 #include "ExitStatus.h"
-#include "LinkDiagnostics.h"
-#include "Exchange.h"
 #include "Output.h"
 #include "ReaderSession.h"
 #include "Settings.h"
 #include "WriteGuards.h"
 
-int OpenReader(const CommonOptions &options, Output &out)
+int OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
 {
-    bool opened = false;
-    if (!options.port.empty()) {
-        opened = OpenDevicePort(QString::fromStdString(options.port), CommMode);
-    } else {
+    QString devicePath = QString::fromStdString(options.port);
+    if (devicePath.isEmpty()) {
         const int portNo = options.com > 0 ? options.com : LoadOperatorSettings().scanCommNo;
-        opened = OpenComPort(portNo, CommMode);
-        if (!opened && !LastOpenFailure())
-            out.error(QStringLiteral("COM port %1 (%2) did not open; use --com N (1-20) or --port PATH")
+        if (portNo < 1) {
+            out.error(QStringLiteral("COM port %1 (the ScanCommNo setting in %2) is no port; use --com N (1-20) or "
+                                     "--port PATH")
                           .arg(portNo)
-                          .arg(DevicePath(portNo)));
+                          .arg(SettingsFilePath()));
+            return ExitPort;
+        }
+        devicePath = ComPortDevice(portNo);
     }
-    if (opened)
-        return BringInStep(out);
-    if (const auto failure = LastOpenFailure())
+    if (const auto failure = link.open(devicePath)) {
         out.error(OpenFailureText(*failure));
-    return ExitPort;
+        return ExitPort;
+    }
+    return BringInStep(link, out);
 }
 
-int BringInStep(Output &out)
+int BringInStep(ReaderLink &link, Output &out)
 {
     // A reply to a request of an earlier run (one killed while it waited) may
     // still come; S's own reply marks where this run's replies begin.
-    ReaderSession session;
+    ReaderSession session(link);
     if (session.synchronise(ShortTimeoutMs))
         return ExitDone;
-    out.error(QStringLiteral("%1: %2").arg(OpenDevicePath(), session.lost()));
+    out.error(QStringLiteral("%1: %2").arg(link.devicePath(), session.lost()));
     return ExitRefused;
 }
 
@@ -52,11 +50,11 @@ std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out)
     return key;
 }
 
-int OpenReaderWithKey(const CommonOptions &options, Output &out, QByteArray &key)
+int OpenReaderWithKey(const CommonOptions &options, Output &out, ReaderLink &link, QByteArray &key)
 {
     const auto chosen = ChosenKey(options, out);
     if (!chosen)
         return ExitUsage;
     key = *chosen;
-    return OpenReader(options, out);
+    return OpenReader(options, out, link);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommonOptions.h"
+#include "ReaderLink.h"
 
 #include <QByteArray>
 
@@ -8,16 +9,16 @@
 
 class Output;
 
-// Opens the reader's port: --port PATH, --com N, or else the port of the last
+// Opens the reader's port on the link: --port PATH, --com N, or else the port of the last
 // successful link (the ScanCommNo setting), and brings the line in step
 // (BringInStep). ExitDone; ExitPort after saying which device failed and why;
 // ExitRefused when the reader does not answer.
-int OpenReader(const CommonOptions &options, Output &out);
+int OpenReader(const CommonOptions &options, Output &out, ReaderLink &link);
 
 // Sends S and drops every reply until S's own, so that no late reply to an
 // earlier run is taken for this run's first. ExitDone, or ExitRefused after
 // saying the reader does not answer.
-int BringInStep(Output &out);
+int BringInStep(ReaderLink &link, Output &out);
 
 // The key A of a single operation: --key, else the DefaultKey setting, in
 // upper case. None, after saying why, when it is not 12 hexadecimal digits.
@@ -25,4 +26,4 @@ std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out);
 
 // ChosenKey, then OpenReader: the key of a single operation on the reader.
 // ExitDone with key set, or the exit status after saying why.
-int OpenReaderWithKey(const CommonOptions &options, Output &out, QByteArray &key);
+int OpenReaderWithKey(const CommonOptions &options, Output &out, ReaderLink &link, QByteArray &key);

@@ -38,9 +38,10 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
         out.error(*refusal);
         return ExitUsage;
     }
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReader(common, out, link); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     const auto written = session.writeTrailer(*key, *sector, newKey, tail);
     out.set("sector", *sector);
     out.set("block", TrailerBlock(*sector));

@@ -10,9 +10,10 @@ struct UidOptions {};
 
 int runUid(const UidOptions &, const CommonOptions &common, Output &out)
 {
-    if (const int status = OpenReader(common, out); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReader(common, out, link); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     const auto id = session.cardId();
     if (id.refusal == Refusal::Exchange) {
         out.error("card ID: " + id.failure);

@@ -39,9 +39,10 @@ int runValueRead(const ValueReadOptions &options, const CommonOptions &common, O
     if (!block)
         return ExitUsage;
     QByteArray key;
-    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     if (!read.ok()) {
@@ -82,11 +83,12 @@ int runValueWrite(const ValueWriteOptions &options, const CommonOptions &common,
         return ExitUsage;
     }
     QByteArray key;
-    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
     const QByteArray data
         = EncodeValueBlock({std::int32_t(options.value), std::uint8_t(address)}).toHex().toUpper();
-    ReaderSession session;
+    ReaderSession session(link);
     const auto written = session.writeBlock(key, *block, data);
     out.set("block", *block);
     if (!written.ok()) {

@@ -30,9 +30,10 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
         return ExitUsage;
     }
     QByteArray key;
-    if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
+    ReaderLink link;
+    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
-    ReaderSession session;
+    ReaderSession session(link);
     // A trailer reads back with key A as zeros, so its write is judged by the
     // echo of its last ten bytes; the body is the same.
     const auto written = trailer ? session.writeTrailer(key, SectorOfBlock(*block), data.left(KeyDigits),

@@ -1,11 +1,10 @@
 // The command exchange fed by a scripted line on a fake clock, against a small
-// model of the framing rules written out here: the result, RxCount and
-// ReplyText must agree with the model's.
-#include "ComPort.h"
-#include "Exchange.h"
+// model of the framing rules written out here: the result, the frame's count
+// and its text must agree with the model's. One link serves every input, so
+// each input starts with the text the one before left.
 #include "FuzzCheck.h"
 #include "Frame.h"
-#include "MsClock.h"
+#include "ReaderLink.h"
 #include "ScriptedPort.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,6 +21,7 @@ struct Arrival {
 };
 
 struct Expected {
+    bool frameEnded = false;
     bool result = false;
     int rxCount = 0;
     QByteArray replyText;
@@ -71,6 +71,7 @@ Expected model(const std::vector<Arrival> &arrivals, std::uint32_t timeoutMs, co
         sinceStx += arrival.byte;
         ++count;
         if (arrival.byte == CR && stxSeen && count <= RxBufferSize) {
+            expected.frameEnded = true;
             expected.rxCount = int(count % RxBufferSize);
             // The text ends at the frame's first zero byte; a frame of exactly
             // 1024 bytes has its zero written over the STX.
@@ -85,13 +86,20 @@ Expected model(const std::vector<Arrival> &arrivals, std::uint32_t timeoutMs, co
 }
 
 FakeLine line;
+QByteArray previousText;
+
+ReaderLink &link()
+{
+    static ReaderLink scripted([](const QString &, const QString &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
+                               [] { return line.now; });
+    return scripted;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    UseClock([] { return line.now; });
-    UsePortOpener([](int, const QString &) { return std::make_unique<ScriptedPort>(line); });
+    FUZZ_CHECK(!link().open("scripted"));
     return 0;
 }
 
@@ -117,22 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const Arrival &arrival : arrivals)
         line.arrive(arrival.at, QByteArray(1, arrival.byte));
 
-    ReplyText = QByteArray("before");
-    RxCount = -1;
-    CloseComPort();
-    FUZZ_CHECK(OpenComPort(1, CommMode));
-    const bool result = longCommand ? SendLongCommand("S") : SendCommand("S");
+    const QByteArray before = previousText;
+    const LinkReply reply = link().exchange("S", timeoutMs);
+    previousText = reply.text;
 
     if (!line.takesWrites) {
-        FUZZ_CHECK(!result && RxCount == 0 && ReplyText == "before" && line.emptyReads == 0);
+        FUZZ_CHECK(!reply.complete && reply.rxCount == 0 && reply.text == before && line.emptyReads == 0);
         return 0;
     }
     FUZZ_CHECK(line.written() == QByteArray::fromHex("015335320D"));
-    const Expected expected = model(arrivals, timeoutMs, "before");
-    FUZZ_CHECK(result == expected.result);
-    FUZZ_CHECK(RxCount == expected.rxCount);
-    FUZZ_CHECK(ReplyText == expected.replyText);
-    if (!result && ReplyText == "before")
-        FUZZ_CHECK(line.outputPurges == 1);
+    const Expected expected = model(arrivals, timeoutMs, before);
+    FUZZ_CHECK(reply.complete == expected.result);
+    FUZZ_CHECK(reply.rxCount == expected.rxCount);
+    FUZZ_CHECK(reply.text == expected.replyText);
+    FUZZ_CHECK((line.outputPurges == 1) == !expected.frameEnded);
     return 0;
 }

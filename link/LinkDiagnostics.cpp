@@ -8,18 +8,6 @@ Q_LOGGING_CATEGORY(lcFrames, "kavrel.frames", QtInfoMsg)
 
 namespace {
 
-std::optional<OpenFailure> &lastOpenFailure()
-{
-    static std::optional<OpenFailure> failure;
-    return failure;
-}
-
-ExchangeDetail &lastExchange()
-{
-    static ExchangeDetail detail;
-    return detail;
-}
-
 QString printable(const QByteArray &bytes)
 {
     QString text;
@@ -61,52 +49,8 @@ QByteArray expectedChecksum(const QByteArray &frame)
 
 } // namespace
 
-std::optional<OpenFailure> LastOpenFailure()
+void LogReplyFrame(const ExchangeDetail &detail)
 {
-    return lastOpenFailure();
-}
-
-void RecordOpenFailure(const OpenFailure &failure)
-{
-    lastOpenFailure() = failure;
-}
-
-void ClearOpenFailure()
-{
-    lastOpenFailure().reset();
-}
-
-QString OpenFailureText(const OpenFailure &failure)
-{
-    const QString device = failure.devicePath;
-    switch (failure.problem) {
-    case OpenProblem::NoSuchDevice:
-        return QStringLiteral("Cannot open %1: no such device; plug in the reader's adapter, or assign the device "
-                              "it appears as to this COM port.")
-            .arg(device);
-    case OpenProblem::PermissionDenied:
-        return QStringLiteral("Cannot open %1: permission denied; add your user to the 'dialout' group, then log "
-                              "in again.")
-            .arg(device);
-    case OpenProblem::InUse:
-        return QStringLiteral("Cannot open %1: it is in use by %2; close that program, then try again.")
-            .arg(device, failure.holder.isEmpty() ? QStringLiteral("another program") : failure.holder);
-    case OpenProblem::Other:
-        break;
-    }
-    const QString reason = failure.systemText.isEmpty() ? QStringLiteral("the device did not open")
-                                                        : failure.systemText;
-    return QStringLiteral("Cannot open %1: %2; check that it names the reader's serial device.").arg(device, reason);
-}
-
-const ExchangeDetail &LastExchange()
-{
-    return lastExchange();
-}
-
-void RecordExchange(const ExchangeDetail &detail)
-{
-    lastExchange() = detail;
     if (detail.end != ExchangeEnd::NotSent)
         qCDebug(lcFrames).noquote() << nowText() << "<-" << FrameBytesText(detail.received) << "|"
                                     << outcomeText(detail);

@@ -4,32 +4,13 @@
 #include <QLoggingCategory>
 #include <QString>
 
-#include <optional>
 
-// Why the link failed, kept as a side record next to the plain results of
-// OpenComPort, SendCommand and SendLongCommand, so that the window and the
-// command-line tool can tell the operator what went wrong and how to fix it.
+// How an exchange ended, in detail, so that the window and the command-line
+// tool can tell the operator what went wrong and how to fix it.
 
 // Every request and reply as it passes; off by default, turned on with
 // QT_LOGGING_RULES="kavrel.frames=true".
 Q_DECLARE_LOGGING_CATEGORY(lcFrames)
-
-enum class OpenProblem { NoSuchDevice, PermissionDenied, InUse, Other };
-
-struct OpenFailure {
-    QString devicePath;
-    OpenProblem problem = OpenProblem::Other;
-    QString systemText;
-    QString holder; // "program (process N)" when the lock file tells, else empty
-};
-
-// The last open that failed; none once an open succeeds.
-std::optional<OpenFailure> LastOpenFailure();
-void RecordOpenFailure(const OpenFailure &failure);
-void ClearOpenFailure();
-
-// One sentence for the operator: the device, the reason and the fix.
-QString OpenFailureText(const OpenFailure &failure);
 
 enum class ExchangeEnd {
     Complete,      // a whole reply frame with the right checksum
@@ -49,10 +30,8 @@ struct ExchangeDetail {
     QString portFailure; // the device's own words when the port failed
 };
 
-// The last exchange; a fresh record before the first one.
-const ExchangeDetail &LastExchange();
-// Keeps the detail and logs the reply's line on the frames category.
-void RecordExchange(const ExchangeDetail &detail);
+// Logs the reply's line on the frames category.
+void LogReplyFrame(const ExchangeDetail &detail);
 // Logs the request frame on the frames category as it goes out.
 void LogRequestFrame(const QByteArray &frame, bool sent);
 

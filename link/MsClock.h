@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <functional>
 
-// A millisecond count that runs forward and wraps from 2^32 - 1 to 0.
-std::uint32_t TimeGetTime();
+// A millisecond count that runs forward and wraps from 2^32 - 1 to 0. The link
+// takes one as a function, so that tests can run it by hand.
+using MsClock = std::function<std::uint32_t()>;
 
-// Tests put a fake clock in place of the monotonic one; an empty function
-// puts the monotonic clock back.
-void UseClock(std::function<std::uint32_t()> clock);
+// The monotonic clock's milliseconds.
+std::uint32_t MonotonicMilliseconds();

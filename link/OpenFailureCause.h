@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinkDiagnostics.h"
+#include "OpenFailure.h"
 
 #include <QSerialPort>
 #include <QString>

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "OpenFailure.h"
+
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 // The open serial line as the exchange uses it. The real one is a QSerialPort;
 // tests put a scripted one in its place.
@@ -23,3 +28,13 @@ public:
     // empty while it can.
     virtual QString failure() const { return {}; }
 };
+
+// A port that opened, or why it did not.
+struct OpenedPort {
+    std::unique_ptr<ReaderPort> port;
+    OpenFailure failure; // meaningful only without a port
+};
+
+// Opens a device path with a line mode ("115200,n,8,1"). The serial one is
+// OpenSerialReaderPort; tests put a fake in its place.
+using PortOpener = std::function<OpenedPort(const QString &devicePath, const QString &mode)>;

@@ -6,14 +6,6 @@
 
 namespace {
 
-const QString SystemByIdFolder = QStringLiteral("/dev/serial/by-id");
-
-QString &byIdFolder()
-{
-    static QString folder = SystemByIdFolder;
-    return folder;
-}
-
 QString resolved(const QString &path)
 {
     const QString target = QFileInfo(path).canonicalFilePath();
@@ -36,7 +28,7 @@ SerialDevice fromInfo(const QSerialPortInfo &info)
 
 } // namespace
 
-QList<SerialDevice> PresentSerialDevices()
+QList<SerialDevice> PresentSerialDevices(const QString &byIdFolder)
 {
     QList<SerialDevice> devices;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
@@ -44,7 +36,7 @@ QList<SerialDevice> PresentSerialDevices()
 
     // A by-id name exists only for a device that is plugged in, so one whose
     // target Qt does not list still counts as present.
-    const QDir folder(byIdFolder());
+    const QDir folder(byIdFolder);
     for (const QFileInfo &link : folder.entryInfoList(QDir::Files | QDir::System, QDir::Name)) {
         const QString target = link.canonicalFilePath();
         if (target.isEmpty())
@@ -63,10 +55,10 @@ QList<SerialDevice> PresentSerialDevices()
     return devices;
 }
 
-std::optional<SerialDevice> SerialDeviceAt(const QString &path)
+std::optional<SerialDevice> SerialDeviceAt(const QString &path, const QString &byIdFolder)
 {
     const QString target = resolved(path);
-    for (const SerialDevice &device : PresentSerialDevices()) {
+    for (const SerialDevice &device : PresentSerialDevices(byIdFolder)) {
         if (resolved(device.path) == target)
             return device;
     }
@@ -88,9 +80,4 @@ QString SerialDeviceSummary(const SerialDevice &device)
     if (device.description.isEmpty())
         return joined;
     return joined.isEmpty() ? device.description : device.description + " (" + joined + ")";
-}
-
-void UseByIdFolder(const QString &folder)
-{
-    byIdFolder() = folder.isEmpty() ? SystemByIdFolder : folder;
 }

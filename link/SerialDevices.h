@@ -17,15 +17,14 @@ struct SerialDevice {
     std::optional<quint16> vendorId, productId;
 };
 
-QList<SerialDevice> PresentSerialDevices();
+// Where the system keeps the by-id names; tests give a folder of their own.
+inline const QString SystemByIdFolder = QStringLiteral("/dev/serial/by-id");
+
+QList<SerialDevice> PresentSerialDevices(const QString &byIdFolder = SystemByIdFolder);
 
 // The present device that path names, directly or through a symbolic link.
-std::optional<SerialDevice> SerialDeviceAt(const QString &path);
+std::optional<SerialDevice> SerialDeviceAt(const QString &path, const QString &byIdFolder = SystemByIdFolder);
 
 // What the system tells of a device, e.g. "FT232R USB UART (FTDI 0403:6001,
 // serial A10K1234)"; empty when it tells nothing.
 QString SerialDeviceSummary(const SerialDevice &device);
-
-// Tests put a folder of their own in place of /dev/serial/by-id; an empty
-// text puts it back.
-void UseByIdFolder(const QString &folder);

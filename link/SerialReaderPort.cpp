@@ -1,13 +1,13 @@
 #include "SerialReaderPort.h"
 
 #include "LineMode.h"
-#include "LinkDiagnostics.h"
 #include "OpenFailureCause.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -20,12 +20,11 @@ public:
         port_.setPortName(devicePath);
     }
 
-    bool open(const QString &mode)
+    // Empty when the device opened, else why it did not.
+    std::optional<OpenFailure> open(const QString &mode)
     {
-        if (!port_.open(QIODevice::ReadWrite)) {
-            RecordOpenFailure(OpenFailureCause(devicePath_, port_.error(), port_.errorString()));
-            return false;
-        }
+        if (!port_.open(QIODevice::ReadWrite))
+            return OpenFailureCause(devicePath_, port_.error(), port_.errorString());
         if (const auto line = ParseLineMode(mode)) {
             port_.setBaudRate(line->baudRate);
             port_.setParity(line->parity);
@@ -33,7 +32,7 @@ public:
             port_.setStopBits(line->stopBits);
         }
         port_.setFlowControl(QSerialPort::NoFlowControl);
-        return true;
+        return std::nullopt;
     }
 
     void purgeInput() override
@@ -91,10 +90,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<ReaderPort> OpenSerialReaderPort(const QString &devicePath, const QString &mode)
+OpenedPort OpenSerialReaderPort(const QString &devicePath, const QString &mode)
 {
     auto port = std::make_unique<SerialReaderPort>(devicePath);
-    if (!port->open(mode))
-        return nullptr;
-    return port;
+    if (auto failure = port->open(mode))
+        return {nullptr, std::move(*failure)};
+    return {std::move(port), {}};
 }

@@ -66,6 +66,6 @@ QByteArray ReadSectorBody(const QByteArray &key, int sector);
 Judged<QList<QByteArray>> JudgeReadSector(const Reply &reply);
 
 // O60: blocks 0-2 of each sector of a run; the reply's length gives the number
-// of sectors, k = (RxCount - 7) / 96, whatever count was asked for.
+// of sectors, k = (rxCount - 7) / 96, whatever count was asked for.
 QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count);
 Judged<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply);

@@ -3,8 +3,8 @@
 #include <QByteArray>
 
 // What an exchange leaves behind for the judge: whether a complete frame with
-// the right checksum came, its length (RxCount) and the frame as text
-// (ReplyText), positions counted from 1.
+// the right checksum came, its length with STX and CR (rxCount) and the frame
+// as text, positions counted from 1.
 struct Reply {
     bool exchanged = false;
     int rxCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReaderLink.h"
 #include "Reply.h"
 
 #include <QByteArray>
@@ -8,7 +9,7 @@
 
 #include <atomic>
 
-// The reader's command set on the open port: each call builds its body, runs
+// The reader's command set on a link's open port: each call builds its body, runs
 // one exchange and judges the reply with the command layer's judges. Keys and
 // block data are hexadecimal text exactly as they go into the bodies; callers
 // check them first (see WriteGuards.h).
@@ -21,6 +22,12 @@
 // and lost() says why. A read whose reply got lost is asked for once more
 // after the line is back in step; a write never is, and its answer says it
 // may have been carried out (unanswered).
+
+// A link's reply as the judges take it.
+inline Reply ReplyOf(const LinkReply &received)
+{
+    return {received.complete, received.rxCount, received.text};
+}
 
 template <typename T>
 struct ReaderAnswer {
@@ -48,7 +55,11 @@ public:
     // call and nothing more, as the window's operations work, each of which
     // starts afresh with the exchange's own purge.
     enum class LineCare { KeepInStep, AsIs };
-    explicit ReaderSession(LineCare care = LineCare::KeepInStep) : care_(care) {}
+    explicit ReaderSession(ReaderLink &link, LineCare care = LineCare::KeepInStep)
+        : link_(link)
+        , care_(care)
+    {
+    }
 
     ReaderAnswer<QByteArray> serialNumber();
     ReaderAnswer<QByteArray> version();
@@ -101,6 +112,7 @@ private:
     template <typename T>
     ReaderAnswer<T> answer(const Reply &reply, const Judged<T> &judged, const QString &refusalText);
 
+    ReaderLink &link_;
     LineCare care_ = LineCare::KeepInStep;
     QString exchangeFailure_;
     bool sent_ = false;

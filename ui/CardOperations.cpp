@@ -3,9 +3,7 @@
 #include "Addressing.h"
 #include "CardDecisions.h"
 #include "CardGeometry.h"
-#include "ComPort.h"
 #include "HexText.h"
-#include "DevicePath.h"
 #include "Fields.h"
 #include "LinkDecisions.h"
 #include "LinkDiagnostics.h"
@@ -35,9 +33,9 @@ QByteArray textOf(const QLineEdit *field)
 
 // Each operation is one exchange (Link two) on the port as it stands, as the
 // window has always worked.
-ReaderSession windowSession()
+ReaderSession windowSession(ReaderLink &link)
 {
-    return ReaderSession(ReaderSession::LineCare::AsIs);
+    return ReaderSession(link, ReaderSession::LineCare::AsIs);
 }
 
 } // namespace
@@ -67,16 +65,13 @@ void TfrmMain::btnLinkClick()
     EnterBusy(nullptr);
     ComPortNo = cmbPort->currentIndex() + 1;
     // A device assigned to this COM port since it was opened takes over now.
-    if (OpenPortNo() == ComPortNo && OpenDevicePath() != DevicePath(ComPortNo))
-        CloseComPort();
     bool linked = false;
     QString cause;
-    if (!OpenComPort(ComPortNo, CommMode)) {
-        if (const auto failure = LastOpenFailure())
-            cause = OpenFailureText(*failure);
+    if (const auto failure = OpenComPort()) {
+        cause = *failure;
     } else {
         AddLine(LinkPortLine(ComPortNo));
-        ReaderSession session = windowSession();
+        ReaderSession session = windowSession(link_);
         const auto serial = session.serialNumber();
         if (const auto serialLines = SerialNumberLines(ComPortNo, serial.reply)) {
             for (const QString &line : *serialLines)
@@ -105,7 +100,7 @@ void TfrmMain::btnLinkClick()
 void TfrmMain::btnCardClick()
 {
     RunOperation(edID, [this] {
-        const auto id = windowSession().cardId();
+        const auto id = windowSession(link_).cardId();
         const OperationResult result = CardIdOutcome(id.reply);
         ShowResult(result, failureCause(id));
         edID->setText(QString::fromLatin1(result.dataText));
@@ -117,7 +112,7 @@ void TfrmMain::btnReadClick()
 {
     RunOperation(edRead, [this] {
         TakeBlockAddress();
-        const auto read = windowSession().readBlock(textOf(edKey), BlockAddress(SectorNo, BlockNo));
+        const auto read = windowSession(link_).readBlock(textOf(edKey), BlockAddress(SectorNo, BlockNo));
         const OperationResult result = ReadBlockOutcome(read.reply);
         ShowResult(result, failureCause(read));
         edRead->setText(QString::fromLatin1(result.dataText));
@@ -140,7 +135,7 @@ void TfrmMain::btnWriteClick()
         // judged on what the card reads back.
         const bool trailer = IsTrailerBlock(SectorNo, BlockNo);
         const QByteArray data = textOf(edWrite);
-        ReaderSession session = windowSession();
+        ReaderSession session = windowSession(link_);
         const auto written = trailer ? session.writeTrailer(textOf(edKey), SectorNo, data.left(KeyDigits), data.mid(KeyDigits))
                                      : session.writeBlock(textOf(edKey), BlockAddress(SectorNo, BlockNo), data);
         // The echo is compared with the field as it stands now.
@@ -167,7 +162,7 @@ void TfrmMain::btnKeyClick()
     }
     bool success = false;
     if (OpenPort()) {
-        const auto written = windowSession().writeTrailer(key, SectorNo, newKey, tail);
+        const auto written = windowSession(link_).writeTrailer(key, SectorNo, newKey, tail);
         const OperationResult result = WriteKeyOutcome(written.reply, tail, newKey);
         ShowResult(result, failureCause(written));
         success = result.success;
@@ -180,7 +175,7 @@ void TfrmMain::btnPageReadClick()
     RunOperation(nullptr, [this] {
         SectorNo = ListNumber(cmbStart->currentText());
         AddrText = AddressText(SectorNo);
-        const auto read = windowSession().readSector(textOf(edKey), SectorNo);
+        const auto read = windowSession(link_).readSector(textOf(edKey), SectorNo);
         const OperationResult result = ReadSectorOutcome(read.reply, SectorNo);
         ShowResult(result, failureCause(read));
         return result.success;
@@ -204,7 +199,7 @@ void TfrmMain::btnMultiSectorClick()
     if (OpenPort()) {
         AddrText = AddressText(SectorNo);
         CountText = AddressText(SectorCount);
-        const auto read = windowSession().readSectorRun(textOf(edKey), SectorNo, SectorCount);
+        const auto read = windowSession(link_).readSectorRun(textOf(edKey), SectorNo, SectorCount);
         const OperationResult result = SectorRunOutcome(read.reply, SectorNo);
         ShowResult(result, failureCause(read));
         success = result.success;

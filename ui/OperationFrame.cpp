@@ -1,7 +1,6 @@
 #include "TfrmMain.h"
 
-#include "ComPort.h"
-#include "LinkDiagnostics.h"
+#include "ComPorts.h"
 #include "OperationLog.h"
 #include "StatusLines.h"
 
@@ -51,12 +50,28 @@ void TfrmMain::EnterBusy(QLineEdit *resultField)
 
 bool TfrmMain::OpenPort()
 {
-    if (OpenComPort(ComPortNo, CommMode))
+    if (link_.isOpen() && linkPortNo_ == ComPortNo)
+        return true;
+    const auto cause = OpenComPort();
+    if (!cause)
         return true;
     AddLine(OpenFailureLine(ComPortNo));
-    if (const auto failure = LastOpenFailure())
-        ShowFailureCause(OpenFailureText(*failure));
+    ShowFailureCause(*cause);
     return false;
+}
+
+std::optional<QString> TfrmMain::OpenComPort()
+{
+    if (ComPortNo < 1) {
+        link_.close();
+        linkPortNo_ = 0;
+        return QStringLiteral("No COM port is chosen in the list; choose the reader's port, then link again.");
+    }
+    const auto failure = link_.open(ComPortDevice(ComPortNo));
+    linkPortNo_ = failure ? 0 : ComPortNo;
+    if (failure)
+        return OpenFailureText(*failure);
+    return std::nullopt;
 }
 
 void TfrmMain::AddLine(const QString &line)

@@ -1,6 +1,6 @@
 #include "TfrmMain.h"
 
-#include "DevicePath.h"
+#include "ComPorts.h"
 #include "ErrorBox.h"
 #include "PortToolTips.h"
 #include "SerialDevices.h"
@@ -12,10 +12,10 @@
 
 void TfrmMain::UpdatePortToolTips()
 {
-    const QList<SerialDevice> present = PresentSerialDevices();
+    const QList<SerialDevice> present = PresentSerialDevices(devices_.byIdFolder);
     for (int index = 0; index < cmbPort->count(); ++index) {
         const int portNo = index + 1;
-        const QString path = DevicePath(portNo);
+        const QString path = ComPortDevice(portNo);
         const QFileInfo file(path);
         const QString target = file.canonicalFilePath();
         std::optional<SerialDevice> device;
@@ -58,7 +58,7 @@ void TfrmMain::cmbPortContextMenu(const QPoint &position)
     } else {
         QMenu *assign = portMenu_->addMenu(QStringLiteral("Assign a device to COM %1").arg(portNo));
         assign->setObjectName("mnuAssignPort");
-        const QList<SerialDevice> present = PresentSerialDevices();
+        const QList<SerialDevice> present = PresentSerialDevices(devices_.byIdFolder);
         for (const SerialDevice &device : present) {
             // The stable name first: it survives re-plugging.
             for (const QString &name : {device.byIdPath, device.path}) {

@@ -1,7 +1,6 @@
 #include "TfrmMain.h"
 
 #include "Addressing.h"
-#include "ComPort.h"
 #include "ErrorBox.h"
 #include "UpperCaseValidator.h"
 
@@ -11,9 +10,11 @@
 #include <QShowEvent>
 #include <QStyle>
 
-TfrmMain::TfrmMain(Tone &tone, QWidget *parent)
+TfrmMain::TfrmMain(Tone &tone, DeviceAccess devices, QWidget *parent)
     : QWidget(parent)
     , tone_(tone)
+    , devices_(std::move(devices))
+    , link_(devices_.openPort)
 {
     setupUi(this);
     // The one label that sizes itself to its caption.
@@ -60,7 +61,8 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::FormClose()
 {
-    CloseComPort();
+    link_.close();
+    linkPortNo_ = 0;
 }
 
 void TfrmMain::btnExitClick()

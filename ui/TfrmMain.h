@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DeviceAccess.h"
 #include "OperationResult.h"
+#include "ReaderLink.h"
 #include "Settings.h"
 #include "Tone.h"
 #include "ui_TfrmMain.h"
@@ -24,7 +26,7 @@ class QShowEvent;
 class TfrmMain : public QWidget, private Ui::TfrmMain {
     Q_OBJECT
 public:
-    explicit TfrmMain(Tone &tone, QWidget *parent = nullptr);
+    explicit TfrmMain(Tone &tone, DeviceAccess devices = {}, QWidget *parent = nullptr);
 
     // The port the operations open: the remembered one at start, then the
     // one Link device last tried.
@@ -52,8 +54,16 @@ public:
     // waiting messages let through once.
     void EnterBusy(QLineEdit *resultField);
     // Opens ComPortNo; when it does not open, the line
-    // "Open COM Port [ n ] Error!" is added.
+    // "Open COM Port [ n ] Error!" is added. The port open for ComPortNo is
+    // kept as it is.
     bool OpenPort();
+    // Opens ComPortNo's device, closing another port first; empty when it
+    // opened, else the cause for the operator.
+    std::optional<QString> OpenComPort();
+    // The COM port the link holds open, 0 when none; the device it was
+    // opened as, empty when none.
+    int OpenPortNo() const { return linkPortNo_; }
+    const QString &OpenDevicePath() const { return link_.devicePath(); }
     void AddLine(const QString &line);
     // Waiting messages let through once, one tone for the outcome, busy
     // state left.
@@ -108,6 +118,10 @@ private:
     void ShowResult(const OperationResult &result, const QString &cause);
 
     Tone &tone_;
+    DeviceAccess devices_;
+    // The reader's line, and the COM port it was opened as (0 when closed).
+    ReaderLink link_;
+    int linkPortNo_ = 0;
     bool shownBefore_ = false;
     bool busy_ = false;
     QPointer<QMenu> portMenu_;

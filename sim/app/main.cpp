@@ -1,3 +1,4 @@
+#include "ExitStatus.h"
 #include "CardFile.h"
 #include "EmulatorServer.h"
 #include "LogPrinter.h"
@@ -72,19 +73,19 @@ int main(int argc, char *argv[])
     const ParsedCommandLine parsed = ParseCommandLine(app.arguments());
     if (parsed.showHelp) {
         std::fputs(qPrintable(parsed.helpText), stdout);
-        return 0;
+        return ExitDone;
     }
     if (parsed.showVersion) {
         printLine(QStringLiteral("kavrel-m1-sim %1").arg(QLatin1String(KavrelVersion)));
-        return 0;
+        return ExitDone;
     }
     if (!parsed.error.isEmpty()) {
         printError(parsed.error + QStringLiteral("; see --help"));
-        return 2;
+        return ExitUsage;
     }
     ProgramOptions options = parsed.options;
     if (!prepareFiles(options))
-        return 1;
+        return ExitRefused;
 
     const sigset_t controlSignals = BlockControlSignals();
     std::unique_ptr<LogPrinter> log;
@@ -105,12 +106,12 @@ int main(int argc, char *argv[])
     EmulatorServer server(options.emulator);
     if (!server.start()) {
         printError(QStringLiteral("cannot open a pseudo-terminal"));
-        return 1;
+        return ExitRefused;
     }
     const QString device = server.slavePath();
     if (!options.linkPath.isEmpty() && !QFile::link(device, options.linkPath)) {
         printError(QStringLiteral("cannot make the link %1").arg(options.linkPath));
-        return 1;
+        return ExitRefused;
     }
     if (options.comPort > 0 && !SetPortPathSetting(options.comPort, device))
         printError(QStringLiteral("cannot write Ports/COM%1 into %2; the window will not find the emulator there")
@@ -131,8 +132,8 @@ int main(int argc, char *argv[])
         QString error;
         if (!SaveCardFile(options.saveFile, server.card(), &error)) {
             printError(error);
-            return 1;
+            return ExitRefused;
         }
     }
-    return stoppedBySignal ? 0 : 1;
+    return stoppedBySignal ? ExitDone : ExitRefused;
 }

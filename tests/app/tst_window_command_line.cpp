@@ -1,3 +1,4 @@
+#include "ExitStatus.h"
 #include "Version.h"
 #include "WindowCommandLine.h"
 
@@ -149,7 +150,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         const Run run = runProgram(QStringList{"-platform", "offscreen"} + arguments, withoutDisplay());
-        QCOMPARE(run.exitCode, UsageExitStatus);
+        QCOMPARE(run.exitCode, int(ExitUsage));
         QCOMPARE(run.out, QString());
         // Qt may warn about the environment on the lines before.
         const QString refusal = QStringLiteral("kavrel-m1: %1\nTry 'kavrel-m1 --help' for more information.\n").arg(message);

@@ -1,4 +1,3 @@
-#include "ComPort.h"
 #include "EmulatorServer.h"
 #include "FakeTone.h"
 #include "Frame.h"
@@ -147,7 +146,6 @@ private slots:
     void cleanup()
     {
         form.reset();
-        CloseComPort();
         server.reset();
     }
 
@@ -182,7 +180,7 @@ private slots:
         QCOMPARE(lines(), (QStringList{"Link Device COM Port = [ 2 ]", "Link Device COM Port = [ 2 ] ..... OK",
                                        "Reader S/N = [ 12345678 ] ..... OK"}));
         expectEnd(1000, true);
-        CloseComPort();
+        form->FormClose();
     }
 
     void linkToAPortThatDoesNotOpen()

@@ -1,7 +1,5 @@
-#include "ComPort.h"
-#include "Exchange.h"
 #include "Frame.h"
-#include "MsClock.h"
+#include "ReaderLink.h"
 #include "ScriptedPort.h"
 
 #include <QTest>
@@ -14,32 +12,52 @@ QByteArray frameOfLength(int length)
     return ReplyFrame(QByteArray(length - 4, 'A'));
 }
 
-bool exchange(bool longCommand, const QByteArray &text)
-{
-    return longCommand ? SendLongCommand(text) : SendCommand(text);
-}
-
 } // namespace
 
 class ExchangeTest : public QObject {
     Q_OBJECT
 
     FakeLine line;
+    std::unique_ptr<ReaderLink> link;
+    LinkReply last;
+
+    bool SendCommand(const QByteArray &text)
+    {
+        last = link->send(text);
+        return last.complete;
+    }
+    bool SendLongCommand(const QByteArray &text)
+    {
+        last = link->sendLong(text);
+        return last.complete;
+    }
+    bool exchange(bool longCommand, const QByteArray &text)
+    {
+        return longCommand ? SendLongCommand(text) : SendCommand(text);
+    }
+    // A first exchange whose reply text the link keeps, with the line's
+    // counts cleared after it.
+    void primeReplyText()
+    {
+        line.arrive(line.now, ReplyFrame("Sstale"));
+        QVERIFY(SendCommand("S"));
+        line.now += 5;
+        line.writes.clear();
+        line.purges = 0;
+        line.emptyReads = 0;
+    }
 
 private slots:
     void init()
     {
         line = FakeLine{};
-        UseClock([this] { return line.now; });
-        UsePortOpener([this](int, const QString &) { return std::make_unique<ScriptedPort>(line); });
-        QVERIFY(OpenComPort(1, CommMode));
+        last = LinkReply{};
+        link = std::make_unique<ReaderLink>(
+            [this](const QString &, const QString &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
+            [this] { return line.now; });
+        QVERIFY(!link->open("/dev/fake"));
     }
-    void cleanup()
-    {
-        CloseComPort();
-        UsePortOpener({});
-        UseClock({});
-    }
+    void cleanup() { link.reset(); }
 
     void sendsTheFrameInOneWriteAfterThePurge()
     {
@@ -49,8 +67,8 @@ private slots:
         QCOMPARE(line.purges, 1);
         QCOMPARE(line.writes, QList<QByteArray>{QByteArray::fromHex("015335320D")});
         QCOMPARE(line.outputPurges, 0);
-        QCOMPARE(RxCount, 13);
-        QCOMPARE(ReplyText, reply);
+        QCOMPARE(last.rxCount, 13);
+        QCOMPARE(last.text, reply);
     }
 
     void requestTheDeviceDidNotTakeFailsWithoutWaiting_data()
@@ -62,13 +80,13 @@ private slots:
     void requestTheDeviceDidNotTakeFailsWithoutWaiting()
     {
         QFETCH(bool, longCommand);
-        ReplyText = "stale";
+        primeReplyText();
         line.takesWrites = false;
-        line.arrive(0, ReplyFrame("S12345678"));
+        line.arrive(line.now, ReplyFrame("S12345678"));
         QVERIFY(!exchange(longCommand, "I60FFFFFFFFFFFF0500112233445566778899AABBCCDDEEFF"));
         QCOMPARE(line.emptyReads, 0);
-        QCOMPARE(RxCount, 0);
-        QCOMPARE(ReplyText, QByteArray("stale"));
+        QCOMPARE(last.rxCount, 0);
+        QCOMPARE(last.text, ReplyFrame("Sstale"));
         QVERIFY(line.writes.isEmpty());
     }
 
@@ -134,29 +152,29 @@ private slots:
         const QByteArray reply = frameOfLength(1023);
         line.arrive(0, reply);
         QVERIFY(SendLongCommand("O60FFFFFFFFFFFF000A"));
-        QCOMPARE(RxCount, 1023);
-        QCOMPARE(ReplyText, reply);
+        QCOMPARE(last.rxCount, 1023);
+        QCOMPARE(last.text, reply);
         QCOMPARE(line.emptyReads, 0);
     }
 
     void frameOf1024BytesFailsAtOnceWithAnEmptyReply()
     {
-        ReplyText = "stale";
-        line.arrive(0, frameOfLength(1024));
+        primeReplyText();
+        line.arrive(line.now, frameOfLength(1024));
         QVERIFY(!SendLongCommand("O60FFFFFFFFFFFF000A"));
-        QCOMPARE(RxCount, 0);
-        QCOMPARE(ReplyText, QByteArray());
+        QCOMPARE(last.rxCount, 0);
+        QCOMPARE(last.text, QByteArray());
         QCOMPARE(line.emptyReads, 0);
     }
 
     void longerFrameEndsBySilence()
     {
-        ReplyText = "stale";
-        line.arrive(0, frameOfLength(1025));
+        primeReplyText();
+        line.arrive(line.now, frameOfLength(1025));
         QVERIFY(!SendCommand("S"));
         QCOMPARE(line.emptyReads, 301);
-        QCOMPARE(ReplyText, QByteArray("stale"));
-        QCOMPARE(RxCount, 1025 % RxBufferSize);
+        QCOMPARE(last.text, ReplyFrame("Sstale"));
+        QCOMPARE(last.rxCount, 1025 % RxBufferSize);
     }
 
     void wrongChecksumFailsAtOnceAndStillReplacesTheReply()
@@ -165,8 +183,8 @@ private slots:
         reply[reply.size() - 2] = reply[reply.size() - 2] == '0' ? '1' : '0';
         line.arrive(0, reply);
         QVERIFY(!SendCommand("S"));
-        QCOMPARE(ReplyText, reply);
-        QCOMPARE(RxCount, 13);
+        QCOMPARE(last.text, reply);
+        QCOMPARE(last.rxCount, 13);
         QCOMPARE(line.emptyReads, 0);
     }
 
@@ -183,8 +201,8 @@ private slots:
         const QByteArray reply = ReplyFrame("S12345678");
         line.arrive(0, before + reply);
         QVERIFY(SendCommand("S"));
-        QCOMPARE(ReplyText, reply);
-        QCOMPARE(RxCount, 13);
+        QCOMPARE(last.text, reply);
+        QCOMPARE(last.rxCount, 13);
     }
 
     void zeroByteEndsTheTextButNotTheCount()
@@ -192,18 +210,18 @@ private slots:
         const QByteArray reply = ReplyFrame(QByteArray("AB\0CD", 5));
         line.arrive(0, reply);
         QVERIFY(SendCommand("S"));
-        QCOMPARE(RxCount, 9);
-        QCOMPARE(ReplyText, QByteArray("\x02" "AB"));
+        QCOMPARE(last.rxCount, 9);
+        QCOMPARE(last.text, QByteArray("\x02" "AB"));
     }
 
     void secondFrameIsDroppedByTheNextPurge()
     {
         line.arrive(0, ReplyFrame("S11111111") + ReplyFrame("S22222222"));
         QVERIFY(SendCommand("S"));
-        QCOMPARE(ReplyText, ReplyFrame("S11111111"));
+        QCOMPARE(last.text, ReplyFrame("S11111111"));
         line.now += 5;
         QVERIFY(!SendCommand("S"));
-        QCOMPARE(ReplyText, ReplyFrame("S11111111"));
+        QCOMPARE(last.text, ReplyFrame("S11111111"));
     }
 
     void textThatCannotBeFramedIsNotSent_data()
@@ -222,7 +240,7 @@ private slots:
 
     void noOpenPortMeansNoExchange()
     {
-        CloseComPort();
+        link->close();
         QVERIFY(!SendCommand("S"));
         QVERIFY(line.writes.isEmpty());
     }

@@ -34,7 +34,6 @@ class TestLinkDiagnostics : public QObject {
 private slots:
     void cleanup()
     {
-        UseByIdFolder({});
         QLoggingCategory::setFilterRules({});
     }
 
@@ -161,8 +160,8 @@ private slots:
         capture = &log;
         previousHandler = qInstallMessageHandler(captureFrames);
         LogRequestFrame("\x01S52\r", true);
-        RecordExchange({"S", "\x02" "12345678" "3D\r", ExchangeEnd::Complete, 300, {}});
-        RecordExchange({"G", {}, ExchangeEnd::Silence, 300, {}});
+        LogReplyFrame({"S", "\x02" "12345678" "3D\r", ExchangeEnd::Complete, 300, {}});
+        LogReplyFrame({"G", {}, ExchangeEnd::Silence, 300, {}});
         qInstallMessageHandler(previousHandler);
         capture = nullptr;
 
@@ -183,14 +182,13 @@ private slots:
         const QString stable = byId.filePath("usb-Maker_Adapter_A1B2-if00-port0");
         QVERIFY(QFile::link(pty.slavePath(), stable));
         QVERIFY(QFile::link(byId.filePath("gone"), byId.filePath("usb-Unplugged-if00-port0")));
-        UseByIdFolder(byId.path());
 
-        const auto device = SerialDeviceAt(stable);
+        const auto device = SerialDeviceAt(stable, byId.path());
         QVERIFY(device);
         QCOMPARE(device->path, pty.slavePath());
         QCOMPARE(device->byIdPath, stable);
-        QCOMPARE(SerialDeviceAt(pty.slavePath())->byIdPath, stable);
-        QVERIFY(!SerialDeviceAt(byId.filePath("usb-Unplugged-if00-port0")));
+        QCOMPARE(SerialDeviceAt(pty.slavePath(), byId.path())->byIdPath, stable);
+        QVERIFY(!SerialDeviceAt(byId.filePath("usb-Unplugged-if00-port0"), byId.path()));
     }
 
     void summaryTellsWhatTheSystemKnows_data()

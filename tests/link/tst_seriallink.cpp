@@ -1,9 +1,7 @@
-#include "ComPort.h"
-#include "Exchange.h"
 #include "Frame.h"
 #include "PtyPeer.h"
+#include "ReaderLink.h"
 #include "SerialReaderPort.h"
-#include "Settings.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -65,16 +63,15 @@ class SerialLinkTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<PtyPeer> peer;
+    ReaderLink link;
+
+    bool openPeer() { return !link.open(peer->slavePath()); }
 
 private slots:
-    void init()
-    {
-        peer = std::make_unique<PtyPeer>();
-        peer->useAsComPort(1);
-    }
+    void init() { peer = std::make_unique<PtyPeer>(); }
     void cleanup()
     {
-        CloseComPort();
+        link.close();
         peer.reset();
     }
 
@@ -101,17 +98,20 @@ private slots:
         QFETCH(PeerAnswer, answer);
         QFETCH(bool, accepted);
         peer->queue(answer);
-        QVERIFY(OpenComPort(1, CommMode));
-        QCOMPARE(longCommand ? SendLongCommand("S") : SendCommand("S"), accepted);
+        QVERIFY(openPeer());
+        const LinkReply reply = longCommand ? link.sendLong("S") : link.send("S");
+        QCOMPARE(reply.complete, accepted);
         QCOMPARE(peer->requests(), QList<QByteArray>{QByteArray::fromHex("015335320D")});
         if (accepted)
-            QVERIFY(CheckReply(ReplyText.constData(), RxCount));
+            QVERIFY(CheckReply(reply.text.constData(), reply.rxCount));
     }
 
     void secondOpenerIsRefused()
     {
-        QVERIFY(OpenComPort(1, CommMode));
-        QVERIFY(!OpenSerialReaderPort(peer->slavePath(), CommMode));
+        QVERIFY(openPeer());
+        const OpenedPort second = OpenSerialReaderPort(peer->slavePath(), CommMode);
+        QVERIFY(!second.port);
+        QCOMPARE(second.failure.problem, OpenProblem::InUse);
     }
 
     void devicesThatDoNotOpen_data()
@@ -124,37 +124,36 @@ private slots:
     void devicesThatDoNotOpen()
     {
         QFETCH(QString, path);
-        SetPortPathSetting(7, path);
-        QVERIFY(!OpenComPort(7, CommMode));
-        QCOMPARE(OpenPortNo(), 0);
+        const auto failure = link.open(path);
+        QVERIFY(failure);
+        QCOMPARE(failure->devicePath, path);
+        QVERIFY(!link.isOpen());
     }
 
     void switchingPortsLetsTheOldOneGo()
     {
         PtyPeer other;
-        other.useAsComPort(2);
-        QVERIFY(OpenComPort(1, CommMode));
-        QVERIFY(OpenComPort(2, CommMode));
-        QVERIFY(OpenSerialReaderPort(peer->slavePath(), CommMode));
-        QVERIFY(!OpenSerialReaderPort(other.slavePath(), CommMode));
+        QVERIFY(openPeer());
+        QVERIFY(!link.open(other.slavePath()));
+        QVERIFY(OpenSerialReaderPort(peer->slavePath(), CommMode).port);
+        QVERIFY(!OpenSerialReaderPort(other.slavePath(), CommMode).port);
     }
 
     void reopensAfterAFailedOpen()
     {
-        SetPortPathSetting(3, "/dev/kavrel-no-such-port");
-        QVERIFY(OpenComPort(1, CommMode));
-        QVERIFY(!OpenComPort(3, CommMode));
-        QVERIFY(OpenComPort(1, CommMode));
+        QVERIFY(openPeer());
+        QVERIFY(link.open("/dev/kavrel-no-such-port"));
+        QVERIFY(openPeer());
         peer->queue({ReplyFrame("S12345678")});
-        QVERIFY(SendCommand("S"));
+        QVERIFY(link.send("S").complete);
     }
 
     void lineSettingsComeBackOnClose()
     {
         const speed_t before = outputSpeedOf(peer->slavePath());
         QVERIFY(before != B115200);
-        QVERIFY(OpenComPort(1, CommMode));
-        CloseComPort();
+        QVERIFY(openPeer());
+        link.close();
         QCOMPARE(outputSpeedOf(peer->slavePath()), before);
     }
 
@@ -164,7 +163,7 @@ private slots:
         // open before the port takes the device for itself.
         const int filler = ::open(peer->slavePath().toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
         QVERIFY(filler >= 0);
-        QVERIFY(OpenComPort(1, CommMode));
+        QVERIFY(openPeer());
         peer->stopReading();
         fillUntilFull(filler);
         ::close(filler);
@@ -173,21 +172,22 @@ private slots:
 
         QElapsedTimer wall;
         wall.start();
-        QVERIFY(!SendCommand("I60FFFFFFFFFFFF05" + QByteArray(32, '5')));
+        QVERIFY(!link.send("I60FFFFFFFFFFFF05" + QByteArray(32, '5')).complete);
         // One write bound of about a second for the whole frame, not one per piece.
         QVERIFY2(wall.elapsed() < 4000, qPrintable(QString("%1 ms").arg(wall.elapsed())));
 
         peer->resumeReading();
         const QByteArray reply = ReplyFrame("H00" + QByteArray(32, 'A'));
         peer->queue({reply});
-        QVERIFY(SendCommand("H60FFFFFFFFFFFF10"));
-        QCOMPARE(ReplyText, reply);
+        const LinkReply received = link.send("H60FFFFFFFFFFFF10");
+        QVERIFY(received.complete);
+        QCOMPARE(received.text, reply);
         QCOMPARE(peer->requests(), QList<QByteArray>{requestFrame("H60FFFFFFFFFFFF10")});
     }
 
     void vanishedDeviceEndsBySilenceWithoutSpinning()
     {
-        QVERIFY(OpenComPort(1, CommMode));
+        QVERIFY(openPeer());
         // The device goes while the exchange waits for the reply; gone before
         // the request, it would not take the request and the wait would not begin.
         std::thread vanish([this] {
@@ -197,7 +197,7 @@ private slots:
         QElapsedTimer wall;
         wall.start();
         const std::clock_t cpuBefore = std::clock();
-        const bool answered = SendCommand("S");
+        const bool answered = link.send("S").complete;
         vanish.join();
         QVERIFY(!answered);
         const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;

@@ -1,8 +1,8 @@
 #include "CardFile.h"
-#include "ComPort.h"
+#include "ComPorts.h"
 #include "Commands.h"
-#include "Exchange.h"
 #include "LinkExchange.h"
+#include "ReaderLink.h"
 #include "ResidentMemory.h"
 #include "Settings.h"
 #include "SpecialFiles.h"
@@ -25,14 +25,14 @@ constexpr int ComPort = 6;
 const QByteArray Key = "FFFFFFFFFFFF";
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
-bool serialNumberAnswered()
+bool serialNumberAnswered(ReaderLink &link)
 {
-    return JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).accepted();
+    return JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).accepted();
 }
 
-bool cardInField()
+bool cardInField(ReaderLink &link)
 {
-    return JudgeCardId(ExchangeOnLink(CardIdBody())).accepted();
+    return JudgeCardId(ExchangeOnLink(link, CardIdBody())).accepted();
 }
 
 QByteArray localPath(const QString &path)
@@ -100,6 +100,7 @@ double cpuSeconds(qint64 pid)
 class SimHostileTest : public QObject {
     Q_OBJECT
 
+    ReaderLink link;
     QTemporaryDir dir;
 
     // Starts the program and returns the device path it prints first.
@@ -123,7 +124,7 @@ class SimHostileTest : public QObject {
 private slots:
     void cleanup()
     {
-        CloseComPort();
+        link.close();
         RemovePortPathSetting(ComPort);
     }
 
@@ -141,22 +142,22 @@ private slots:
         QVERIFY(process.waitForStarted());
         const QByteArray device = readLine(log, 10000);
         QVERIFY2(device.startsWith("/dev/"), device.constData());
-        QVERIFY(OpenComPort(ComPort, CommMode));
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
 
         // Far more log lines than the pipe and the waiting lines hold.
         for (int i = 0; i < 800; ++i)
-            QVERIFY2(serialNumberAnswered(), qPrintable(QString("exchange %1").arg(i)));
+            QVERIFY2(serialNumberAnswered(link), qPrintable(QString("exchange %1").arg(i)));
 
         // Once the log is read again, the next line says how many were lost.
         QByteArray seen = drain(log, 500);
-        QVERIFY(serialNumberAnswered());
+        QVERIFY(serialNumberAnswered(link));
         seen += drain(log, 500);
         QVERIFY2(seen.contains(" log lines dropped"), seen.right(300).constData());
         QVERIFY2(seen.trimmed().split('\n').last().contains(" out "), seen.right(300).constData());
 
         for (int i = 0; i < 800; ++i)
-            QVERIFY2(serialNumberAnswered(), qPrintable(QString("exchange %1").arg(i)));
-        CloseComPort();
+            QVERIFY2(serialNumberAnswered(link), qPrintable(QString("exchange %1").arg(i)));
+        link.close();
         ::kill(process.processId(), SIGTERM);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
@@ -203,20 +204,20 @@ private slots:
     void saveThroughALinkToARegularFileKeepsTheLink()
     {
         const QString image = dir.filePath(QStringLiteral("card.img"));
-        const QString link = dir.filePath(QStringLiteral("card.link"));
-        QFile::remove(link);
+        const QString linkPath = dir.filePath(QStringLiteral("card.link"));
+        QFile::remove(linkPath);
         QString error;
         QVERIFY(SaveCardFile(image, Card(QByteArray::fromHex("0BADCAFE")), &error));
-        QVERIFY(QFile::link(image, link));
+        QVERIFY(QFile::link(image, linkPath));
         QProcess process;
-        QVERIFY(!start(process, {"--card", link, "--save", link, "--com", QString::number(ComPort)}).isEmpty());
-        QVERIFY(OpenComPort(ComPort, CommMode));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 4, Data)), Data).accepted());
-        CloseComPort();
+        QVERIFY(!start(process, {"--card", linkPath, "--save", linkPath, "--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).accepted());
+        link.close();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(fileType(link), mode_t(S_IFLNK));
+        QCOMPARE(fileType(linkPath), mode_t(S_IFLNK));
         const auto saved = ReadCardFile(image, &error);
         QVERIFY2(saved, qPrintable(error));
         QCOMPARE(saved->block(4), QByteArray::fromHex(Data));
@@ -262,10 +263,10 @@ private slots:
         QVERIFY2(grown < 8 * 1024, qPrintable(QString("resident memory grew by %1 kB").arg(grown)));
 
         // Still serving, still moved by signals, still stopped by one.
-        QVERIFY(OpenComPort(ComPort, CommMode));
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
         ::kill(pid, SIGUSR2);
-        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(), 10000);
-        CloseComPort();
+        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(link), 10000);
+        link.close();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
@@ -276,12 +277,12 @@ private slots:
     {
         QProcess process;
         QVERIFY(!start(process, {"--com", QString::number(ComPort)}).isEmpty());
-        QVERIFY(OpenComPort(ComPort, CommMode));
-        QVERIFY(cardInField());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        QVERIFY(cardInField(link));
         // Were the long line kept, its tail would make "out" part of it.
         process.write(QByteArray(1000, 'o') + "\nout\n");
-        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(), 10000);
-        CloseComPort();
+        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(link), 10000);
+        link.close();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QVERIFY(process.readAllStandardError().contains("longer than"));
@@ -293,13 +294,13 @@ private slots:
         QFile::remove(image);
         QProcess process;
         QVERIFY(!start(process, {"--save", image, "--com", QString::number(ComPort)}).isEmpty());
-        QVERIFY(OpenComPort(ComPort, CommMode));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).accepted());
         const QByteArray other = "FFEEDDCCBBAA99887766554433221100";
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 200, other)), other).accepted());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, other)), other).accepted());
         // A refused write changes nothing and saves nothing new.
-        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(WriteBlockBody("A0A1A2A3A4A5", 5, Data)), Data).accepted());
-        CloseComPort();
+        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody("A0A1A2A3A4A5", 5, Data)), Data).accepted());
+        link.close();
         process.kill();
         QVERIFY(process.waitForFinished(10000));
         QString error;

@@ -1,11 +1,11 @@
 #include "Card.h"
 #include "CardFile.h"
-#include "ComPort.h"
+#include "ComPorts.h"
 #include "Commands.h"
 #include "EmulatorOptions.h"
-#include "Exchange.h"
 #include "Frame.h"
 #include "LinkExchange.h"
+#include "ReaderLink.h"
 #include "Settings.h"
 #include "Version.h"
 
@@ -23,9 +23,9 @@ constexpr int ComPort = 5;
 const QByteArray Key = "FFFFFFFFFFFF";
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
-bool cardInField()
+bool cardInField(ReaderLink &link)
 {
-    return JudgeCardId(ExchangeOnLink(CardIdBody())).accepted();
+    return JudgeCardId(ExchangeOnLink(link, CardIdBody())).accepted();
 }
 
 } // namespace
@@ -35,6 +35,7 @@ bool cardInField()
 class SimProgramTest : public QObject {
     Q_OBJECT
 
+    ReaderLink link;
     QTemporaryDir dir;
 
     // Starts the program and returns the device path it prints first.
@@ -51,7 +52,7 @@ class SimProgramTest : public QObject {
 private slots:
     void cleanup()
     {
-        CloseComPort();
+        link.close();
     }
 
     void servesUntilStopped_data()
@@ -65,35 +66,35 @@ private slots:
     {
         QFETCH(int, stopSignal);
         const QString image = dir.filePath(QStringLiteral("saved.img"));
-        const QString link = dir.filePath(QStringLiteral("reader"));
+        const QString linkPath = dir.filePath(QStringLiteral("reader"));
         QProcess process;
-        const QString device = start(process, {"--com", QString::number(ComPort), "--link", link, "--save", image});
+        const QString device = start(process, {"--com", QString::number(ComPort), "--link", linkPath, "--save", image});
         QVERIFY(device.startsWith(QStringLiteral("/dev/")));
         QCOMPARE(PortPathSetting(ComPort), device);
-        QCOMPARE(QFileInfo(link).symLinkTarget(), device);
+        QCOMPARE(QFileInfo(linkPath).symLinkTarget(), device);
 
-        QVERIFY(OpenComPort(ComPort, CommMode));
-        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 4, Data)), Data).accepted());
-        QVERIFY(cardInField());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QVERIFY(cardInField(link));
 
         // Input lines and signals take the card out and put it back.
         process.write("out\n");
-        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(link), 10000);
         ::kill(process.processId(), SIGUSR1);
-        QTRY_VERIFY_WITH_TIMEOUT(cardInField(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
         ::kill(process.processId(), SIGUSR2);
-        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!cardInField(link), 10000);
         process.write("in\n");
-        QTRY_VERIFY_WITH_TIMEOUT(cardInField(), 10000);
-        CloseComPort();
+        QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
+        link.close();
 
         ::kill(process.processId(), stopSignal);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(PortPathSetting(ComPort).isEmpty());
-        QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+        QVERIFY(!QFileInfo::exists(linkPath) && !QFileInfo(linkPath).isSymLink());
         QString error;
         const auto saved = ReadCardFile(image, &error);
         QVERIFY2(saved, qPrintable(error));
@@ -112,12 +113,12 @@ private slots:
         QProcess process;
         const QString device = start(process, {"--card", image, "--no-card", "--com", QString::number(ComPort)});
         QVERIFY(!device.isEmpty());
-        QVERIFY(OpenComPort(ComPort, CommMode));
-        QVERIFY(!cardInField());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        QVERIFY(!cardInField(link));
         process.write("in\n");
-        QTRY_VERIFY_WITH_TIMEOUT(cardInField(), 10000);
-        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).fields, QByteArray("0BADCAFE"));
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 200))).fields, Data);
+        QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
+        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).fields, QByteArray("0BADCAFE"));
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 200))).fields, Data);
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
@@ -147,23 +148,23 @@ private slots:
         file.close();
         QProcess process;
         QVERIFY(!start(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption).isEmpty());
-        QVERIFY(OpenComPort(ComPort, CommMode));
-        const auto read = [](const QByteArray &key, int block) {
-            return JudgeReadBlock(ExchangeOnLink(ReadBlockBody(key, block))).fields;
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        const auto read = [this](const QByteArray &key, int block) {
+            return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(key, block))).fields;
         };
-        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).fields, block0.left(8));
+        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).fields, block0.left(8));
         const QByteArray keyA = "A0A1A2A3A4A5";
         QCOMPARE(read(keyA, 4), QByteArray("48656C6C6F2C20726561646572210000"));
         QCOMPARE(read(keyA, 5), QByteArray("23303D4A5764717E8B98A5B2BFCCD9E6"));
         QCOMPARE(read(keyA, 6), QByteArray(32, '0'));
         QCOMPARE(read(keyA, 7), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
-        QVERIFY(!JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 4))).accepted());
+        QVERIFY(!JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).accepted());
         QCOMPARE(read(Key, 0), block0);
         QCOMPARE(read(Key, 8), QByteArray(32, '0'));
         QCOMPARE(read(Key, 11), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
         QCOMPARE(read(Key, 200), QByteArray(32, '0'));
         QCOMPARE(read(Key, 255), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
-        CloseComPort();
+        link.close();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);

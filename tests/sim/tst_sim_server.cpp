@@ -1,9 +1,9 @@
-#include "ComPort.h"
+#include "ComPorts.h"
 #include "Commands.h"
 #include "EmulatorServer.h"
-#include "Exchange.h"
 #include "Frame.h"
 #include "LinkExchange.h"
+#include "ReaderLink.h"
 #include "Settings.h"
 
 #include <QElapsedTimer>
@@ -25,20 +25,20 @@ const QByteArray InconsistentTail = "AD8522DFCEBBCADDBACE";
 const QByteArray UidHex = DefaultUid.toHex().toUpper();
 
 // Raw bytes on the open port, for what the exchange hides (echo, noise).
-void writeRaw(const QByteArray &bytes)
+void writeRaw(ReaderLink &link, const QByteArray &bytes)
 {
-    ComPortHandle()->write(bytes.constData(), int(bytes.size()));
+    link.port()->write(bytes.constData(), int(bytes.size()));
 }
 
 // count bytes from the line; fewer when it stays silent for two seconds.
-QByteArray readRaw(int count)
+QByteArray readRaw(ReaderLink &link, int count)
 {
     QByteArray bytes;
     QElapsedTimer silence;
     silence.start();
     while (bytes.size() < count && silence.elapsed() < 2000) {
         char byte = 0;
-        if (ComPortHandle()->readByte(byte)) {
+        if (link.port()->readByte(byte)) {
             bytes += byte;
             silence.restart();
         }
@@ -54,20 +54,21 @@ QByteArray zeros(int blocks)
 } // namespace
 
 // The emulator on a pseudo-terminal, driven through the program's own link:
-// OpenComPort finds it through the settings file, SendCommand talks to it.
+// the link opens the device COM 1 stands for in the settings file and talks to it.
 class SimServerTest : public QObject {
     Q_OBJECT
 
+    ReaderLink link;
     std::unique_ptr<EmulatorServer> server;
 
     void serve(EmulatorOptions options = {})
     {
-        CloseComPort();
+        link.close();
         server = std::make_unique<EmulatorServer>(std::move(options));
         QVERIFY(server->start());
         QVERIFY(!server->slavePath().isEmpty());
         SetPortPathSetting(ComPort, server->slavePath());
-        QVERIFY(OpenComPort(ComPort, CommMode));
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
     }
 
 private slots:
@@ -77,7 +78,7 @@ private slots:
     }
     void cleanup()
     {
-        CloseComPort();
+        link.close();
         server.reset();
         RemovePortPathSetting(ComPort);
     }
@@ -102,7 +103,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, longCommand);
         QFETCH(QByteArray, replyBody);
-        const Reply reply = ExchangeOnLink(body, longCommand);
+        const Reply reply = ExchangeOnLink(link, body, longCommand);
         QVERIFY(reply.exchanged);
         QCOMPARE(reply.text, ReplyFrame(replyBody));
         QCOMPARE(reply.rxCount, int(replyBody.size()) + 4);
@@ -110,19 +111,19 @@ private slots:
 
     void judgesAcceptEveryReply()
     {
-        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
-        QCOMPARE(JudgeVersion(ExchangeOnLink(VersionBody())).fields, QByteArray(DefaultVersion));
-        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).fields, UidHex);
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(WriteBlockBody(Key, 130, Data)), Data).accepted());
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 130))).fields, Data);
-        const auto sector = JudgeReadSector(ExchangeOnLink(ReadSectorBody(Key, 32), true));
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
+        QCOMPARE(JudgeVersion(ExchangeOnLink(link, VersionBody())).fields, QByteArray(DefaultVersion));
+        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).fields, UidHex);
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 130, Data)), Data).accepted());
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 130))).fields, Data);
+        const auto sector = JudgeReadSector(ExchangeOnLink(link, ReadSectorBody(Key, 32), true));
         QVERIFY(sector.accepted());
         QCOMPARE(sector.fields.size(), 15);
         QCOMPARE(sector.fields[2], Data);
-        const auto run = JudgeReadSectorRun(ExchangeOnLink(ReadSectorRunBody(Key, 22, 10), true));
+        const auto run = JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(Key, 22, 10), true));
         QVERIFY(run.accepted());
         QCOMPARE(run.fields.size(), 10);
-        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
+        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
                                   "FF078069FFFFFFFFFFFF")
                     .accepted());
         QCOMPARE(server->block(7), QByteArray::fromHex("A0A1A2A3A4A5FF078069FFFFFFFFFFFF"));
@@ -131,34 +132,34 @@ private slots:
     void wrongKeyThenNewKey()
     {
         // A refusal is 7 bytes long, so the judge stops at the length.
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(ReadBlockBody("A0A1A2A3A4A5", 4))).refusal, Refusal::Length);
-        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).refusal, Refusal::Length);
+        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
                                   "FF078069FFFFFFFFFFFF")
                     .accepted());
-        QCOMPARE(ExchangeOnLink(ReadBlockBody(Key, 4)).text, ReplyFrame("H02"));
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(ReadBlockBody("A0A1A2A3A4A5", 4))).accepted());
+        QCOMPARE(ExchangeOnLink(link, ReadBlockBody(Key, 4)).text, ReplyFrame("H02"));
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).accepted());
     }
 
     void inconsistentTailLocksTheSector()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sector 1: .*inconsistent")));
         // The key write is accepted: the tail comes back as written.
-        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(WriteTrailerBody(Key, 7, Key, InconsistentTail)), InconsistentTail)
-                    .accepted());
-        QCOMPARE(ReplyText, ReplyFrame("I00000000000000" + InconsistentTail));
-        QCOMPARE(ExchangeOnLink(ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 8))).accepted());
+        const Reply written = ExchangeOnLink(link, WriteTrailerBody(Key, 7, Key, InconsistentTail));
+        QVERIFY(JudgeWriteTrailer(written, InconsistentTail).accepted());
+        QCOMPARE(written.text, ReplyFrame("I00000000000000" + InconsistentTail));
+        QCOMPARE(ExchangeOnLink(link, ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 8))).accepted());
     }
 
     void cardInAndOut()
     {
         server->setCardPresent(false);
         QVERIFY(!server->cardPresent());
-        QCOMPARE(ExchangeOnLink(CardIdBody()).text, ReplyFrame("G01"));
-        QCOMPARE(JudgeCardId(ExchangeOnLink(CardIdBody())).refusal, Refusal::Length);
-        QVERIFY(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).accepted());
+        QCOMPARE(ExchangeOnLink(link, CardIdBody()).text, ReplyFrame("G01"));
+        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).refusal, Refusal::Length);
+        QVERIFY(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).accepted());
         server->setCardPresent(true);
-        QVERIFY(JudgeCardId(ExchangeOnLink(CardIdBody())).accepted());
+        QVERIFY(JudgeCardId(ExchangeOnLink(link, CardIdBody())).accepted());
     }
 
     void faults_data()
@@ -192,7 +193,7 @@ private slots:
         QCOMPARE(server->faults(), faults);
         QElapsedTimer timer;
         timer.start();
-        const Reply reply = ExchangeOnLink(body, longCommand);
+        const Reply reply = ExchangeOnLink(link, body, longCommand);
         QVERIFY(timer.elapsed() >= atLeastMs);
         QCOMPARE(reply.exchanged, exchanged);
         QCOMPARE(reply.rxCount, rxCount);
@@ -215,17 +216,18 @@ private slots:
         QFETCH(ReplyFaults, faults);
         QFETCH(QByteArray, bytes);
         server->setFaults(faults);
-        writeRaw("\x01" "G46\r");
-        QCOMPARE(readRaw(int(bytes.size())), bytes);
+        writeRaw(link, "\x01" "G46\r");
+        QCOMPARE(readRaw(link, int(bytes.size())), bytes);
     }
 
     void noReplyCarriesNothingOut()
     {
         server->setFaults(ReplyFaults{.noReply = true});
-        QVERIFY(!ExchangeOnLink(WriteBlockBody(Key, 4, Data)).exchanged);
+        QVERIFY(!ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)).exchanged);
         server->setFaults({});
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(ReadBlockBody(Key, 4))).accepted());
-        QCOMPARE(ReplyText, ReplyFrame("H00" + zeros(1)));
+        const Reply read = ExchangeOnLink(link, ReadBlockBody(Key, 4));
+        QVERIFY(JudgeReadBlock(read).accepted());
+        QCOMPARE(read.text, ReplyFrame("H00" + zeros(1)));
         QCOMPARE(server->block(4), QByteArray(16, '\0'));
     }
 
@@ -236,10 +238,11 @@ private slots:
         serve(std::move(options));
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(ExchangeOnLink(ReadSectorBody(Key, 1), true).exchanged);
+        const Reply sector = ExchangeOnLink(link, ReadSectorBody(Key, 1), true);
+        QVERIFY(sector.exchanged);
         // The last of 103 bytes starts 102 byte times (10 bits each) after the first.
         QVERIFY(timer.elapsed() >= 102 * 10 * 1000 / 9600);
-        QCOMPARE(RxCount, 103);
+        QCOMPARE(sector.rxCount, 103);
     }
 
     void badInputNeverStalls_data()
@@ -255,12 +258,12 @@ private slots:
     void badInputNeverStalls()
     {
         QFETCH(QByteArray, junk);
-        writeRaw(junk);
+        writeRaw(link, junk);
         // Nothing answers the junk: the first bytes back answer the G after it.
-        writeRaw("\x01" "G46\r");
+        writeRaw(link, "\x01" "G46\r");
         const QByteArray reply = ReplyFrame("G00" + UidHex);
-        QCOMPARE(readRaw(int(reply.size())), reply);
-        QVERIFY(JudgeSerialNumber(ExchangeOnLink(SerialNumberBody())).accepted());
+        QCOMPARE(readRaw(link, int(reply.size())), reply);
+        QVERIFY(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).accepted());
     }
 
     void logShowsFramesBothWays()
@@ -270,8 +273,8 @@ private slots:
         EmulatorOptions options;
         options.frameLog = [&](const QString &line) { lines.append(line); };
         serve(std::move(options));
-        writeRaw("\x01S53\r");
-        QVERIFY(ExchangeOnLink(SerialNumberBody()).exchanged);
+        writeRaw(link, "\x01S53\r");
+        QVERIFY(ExchangeOnLink(link, SerialNumberBody()).exchanged);
         server->stop();
         QCOMPARE(lines.size(), 3);
         const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
@@ -293,7 +296,7 @@ private slots:
                 received.release();
         };
         serve(std::move(options));
-        writeRaw("\x01S52\r");
+        writeRaw(link, "\x01S52\r");
         QVERIFY(received.tryAcquire(1, 10000));
         QElapsedTimer timer;
         timer.start();

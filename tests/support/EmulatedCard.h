@@ -2,7 +2,7 @@
 
 #include "Card.h"
 #include "CardGeometry.h"
-#include "ComPort.h"
+#include "ReaderLink.h"
 #include "EmulatorServer.h"
 
 #include <QMap>
@@ -125,18 +125,19 @@ private:
     std::unique_ptr<EmulatorServer> server_;
 };
 
-// The emulator opened as the process's reader.
+// The emulator, opened on a link of its own.
 class EmulatedReader : public CountingEmulator {
 public:
     explicit EmulatedReader(const Card &card, int baud = 0)
         : CountingEmulator(card, baud)
     {
-        opened_ = CountingEmulator::started() && OpenDevicePort(path(), CommMode);
+        opened_ = CountingEmulator::started() && !link_.open(path());
     }
-    ~EmulatedReader() { CloseComPort(); }
 
     bool started() const { return opened_; }
+    ReaderLink &link() { return link_; }
 
 private:
+    ReaderLink link_;
     bool opened_ = false;
 };

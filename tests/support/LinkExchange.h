@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Exchange.h"
-#include "Reply.h"
+#include "ReaderLink.h"
+#include "ReaderSession.h"
 
 #include <QByteArray>
 
-// One exchange on the open port, as the judges take it.
-inline Reply ExchangeOnLink(const QByteArray &body, bool longCommand = false)
+// One exchange of a raw body on the link, as the judges take it: for talking
+// to the emulator with bodies a session would never send.
+inline Reply ExchangeOnLink(ReaderLink &link, const QByteArray &body, bool longCommand = false)
 {
-    const bool ok = longCommand ? SendLongCommand(body) : SendCommand(body);
-    return {ok, RxCount, ReplyText};
+    return ReplyOf(longCommand ? link.sendLong(body) : link.send(body));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComPort.h"
+#include "DeviceAccess.h"
 #include "ReaderPort.h"
 
 #include <chrono>
@@ -21,22 +21,20 @@ public:
     }
 };
 
-// Puts a fake opener in place for one test and the serial ports back after it.
-class PortOpenerScope {
-public:
-    explicit PortOpenerScope(bool portsOpen)
+// Devices for a window under test: every open gives a silent port, or every
+// open is refused, as the test sets; opens are counted.
+struct SilentDevices {
+    bool portsOpen = true;
+    int opened = 0;
+
+    DeviceAccess access()
     {
-        UsePortOpener([portsOpen](int, const QString &) -> std::unique_ptr<ReaderPort> {
-            if (!portsOpen)
-                return nullptr;
-            return std::make_unique<SilentPort>();
-        });
+        return {[this](const QString &path, const QString &) -> OpenedPort {
+                    ++opened;
+                    if (!portsOpen)
+                        return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}}};
+                    return {std::make_unique<SilentPort>(), {}};
+                },
+                SystemByIdFolder};
     }
-    ~PortOpenerScope()
-    {
-        CloseComPort();
-        UsePortOpener({});
-    }
-    PortOpenerScope(const PortOpenerScope &) = delete;
-    PortOpenerScope &operator=(const PortOpenerScope &) = delete;
 };

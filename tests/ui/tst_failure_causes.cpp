@@ -1,4 +1,3 @@
-#include "ComPort.h"
 #include "FakeTone.h"
 #include "Frame.h"
 #include "GuardedTestMain.h"
@@ -93,8 +92,6 @@ private slots:
     void cleanup()
     {
         form.reset();
-        CloseComPort();
-        UsePortOpener({});
     }
 
     void causesGoToAWarningCategoryThatIsOnByDefault()
@@ -123,11 +120,12 @@ private slots:
     // through the port seam as the serial port reports it.
     void permissionRefused()
     {
-        UsePortOpener([](int portNo, const QString &) -> std::unique_ptr<ReaderPort> {
-            RecordOpenFailure({QStringLiteral("/dev/ttyUSB%1").arg(portNo - 1), OpenProblem::PermissionDenied,
-                               "Permission denied", {}});
-            return nullptr;
-        });
+        QVERIFY(SetPortPathSetting(3, "/dev/ttyUSB2"));
+        const auto refuse = [](const QString &path, const QString &) {
+            return OpenedPort{nullptr, {path, OpenProblem::PermissionDenied, "Permission denied", {}}};
+        };
+        form = std::make_unique<TfrmMain>(tone, DeviceAccess{refuse, SystemByIdFolder});
+        form->show();
         expectWarning(3, "dialout");
         linkOn(3);
         QCOMPARE(lines(), QStringList{"Error!"});

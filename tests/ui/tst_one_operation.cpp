@@ -1,4 +1,3 @@
-#include "ComPort.h"
 #include "FakeTone.h"
 #include "Frame.h"
 #include "GuardedTestMain.h"
@@ -58,7 +57,6 @@ private slots:
     void cleanup()
     {
         form.reset();
-        CloseComPort();
         reader.reset();
     }
 
@@ -85,7 +83,7 @@ private slots:
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{300, 300}}));
         QCOMPARE(lines(), QStringList{"Error!"});
         QVERIFY(form->isVisible());
-        QCOMPARE(OpenPortNo(), 1);
+        QCOMPARE(form->OpenPortNo(), 1);
         // Nothing comes of the dropped clicks later either.
         QTest::qWait(400);
         QCOMPARE(tone.calls.size(), 1);

@@ -1,4 +1,3 @@
-#include "ComPort.h"
 #include "FakeTone.h"
 #include "GuardedTestMain.h"
 #include "SilentPort.h"
@@ -61,6 +60,7 @@ class TestOperationFrame : public QObject {
     Q_OBJECT
 
     FakeTone tone;
+    SilentDevices devices;
     std::unique_ptr<TfrmMain> form;
     QListWidget *list = nullptr;
     QLineEdit *edRead = nullptr;
@@ -78,7 +78,8 @@ private slots:
     {
         QSettings("TIRAX", "KAVRELConfig").clear();
         tone = FakeTone();
-        form = std::make_unique<TfrmMain>(tone);
+        devices = SilentDevices{};
+        form = std::make_unique<TfrmMain>(tone, devices.access());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         list = form->findChild<QListWidget *>("lstState");
@@ -89,8 +90,6 @@ private slots:
     void cleanup()
     {
         form.reset();
-        CloseComPort();
-        UsePortOpener({});
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
     }
@@ -129,7 +128,7 @@ private slots:
     {
         QFETCH(int, port);
         QFETCH(QString, line);
-        PortOpenerScope opener(false);
+        devices.portsOpen = false;
         form->ComPortNo = port;
         edRead->setText("old data");
         bool worked = false;
@@ -150,7 +149,6 @@ private slots:
 
     void workRunsInTheBusyStateOnTheOpenPort()
     {
-        PortOpenerScope opener(true);
         form->ComPortNo = 3;
         form->AddLine("line of the last operation");
         edRead->setText("old data");
@@ -159,7 +157,7 @@ private slots:
         form->RunOperation(edRead, [&] {
             ++runs;
             [&] {
-                QCOMPARE(OpenPortNo(), 3);
+                QCOMPARE(form->OpenPortNo(), 3);
                 QVERIFY(allCommandButtonsEnabled(false));
                 QCOMPARE(pointer(), Qt::WaitCursor);
                 QCOMPARE(list->count(), 0);
@@ -185,7 +183,6 @@ private slots:
     {
         QFETCH(bool, outcome);
         QFETCH(int, frequency);
-        PortOpenerScope opener(true);
         bool buttonsGreyAtTheTone = false;
         tone.onBeep = [&] { buttonsGreyAtTheTone = allCommandButtonsEnabled(false); };
 
@@ -205,7 +202,6 @@ private slots:
 
     void messagesGoThroughBeforeTheWorkAndBeforeTheTone()
     {
-        PortOpenerScope opener(true);
         bool earlyDelivered = false;
         bool lateDelivered = false;
         bool earlyBeforeWork = false;
@@ -225,15 +221,14 @@ private slots:
 
     void closeRequestTakesEffectAtTheNextMessagePoint()
     {
-        PortOpenerScope opener(true);
         form->ComPortNo = 5;
         bool openWhileWorking = false;
         bool closedAtTheTone = false;
-        tone.onBeep = [&] { closedAtTheTone = OpenPortNo() == 0 && !form->isVisible(); };
+        tone.onBeep = [&] { closedAtTheTone = form->OpenPortNo() == 0 && !form->isVisible(); };
 
         form->RunOperation(nullptr, [&] {
             QMetaObject::invokeMethod(form.get(), [&] { form->close(); }, Qt::QueuedConnection);
-            openWhileWorking = OpenPortNo() == 5 && form->isVisible();
+            openWhileWorking = form->OpenPortNo() == 5 && form->isVisible();
             return true;
         });
 
@@ -245,7 +240,6 @@ private slots:
 
     void exceptionFromTheWorkLeavesTheBusyState()
     {
-        PortOpenerScope opener(true);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  form->RunOperation(nullptr, []() -> bool { throw std::runtime_error("lost"); }));
         QVERIFY(allCommandButtonsEnabled(true));
@@ -263,7 +257,7 @@ private slots:
     void cardButtonsRunTheFrameOnTheHeldPort()
     {
         QFETCH(QString, button);
-        PortOpenerScope opener(false);
+        devices.portsOpen = false;
         form->SetCommandButtons(true);
         form->ComPortNo = 3;
         // A tail that would lock the sector stops a key write before the port.

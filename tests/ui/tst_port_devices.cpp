@@ -1,4 +1,3 @@
-#include "ComPort.h"
 #include "FakeTone.h"
 #include "Frame.h"
 #include "GuardedTestMain.h"
@@ -86,13 +85,11 @@ private slots:
         byId = std::make_unique<QTemporaryDir>();
         stableName = byId->filePath("usb-Maker_Reader_Adapter_A1B2-if00-port0");
         QVERIFY(QFile::link(adapter->slavePath(), stableName));
-        UseByIdFolder(byId->path());
     }
 
     void cleanup()
     {
         form.reset();
-        UseByIdFolder({});
         byId.reset();
         adapter.reset();
     }
@@ -102,7 +99,7 @@ private slots:
         SetPortPathSetting(1, adapter->slavePath());
         SetPortPathSetting(3, stableName);
         SetPortPathSetting(5, "/dev/kavrel-no-such-device");
-        form = std::make_unique<TfrmMain>(tone);
+        form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
 
         QCOMPARE(toolTipOf(1), "COM 1: " + adapter->slavePath() + " - present");
         QCOMPARE(toolTipOf(3), "COM 3: " + stableName + " (" + adapter->slavePath() + ") - present");
@@ -121,7 +118,7 @@ private slots:
 
     void toolTipsAreMadeAfreshWhenTheListOpens()
     {
-        form = std::make_unique<TfrmMain>(tone);
+        form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();
         QVERIFY(toolTipOf(2).startsWith("COM 2: /dev/ttyS1 - "));
         SetPortPathSetting(2, adapter->slavePath());
@@ -135,7 +132,7 @@ private slots:
         settingsFile().setValue("ScanCommNo", 3);
         settingsFile().setValue("DefaultKey", "A0A1A2A3A4A5");
         SetPortPathSetting(7, "/dev/ttyACM0");
-        form = std::make_unique<TfrmMain>(tone);
+        form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();
         QCOMPARE(ports()->currentText(), QString("3"));
         const QMap<QString, QString> before = storedSettings();
@@ -179,29 +176,28 @@ private slots:
         PtyPeer second;
         first.useAsComPort(2);
         settingsFile().setValue("ScanCommNo", 2);
-        form = std::make_unique<TfrmMain>(tone);
+        form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();
         auto *link = form->findChild<QPushButton *>("btnLink");
         first.queue({ReplyFrame("S11111111")});
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(tone.calls.constLast().frequencyHz, 1000);
-        QCOMPARE(OpenDevicePath(), first.slavePath());
+        QCOMPARE(form->OpenDevicePath(), first.slavePath());
 
         QVERIFY(form->AssignPortDevice(2, second.slavePath()));
-        QCOMPARE(OpenDevicePath(), first.slavePath());
+        QCOMPARE(form->OpenDevicePath(), first.slavePath());
 
         second.queue({ReplyFrame("S22222222")});
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(tone.calls.constLast().frequencyHz, 1000);
-        QCOMPARE(OpenDevicePath(), second.slavePath());
+        QCOMPARE(form->OpenDevicePath(), second.slavePath());
         QVERIFY(second.requests().constFirst().startsWith("\x01S"));
         QCOMPARE(first.requests().size(), 2); // S and V of the first link only
-        CloseComPort();
     }
 
     void aWriteTheFileDoesNotTakeIsShownAndChangesNothing()
     {
-        form = std::make_unique<TfrmMain>(tone);
+        form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();
         ports()->setCurrentIndex(3);
         // A plain file where the settings folder should be: nothing can be

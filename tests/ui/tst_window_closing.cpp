@@ -1,5 +1,4 @@
 #include "CloseOnSignals.h"
-#include "ComPort.h"
 #include "FakeTone.h"
 #include "GuardedTestMain.h"
 #include "OpenFailureCause.h"
@@ -38,14 +37,15 @@ private slots:
     {
         QFETCH(QString, way);
         QFETCH(bool, portOpen);
-        PortOpenerScope opener(true);
+        SilentDevices devices;
         FakeTone tone;
-        TfrmMain form(tone);
+        TfrmMain form(tone, devices.access());
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.ComPortNo = 3;
         if (portOpen)
-            QVERIFY(OpenComPort(3, CommMode));
-        QCOMPARE(OpenPortNo(), portOpen ? 3 : 0);
+            QVERIFY(!form.OpenComPort());
+        QCOMPARE(form.OpenPortNo(), portOpen ? 3 : 0);
 
         if (way == "Exit button") {
             QTest::mouseClick(form.findChild<QPushButton *>("btnExit"), Qt::LeftButton);
@@ -59,7 +59,7 @@ private slots:
         }
 
         QVERIFY(!form.isVisible());
-        QCOMPARE(OpenPortNo(), 0);
+        QCOMPARE(form.OpenPortNo(), 0);
         QVERIFY(tone.calls.isEmpty());
     }
 
@@ -83,34 +83,28 @@ private slots:
         CloseOnSignals watcher(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(OpenComPort(2, CommMode));
+        form.ComPortNo = 2;
+        QVERIFY(!form.OpenComPort());
         QVERIFY(!PortLockHolder(reader.slavePath()).isEmpty());
 
         QCOMPARE(std::raise(signalNo), 0);
 
         QTRY_VERIFY(!form.isVisible());
-        QCOMPARE(OpenPortNo(), 0);
+        QCOMPARE(form.OpenPortNo(), 0);
         QCOMPARE(PortLockHolder(reader.slavePath()), QString());
         QVERIFY(tone.calls.isEmpty());
     }
 
     void startUpOpensNoPort()
     {
-        int opened = 0;
-        UsePortOpener([&](int, const QString &) -> std::unique_ptr<ReaderPort> {
-            ++opened;
-            return std::make_unique<SilentPort>();
-        });
+        SilentDevices devices;
         QSettings("TIRAX", "KAVRELConfig").setValue("ScanCommNo", 4);
-        {
-            FakeTone tone;
-            TfrmMain form(tone);
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
-        }
-        UsePortOpener({});
-        QCOMPARE(opened, 0);
-        QCOMPARE(OpenPortNo(), 0);
+        FakeTone tone;
+        TfrmMain form(tone, devices.access());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(devices.opened, 0);
+        QCOMPARE(form.OpenPortNo(), 0);
     }
 };
 

@@ -1,8 +1,8 @@
-#include "DevicePath.h"
+#include "ComPorts.h"
 
 #include "Settings.h"
 
-QString DevicePath(int portNo)
+QString ComPortDevice(int portNo)
 {
     const QString configured = PortPathSetting(portNo);
     if (!configured.isEmpty())

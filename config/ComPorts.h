@@ -4,4 +4,4 @@
 
 // The device that COM port n stands for: the settings file's "Ports/COM<n>"
 // when set, else /dev/ttyS<n-1>, the usual Linux numbering of COM ports.
-QString DevicePath(int portNo);
+QString ComPortDevice(int portNo);

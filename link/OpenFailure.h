@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Why a port did not open, for the operator: the device, what went wrong and,
+// for a port in use, who holds it.
+
+enum class OpenProblem { NoSuchDevice, PermissionDenied, InUse, Other };
+
+struct OpenFailure {
+    QString devicePath;
+    OpenProblem problem = OpenProblem::Other;
+    QString systemText;
+    QString holder; // "program (process N)" when the lock file tells, else empty
+};
+
+// One sentence for the operator: the device, the reason and the fix.
+QString OpenFailureText(const OpenFailure &failure);

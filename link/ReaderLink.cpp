@@ -1,0 +1,135 @@
+#include "ReaderLink.h"
+
+#include "Frame.h"
+
+ReaderLink::ReaderLink(PortOpener opener, MsClock clock)
+    : opener_(std::move(opener))
+    , clock_(std::move(clock))
+{
+}
+
+std::optional<OpenFailure> ReaderLink::open(const QString &devicePath, const QString &mode)
+{
+    if (port_ && devicePath_ == devicePath)
+        return std::nullopt;
+    close();
+    OpenedPort opened = opener_(devicePath, mode);
+    if (!opened.port) {
+        if (opened.failure.devicePath.isEmpty())
+            opened.failure.devicePath = devicePath;
+        return opened.failure;
+    }
+    port_ = std::move(opened.port);
+    devicePath_ = devicePath;
+    return std::nullopt;
+}
+
+void ReaderLink::close()
+{
+    port_.reset();
+    devicePath_.clear();
+}
+
+// The whole request in one write, so a device that stops reading costs one
+// write bound, not one per piece.
+bool ReaderLink::sendRequest(const QByteArray &text)
+{
+    const int length = int(text.size());
+    const auto checksum = ByteToHex(CalcChecksum(text.constData(), length));
+    const QByteArray frame = SOH + text + QByteArray(checksum.data(), 2) + CR;
+    const bool taken = port_->write(frame.constData(), int(frame.size()));
+    LogRequestFrame(frame, taken);
+    return taken;
+}
+
+// Stores one received byte; true when it completes a frame.
+bool ReaderLink::takeByte(char byte)
+{
+    if (byte == STX)
+        rxCount_ = 0;
+    rxBuffer_[rxCount_] = byte;
+    rxCount_ = (rxCount_ + 1) % RxBufferSize;
+    return byte == CR && rxBuffer_[0] == STX;
+}
+
+// The result, with its detail kept for the operator's messages.
+LinkReply ReaderLink::ended(ExchangeDetail &detail, ExchangeEnd end, bool complete)
+{
+    detail.end = end;
+    if (end != ExchangeEnd::NotSent)
+        detail.received = QByteArray(rxBuffer_.data(), rxCount_);
+    LogReplyFrame(detail);
+    return {complete, rxCount_, replyText_, detail};
+}
+
+// A port whose device is gone ends the exchange at once with the device's words.
+std::optional<LinkReply> ReaderLink::portFailed(ExchangeDetail &detail)
+{
+    detail.portFailure = port_->failure();
+    if (detail.portFailure.isEmpty())
+        return std::nullopt;
+    // The request may still be in the driver; the device is gone, so the
+    // failure is reported now.
+    return ended(detail, ExchangeEnd::PortFailed, false);
+}
+
+// Reads until a complete frame, the end of the silence, or a failed device.
+LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs)
+{
+    std::uint32_t last = clock_();
+    for (;;) {
+        char byte = 0;
+        if (port_->readByte(byte)) {
+            last = clock_();
+            if (takeByte(byte)) {
+                // A frame of exactly 1024 bytes wraps the count to 0: the zero
+                // byte lands on the STX and the reply is empty.
+                rxBuffer_[rxCount_] = 0;
+                replyText_ = QByteArray(rxBuffer_.data());
+                const bool good = CheckReply(rxBuffer_.data(), rxCount_);
+                return ended(detail, good ? ExchangeEnd::Complete : ExchangeEnd::WrongChecksum, good);
+            }
+        } else if (auto failed = portFailed(detail)) {
+            return *failed;
+        } else if (std::uint32_t(clock_() - last) > timeoutMs) {
+            // A silence of exactly the time-out does not end the wait. What
+            // the driver still holds of the request would reach the card
+            // after the failure was reported, so it goes.
+            port_->purgeOutput();
+            const bool frameBegun = rxCount_ > 0 && rxBuffer_[0] == STX;
+            return ended(detail, frameBegun ? ExchangeEnd::CutOff : ExchangeEnd::Silence, false);
+        }
+    }
+}
+
+LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs)
+{
+    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs, {}};
+    // The length travels in one byte, so a longer text cannot be framed.
+    if (!port_ || text.isEmpty() || text.size() > 255)
+        return ended(detail, ExchangeEnd::NotSent, false);
+    if (auto failed = portFailed(detail))
+        return *failed;
+
+    port_->purgeInput();
+    rxCount_ = 0;
+    // A request the device did not take fails as silence does; its bytes are
+    // gone, so none of them reach the card later.
+    if (!sendRequest(text)) {
+        if (auto failed = portFailed(detail))
+            return *failed;
+        return ended(detail, ExchangeEnd::NotSent, false);
+    }
+    return receive(detail, timeoutMs);
+}
+
+LinkReply ReaderLink::receiveNext(unsigned timeoutMs)
+{
+    ExchangeDetail detail{{}, {}, ExchangeEnd::NotSent, timeoutMs, {}};
+    if (!port_)
+        return ended(detail, ExchangeEnd::NotSent, false);
+    if (auto failed = portFailed(detail))
+        return *failed;
+    rxCount_ = 0;
+    return receive(detail, timeoutMs);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "LinkDiagnostics.h"
+#include "MsClock.h"
+#include "ReaderPort.h"
+#include "SerialReaderPort.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+inline constexpr int RxBufferSize = 1024;
+inline constexpr unsigned ShortTimeoutMs = 300;
+inline constexpr unsigned LongTimeoutMs = 2000;
+inline const QString CommMode = QStringLiteral("115200,n,8,1");
+
+// What one exchange brought back.
+struct LinkReply {
+    // A complete reply frame whose checksum matches.
+    bool complete = false;
+    // The frame's length with its STX and CR, counted in the 1024-byte ring
+    // the reply is gathered in (a frame of exactly 1024 bytes counts 0).
+    int rxCount = 0;
+    // The frame as text up to its first zero byte. An exchange that brings no
+    // frame leaves the text of the link's last one.
+    QByteArray text;
+    // How the exchange ended, what came and, for a gone device, its words.
+    ExchangeDetail detail;
+};
+
+// The reader's line: one port, opened by device path, and the exchange on it.
+// One command goes out, one reply comes back. Each program, and each test,
+// holds its own link.
+class ReaderLink {
+public:
+    explicit ReaderLink(PortOpener opener = OpenSerialReaderPort, MsClock clock = MonotonicMilliseconds);
+
+    // Opens the device; the port open under that path is kept untouched, any
+    // other is closed first. Empty when open, else why it did not open.
+    [[nodiscard]] std::optional<OpenFailure> open(const QString &devicePath, const QString &mode = CommMode);
+    void close();
+    bool isOpen() const { return port_ != nullptr; }
+    // The device the open port was opened as; empty when none is open.
+    const QString &devicePath() const { return devicePath_; }
+    // The open port itself, for the raw bytes an exchange hides (an echo,
+    // noise); null when none is open.
+    ReaderPort *port() const { return port_.get(); }
+
+    // Purges what has arrived, sends the text in one frame and waits for the
+    // reply until the line has been silent for longer than the time-out
+    // (300 ms, or 2000 ms for the sector reads); bytes that keep coming keep
+    // the wait going.
+    LinkReply send(const QByteArray &text) { return exchange(text, ShortTimeoutMs); }
+    LinkReply sendLong(const QByteArray &text) { return exchange(text, LongTimeoutMs); }
+    LinkReply exchange(const QByteArray &text, unsigned timeoutMs);
+
+    // The next reply frame on the line, without purging or sending anything:
+    // for dropping the late replies to requests given up on, until the one
+    // asked for comes.
+    LinkReply receiveNext(unsigned timeoutMs);
+
+private:
+    bool sendRequest(const QByteArray &text);
+    bool takeByte(char byte);
+    LinkReply ended(ExchangeDetail &detail, ExchangeEnd end, bool complete);
+    std::optional<LinkReply> portFailed(ExchangeDetail &detail);
+    LinkReply receive(ExchangeDetail &detail, std::uint32_t timeoutMs);
+
+    PortOpener opener_;
+    MsClock clock_;
+    std::unique_ptr<ReaderPort> port_;
+    QString devicePath_;
+    std::array<char, RxBufferSize> rxBuffer_{};
+    int rxCount_ = 0;
+    QByteArray replyText_;
+};
