@@ -15,7 +15,7 @@
 // Files beyond this size are refused before they are read.
 inline constexpr qint64 MaxDumpFileSize = 1024 * 1024;
 
-struct DumpLoad {
+struct [[nodiscard]] DumpLoad {
     std::optional<CardImage> image;
     LoadError error; // when there is no image
 };
@@ -31,7 +31,7 @@ struct DumpText {
 };
 DumpText FormatDump(const CardImage &image, DumpFormat format);
 
-struct DumpSave {
+struct [[nodiscard]] DumpSave {
     bool saved = false;
     bool lossy = false; // unknown bytes were written as 00
     QString error; // when not saved: the file and the system's reason

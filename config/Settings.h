@@ -25,7 +25,7 @@ void SaveScanCommNo(int portNo);
 QString PortPathSetting(int portNo);
 // Writing and removing a port's path report whether the file took the change;
 // when it did not (a read-only folder), the setting keeps what it held.
-bool SetPortPathSetting(int portNo, const QString &path);
-bool RemovePortPathSetting(int portNo);
+[[nodiscard]] bool SetPortPathSetting(int portNo, const QString &path);
+[[nodiscard]] bool RemovePortPathSetting(int portNo);
 // Where the settings file lives, for messages to the operator.
 QString SettingsFilePath();

@@ -18,7 +18,7 @@ inline constexpr unsigned LongTimeoutMs = 2000;
 inline const QString CommMode = QStringLiteral("115200,n,8,1");
 
 // What one exchange brought back.
-struct LinkReply {
+struct [[nodiscard]] LinkReply {
     // A complete reply frame whose checksum matches.
     bool complete = false;
     // The frame's length with its STX and CR, counted in the 1024-byte ring

@@ -30,7 +30,7 @@ public:
 };
 
 // A port that opened, or why it did not.
-struct OpenedPort {
+struct [[nodiscard]] OpenedPort {
     std::unique_ptr<ReaderPort> port;
     OpenFailure failure; // meaningful only without a port
 };

@@ -5,7 +5,7 @@
 // What an exchange leaves behind for the judge: whether a complete frame with
 // the right checksum came, its length with STX and CR (rxCount) and the frame
 // as text, positions counted from 1.
-struct Reply {
+struct [[nodiscard]] Reply {
     bool exchanged = false;
     int rxCount = 0;
     QByteArray text;
@@ -24,7 +24,7 @@ inline QByteArray Field(const QByteArray &text, int position, int length)
 enum class Refusal { None, Exchange, OutOfStep, Length, Status, Echo };
 
 template <typename Fields>
-struct Judged {
+struct [[nodiscard]] Judged {
     Refusal refusal = Refusal::None;
     Fields fields{};
 

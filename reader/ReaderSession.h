@@ -30,7 +30,7 @@ inline Reply ReplyOf(const LinkReply &received)
 }
 
 template <typename T>
-struct ReaderAnswer {
+struct [[nodiscard]] ReaderAnswer {
     Refusal refusal = Refusal::None;
     T value{};
     // What went wrong in words (no reply, wrong length, the reader's status);

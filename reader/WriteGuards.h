@@ -22,24 +22,24 @@ struct WriteConsent {
 };
 
 // what names the field in the message ("key", "new key").
-std::optional<QString> KeyRefusal(const QByteArray &key, const QString &what = QStringLiteral("key"));
+[[nodiscard]] std::optional<QString> KeyRefusal(const QByteArray &key, const QString &what = QStringLiteral("key"));
 
 // The access bytes (six hexadecimal digits) of a trailer about to be written.
 // Inconsistent ones are always refused. Without allowPermanent so are those
 // that fix something for good or keep key A from writing key A and the access
 // bits: this tool authenticates with key A only.
-std::optional<QString> TrailerAccessRefusal(const QByteArray &accessDigits, bool allowPermanent);
+[[nodiscard]] std::optional<QString> TrailerAccessRefusal(const QByteArray &accessDigits, bool allowPermanent);
 
 // Block 0 (32 hexadecimal digits) with a check byte that is not the XOR of
 // its UID makes the card unreadable for good.
-std::optional<QString> Block0Refusal(const QByteArray &data);
+[[nodiscard]] std::optional<QString> Block0Refusal(const QByteArray &data);
 
 // Exactly 32 hexadecimal digits.
-std::optional<QString> BlockDigitsRefusal(const QByteArray &data);
+[[nodiscard]] std::optional<QString> BlockDigitsRefusal(const QByteArray &data);
 
 // 32 hexadecimal digits for a block: block 0 only with consent.block0 and a
 // matching check byte, a trailer's access bytes as TrailerAccessRefusal says.
-std::optional<QString> BlockDataRefusal(int block, const QByteArray &data, const WriteConsent &consent = {});
+[[nodiscard]] std::optional<QString> BlockDataRefusal(int block, const QByteArray &data, const WriteConsent &consent = {});
 // The last ten bytes of a trailer: access bytes, general-purpose byte, key B.
-std::optional<QString> TrailerTailRefusal(const QByteArray &tail, bool allowPermanent = false);
-std::optional<QString> SectorRunRefusal(int firstSector, int count);
+[[nodiscard]] std::optional<QString> TrailerTailRefusal(const QByteArray &tail, bool allowPermanent = false);
+[[nodiscard]] std::optional<QString> SectorRunRefusal(int firstSector, int count);

@@ -20,8 +20,8 @@ DumpFormat CardFileFormat(const QString &path);
 std::optional<CardImage> ReadCardFile(const QString &path, QString *error);
 
 // False, with the reason in error, when path exists and is not a regular file.
-bool CheckSaveTarget(const QString &path, QString *error);
+[[nodiscard]] bool CheckSaveTarget(const QString &path, QString *error);
 
 // Writes the whole card in the file's format through a temporary file renamed
 // into place, so the file is either the whole new card or left as it was.
-bool SaveCardFile(const QString &path, const Card &card, QString *error);
+[[nodiscard]] bool SaveCardFile(const QString &path, const Card &card, QString *error);

@@ -125,8 +125,10 @@ int main(int argc, char *argv[])
 
     server.stop();
     log.reset();
-    if (options.comPort > 0)
-        RemovePortPathSetting(options.comPort);
+    if (options.comPort > 0 && !RemovePortPathSetting(options.comPort))
+        printError(QStringLiteral("cannot remove Ports/COM%1 from %2; remove it by hand")
+                       .arg(options.comPort)
+                       .arg(SettingsFilePath()));
     removeLink(options.linkPath, device);
     if (!options.saveFile.isEmpty()) {
         QString error;

@@ -81,11 +81,11 @@ private slots:
     void portPaths()
     {
         QCOMPARE(PortPathSetting(3), QString());
-        SetPortPathSetting(3, "/dev/ttyUSB0");
+        QVERIFY(SetPortPathSetting(3, "/dev/ttyUSB0"));
         QCOMPARE(rawFile().value("Ports/COM3").toString(), QString("/dev/ttyUSB0"));
         QCOMPARE(PortPathSetting(3), QString("/dev/ttyUSB0"));
         QCOMPARE(PortPathSetting(4), QString());
-        RemovePortPathSetting(3);
+        QVERIFY(RemovePortPathSetting(3));
         QCOMPARE(PortPathSetting(3), QString());
     }
 };

@@ -140,7 +140,7 @@ private slots:
         };
         server = std::make_unique<EmulatorServer>(options);
         QVERIFY(server->start());
-        SetPortPathSetting(1, server->slavePath());
+        QVERIFY(SetPortPathSetting(1, server->slavePath()));
         startForm();
     }
     void cleanup()
@@ -151,7 +151,7 @@ private slots:
 
     void linkShowsSerialNumberAndVersionAndRemembersThePort()
     {
-        SetPortPathSetting(4, server->slavePath());
+        QVERIFY(SetPortPathSetting(4, server->slavePath()));
         choose("cmbPort", "4");
         click("btnLink");
         QCOMPARE(lines(), (QStringList{"Link Device COM Port = [ 4 ]", "Link Device COM Port = [ 4 ] ..... OK",
@@ -173,7 +173,7 @@ private slots:
     void linkSucceedsWithoutAVersion()
     {
         PtyPeer reader;
-        reader.useAsComPort(2);
+        QVERIFY(reader.useAsComPort(2));
         reader.queue({ReplyFrame("S12345678")});
         choose("cmbPort", "2");
         click("btnLink");
@@ -185,7 +185,7 @@ private slots:
 
     void linkToAPortThatDoesNotOpen()
     {
-        SetPortPathSetting(9, "/dev/kavrel-no-such-port");
+        QVERIFY(SetPortPathSetting(9, "/dev/kavrel-no-such-port"));
         choose("cmbPort", "9");
         click("btnLink");
         QCOMPARE(lines(), QStringList{"Error!"});

@@ -125,7 +125,7 @@ private slots:
     void cleanup()
     {
         link.close();
-        RemovePortPathSetting(ComPort);
+        QVERIFY(RemovePortPathSetting(ComPort));
     }
 
     void logIntoAPipeNobodyReadsHoldsUpNeitherServingNorStopping()

@@ -67,7 +67,7 @@ class SimServerTest : public QObject {
         server = std::make_unique<EmulatorServer>(std::move(options));
         QVERIFY(server->start());
         QVERIFY(!server->slavePath().isEmpty());
-        SetPortPathSetting(ComPort, server->slavePath());
+        QVERIFY(SetPortPathSetting(ComPort, server->slavePath()));
         QVERIFY(!link.open(ComPortDevice(ComPort)));
     }
 
@@ -80,7 +80,7 @@ private slots:
     {
         link.close();
         server.reset();
-        RemovePortPathSetting(ComPort);
+        QVERIFY(RemovePortPathSetting(ComPort));
     }
 
     void repliesByteExact_data()

@@ -16,9 +16,9 @@ PtyPeer::~PtyPeer()
     thread_.join();
 }
 
-void PtyPeer::useAsComPort(int portNo) const
+bool PtyPeer::useAsComPort(int portNo) const
 {
-    SetPortPathSetting(portNo, slavePath());
+    return SetPortPathSetting(portNo, slavePath());
 }
 
 void PtyPeer::queue(const PeerAnswer &answer)

@@ -34,8 +34,9 @@ public:
 
     QString slavePath() const { return pty_.slavePath(); }
     int masterFd() const { return pty_.masterFd(); }
-    // Makes the pseudo-terminal COM port portNo in the settings file.
-    void useAsComPort(int portNo) const;
+    // Makes the pseudo-terminal COM port portNo in the settings file; false
+    // when the file did not take it.
+    [[nodiscard]] bool useAsComPort(int portNo) const;
 
     void queue(const PeerAnswer &answer);
     // A reader that stops taking bytes: once this returns the peer reads

@@ -102,7 +102,7 @@ private slots:
 
     void missingDevice()
     {
-        SetPortPathSetting(5, "/dev/kavrel-no-such-device");
+        QVERIFY(SetPortPathSetting(5, "/dev/kavrel-no-such-device"));
         expectWarning(5, "/dev/kavrel-no-such-device: no such device");
         linkOn(5);
         QCOMPARE(lines(), QStringList{"Error!"});
@@ -135,7 +135,7 @@ private slots:
     void portHeldByAnotherProgram()
     {
         PtyPeer reader;
-        reader.useAsComPort(2);
+        QVERIFY(reader.useAsComPort(2));
         QSerialPort holder(reader.slavePath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
         const QString program
@@ -164,7 +164,7 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QStringList, parts);
         PtyPeer reader;
-        reader.useAsComPort(4);
+        QVERIFY(reader.useAsComPort(4));
         if (!answer.isEmpty())
             reader.queue({answer});
         expectWarning(4, parts.first());
@@ -205,7 +205,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QStringList, parts);
         PtyPeer reader;
-        reader.useAsComPort(6);
+        QVERIFY(reader.useAsComPort(6));
         reader.queue({SerialReply});
         reader.queue({VersionReply});
         linkOn(6);
@@ -222,7 +222,7 @@ private slots:
     void framesCategoryShowsOneExchange()
     {
         PtyPeer reader;
-        reader.useAsComPort(7);
+        QVERIFY(reader.useAsComPort(7));
         reader.queue({SerialReply});
         QLoggingCategory::setFilterRules("kavrel.frames=true");
         framesLog.clear();

@@ -48,7 +48,7 @@ private slots:
         QSettings("TIRAX", "KAVRELConfig").clear();
         tone = FakeTone();
         reader = std::make_unique<PtyPeer>();
-        reader->useAsComPort(1);
+        QVERIFY(reader->useAsComPort(1));
         form = std::make_unique<TfrmMain>(tone);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));

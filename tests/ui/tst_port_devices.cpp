@@ -96,9 +96,9 @@ private slots:
 
     void toolTipsTellTheDeviceOfEachPort()
     {
-        SetPortPathSetting(1, adapter->slavePath());
-        SetPortPathSetting(3, stableName);
-        SetPortPathSetting(5, "/dev/kavrel-no-such-device");
+        QVERIFY(SetPortPathSetting(1, adapter->slavePath()));
+        QVERIFY(SetPortPathSetting(3, stableName));
+        QVERIFY(SetPortPathSetting(5, "/dev/kavrel-no-such-device"));
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
 
         QCOMPARE(toolTipOf(1), "COM 1: " + adapter->slavePath() + " - present");
@@ -121,7 +121,7 @@ private slots:
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();
         QVERIFY(toolTipOf(2).startsWith("COM 2: /dev/ttyS1 - "));
-        SetPortPathSetting(2, adapter->slavePath());
+        QVERIFY(SetPortPathSetting(2, adapter->slavePath()));
         ports()->showPopup();
         ports()->hidePopup();
         QCOMPARE(toolTipOf(2), "COM 2: " + adapter->slavePath() + " - present");
@@ -131,7 +131,7 @@ private slots:
     {
         settingsFile().setValue("ScanCommNo", 3);
         settingsFile().setValue("DefaultKey", "A0A1A2A3A4A5");
-        SetPortPathSetting(7, "/dev/ttyACM0");
+        QVERIFY(SetPortPathSetting(7, "/dev/ttyACM0"));
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();
         QCOMPARE(ports()->currentText(), QString("3"));
@@ -174,7 +174,7 @@ private slots:
     {
         PtyPeer first;
         PtyPeer second;
-        first.useAsComPort(2);
+        QVERIFY(first.useAsComPort(2));
         settingsFile().setValue("ScanCommNo", 2);
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();

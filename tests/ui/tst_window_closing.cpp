@@ -77,7 +77,7 @@ private slots:
     {
         QFETCH(int, signalNo);
         PtyPeer reader;
-        reader.useAsComPort(2);
+        QVERIFY(reader.useAsComPort(2));
         FakeTone tone;
         TfrmMain form(tone);
         CloseOnSignals watcher(form);
