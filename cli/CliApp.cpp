@@ -2,12 +2,17 @@
 
 #include "ExitStatus.h"
 #include "Output.h"
+#include "Settings.h"
 #include "Subcommands.h"
 #include "Version.h"
 
 namespace {
 
-const char *const Footer = R"(Examples:
+// The settings path is the one in use, so the footer is made at start.
+std::string footer()
+{
+    return QStringLiteral(R"(Examples:
+  kavrel-m1-cli ports --probe
   kavrel-m1-cli --port /dev/ttyUSB0 info
   kavrel-m1-cli --com 3 read 1:0
   kavrel-m1-cli --keys my.keys dump card.mct
@@ -15,8 +20,8 @@ const char *const Footer = R"(Examples:
   kavrel-m1-cli --json keys
   kavrel-m1-cli acl FF0780
 
-Without --com or --port the port of the last successful link is used (the
-ScanCommNo setting of ~/.config/TIRAX/KAVRELConfig.conf).
+Without --com or --port the port of the window's last successful link is used
+(the ScanCommNo setting of %1; the tool never writes it).
 
 Exit status:
   0  done
@@ -24,14 +29,17 @@ Exit status:
   2  usage error, or a file that cannot be read or written
   3  the port did not open
 
-See kavrel-m1-cli(1).)";
+See kavrel-m1-cli(1).)")
+        .arg(SettingsFilePath())
+        .toStdString();
+}
 
 } // namespace
 
 void SetupApp(CLI::App &app, CliRun &run)
 {
     app.set_version_flag("--version", std::string("kavrel-m1-cli ") + KavrelVersion);
-    app.footer(Footer);
+    app.footer(footer());
     app.require_subcommand(1);
     SetupCommonOptions(app, run.common);
     SetupInfoCommand(app, run);

@@ -1,6 +1,7 @@
 #include "ComPorts.h"
 #include "ExitStatus.h"
 #include "Output.h"
+#include "PortProbe.h"
 #include "SerialDevices.h"
 #include "Settings.h"
 #include "Subcommands.h"
@@ -14,7 +15,10 @@ namespace {
 // The window offers COM ports 1 to 20.
 constexpr int LastComPort = 20;
 
-struct PortsOptions {};
+struct PortsOptions {
+    bool probe = false;
+    std::vector<std::string> devices;
+};
 
 struct AssignOptions {
     int portNo = 0;
@@ -46,19 +50,82 @@ QString idText(const std::optional<quint16> &id)
     return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QString();
 }
 
-int runPorts(const PortsOptions &, const CommonOptions &, Output &out)
+QString comText(const QList<int> &numbers)
 {
+    QStringList com;
+    for (int n : numbers)
+        com.append(QStringLiteral("COM%1").arg(n));
+    return com.join(' ');
+}
+
+// Tries each device as a reader and lists what answered; done when at least
+// one reader answered.
+int runProbe(const PortsOptions &options, Output &out)
+{
+    QStringList candidates;
+    for (const std::string &device : options.devices)
+        candidates.append(QString::fromStdString(device));
+    if (candidates.isEmpty()) {
+        QStringList mapped;
+        for (int n = 1; n <= LastComPort; ++n)
+            mapped.append(PortPathSetting(n));
+        candidates = ProbeCandidates(mapped, PresentSerialDevices());
+    }
+    QJsonArray probed;
+    int readers = 0;
+    for (const QString &path : candidates) {
+        const ProbedDevice device = ProbeDevice(path);
+        SerialDevice asListed;
+        asListed.path = path;
+        const QList<int> com = comNumbersOf(asListed);
+        const QString mapping = com.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(comText(com));
+        QJsonArray comNumbers;
+        for (int n : com)
+            comNumbers.append(n);
+        QJsonObject entry{{"path", path}, {"com", comNumbers}, {"reader", bool(device.serialNumber)}};
+        if (device.serialNumber) {
+            ++readers;
+            entry["serialNumber"] = QString::fromLatin1(*device.serialNumber);
+            entry["version"] = device.version.isEmpty() ? QJsonValue() : QString::fromLatin1(device.version);
+            out.line(QStringLiteral("%1%2: KAVREL-M1 reader, S/N %3%4")
+                         .arg(path, mapping, QString::fromLatin1(*device.serialNumber),
+                              device.version.isEmpty() ? QString()
+                                                       : QStringLiteral(", version ") + QString::fromLatin1(device.version)));
+        } else {
+            entry["problem"] = device.problem;
+            out.line(QStringLiteral("%1%2: %3").arg(path, mapping, device.problem));
+        }
+        probed.append(entry);
+    }
+    out.set("probed", probed);
+    out.set("readers", readers);
+    if (candidates.isEmpty())
+        out.line(QStringLiteral("no serial devices found; plug in the reader's adapter or name its device"));
+    if (readers == 0)
+        return ExitRefused;
+    out.line(QStringLiteral("%1 reader%2 found; map one to a COM port with: kavrel-m1-cli ports assign N PATH")
+                 .arg(readers)
+                 .arg(readers == 1 ? "" : "s"));
+    return ExitDone;
+}
+
+int runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
+{
+    if (options.probe)
+        return runProbe(options, out);
+    if (!options.devices.empty()) {
+        out.error(QStringLiteral("devices are named only with --probe"));
+        return ExitUsage;
+    }
     QJsonArray devices;
     const QList<SerialDevice> present = PresentSerialDevices();
     for (const SerialDevice &device : present) {
-        QStringList com;
         QJsonArray comNumbers;
-        for (int n : comNumbersOf(device)) {
-            com.append(QStringLiteral("COM%1").arg(n));
+        for (int n : comNumbersOf(device))
             comNumbers.append(n);
-        }
+        const QString com = comText(comNumbersOf(device));
         const QString usb = device.vendorId ? idText(device.vendorId) + ':' + idText(device.productId) : QString();
-        out.line(QStringLiteral("%1%2").arg(device.path, com.isEmpty() ? QString() : "  " + com.join(' ')));
+        out.line(QStringLiteral("%1%2").arg(device.path, com.isEmpty() ? QString() : "  " + com));
         for (const auto &[label, value] : {std::pair{"by-id", device.byIdPath}, {"description", device.description},
                                            {"maker", device.manufacturer}, {"usb", usb},
                                            {"serial number", device.serialNumber}})
@@ -132,6 +199,10 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
     auto *ports = app.add_subcommand("ports", "list the serial devices present (path, /dev/serial/by-id name, "
                                               "description, maker, USB vendor:product, serial number) and the COM "
                                               "numbers mapped to them");
+    ports->add_flag("--probe", options->probe,
+                    "ask each device (the COM ports' devices and the serial devices present, or DEVICE...) for a "
+                    "reader's serial number and version");
+    ports->add_option("DEVICE", options->devices, "devices to probe instead of the usual ones");
     ChooseOnCallback(ports, run, options, runPorts);
 
     auto assignOptions = std::make_shared<AssignOptions>();

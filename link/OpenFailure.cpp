@@ -9,9 +9,10 @@ QString OpenFailureText(const OpenFailure &failure)
                               "it appears as to this COM port.")
             .arg(device);
     case OpenProblem::PermissionDenied:
-        return QStringLiteral("Cannot open %1: permission denied; add your user to the 'dialout' group, then log "
-                              "in again.")
-            .arg(device);
+        // Debian gives serial devices to 'dialout'; other systems use 'uucp'.
+        return QStringLiteral("Cannot open %1: permission denied; add your user to the '%2' group, then log in "
+                              "again.")
+            .arg(device, failure.group.isEmpty() ? QStringLiteral("dialout") : failure.group);
     case OpenProblem::InUse:
         return QStringLiteral("Cannot open %1: it is in use by %2; close that program, then try again.")
             .arg(device, failure.holder.isEmpty() ? QStringLiteral("another program") : failure.holder);

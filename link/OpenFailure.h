@@ -12,6 +12,7 @@ struct OpenFailure {
     OpenProblem problem = OpenProblem::Other;
     QString systemText;
     QString holder; // "program (process N)" when the lock file tells, else empty
+    QString group;  // the group that owns the device, empty when unknown
 };
 
 // One sentence for the operator: the device, the reason and the fix.

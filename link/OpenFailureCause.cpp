@@ -74,8 +74,10 @@ OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortE
         failure.holder = PortLockHolder(devicePath);
         if (!failure.holder.isEmpty())
             failure.problem = OpenProblem::InUse;
-        else if (!userMayOpen(devicePath))
+        else if (!userMayOpen(devicePath)) {
             failure.problem = OpenProblem::PermissionDenied;
+            failure.group = QFileInfo(devicePath).group();
+        }
         else if (systemText == QString::fromLocal8Bit(std::strerror(EBUSY)))
             // Held exclusively (TIOCEXCL) by a program that keeps no lock file.
             failure.problem = OpenProblem::InUse;

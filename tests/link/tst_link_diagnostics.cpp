@@ -42,18 +42,22 @@ private slots:
         QTest::addColumn<int>("problem");
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("systemText");
+        QTest::addColumn<QString>("group");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("no such device") << int(OpenProblem::NoSuchDevice) << "" << "No such file or directory"
+        QTest::newRow("no such device") << int(OpenProblem::NoSuchDevice) << "" << "No such file or directory" << ""
                                         << QStringList{"/dev/ttyUSB7", "no such device", "plug in"};
-        QTest::newRow("permission") << int(OpenProblem::PermissionDenied) << "" << "Permission denied"
-                                    << QStringList{"/dev/ttyUSB7", "permission denied",
-                                                   "add your user to the 'dialout' group, then log in again"};
+        QTest::newRow("permission, group unknown")
+            << int(OpenProblem::PermissionDenied) << "" << "Permission denied" << ""
+            << QStringList{"/dev/ttyUSB7", "permission denied", "add your user to the 'dialout' group, then log in again"};
+        QTest::newRow("permission, the device's group")
+            << int(OpenProblem::PermissionDenied) << "" << "Permission denied" << "uucp"
+            << QStringList{"/dev/ttyUSB7", "permission denied", "add your user to the 'uucp' group"};
         QTest::newRow("in use, holder known")
-            << int(OpenProblem::InUse) << "minicom (process 4711)" << ""
+            << int(OpenProblem::InUse) << "minicom (process 4711)" << "" << ""
             << QStringList{"/dev/ttyUSB7", "in use by minicom (process 4711)", "close that program"};
-        QTest::newRow("in use, holder unknown") << int(OpenProblem::InUse) << "" << "Device or resource busy"
+        QTest::newRow("in use, holder unknown") << int(OpenProblem::InUse) << "" << "Device or resource busy" << ""
                                                 << QStringList{"/dev/ttyUSB7", "in use by another program"};
-        QTest::newRow("other") << int(OpenProblem::Other) << "" << "Inappropriate ioctl for device"
+        QTest::newRow("other") << int(OpenProblem::Other) << "" << "Inappropriate ioctl for device" << ""
                                << QStringList{"/dev/ttyUSB7", "Inappropriate ioctl for device", "serial device"};
     }
 
@@ -62,8 +66,9 @@ private slots:
         QFETCH(int, problem);
         QFETCH(QString, holder);
         QFETCH(QString, systemText);
+        QFETCH(QString, group);
         QFETCH(QStringList, expected);
-        const QString text = OpenFailureText({"/dev/ttyUSB7", OpenProblem(problem), systemText, holder});
+        const QString text = OpenFailureText({"/dev/ttyUSB7", OpenProblem(problem), systemText, holder, group});
         for (const QString &part : expected)
             QVERIFY2(text.contains(part), qPrintable(text));
     }

@@ -28,7 +28,7 @@ private slots:
             opened.append(path);
             modes.append(mode);
             if (refused.contains(path))
-                return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}}};
+                return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}, {}}};
             lines[path].closed = false;
             return {std::make_unique<ScriptedPort>(lines[path]), {}};
         });

@@ -32,7 +32,7 @@ struct SilentDevices {
         return {[this](const QString &path, const QString &) -> OpenedPort {
                     ++opened;
                     if (!portsOpen)
-                        return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}}};
+                        return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}, {}}};
                     return {std::make_unique<SilentPort>(), {}};
                 },
                 SystemByIdFolder};

@@ -122,7 +122,7 @@ private slots:
     {
         QVERIFY(SetPortPathSetting(3, "/dev/ttyUSB2"));
         const auto refuse = [](const QString &path, const QString &) {
-            return OpenedPort{nullptr, {path, OpenProblem::PermissionDenied, "Permission denied", {}}};
+            return OpenedPort{nullptr, {path, OpenProblem::PermissionDenied, "Permission denied", {}, {}}};
         };
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{refuse, SystemByIdFolder});
         form->show();

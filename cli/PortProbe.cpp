@@ -1,0 +1,56 @@
+#include "PortProbe.h"
+
+#include "ReaderLink.h"
+#include "ReaderSession.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+QString resolved(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+} // namespace
+
+QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice> &present)
+{
+    QStringList candidates;
+    QSet<QString> seen;
+    const auto add = [&](const QString &path) {
+        if (!path.isEmpty() && !seen.contains(resolved(path))) {
+            seen.insert(resolved(path));
+            candidates.append(path);
+        }
+    };
+    for (const QString &path : mapped)
+        add(path);
+    for (const SerialDevice &device : present)
+        add(device.byIdPath.isEmpty() ? device.path : device.byIdPath);
+    return candidates;
+}
+
+ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener)
+{
+    ProbedDevice probed{path, std::nullopt, {}, {}};
+    ReaderLink link(opener);
+    if (const auto failure = link.open(path)) {
+        probed.problem = OpenFailureText(*failure);
+        return probed;
+    }
+    // One S on a freshly purged line; nothing else is sent to a device that
+    // does not answer it as a reader does.
+    ReaderSession session(link, ReaderSession::LineCare::AsIs);
+    const auto serial = session.serialNumber();
+    if (!serial.ok()) {
+        probed.problem = QStringLiteral("no reader answered: ") + serial.failure;
+        return probed;
+    }
+    probed.serialNumber = serial.value;
+    if (const auto version = session.version(); version.ok())
+        probed.version = version.value;
+    return probed;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ReaderPort.h"
+#include "SerialDevices.h"
+#include "SerialReaderPort.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A device tried as a reader: what answered, or why it is no reader.
+struct ProbedDevice {
+    QString path;
+    std::optional<QByteArray> serialNumber; // set when a reader answered S
+    QByteArray version;                     // empty when it did not answer V
+    QString problem;                        // why it is no reader; empty for a reader
+};
+
+// The devices worth trying, each once: the devices the COM ports are mapped
+// to, then the present serial devices, by their /dev/serial/by-id names where
+// they have one (those survive re-plugging, so they make the better mapping).
+QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice> &present);
+
+// Opens the device, asks for the serial number with the short time-out and,
+// from a reader, for its version; the device is closed again afterwards.
+ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener = OpenSerialReaderPort);
