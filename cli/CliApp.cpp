@@ -13,6 +13,7 @@ const char *const Footer = R"(Examples:
   kavrel-m1-cli --keys my.keys dump card.mct
   kavrel-m1-cli --keys my.keys restore --dry-run card.mct
   kavrel-m1-cli --json keys
+  kavrel-m1-cli show card.mct
   kavrel-m1-cli acl FF0780
 
 Without --com or --port the port of the last successful link is used (the
@@ -47,6 +48,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupAclCommand(app, run);
     SetupValueCommand(app, run);
     SetupDiffCommand(app, run);
+    SetupShowCommand(app, run);
     SetupConvertCommand(app, run);
     SetupPortsCommand(app, run);
 }
