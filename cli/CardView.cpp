@@ -1,40 +1,9 @@
 #include "CardView.h"
 
-#include "TextColour.h"
+#include "DirectoryView.h"
+#include "ViewText.h"
 
 namespace {
-
-const QString Unknown = QStringLiteral("??");
-
-class View {
-public:
-    explicit View(bool colour) : colour_(colour) {}
-
-    QString paint(const QString &text, Colour colour) const { return Painted(text, colour, colour_); }
-
-    QString hexByte(std::uint8_t byte) const
-    {
-        return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-    }
-
-    // Bytes as hexadecimal digits, each unknown one as a painted "??".
-    QString bytes(const QByteArray &data, const QList<bool> &known, const QString &separator = {}) const
-    {
-        QStringList parts;
-        for (int i = 0; i < data.size(); ++i)
-            parts.append(known[i] ? hexByte(std::uint8_t(data[i])) : paint(Unknown, Colour::Unknown));
-        return parts.join(separator);
-    }
-
-    QString key(const std::optional<QByteArray> &key) const
-    {
-        return key ? paint(QString::fromLatin1(key->toHex().toUpper()), Colour::Key)
-                   : paint(QStringLiteral("unknown"), Colour::Unknown);
-    }
-
-private:
-    bool colour_;
-};
 
 // "rwid" with "-" where the key may not: read, write, increment,
 // decrement/transfer/restore.
@@ -77,7 +46,7 @@ QString rightsText(const BlockFacts &block)
     return QStringLiteral("A %1 B %2").arg(dataRightsOf(rights, KeyAMay), dataRightsOf(rights, KeyBMay));
 }
 
-QString blockLine(const View &view, const BlockFacts &block)
+QString blockLine(const ViewText &view, const BlockFacts &block)
 {
     QString line = QStringLiteral("  %1  %2  %3")
                        .arg(block.block, 3)
@@ -88,7 +57,7 @@ QString blockLine(const View &view, const BlockFacts &block)
     return line;
 }
 
-QString accessText(const View &view, const SectorFacts &sector)
+QString accessText(const ViewText &view, const SectorFacts &sector)
 {
     if (!sector.accessBytes)
         return QStringLiteral("access bytes ") + view.paint(QStringLiteral("unknown"), Colour::Unknown);
@@ -109,7 +78,7 @@ bool touched(const SectorFacts &sector)
 }
 
 // "sector 5: unknown" or "sectors 5-39: unknown".
-QString unknownSectorsLine(const View &view, int first, int last)
+QString unknownSectorsLine(const ViewText &view, int first, int last)
 {
     const QString heading = first == last ? QStringLiteral("sector %1").arg(first)
                                           : QStringLiteral("sectors %1-%2").arg(first).arg(last);
@@ -117,10 +86,11 @@ QString unknownSectorsLine(const View &view, int first, int last)
         + view.paint(QStringLiteral("unknown"), Colour::Unknown);
 }
 
-void appendSector(QStringList &lines, const View &view, const SectorFacts &sector)
+void appendSector(QStringList &lines, const ViewText &view, const SectorFacts &sector)
 {
     const QString heading = view.paint(QStringLiteral("sector %1").arg(sector.sector), Colour::Heading);
-    const QString purpose = sector.generalPurposeByte ? view.hexByte(*sector.generalPurposeByte) : view.paint(Unknown, Colour::Unknown);
+    const QString purpose = sector.generalPurposeByte ? view.hexByte(*sector.generalPurposeByte)
+                                                      : view.paint(UnknownByte, Colour::Unknown);
     lines.append(QStringLiteral("%1  key A %2  key B %3  %4  general-purpose byte %5")
                      .arg(heading, view.key(sector.keyA), view.key(sector.keyB), accessText(view, sector), purpose));
     for (const QString &lock : sector.permanent)
@@ -131,11 +101,11 @@ void appendSector(QStringList &lines, const View &view, const SectorFacts &secto
         lines.append(blockLine(view, block));
 }
 
-QString block0Line(const View &view, const Block0Facts &block0)
+QString block0Line(const ViewText &view, const Block0Facts &block0)
 {
     const QString uid = block0.uid ? view.paint(QString::fromLatin1(block0.uid->toHex().toUpper()), Colour::Key)
                                    : view.paint(QStringLiteral("unknown"), Colour::Unknown);
-    QString check = view.paint(Unknown, Colour::Unknown);
+    QString check = view.paint(UnknownByte, Colour::Unknown);
     if (block0.checkByte) {
         check = view.hexByte(*block0.checkByte);
         if (block0.checkByteCorrect)
@@ -147,80 +117,17 @@ QString block0Line(const View &view, const Block0Facts &block0)
         .arg(uid, check, view.bytes(block0.manufacturerData, block0.manufacturerKnown, QStringLiteral(" ")));
 }
 
-QString crcText(const View &view, const Directory &directory)
-{
-    const QString stored = directory.storedCrc ? view.hexByte(*directory.storedCrc) : view.paint(Unknown, Colour::Unknown);
-    switch (directory.crc) {
-    case CrcCheck::Good:
-        return stored + QStringLiteral(" (correct)");
-    case CrcCheck::Bad:
-        return stored + view.paint(QStringLiteral(" (WRONG: the bytes give %1)").arg(view.hexByte(*directory.computedCrc)),
-                                   Colour::Alarm);
-    case CrcCheck::Unknown:
-        break;
-    }
-    return stored + QStringLiteral(" (cannot be checked: bytes unknown)");
-}
-
-QString infoText(const View &view, const Directory &directory)
-{
-    if (!directory.infoByte)
-        return QStringLiteral("info byte ") + view.paint(Unknown, Colour::Unknown);
-    QString text = QStringLiteral("info byte %1: card publisher sector %2")
-                       .arg(view.hexByte(*directory.infoByte))
-                       .arg(*directory.publisherSector());
-    if (!directory.publisherProblem.isEmpty())
-        text += view.paint(QStringLiteral(" (WRONG: %1)").arg(directory.publisherProblem), Colour::Alarm);
-    return text;
-}
-
-void appendDirectory(QStringList &lines, const View &view, const ApplicationDirectory &directory)
-{
-    if (!directory.generalPurposeByte) {
-        lines.append(QStringLiteral("application directory: unknown (sector 0's general-purpose byte is unknown)"));
-        return;
-    }
-    const QString purpose = view.hexByte(*directory.generalPurposeByte);
-    if (!directory.present) {
-        lines.append(QStringLiteral("application directory: none (general-purpose byte %1)").arg(purpose));
-        return;
-    }
-    if (!directory.problem.isEmpty()) {
-        lines.append(QStringLiteral("application directory: ")
-                     + view.paint(directory.problem, Colour::Alarm)
-                     + QStringLiteral(" (general-purpose byte %1)").arg(purpose));
-        return;
-    }
-    lines.append(QStringLiteral("application directory: version %1 (general-purpose byte %2)")
-                     .arg(directory.version)
-                     .arg(purpose));
-    for (const Directory &part : directory.directories) {
-        lines.append(QStringLiteral("  in sector %1: CRC %2, %3")
-                         .arg(QString::number(part.sector), crcText(view, part), infoText(view, part)));
-        for (const DirectoryEntry &entry : part.entries) {
-            QString id = view.paint(Unknown + Unknown, Colour::Unknown);
-            if (entry.id) {
-                id = ApplicationIdText(*entry.id);
-                const QString name = AdministrationCodeName(*entry.id);
-                if (!name.isEmpty())
-                    id += QLatin1Char(' ') + name;
-            }
-            lines.append(QStringLiteral("    sector %1: %2").arg(entry.sector, 2).arg(id));
-        }
-    }
-}
-
 } // namespace
 
 QStringList CardViewLines(const CardFacts &facts, bool colour)
 {
-    const View view(colour);
+    const ViewText view(colour);
     QStringList lines;
     lines.append(QStringLiteral("data block rights of key A and key B: r read, w write, i increment, "
                                 "d decrement/transfer/restore, - not allowed; %1 an unknown byte")
-                     .arg(view.paint(Unknown, Colour::Unknown)));
+                     .arg(view.paint(UnknownByte, Colour::Unknown)));
     lines.append(block0Line(view, facts.block0));
-    appendDirectory(lines, view, facts.directory);
+    AppendDirectoryLines(lines, view, facts.directory);
     // A run of sectors the image knows nothing of is one line.
     for (int i = 0; i < facts.sectors.size();) {
         int j = i;

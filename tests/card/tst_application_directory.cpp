@@ -81,7 +81,8 @@ private slots:
         QTest::newRow("published sample")
             << QByteArray::fromHex("89010108010801080000000000000400" "03100310021002100000000000001130").mid(1)
             << 0x89;
-        QTest::newRow("NFC data in every sector") << QByteArray::fromHex("01" + QByteArray("03E1").repeated(15)) << 0x14;
+        QTest::newRow("NFC data in every sector")
+            << QByteArray::fromHex("01" + QByteArray("03E1").repeated(15)) << 0x14;
     }
     void crcKnownAnswers()
     {
@@ -172,9 +173,9 @@ private slots:
             << publisher("28") << 1 << QStringList{"good"}
             << QStringList{"the card publisher sector 40 does not exist (sectors 0-39)"}
             << QList<QStringList>{freeBut(1, 15, {{1, "9051"}, {2, "9051"}})};
-        QTest::newRow("publisher sector 16 with version 1") << publisher("10") << 1 << QStringList{"good"}
-                                                            << QStringList{""}
-                                                            << QList<QStringList>{freeBut(1, 15, {{1, "9051"}, {2, "9051"}})};
+        QTest::newRow("publisher sector 16 with version 1")
+            << publisher("10") << 1 << QStringList{"good"} << QStringList{""}
+            << QList<QStringList>{freeBut(1, 15, {{1, "9051"}, {2, "9051"}})};
         CardImage sixteen = publisher("10");
         sixteen.setBlock(TrailerBlock(0), sixteen.block(TrailerBlock(0)).replace(9, 1, "\xC2"));
         for (int b = 0; b < 3; ++b)

@@ -535,7 +535,8 @@ private slots:
     {
         const Run help = cli({"--help"});
         QCOMPARE(help.exitCode, 0);
-        for (const char *word : {"dump", "restore", "keys", "acl", "value", "diff", "convert", "ports", "Exit status"})
+        for (const char *word : {"dump", "restore", "keys", "acl", "value", "diff", "show", "convert", "ports",
+                                 "Exit status"})
             QVERIFY2(help.out.contains(word), word);
         const Run version = cli({"--version"});
         QCOMPARE(version.exitCode, 0);
