@@ -15,7 +15,7 @@ CardImage blankCard()
     return image;
 }
 
-const BlockFacts &blockFacts(const CardFacts &facts, int block)
+BlockFacts blockFacts(const CardFacts &facts, int block)
 {
     return facts.sectors[SectorOfBlock(block)].blocks[BlockInSector(block)];
 }
@@ -58,7 +58,7 @@ private slots:
         image.setBlock(block, QByteArray::fromHex(hex));
         if (unknownPosition >= 0)
             image.forget(block, unknownPosition, 1);
-        const BlockFacts &facts = blockFacts(DescribeCard(image), block);
+        const BlockFacts facts = blockFacts(DescribeCard(image), block);
         QCOMPARE(facts.value.has_value(), isValue);
         if (isValue) {
             QCOMPARE(facts.value->value, 1234567);
