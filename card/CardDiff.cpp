@@ -17,13 +17,22 @@ std::optional<ByteDifference> differenceAt(const CardImage &first, const CardIma
     return std::nullopt;
 }
 
+SectorKnowledge knowledgeOf(const CardImage &first, const CardImage &second, int sector)
+{
+    const bool firstKnows = first.sectorTouched(sector);
+    const bool secondKnows = second.sectorTouched(sector);
+    if (firstKnows == secondKnows)
+        return SectorKnowledge::Both;
+    return firstKnows ? SectorKnowledge::OnlyFirst : SectorKnowledge::OnlySecond;
+}
+
 } // namespace
 
 CardDiff CompareImages(const CardImage &first, const CardImage &second)
 {
     CardDiff diff;
     for (int sector = 0; sector < SectorCount; ++sector) {
-        SectorDiff sectorDiff{sector, {}};
+        SectorDiff sectorDiff{sector, knowledgeOf(first, second, sector), {}};
         for (int b = 0; b < BlocksInSector(sector); ++b) {
             BlockDiff blockDiff{BlockAddress(sector, b), {}};
             for (int position = 0; position < BlockSize; ++position) {

@@ -24,8 +24,14 @@ struct BlockDiff {
     QList<DifferingByte> bytes;
 };
 
+// Which images know any byte of a sector (Both also when neither does: such a
+// sector never differs).
+enum class SectorKnowledge { Both, OnlyFirst, OnlySecond };
+
 struct SectorDiff {
     int sector = 0;
+    // A sector only one image knows differs as a whole; its blocks are still listed.
+    SectorKnowledge knowledge = SectorKnowledge::Both;
     QList<BlockDiff> blocks;
 };
 

@@ -18,6 +18,7 @@ std::string footer()
   kavrel-m1-cli --keys my.keys dump card.mct
   kavrel-m1-cli --keys my.keys restore --dry-run card.mct
   kavrel-m1-cli --json keys
+  kavrel-m1-cli show card.mct
   kavrel-m1-cli acl FF0780
 
 Without --com or --port the port of the window's last successful link is used
@@ -55,6 +56,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupAclCommand(app, run);
     SetupValueCommand(app, run);
     SetupDiffCommand(app, run);
+    SetupShowCommand(app, run);
     SetupConvertCommand(app, run);
     SetupPortsCommand(app, run);
 }

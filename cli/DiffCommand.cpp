@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace {
 
 struct DiffOptions {
@@ -46,6 +48,8 @@ int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out
     if (!first || !second)
         return ExitUsage;
     const CardDiff diff = CompareImages(*first, *second);
+    out.set("a", firstPath);
+    out.set("b", secondPath);
     out.set("identicalSectors", [&] {
         QJsonArray list;
         for (int sector : diff.identicalSectors)
@@ -54,8 +58,18 @@ int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out
     }());
     if (!diff.identicalSectors.isEmpty())
         out.line(QStringLiteral("identical sectors: %1").arg(ranges(diff.identicalSectors)));
+    // Each side is labelled with its file, padded so the blocks line up.
+    const int width = int(std::max(firstPath.size(), secondPath.size()));
+    const QString firstLabel = firstPath.leftJustified(width);
+    const QString secondLabel = secondPath.leftJustified(width);
     QJsonArray differing;
     for (const SectorDiff &sector : diff.differingSectors) {
+        if (sector.knowledge != SectorKnowledge::Both) {
+            const QString knower = sector.knowledge == SectorKnowledge::OnlyFirst ? firstPath : secondPath;
+            out.line(QStringLiteral("sector %1: known only in %2").arg(sector.sector).arg(knower));
+            differing.append(QJsonObject{{"sector", sector.sector}, {"knownOnlyIn", knower}});
+            continue;
+        }
         QJsonArray blocks;
         for (const BlockDiff &block : sector.blocks) {
             QString marks(2 * BlockSize, QLatin1Char(' '));
@@ -65,9 +79,11 @@ int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out
                 positions.append(byte.position);
             }
             out.line(QStringLiteral("sector %1 block %2:").arg(sector.sector).arg(block.block));
-            out.line("  A " + blockText(*first, block.block));
-            out.line("  B " + blockText(*second, block.block));
-            out.line("    " + marks);
+            out.line(QStringLiteral("  %1 %2").arg(firstLabel, blockText(*first, block.block)));
+            out.line(QStringLiteral("  %1 %2").arg(secondLabel, blockText(*second, block.block)));
+            while (marks.endsWith(QLatin1Char(' ')))
+                marks.chop(1);
+            out.line(QStringLiteral("  %1 %2").arg(QString(width, QLatin1Char(' ')), marks));
             blocks.append(QJsonObject{{"block", block.block},
                                       {"a", blockText(*first, block.block)},
                                       {"b", blockText(*second, block.block)},
@@ -88,8 +104,9 @@ void SetupDiffCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<DiffOptions>();
     auto *sub = app.add_subcommand("diff", "compare two dump files of any formats: identical sectors summarised, "
-                                           "differing blocks shown with the differing bytes marked (exit status 1 "
-                                           "when they differ)");
+                                           "differing blocks shown under each file's name with the differing bytes "
+                                           "marked, a sector only one file knows as one line (exit status 1 when "
+                                           "they differ)");
     sub->add_option("A", options->first, "first dump file")->required();
     sub->add_option("B", options->second, "second dump file")->required();
     ChooseOnCallback(sub, run, options, runDiff);

@@ -17,5 +17,6 @@ void SetupKeysCommand(CLI::App &app, CliRun &run);
 void SetupAclCommand(CLI::App &app, CliRun &run);
 void SetupValueCommand(CLI::App &app, CliRun &run);
 void SetupDiffCommand(CLI::App &app, CliRun &run);
+void SetupShowCommand(CLI::App &app, CliRun &run);
 void SetupConvertCommand(CLI::App &app, CliRun &run);
 void SetupPortsCommand(CLI::App &app, CliRun &run);

@@ -413,6 +413,51 @@ private slots:
         QCOMPARE(diff.value("identicalSectors").toArray().size(), SectorCount - 1);
     }
 
+    // Each side is labelled with its file; a sector only one file knows is one line.
+    void diffLabelsEachSideWithItsFile_data()
+    {
+        QTest::addColumn<bool>("wholeFirst");
+        QTest::newRow("the first file knows sector 5") << true;
+        QTest::newRow("the second file knows sector 5") << false;
+    }
+    void diffLabelsEachSideWithItsFile()
+    {
+        QFETCH(bool, wholeFirst);
+        const CardImage whole = *CardImage::FromBytes(keyedImage());
+        CardImage part = whole;
+        for (int b = 0; b < 4; ++b)
+            part.forgetBlock(BlockAddress(5, b));
+        part.setBytes(9, 3, QByteArray(1, '\x77'));
+        const QString wholePath = file("whole.mct");
+        const QString partPath = file("part.mct");
+        QVERIFY(WriteDumpFile(wholePath, whole, DumpFormat::Mct).saved);
+        QVERIFY(WriteDumpFile(partPath, part, DumpFormat::Mct).saved);
+        const QString first = wholeFirst ? wholePath : partPath;
+        const QString second = wholeFirst ? partPath : wholePath;
+
+        const Run run = cli({"diff", first, second});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = QString::fromUtf8(run.out).split('\n');
+        QVERIFY2(lines.contains("sector 5: known only in " + wholePath), run.out.constData());
+        for (const QString &line : lines)
+            QVERIFY2(!line.startsWith("sector 5 block"), qPrintable(line));
+        const int at = int(lines.indexOf("sector 2 block 9:"));
+        QVERIFY2(at >= 0, run.out.constData());
+        const QString wholeText = "09090909090909090909090909090909";
+        const QString partText = "09090977090909090909090909090909";
+        // whole.mct is one letter longer: part.mct is padded to line up.
+        QCOMPARE(lines[at + 1], "  " + first + (wholeFirst ? " " : "  ") + (wholeFirst ? wholeText : partText));
+        QCOMPARE(lines[at + 2], "  " + second + (wholeFirst ? "  " : " ") + (wholeFirst ? partText : wholeText));
+        QCOMPARE(lines[at + 3], QString(2 + wholePath.size() + 1 + 6, ' ') + "^^");
+
+        const QJsonObject document = jsonRun({"diff", first, second}, 1);
+        QCOMPARE(document.value("a").toString(), first);
+        QCOMPARE(document.value("b").toString(), second);
+        const QJsonArray sectors = document.value("differingSectors").toArray();
+        QCOMPARE(sectors.size(), 2);
+        QCOMPARE(sectors[1].toObject(), (QJsonObject{{"sector", 5}, {"knownOnlyIn", wholePath}}));
+    }
+
     void aclEncodesWhatItDecodes_data()
     {
         QTest::addColumn<QString>("bits");
@@ -490,7 +535,8 @@ private slots:
     {
         const Run help = cli({"--help"});
         QCOMPARE(help.exitCode, 0);
-        for (const char *word : {"dump", "restore", "keys", "acl", "value", "diff", "convert", "ports", "Exit status"})
+        for (const char *word : {"dump", "restore", "keys", "acl", "value", "diff", "show", "convert", "ports",
+                                 "Exit status"})
             QVERIFY2(help.out.contains(word), word);
         const Run version = cli({"--version"});
         QCOMPARE(version.exitCode, 0);

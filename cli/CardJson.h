@@ -1,0 +1,9 @@
+#pragma once
+
+#include "CardFacts.h"
+
+#include <QJsonObject>
+
+// The same facts as CardView for scripts: "block0", "applicationDirectory" and
+// "sectors"; every unknown byte, key or answer is null.
+QJsonObject CardJson(const CardFacts &facts);

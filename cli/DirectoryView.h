@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ApplicationDirectory.h"
+#include "ViewText.h"
+
+#include <QStringList>
+
+// The application directory as show prints it: whether there is one and its
+// version, then per directory sector its CRC (checked) and info byte (the card
+// publisher sector, checked), and every sector's ID, administration codes named.
+void AppendDirectoryLines(QStringList &lines, const ViewText &view, const ApplicationDirectory &directory);

@@ -1,0 +1,84 @@
+#include "CardFacts.h"
+#include "CardJson.h"
+#include "CardReading.h"
+#include "CardView.h"
+#include "DumpFiles.h"
+#include "ExitStatus.h"
+#include "Output.h"
+#include "Subcommands.h"
+#include "TextColour.h"
+
+namespace {
+
+struct ShowOptions {
+    std::string file;
+    bool card = false;
+};
+
+void show(const CardImage &image, Output &out)
+{
+    const CardFacts facts = DescribeCard(image);
+    const QJsonObject document = CardJson(facts);
+    for (auto it = document.begin(); it != document.end(); ++it)
+        out.set(it.key(), it.value());
+    out.set("unknownBytes", image.unknownByteCount());
+    if (out.json())
+        return;
+    const bool colour = ColourWanted();
+    for (const QString &line : CardViewLines(facts, colour))
+        out.line(line);
+}
+
+int showCard(const CommonOptions &common, Output &out)
+{
+    int status = ExitDone;
+    const auto read = ReadWholeCard(common, out, status);
+    if (!read)
+        return status;
+    const DumpResult &result = read->result;
+    if (!result.stopped.isEmpty()) {
+        out.set("stopped", result.stopped);
+        if (result.image.unknownByteCount() == ImageSize) {
+            out.error(QStringLiteral("reading the card stopped before anything was read: %1").arg(result.stopped));
+            return ExitRefused;
+        }
+        show(result.image, out);
+        out.error(QStringLiteral("reading the card stopped; shown is what was read before the stop: %1")
+                      .arg(result.stopped));
+        return ExitRefused;
+    }
+    show(result.image, out);
+    return WholeCardStatus(result);
+}
+
+int runShow(const ShowOptions &options, const CommonOptions &common, Output &out)
+{
+    if (options.card == !options.file.empty()) {
+        out.error(QStringLiteral("give either FILE to show a dump file or --card to read the card"));
+        return ExitUsage;
+    }
+    if (options.card)
+        return showCard(common, out);
+    const QString path = QString::fromStdString(options.file);
+    const auto image = LoadDump(path, common, out);
+    if (!image)
+        return ExitUsage;
+    out.set("file", path);
+    show(*image, out);
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupShowCommand(CLI::App &app, CliRun &run)
+{
+    auto options = std::make_shared<ShowOptions>();
+    auto *sub = app.add_subcommand(
+        "show", "show a dump file (.mct, .json, .bin, .mfd, .eml), or with --card the card read as dump reads it: "
+                "per sector the keys, the access bytes and what key A and key B may do with each block, "
+                "inconsistent and permanent trailers, block 0 decoded, value blocks, the application directory "
+                "with its CRC, unknown bytes as ??. Colours on a terminal unless NO_COLOR is set");
+    sub->add_option("FILE", options->file, "the dump file to show");
+    sub->add_flag("--card", options->card, "read the card (keys from --key and --keys) instead of a file");
+    ChooseOnCallback(sub, run, options, runShow);
+}
