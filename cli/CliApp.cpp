@@ -14,6 +14,7 @@ const char *const Footer = R"(Examples:
   kavrel-m1-cli --keys my.keys restore --dry-run card.mct
   kavrel-m1-cli --json keys
   kavrel-m1-cli acl FF0780
+  kavrel-m1-cli batch restore --log cards.csv template.json
 
 Without --com or --port the port of the last successful link is used (the
 ScanCommNo setting of ~/.config/TIRAX/KAVRELConfig.conf).
@@ -49,6 +50,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupDiffCommand(app, run);
     SetupConvertCommand(app, run);
     SetupPortsCommand(app, run);
+    SetupBatchCommand(app, run);
 }
 
 int ReportParseError(const CLI::App &app, const CLI::ParseError &error)

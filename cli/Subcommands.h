@@ -19,3 +19,4 @@ void SetupValueCommand(CLI::App &app, CliRun &run);
 void SetupDiffCommand(CLI::App &app, CliRun &run);
 void SetupConvertCommand(CLI::App &app, CliRun &run);
 void SetupPortsCommand(CLI::App &app, CliRun &run);
+void SetupBatchCommand(CLI::App &app, CliRun &run);

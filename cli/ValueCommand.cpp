@@ -1,5 +1,6 @@
 #include "BlockArgument.h"
 #include "CardGeometry.h"
+#include "CardUid.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "ReaderChoice.h"
@@ -42,6 +43,8 @@ int runValueRead(const ValueReadOptions &options, const CommonOptions &common, O
     if (const int status = OpenReaderWithKey(common, out, key); status != ExitDone)
         return status;
     ReaderSession session;
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     if (!read.ok()) {
@@ -87,6 +90,8 @@ int runValueWrite(const ValueWriteOptions &options, const CommonOptions &common,
     const QByteArray data
         = EncodeValueBlock({std::int32_t(options.value), std::uint8_t(address)}).toHex().toUpper();
     ReaderSession session;
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto written = session.writeBlock(key, *block, data);
     out.set("block", *block);
     if (!written.ok()) {
