@@ -77,7 +77,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString templateFile = dir.filePath(QStringLiteral("template.json"));
     const QString log = dir.filePath(QStringLiteral("batch.jsonl"));
-    if (!dir.isValid() || !WriteDumpFile(templateFile, *CardImage::FromBytes(templateImage()), DumpFormat::Json).saved) {
+    const CardImage image = *CardImage::FromBytes(templateImage());
+    if (!dir.isValid() || !WriteDumpFile(templateFile, image, DumpFormat::Json).saved) {
         std::fprintf(stderr, "bench_batch: cannot write the template into a temporary folder\n");
         return 1;
     }

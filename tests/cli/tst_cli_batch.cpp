@@ -178,8 +178,8 @@ private slots:
         const QList<QByteArray> rows = fileLines(log);
         QCOMPARE(rows.size(), 22);
         QVERIFY(rows.last().contains("," + uidOf(20) + ",restore,"));
-        QCOMPARE(std::count_if(rows.cbegin(), rows.cend(), [](const QByteArray &row) { return row.startsWith("time,"); }),
-                 1);
+        const auto isHeader = [](const QByteArray &row) { return row.startsWith("time,"); };
+        QCOMPARE(std::count_if(rows.cbegin(), rows.cend(), isHeader), 1);
         emulator.terminate();
         emulator.waitForFinished();
     }
