@@ -20,6 +20,7 @@ std::string footer()
   kavrel-m1-cli --json keys
   kavrel-m1-cli show card.mct
   kavrel-m1-cli acl FF0780
+  kavrel-m1-cli batch restore --log cards.csv template.json
 
 Without --com or --port the port of the window's last successful link is used
 (the ScanCommNo setting of %1; the tool never writes it).
@@ -59,6 +60,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupShowCommand(app, run);
     SetupConvertCommand(app, run);
     SetupPortsCommand(app, run);
+    SetupBatchCommand(app, run);
 }
 
 int ReportParseError(const CLI::App &app, const CLI::ParseError &error)

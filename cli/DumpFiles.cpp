@@ -2,6 +2,9 @@
 
 #include "Output.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out)
 {
     if (const auto format = DumpFormatOfPath(path))
@@ -40,4 +43,22 @@ bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &
                         .arg(path)
                         .arg(image.unknownByteCount()));
     return true;
+}
+
+QString ChosenFormatName(const CommonOptions &options)
+{
+    return options.format.empty() ? QStringLiteral("json") : QString::fromStdString(options.format);
+}
+
+QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString &extension)
+{
+    const QString stem = QStringLiteral("hf-mf-%1-dump").arg(QString::fromLatin1(uid));
+    const auto inFolder = [&folder](const QString &name) {
+        return folder.isEmpty() ? name : QDir(folder).filePath(name);
+    };
+    QString path = inFolder(stem + '.' + extension);
+    // A dangling symbolic link is taken too: writing through it would create its target.
+    for (int n = 1; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
+        path = inFolder(QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension));
+    return path;
 }

@@ -23,3 +23,12 @@ std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &opti
 // (a dump's FILE.partial has FILE's format).
 bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
               const QString &formatFrom = {});
+
+// The format name of --format, json when none is given: the extension of the
+// dump files named from the UID.
+QString ChosenFormatName(const CommonOptions &options);
+
+// Where a dump of the card goes when no file is named: hf-mf-<UID>-dump.EXT in
+// folder, or hf-mf-<UID>-dump-1.EXT, -2 and so on when that name is taken, so
+// a named-from-the-UID dump never replaces a file.
+QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString &extension);

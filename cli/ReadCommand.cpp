@@ -1,5 +1,6 @@
 #include "BlockArgument.h"
 #include "CardGeometry.h"
+#include "CardUid.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "ReaderChoice.h"
@@ -25,6 +26,8 @@ int runRead(const ReadOptions &options, const CommonOptions &common, Output &out
     if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
     ReaderSession session(link);
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     out.set("sector", SectorOfBlock(*block));

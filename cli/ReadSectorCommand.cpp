@@ -1,5 +1,6 @@
 #include "BlockArgument.h"
 #include "CardGeometry.h"
+#include "CardUid.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "ReaderChoice.h"
@@ -28,6 +29,8 @@ int runReadSector(const ReadSectorOptions &options, const CommonOptions &common,
     if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
     ReaderSession session(link);
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto read = session.readSector(key, *sector);
     if (!read.ok()) {
         out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(FailureWithCause(session, read, *sector)));

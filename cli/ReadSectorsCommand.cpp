@@ -1,4 +1,5 @@
 #include "BlockArgument.h"
+#include "CardUid.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "ReaderChoice.h"
@@ -33,6 +34,8 @@ int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &commo
     if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
     ReaderSession session(link);
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto read = session.readSectorRun(key, *first, options.count);
     if (!read.ok()) {
         out.error(QStringLiteral("read sectors %1-%2: %3").arg(*first).arg(*first + options.count - 1).arg(FailureWithCause(session, read, *first)));

@@ -1,5 +1,6 @@
 #include "BlockArgument.h"
 #include "CardGeometry.h"
+#include "CardUid.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "ReaderChoice.h"
@@ -42,6 +43,8 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
     if (const int status = OpenReader(common, out, link); status != ExitDone)
         return status;
     ReaderSession session(link);
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto written = session.writeTrailer(*key, *sector, newKey, tail);
     out.set("sector", *sector);
     out.set("block", TrailerBlock(*sector));

@@ -20,3 +20,4 @@ void SetupDiffCommand(CLI::App &app, CliRun &run);
 void SetupShowCommand(CLI::App &app, CliRun &run);
 void SetupConvertCommand(CLI::App &app, CliRun &run);
 void SetupPortsCommand(CLI::App &app, CliRun &run);
+void SetupBatchCommand(CLI::App &app, CliRun &run);

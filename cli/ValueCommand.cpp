@@ -1,5 +1,6 @@
 #include "BlockArgument.h"
 #include "CardGeometry.h"
+#include "CardUid.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "ReaderChoice.h"
@@ -43,6 +44,8 @@ int runValueRead(const ValueReadOptions &options, const CommonOptions &common, O
     if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
     ReaderSession session(link);
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto read = session.readBlock(key, *block);
     out.set("block", *block);
     if (!read.ok()) {
@@ -89,6 +92,8 @@ int runValueWrite(const ValueWriteOptions &options, const CommonOptions &common,
     const QByteArray data
         = EncodeValueBlock({std::int32_t(options.value), std::uint8_t(address)}).toHex().toUpper();
     ReaderSession session(link);
+    if (!NameCard(session, out))
+        return ExitRefused;
     const auto written = session.writeBlock(key, *block, data);
     out.set("block", *block);
     if (!written.ok()) {

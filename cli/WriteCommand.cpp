@@ -1,5 +1,6 @@
 #include "BlockArgument.h"
 #include "CardGeometry.h"
+#include "CardUid.h"
 #include "ExitStatus.h"
 #include "Output.h"
 #include "ReaderChoice.h"
@@ -34,6 +35,8 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
     if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
         return status;
     ReaderSession session(link);
+    if (!NameCard(session, out))
+        return ExitRefused;
     // A trailer reads back with key A as zeros, so its write is judged by the
     // echo of its last ten bytes; the body is the same.
     const auto written = trailer ? session.writeTrailer(key, SectorOfBlock(*block), data.left(KeyDigits),

@@ -84,6 +84,13 @@ bool EmulatorServer::cardPresent() const
     return options_.cardPresent;
 }
 
+void EmulatorServer::putCard(const Card &card)
+{
+    std::lock_guard lock(mutex_);
+    options_.card = card;
+    options_.cardPresent = true;
+}
+
 Card EmulatorServer::card() const
 {
     std::lock_guard lock(mutex_);

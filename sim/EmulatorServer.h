@@ -34,6 +34,9 @@ public:
     // Puts the card in the field or takes it out.
     void setCardPresent(bool present);
     bool cardPresent() const;
+    // Puts this card in the field in place of the one there was, as an
+    // operator swaps cards; the next request meets the new card.
+    void putCard(const Card &card);
     // The card as it stands, for saving or inspection.
     Card card() const;
     // One block as stored, keys included.

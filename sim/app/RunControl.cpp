@@ -1,5 +1,7 @@
 #include "RunControl.h"
 
+#include "CardFile.h"
+#include "InputCommand.h"
 #include "InputLines.h"
 
 #include <QByteArray>
@@ -11,22 +13,59 @@
 
 namespace {
 
-void takeLine(EmulatorServer &server, const QByteArray &line)
+void say(const QString &text)
 {
-    const QByteArray word = line.trimmed();
-    if (word == "in")
+    std::fprintf(stderr, "kavrel-m1-sim: %s\n", qPrintable(text));
+}
+
+QString hexUid(const Card &card)
+{
+    return QString::fromLatin1(card.uid().toHex().toUpper());
+}
+
+// A card file that does not load changes nothing: the card in the field stays.
+void takeCardFile(EmulatorServer &server, const QString &path, const QByteArray &fileUid)
+{
+    QString error;
+    const auto dump = ReadCardFile(path, &error);
+    if (!dump) {
+        say(QStringLiteral("card %1: %2; the card in the field stays").arg(path, error));
+        return;
+    }
+    const Card card(*dump, fileUid);
+    server.putCard(card);
+    say(QStringLiteral("card %1 in the field, from %2").arg(hexUid(card), path));
+}
+
+void takeLine(EmulatorServer &server, const QByteArray &line, const QByteArray &fileUid)
+{
+    const InputCommand command = ParseInputLine(line);
+    switch (command.kind) {
+    case InputCommand::Kind::Nothing:
+        break;
+    case InputCommand::Kind::In:
         server.setCardPresent(true);
-    else if (word == "out")
+        break;
+    case InputCommand::Kind::Out:
         server.setCardPresent(false);
-    else if (!word.isEmpty())
-        std::fprintf(stderr, "unknown input \"%s\": \"in\" puts the card in, \"out\" takes it out\n",
-                     word.constData());
+        break;
+    case InputCommand::Kind::CardFile:
+        takeCardFile(server, command.file, fileUid);
+        break;
+    case InputCommand::Kind::Uid:
+        server.putCard(Card(command.uid));
+        say(QStringLiteral("card %1 in the field, fresh from the factory").arg(hexUid(server.card())));
+        break;
+    case InputCommand::Kind::Refused:
+        say(command.refusal);
+        break;
+    }
 }
 
 // Feeds complete lines from standard input; false once the input has ended or
 // has turned out not to be lines at all (/dev/zero never ends and never breaks
 // a line).
-bool readInput(EmulatorServer &server, InputLines &input)
+bool readInput(EmulatorServer &server, InputLines &input, const QByteArray &fileUid)
 {
     char buffer[4096];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -34,7 +73,7 @@ bool readInput(EmulatorServer &server, InputLines &input)
         return false;
     const InputLines::Taken taken = input.take(QByteArray(buffer, int(n)));
     for (const QByteArray &line : taken.lines)
-        takeLine(server, line);
+        takeLine(server, line, fileUid);
     for (int i = 0; i < taken.droppedLines; ++i)
         std::fprintf(stderr, "kavrel-m1-sim: input line longer than %d bytes dropped\n", InputLines::MaxLineBytes);
     if (input.droppingFor() < MaxRunWithoutNewline)
@@ -56,7 +95,7 @@ sigset_t BlockControlSignals()
     return mask;
 }
 
-bool WaitForStop(EmulatorServer &server, const sigset_t &mask)
+bool WaitForStop(EmulatorServer &server, const sigset_t &mask, const QByteArray &fileUid)
 {
     const int signalFd = signalfd(-1, &mask, SFD_CLOEXEC);
     if (signalFd < 0)
@@ -68,7 +107,7 @@ bool WaitForStop(EmulatorServer &server, const sigset_t &mask)
     for (;;) {
         if (poll(watched, 2, -1) < 0)
             continue;
-        if (watched[1].revents && !readInput(server, input))
+        if (watched[1].revents && !readInput(server, input, fileUid))
             watched[1].fd = -1;
         if (!(watched[0].revents & POLLIN))
             continue;

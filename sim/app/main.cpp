@@ -119,7 +119,7 @@ int main(int argc, char *argv[])
                        .arg(SettingsFilePath()));
     printLine(device);
 
-    const bool stoppedBySignal = WaitForStop(server, controlSignals);
+    const bool stoppedBySignal = WaitForStop(server, controlSignals, options.uid.value_or(DefaultUid));
     if (!stoppedBySignal)
         printError(QStringLiteral("cannot watch for signals"));
 

@@ -81,8 +81,8 @@ private slots:
         QCOMPARE(RunCli({"--port", emulator.path(), "dump", path}).exitCode, 0);
         const QByteArray good = readFile(path);
 
-        // Ten trailer reads into the second dump.
-        const int after = emulator.requests() + 1 + 10;
+        // S, the G that names the card, then ten trailer reads into the second dump.
+        const int after = emulator.requests() + 2 + 10;
         if (cardOut)
             emulator.cardOutAfter(after);
         else
@@ -117,7 +117,7 @@ private slots:
         const QString path = file(QStringLiteral("program-%1.mct").arg(killed));
         QCOMPARE(RunCli({"--port", device, "dump", path}).exitCode, 0);
         const QByteArray good = readFile(path);
-        QVERIFY(awaitRequests(emulator, 53));
+        QVERIFY(awaitRequests(emulator, 54));
 
         const QString again = killed ? path : path + ".again.mct";
         QProcess dump;
@@ -154,13 +154,13 @@ private slots:
         emulator.server().setFaults(DelayedReplies(200));
         QProcess first;
         StartCli(first, {"--port", emulator.path(), "read", "4"});
-        // S, then H60 for block 4, whose reply is 200 ms away.
-        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() >= 2, 20000);
+        // S, G, then H60 for block 4, whose reply is 200 ms away.
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() >= 3, 20000);
         first.kill();
         first.waitForFinished();
         const CliRun second = RunCli({"--port", emulator.path(), "read", "8"});
         QCOMPARE(second.exitCode, 0);
-        QCOMPARE(second.out.trimmed(), blockPattern(8));
+        QCOMPARE(second.out, "card 1A2B3C4D\n" + blockPattern(8) + '\n');
     }
 
     // The reply came too late, but the card carried the write out.
@@ -185,8 +185,9 @@ private slots:
         CountingEmulator emulator(cardFrom(patternedImage()));
         QVERIFY(emulator.started());
         const QByteArray before = emulator.server().block(block);
-        // After the S that brings the line in step, the write's reply is late.
-        emulator.faultsAfter(1, DelayedReplies(600));
+        // After the S that brings the line in step and the G that names the
+        // card, the write's reply is late.
+        emulator.faultsAfter(2, DelayedReplies(600));
         const CliRun run = RunCli(QStringList{"--json", "--port", emulator.path()} + arguments);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.json().value("mayBeWritten").toBool());
@@ -203,10 +204,10 @@ private slots:
         QVERIFY(WriteDumpFile(path, *CardImage::FromBytes(image), DumpFormat::Mct).saved);
         CountingEmulator emulator{Card(DefaultUid)};
         QVERIFY(emulator.started());
-        // S, 40 trailer reads, then blocks 1, 2, 3 (trailer), 4, 5, 6 and the
-        // trailer of sector 1, whose reply is late.
-        emulator.faultsAfter(47, DelayedReplies(450));
-        emulator.faultsAfter(48, {});
+        // S, G, 40 trailer reads, then blocks 1, 2, 3 (trailer), 4, 5, 6 and
+        // the trailer of sector 1, whose reply is late.
+        emulator.faultsAfter(48, DelayedReplies(450));
+        emulator.faultsAfter(49, {});
         const CliRun run = RunCli({"--json", "--port", emulator.path(), "restore", "--trailers", path});
         QCOMPARE(run.exitCode, 1);
         const QJsonObject json = run.json();
@@ -238,8 +239,8 @@ private slots:
         const QString saved = file(QStringLiteral("found-%1.keys").arg(signal));
         QProcess process;
         StartCli(process, {"--json", "--port", emulator.path(), "keys", "--save", saved});
-        // S, sectors 0-3, then the first keys tried on sector 4.
-        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() >= 8, 20000);
+        // S, G, sectors 0-3, then the first keys tried on sector 4.
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() >= 9, 20000);
         ::kill(pid_t(process.processId()), signal);
         const CliRun run = FinishCli(process);
         QCOMPARE(run.exitCode, 1);

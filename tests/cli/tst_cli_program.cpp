@@ -155,6 +155,77 @@ private slots:
             QVERIFY(!document.value("errors").toArray().isEmpty());
     }
 
+    // Every card command names the card it met, asked on its own session
+    // before the job: "uid" in JSON, "card UID" as the first line of text.
+    void cardCommandsNameTheCard_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("dump") << QStringList{"dump", "DIR/named.json"} << 0;
+        QTest::newRow("restore") << QStringList{"restore", "DIR/fresh.json"} << 0;
+        QTest::newRow("read") << QStringList{"read", "4"} << 0;
+        QTest::newRow("read, refused") << QStringList{"--key", "A0A1A2A3A4A5", "read", "4"} << 1;
+        QTest::newRow("write") << QStringList{"write", "4", "00112233445566778899AABBCCDDEEFF"} << 0;
+        QTest::newRow("value write") << QStringList{"value", "write", "5", "7"} << 0;
+        QTest::newRow("value read") << QStringList{"value", "read", "4"} << 1;
+        QTest::newRow("set-key") << QStringList{"set-key", "2", "A0A1A2A3A4A5"} << 0;
+        QTest::newRow("keys") << QStringList{"keys"} << 0;
+        QTest::newRow("read-sector") << QStringList{"read-sector", "1"} << 0;
+        QTest::newRow("read-sectors") << QStringList{"read-sectors", "0", "2"} << 0;
+    }
+    void cardCommandsNameTheCard()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitStatus);
+        const QByteArray uid = QByteArray::fromHex("DEADBEEF");
+        QVERIFY(WriteDumpFile(file("fresh.json"), *CardImage::FromBytes(Card(uid).image()), DumpFormat::Json).saved);
+        arguments.replaceInStrings("DIR", dir.path());
+        for (bool json : {true, false}) {
+            Emulator emulator(Card(uid).image());
+            QVERIFY(emulator.started());
+            const QStringList port{"--port", emulator.path()};
+            if (json) {
+                QCOMPARE(jsonRun(port + arguments, exitStatus).value("uid").toString(), QStringLiteral("DEADBEEF"));
+            } else {
+                const Run run = cli(port + arguments);
+                QCOMPARE(run.exitCode, exitStatus);
+                QVERIFY2(run.out.startsWith("card DEADBEEF\n"), run.out.constData());
+            }
+        }
+    }
+
+    void anEmptyFieldIsSaidBeforeTheJob()
+    {
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        emulator.server().setCardPresent(false);
+        const QJsonObject document = jsonRun({"--port", emulator.path(), "write", "4", QString(32, '1')}, 1);
+        QVERIFY(document.value("uid").isNull());
+        QVERIFY2(document.value("errors").toArray().first().toString().startsWith("no card in the field"),
+                 qPrintable(document.value("errors").toArray().first().toString()));
+        // S and G only: the write was never sent.
+        QCOMPARE(emulator.requests(), 2);
+    }
+
+    // dump without FILE: named from the UID in the current folder, never
+    // over a file that is there.
+    void dumpWithoutAFileNamesItFromTheUid()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        Emulator emulator(Card(QByteArray::fromHex("DEADBEEF")).image());
+        QVERIFY(emulator.started());
+        for (const char *name : {"hf-mf-DEADBEEF-dump.mct", "hf-mf-DEADBEEF-dump-1.mct"}) {
+            QProcess process;
+            process.setWorkingDirectory(folder.path());
+            StartCli(process, {"--port", emulator.path(), "--format", "mct", "dump"});
+            const Run run = FinishCli(process);
+            QCOMPARE(run.exitCode, 0);
+            QVERIFY2(run.out.contains(QByteArray(name) + " written"), run.out.constData());
+            QVERIFY(QFile::exists(QDir(folder.path()).filePath(name)));
+        }
+    }
+
     void refusedWritesLeaveTheCardAlone_data()
     {
         QTest::addColumn<QStringList>("arguments");

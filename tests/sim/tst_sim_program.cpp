@@ -170,6 +170,94 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
     }
 
+    // The lines that swap the card: a good one puts its card in the field
+    // (from an empty field too); a bad one says why on standard error and
+    // leaves the card there was, written block and all, or the empty field.
+    void swapLines_data()
+    {
+        QTest::addColumn<bool>("fieldEmpty");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<QByteArray>("uid"); // empty: the card there was stays
+        QTest::addColumn<QByteArray>("block200");
+        const QByteArray zeros(32, '0');
+        QTest::newRow("uid") << false << QByteArray("uid 0badcafe") << QByteArray("card 0BADCAFE in the field")
+                             << QByteArray("0BADCAFE") << zeros;
+        QTest::newRow("uid into an empty field") << true << QByteArray("uid 01020304")
+                                                 << QByteArray("card 01020304 in the field") << QByteArray("01020304")
+                                                 << zeros;
+        QTest::newRow("card FILE, binary") << false << QByteArray("card DIR/swap.bin")
+                                           << QByteArray("card DEADBEEF in the field, from DIR/swap.bin")
+                                           << QByteArray("DEADBEEF") << Data;
+        QTest::newRow("card FILE, one sector: the default UID")
+            << true << QByteArray("card DIR/sector1.mct") << QByteArray("card 1A2B3C4D in the field")
+            << QByteArray("1A2B3C4D") << zeros;
+        QTest::newRow("uid too short") << false << QByteArray("uid 0BADCA")
+                                       << QByteArray("a UID is 4 bytes, 8 hexadecimal digits") << QByteArray()
+                                       << QByteArray();
+        QTest::newRow("uid too long") << true << QByteArray("uid 0BADCAFE01")
+                                      << QByteArray("a UID is 4 bytes, 8 hexadecimal digits") << QByteArray()
+                                      << QByteArray();
+        QTest::newRow("missing file") << false << QByteArray("card DIR/none.mct")
+                                      << QByteArray("none.mct") << QByteArray() << QByteArray();
+        QTest::newRow("file that does not parse") << false << QByteArray("card DIR/broken.mct")
+                                                  << QByteArray("broken.mct:2:") << QByteArray() << QByteArray();
+        QTest::newRow("a folder") << false << QByteArray("card DIR") << QByteArray("not a regular file")
+                                  << QByteArray() << QByteArray();
+        QTest::newRow("no file") << false << QByteArray("card") << QByteArray("\"card\" needs a dump file")
+                                 << QByteArray() << QByteArray();
+        QTest::newRow("unknown line") << false << QByteArray("swap") << QByteArray("unknown input \"swap\"")
+                                      << QByteArray() << QByteArray();
+    }
+    void swapLines()
+    {
+        QFETCH(bool, fieldEmpty);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, said);
+        QFETCH(QByteArray, uid);
+        QFETCH(QByteArray, block200);
+        const QByteArray folder = QFile::encodeName(dir.path());
+        Card card(QByteArray::fromHex("DEADBEEF"));
+        QCOMPARE(card.writeBlock(QByteArray::fromHex(Key), 200, QByteArray::fromHex(Data)).outcome,
+                 Card::Outcome::Done);
+        QString error;
+        QVERIFY(SaveCardFile(dir.filePath("swap.bin"), card, &error));
+        QFile sector1(dir.filePath("sector1.mct"));
+        QVERIFY(sector1.open(QIODevice::WriteOnly));
+        sector1.write("+Sector: 1\n" + QByteArray(32, '0') + '\n' + QByteArray(32, '1') + '\n' + QByteArray(32, '2')
+                      + "\nFFFFFFFFFFFFFF078069FFFFFFFFFFFF\n");
+        sector1.close();
+        QFile broken(dir.filePath("broken.mct"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("+Sector: 1\n0000\n");
+        broken.close();
+
+        QProcess process;
+        QStringList arguments{"--com", QString::number(ComPort)};
+        if (fieldEmpty)
+            arguments << "--no-card";
+        QVERIFY(!start(process, arguments).isEmpty());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        if (!fieldEmpty)
+            QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, Data)), Data).accepted());
+        process.write(QByteArray(line).replace("DIR", folder) + '\n');
+        QByteArray err;
+        const QByteArray expected = QByteArray(said).replace("DIR", folder);
+        QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains(expected), 10000);
+        const auto id = JudgeCardId(ExchangeOnLink(link, CardIdBody()));
+        const auto block = JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 200)));
+        if (uid.isEmpty() && fieldEmpty) {
+            QVERIFY(!id.accepted());
+        } else {
+            QCOMPARE(id.fields, uid.isEmpty() ? QByteArray("1A2B3C4D") : uid);
+            QCOMPARE(block.fields, block200.isEmpty() ? Data : block200);
+        }
+        link.close();
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
     void help()
     {
         QProcess process;

@@ -1,0 +1,132 @@
+// A batch of 20 restores of a full template (data blocks and trailers, every
+// written data block read back) by kavrel-m1-cli, as a separate process,
+// against the emulator paced at the reader's line speed on a pseudo-terminal.
+// For each card: the wall time the batch took for it (from the card found to
+// the card verified; the swap of cards is left out), the time that card's
+// reply bytes alone take on the wire, and their ratio (goal: under 1.10).
+
+#include "Card.h"
+#include "CardGeometry.h"
+#include "DumpFile.h"
+#include "EmulatorServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int Baud = 115200;
+constexpr int BitsPerByte = 10; // start bit, 8 data bits, stop bit
+constexpr int Cards = 20;
+constexpr int WaitMs = 60000;
+
+QByteArray templateImage()
+{
+    QByteArray image = Card(DefaultUid).image();
+    for (int block = 1; block < BlockCount; ++block)
+        if (!IsTrailer(block))
+            image.replace(block * BlockSize, BlockSize, QByteArray(BlockSize, char(block)));
+    return image;
+}
+
+QList<QJsonObject> records(const QString &log)
+{
+    QFile in(log);
+    QList<QJsonObject> all;
+    if (in.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : in.readAll().split('\n'))
+            if (!line.isEmpty())
+                all.append(QJsonDocument::fromJson(line).object());
+    return all;
+}
+
+// Reads the batch's standard error until it has said n times that it waits.
+bool waitingFor(QProcess &batch, QByteArray &err, int n)
+{
+    while (err.count("waiting for a card") < n) {
+        if (batch.state() == QProcess::NotRunning)
+            return false;
+        batch.waitForReadyRead(20);
+        err += batch.readAllStandardError();
+    }
+    return true;
+}
+
+bool recordsReach(const QString &log, int n, QProcess &batch)
+{
+    while (records(log).size() < n) {
+        if (batch.state() == QProcess::NotRunning)
+            return false;
+        batch.waitForReadyRead(20);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString templateFile = dir.filePath(QStringLiteral("template.json"));
+    const QString log = dir.filePath(QStringLiteral("batch.jsonl"));
+    const CardImage image = *CardImage::FromBytes(templateImage());
+    if (!dir.isValid() || !WriteDumpFile(templateFile, image, DumpFormat::Json).saved) {
+        std::fprintf(stderr, "bench_batch: cannot write the template into a temporary folder\n");
+        return 1;
+    }
+    EmulatorOptions options;
+    options.baud = Baud;
+    options.cardPresent = false;
+    EmulatorServer server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "bench_batch: the emulator did not start\n");
+        return 1;
+    }
+    QProcess batch;
+    batch.start(QStringLiteral(KAVREL_CLI_PROGRAM),
+                {"--port", server.slavePath(), "batch", "restore", "--trailers", "--count", QString::number(Cards),
+                 "--log", log, templateFile});
+    batch.closeWriteChannel();
+    QByteArray err;
+    for (int n = 0; n < Cards; ++n) {
+        if (!waitingFor(batch, err, n + 1)) {
+            std::fprintf(stderr, "bench_batch: the batch ended early: %s\n", err.constData());
+            return 1;
+        }
+        server.putCard(Card(QByteArray::fromHex(QByteArray::number(0xB0000000 + n, 16))));
+        if (!recordsReach(log, n + 1, batch)) {
+            std::fprintf(stderr, "bench_batch: the batch ended early: %s\n", err.constData());
+            return 1;
+        }
+        server.setCardPresent(false);
+    }
+    batch.waitForFinished(WaitMs);
+    server.stop();
+
+    std::printf("batch restore of %d cards at %d baud, full template with trailers, read back:\n", Cards, Baud);
+    std::printf("card      outcome  exchanges  wall ms  wire ms  ratio\n");
+    double worst = 0;
+    double wallSum = 0;
+    double wireSum = 0;
+    for (const QJsonObject &record : records(log)) {
+        const double wallMs = record.value("seconds").toDouble() * 1000.0;
+        const double wireMs = record.value("replyBytes").toDouble() * BitsPerByte * 1000.0 / Baud;
+        worst = std::max(worst, wallMs / wireMs);
+        wallSum += wallMs;
+        wireSum += wireMs;
+        std::printf("%s  %-7s  %9d  %7.1f  %7.1f  %.3f\n", qPrintable(record.value("uid").toString()),
+                    qPrintable(record.value("outcome").toString()), record.value("exchanges").toInt(), wallMs, wireMs,
+                    wallMs / wireMs);
+    }
+    std::printf("all cards: wall %.1f ms, wire %.1f ms, ratio %.3f; worst card %.3f (goal: under 1.10)\n", wallSum,
+                wireSum, wallSum / wireSum, worst);
+    return batch.exitCode();
+}

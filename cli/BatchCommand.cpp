@@ -1,0 +1,142 @@
+#include "BatchRun.h"
+#include "CardDump.h"
+#include "CardRestore.h"
+#include "DumpFiles.h"
+#include "ExitStatus.h"
+#include "KeyChoice.h"
+#include "Output.h"
+#include "ReaderSession.h"
+#include "RestoreJob.h"
+#include "Subcommands.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+struct BatchRestoreOptions {
+    std::string file;
+    RestoreSwitches switches;
+    BatchSettings batch;
+};
+
+struct BatchDumpOptions {
+    std::string dir = ".";
+    BatchSettings batch;
+};
+
+// The first write that did not go through, for the card's one line.
+QString firstFailure(const RestoreResult &result)
+{
+    for (const RestoreOutcome &outcome : result.outcomes)
+        if (outcome.result != RestoreOutcome::Result::Written)
+            return QStringLiteral("block %1: %2").arg(outcome.block).arg(outcome.failure);
+    return {};
+}
+
+// Every written data block is read back: a batch leaves no card unchecked.
+CardRecord restoreCard(ReaderSession &session, CardRecord record, const PreparedRestore &prepared)
+{
+    const RestoreResult result = RunRestore(session, prepared.plan, prepared.keys, true);
+    const RestoreTally tally = TallyRestore(prepared.plan, result);
+    record.tally = tally;
+    record.outcome = tally.allDone() && result.stopped.isEmpty() ? CardRecord::Outcome::Done
+                                                                 : CardRecord::Outcome::Failed;
+    if (!result.stopped.isEmpty())
+        record.reason = QStringLiteral("stopped: ") + result.stopped;
+    else if (const QString failure = firstFailure(result); !failure.isEmpty())
+        record.reason = failure;
+    else if (tally.refused)
+        record.reason = QStringLiteral("blocks of the template were refused to protect the card; restore --dry-run "
+                                       "shows which");
+    return record;
+}
+
+int runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &common, Output &out)
+{
+    const auto prepared
+        = PrepareRestore(QString::fromStdString(options.file), options.switches.restore, common, out);
+    if (!prepared)
+        return ExitUsage;
+    out.set("template", prepared->file);
+    CardRecord prototype;
+    prototype.job = QStringLiteral("restore");
+    prototype.templateFile = prepared->file;
+    return RunBatch(options.batch, common, out, prototype,
+                    [&prepared](ReaderSession &session, CardRecord record) {
+                        return restoreCard(session, std::move(record), *prepared);
+                    });
+}
+
+CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<QByteArray> &keys, const QString &dir,
+                    const CommonOptions &common, Output &out)
+{
+    const DumpResult result = DumpCard(session, keys);
+    if (!result.stopped.isEmpty()) {
+        record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped;
+        return record;
+    }
+    const QString path = FreeDumpName(dir, record.uid, ChosenFormatName(common));
+    if (!SaveDump(path, result.image, common, out)) {
+        record.reason = QStringLiteral("%1 could not be written").arg(path);
+        return record;
+    }
+    record.file = path;
+    const bool complete = result.image.complete() || result.completeButHiddenKeysB();
+    record.outcome = complete ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
+    if (!complete && !result.problems.isEmpty())
+        record.reason = QStringLiteral("%1 bytes unknown, first in sector %2: %3")
+                            .arg(result.image.unknownByteCount())
+                            .arg(result.problems.first().sector)
+                            .arg(result.problems.first().text);
+    else if (!complete)
+        record.reason = QStringLiteral("%1 bytes unknown").arg(result.image.unknownByteCount());
+    return record;
+}
+
+int runBatchDump(const BatchDumpOptions &options, const CommonOptions &common, Output &out)
+{
+    const QString dir = QString::fromStdString(options.dir);
+    if (!QFileInfo(dir).isDir()) {
+        out.error(QStringLiteral("--dir %1: no such folder; make it first or name another").arg(dir));
+        return ExitUsage;
+    }
+    const auto keys = CandidateKeys(common, out);
+    if (!keys)
+        return ExitUsage;
+    out.set("dir", dir);
+    CardRecord prototype;
+    prototype.job = QStringLiteral("dump");
+    return RunBatch(options.batch, common, out, prototype,
+                    [&](ReaderSession &session, CardRecord record) {
+                        return dumpCard(session, std::move(record), *keys, dir, common, out);
+                    });
+}
+
+} // namespace
+
+void SetupBatchCommand(CLI::App &app, CliRun &run)
+{
+    auto *batch = app.add_subcommand(
+        "batch", "one job on card after card: waits for a card, does the job, reports one line (UID, outcome, "
+                 "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
+                 "A card already done in this run is skipped unless --repeat. Exit status 1 when any card failed");
+    batch->require_subcommand(1);
+
+    auto restoreOptions = std::make_shared<BatchRestoreOptions>();
+    auto *restore = batch->add_subcommand(
+        "restore", "write TEMPLATE to every card as restore does (its switches apply) and read every written data "
+                   "block back");
+    restore->add_option("TEMPLATE", restoreOptions->file, "the dump file to write to each card")->required();
+    AddRestoreSwitches(restore, restoreOptions->switches);
+    AddBatchSwitches(restore, restoreOptions->batch);
+    ChooseOnCallback(restore, run, restoreOptions, runBatchRestore);
+
+    auto dumpOptions = std::make_shared<BatchDumpOptions>();
+    auto *dump = batch->add_subcommand(
+        "dump", "dump every card as dump does into hf-mf-<UID>-dump.<--format, default json> in --dir; a name "
+                "that is taken gets -1, -2 and so on before the extension, so no file is ever replaced");
+    dump->add_option("--dir", dumpOptions->dir, "the folder for the dump files (default: the current folder)");
+    AddBatchSwitches(dump, dumpOptions->batch);
+    ChooseOnCallback(dump, run, dumpOptions, runBatchDump);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "CardRecord.h"
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The --log of a batch: one record a card, appended and flushed as soon as
+// the card is done, so a run that crashes or is killed loses no card it
+// reported. The extension chooses the format: .csv (a header line when the
+// file is new or empty, then one row a card) or .jsonl (one JSON object a
+// line). An existing log is never replaced, only added to.
+class BatchLog {
+public:
+    // None, with "PATH: why; what to do" in error, when the extension is
+    // neither, the path is not a regular file or it cannot be opened.
+    static std::unique_ptr<BatchLog> Open(const QString &path, QString *error);
+
+    // False, with the reason in error, when the record could not be written
+    // whole.
+    bool append(const CardRecord &record, QString *error);
+
+    const QString &path() const { return path_; }
+
+private:
+    enum class Format { Csv, JsonLines };
+    BatchLog(const QString &path, Format format) : path_(path), format_(format), file_(path) {}
+    bool write(const QByteArray &bytes, QString *error);
+
+    QString path_;
+    Format format_;
+    QFile file_;
+};
+
+// One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
+// quote or a line break.
+QString CsvField(const QString &text);

@@ -1,0 +1,200 @@
+#include "BatchRun.h"
+
+#include "BatchLog.h"
+#include "ExitStatus.h"
+#include "Interruption.h"
+#include "Output.h"
+#include "ReaderChoice.h"
+#include "ReaderSession.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSet>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Often enough that a card is taken at once, seldom enough that the line is
+// mostly free: a G exchange takes about 2 ms at 115200 baud.
+constexpr int PollMs = 250;
+constexpr int PollSliceMs = 25;
+
+const QString Interrupted = QStringLiteral("interrupted");
+
+// A pause between two polls that ends early on SIGINT or SIGTERM.
+void pause(const Interruption &interruption)
+{
+    for (int waited = 0; waited < PollMs && !interruption.happened(); waited += PollSliceMs)
+        QThread::msleep(PollSliceMs);
+}
+
+// Why the batch cannot go on: an interruption, or the session lost the reader.
+QString stopOf(const ReaderSession &session, const Interruption &interruption)
+{
+    return interruption.happened() ? Interrupted : session.lost();
+}
+
+// Polls G until a card other than `leaving` answers (any card when leaving is
+// empty): its UID, or an empty one for an empty field while a card is
+// leaving. A refused G is an empty field; an exchange that failed tells
+// nothing and is asked again. None when the batch must stop (stopOf says why).
+std::optional<QByteArray> watchField(ReaderSession &session, const Interruption &interruption,
+                                     const QByteArray &leaving)
+{
+    for (;;) {
+        if (interruption.happened())
+            return std::nullopt;
+        const auto id = session.cardId();
+        if (!session.lost().isEmpty())
+            return std::nullopt;
+        if (id.ok() && id.value.toUpper() != leaving)
+            return id.value.toUpper();
+        if (id.refusedByReader() && !leaving.isEmpty())
+            return QByteArray();
+        pause(interruption);
+    }
+}
+
+CardRecord skipped(CardRecord record)
+{
+    record.outcome = CardRecord::Outcome::Skipped;
+    record.reason = QStringLiteral("already done in this run; --repeat does it again");
+    return record;
+}
+
+CardRecord runJob(ReaderSession &session, const CardRecord &prototype, const CardJob &job)
+{
+    const int exchangesBefore = session.exchanges();
+    const qint64 bytesBefore = session.replyBytes();
+    QElapsedTimer timer;
+    timer.start();
+    CardRecord record = job(session, prototype);
+    record.seconds = double(timer.nsecsElapsed()) / 1e9;
+    record.exchanges = session.exchanges() - exchangesBefore;
+    record.replyBytes = session.replyBytes() - bytesBefore;
+    return record;
+}
+
+struct Tally {
+    int done = 0;
+    int failed = 0;
+    int skipped = 0;
+
+    void count(CardRecord::Outcome outcome)
+    {
+        switch (outcome) {
+        case CardRecord::Outcome::Done:
+            ++done;
+            break;
+        case CardRecord::Outcome::Failed:
+            ++failed;
+            break;
+        case CardRecord::Outcome::Skipped:
+            ++skipped;
+            break;
+        }
+    }
+};
+
+void report(Output &out, const Tally &tally, const QJsonArray &cards, const QString &stopped)
+{
+    out.set("done", tally.done);
+    out.set("failed", tally.failed);
+    out.set("skipped", tally.skipped);
+    out.set("cards", cards);
+    QString summary = QStringLiteral("batch: done %1, failed %2, skipped %3")
+                          .arg(tally.done)
+                          .arg(tally.failed)
+                          .arg(tally.skipped);
+    if (!stopped.isEmpty()) {
+        out.set("stopped", stopped);
+        summary += QStringLiteral("; stopped: ") + stopped;
+    }
+    out.line(summary);
+}
+
+} // namespace
+
+void AddBatchSwitches(CLI::App *sub, BatchSettings &settings)
+{
+    sub->add_option("--count", settings.count,
+                    "stop once N cards are done (failed and skipped cards do not count); default: until Ctrl+C")
+        ->check(CLI::PositiveNumber);
+    sub->add_flag("--repeat", settings.repeat,
+                  "do a card whose UID was already done in this run again; without it such a card is skipped");
+    sub->add_option("--log", settings.log,
+                    "add one record a card (time, UID, template, outcome, blocks written, may have been written, "
+                    "failed, not tried) to FILE, CSV or JSON Lines by its extension (.csv, .jsonl)");
+}
+
+int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
+             const CardJob &job)
+{
+    std::unique_ptr<BatchLog> log;
+    QString error;
+    if (!settings.log.empty() && !(log = BatchLog::Open(QString::fromStdString(settings.log), &error))) {
+        out.error(error);
+        return ExitUsage;
+    }
+    ReaderLink link;
+    if (const int status = OpenReader(common, out, link); status != ExitDone)
+        return status;
+
+    Interruption interruption;
+    QSet<QByteArray> done;
+    Tally tally;
+    QJsonArray cards;
+    QString stopped;
+    int status = ExitDone;
+    while (settings.count == 0 || tally.done < settings.count) {
+        // A session per card: one that lost its card stays silent for good.
+        ReaderSession session(link);
+        session.watchInterruption(interruption.flag());
+        PrintError(QStringLiteral("waiting for a card; Ctrl+C ends the batch"));
+        const auto uid = watchField(session, interruption, {});
+        if (!uid) {
+            stopped = stopOf(session, interruption);
+            break;
+        }
+        CardRecord card = prototype;
+        card.uid = *uid;
+        CardRecord record = done.contains(*uid) && !settings.repeat ? skipped(card) : runJob(session, card, job);
+        record.time = QDateTime::currentDateTimeUtc();
+        tally.count(record.outcome);
+        if (record.outcome == CardRecord::Outcome::Done)
+            done.insert(*uid);
+        // Logged before it is shown: a card reported is a card logged.
+        const bool logged = !log || log->append(record, &error);
+        out.line(record.line());
+        std::fflush(stdout);
+        cards.append(record.json());
+        if (!logged) {
+            out.error(error);
+            stopped = error;
+            status = ExitUsage;
+            break;
+        }
+        if (interruption.happened()) {
+            stopped = Interrupted;
+            break;
+        }
+        if (settings.count > 0 && tally.done >= settings.count)
+            break;
+        ReaderSession watch(link);
+        watch.watchInterruption(interruption.flag());
+        if (!watchField(watch, interruption, *uid)) {
+            stopped = stopOf(watch, interruption);
+            break;
+        }
+    }
+    report(out, tally, cards, stopped);
+    if (status != ExitDone)
+        return status;
+    const bool readerLost = !stopped.isEmpty() && stopped != Interrupted;
+    if (readerLost)
+        out.error(QStringLiteral("batch stopped: %1").arg(stopped));
+    return tally.failed > 0 || readerLost ? ExitRefused : ExitDone;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "CardRecord.h"
+#include "CommonOptions.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <string>
+
+class Output;
+class ReaderSession;
+
+// A batch: one job on card after card, as an operator lays them on the reader.
+
+struct BatchSettings {
+    int count = 0; // cards to get done; 0: until SIGINT or SIGTERM
+    bool repeat = false; // a card already done in this run is done again, not skipped
+    std::string log;     // .csv or .jsonl file that gets one record a card
+};
+
+// --count, --repeat and --log.
+void AddBatchSwitches(CLI::App *sub, BatchSettings &settings);
+
+// The job on one card, on the session that found it, given the card's record
+// so far (the prototype's job and template, the UID). It fills in the
+// outcome, the block counts, the file and the reason; the batch adds the time
+// and the figures.
+using CardJob = std::function<CardRecord(ReaderSession &session, CardRecord record)>;
+
+// Opens the log, then the reader, then, until interrupted or --count cards
+// are done: waits for a card (G every 250 ms, with one line on standard error
+// that it waits), runs the job (or skips a card already done in this run),
+// reports one line and one log record, and waits for the card to leave the
+// field (G refused, or another card's UID). Ends with a summary of the cards
+// done, failed and skipped. ExitDone when no card failed and the reader kept
+// answering; ExitRefused otherwise; ExitUsage when the log cannot be written.
+// prototype: the job's name and template, which every record carries.
+int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
+             const CardJob &job);

@@ -1,0 +1,29 @@
+#include "CardUid.h"
+
+#include "Output.h"
+#include "ReaderSession.h"
+
+std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why)
+{
+    const auto id = session.cardId();
+    if (id.ok())
+        return id.value.toUpper();
+    // A whole reply without an ID means the field is empty.
+    *why = id.refusal == Refusal::Exchange ? QStringLiteral("card ID: %1").arg(id.failure)
+                                           : QStringLiteral("no card in the field (%1)").arg(id.failure);
+    return std::nullopt;
+}
+
+std::optional<QByteArray> NameCard(ReaderSession &session, Output &out)
+{
+    QString why;
+    const auto uid = AskCardUid(session, &why);
+    if (!uid) {
+        out.set("uid", QJsonValue());
+        out.error(why);
+        return std::nullopt;
+    }
+    out.set("uid", QString::fromLatin1(*uid));
+    out.line(QStringLiteral("card %1").arg(QString::fromLatin1(*uid)));
+    return uid;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+class Output;
+class ReaderSession;
+
+// The UID of the card in the field, as 8 upper-case hexadecimal digits (G).
+// None, with why set, when the field is empty or the reader did not answer.
+std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why);
+
+// A card command first asks the UID on the session that then runs the job,
+// so its report names the card the job met, with no second call that could
+// meet another card: "uid" in the JSON document and "card UID" as the first
+// line. None, after saying why, when no card answers.
+std::optional<QByteArray> NameCard(ReaderSession &session, Output &out);

@@ -1,0 +1,129 @@
+#include "BatchLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QList<QByteArray> lines(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> all = in.readAll().split('\n');
+    if (!all.isEmpty() && all.last().isEmpty())
+        all.removeLast();
+    return all;
+}
+
+CardRecord failedCard()
+{
+    CardRecord record;
+    record.time = QDateTime(QDate(2026, 12, 16), QTime(7, 31, 2, 412), Qt::UTC);
+    record.uid = "04A1B2C3";
+    record.job = QStringLiteral("restore");
+    record.templateFile = QStringLiteral("master.json");
+    record.tally = RestoreTally{30, 1, 1, 0, 183, false};
+    record.seconds = 0.5;
+    record.exchanges = 103;
+    record.replyBytes = 3900;
+    record.reason = QStringLiteral("block 64: the reader said \"01\", no card, stopped");
+    return record;
+}
+
+} // namespace
+
+// The batch log: one record a card, CSV or JSON Lines by the extension, a
+// CSV header only in a new or empty file, fields that hold commas, quotes or
+// line breaks kept whole.
+class BatchLogTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void csvFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "04A1B2C3" << "04A1B2C3";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("comma") << "a, b" << "\"a, b\"";
+        QTest::newRow("quote") << "say \"01\"" << "\"say \"\"01\"\"\"";
+        QTest::newRow("line break") << "one\ntwo" << "\"one\ntwo\"";
+    }
+    void csvFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(CsvField(text), field);
+    }
+
+    void csvHeaderOnlyInANewFile()
+    {
+        const QString path = dir.filePath("cards.CSV");
+        QString error;
+        for (int run = 0; run < 2; ++run) {
+            const auto log = BatchLog::Open(path, &error);
+            QVERIFY2(log, qPrintable(error));
+            QVERIFY2(log->append(failedCard(), &error), qPrintable(error));
+        }
+        const QList<QByteArray> rows = lines(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], QByteArray("time,uid,job,template,file,outcome,written,mayBeWritten,failed,notTried,"
+                                     "seconds,exchanges,replyBytes,reason"));
+        QCOMPARE(rows[1], QByteArray("2026-12-16T07:31:02.412Z,04A1B2C3,restore,master.json,,failed,30,1,1,183,0.500,"
+                                     "103,3900,\"block 64: the reader said \"\"01\"\", no card, stopped\""));
+        QCOMPARE(rows[2], rows[1]);
+    }
+
+    void jsonLinesHoldOneObjectEach()
+    {
+        const QString path = dir.filePath("cards.jsonl");
+        QString error;
+        {
+            const auto log = BatchLog::Open(path, &error);
+            QVERIFY2(log, qPrintable(error));
+            CardRecord skipped = failedCard();
+            skipped.outcome = CardRecord::Outcome::Skipped;
+            skipped.tally.reset();
+            QVERIFY(log->append(failedCard(), &error));
+            QVERIFY(log->append(skipped, &error));
+        }
+        const QList<QByteArray> rows = lines(path);
+        QCOMPARE(rows.size(), 2);
+        const QJsonObject failed = QJsonDocument::fromJson(rows[0]).object();
+        QCOMPARE(failed.value("outcome").toString(), QStringLiteral("failed"));
+        QCOMPARE(failed.value("notTried").toInt(), 183);
+        QCOMPARE(failed.value("reason").toString(), failedCard().reason);
+        const QJsonObject skipped = QJsonDocument::fromJson(rows[1]).object();
+        QCOMPARE(skipped.value("outcome").toString(), QStringLiteral("skipped"));
+        QVERIFY(skipped.value("written").isNull());
+    }
+
+    void refusedLogs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("another extension") << "cards.log" << "a log is .csv or .jsonl";
+        QTest::newRow("a folder") << "folder.jsonl" << "not a regular file";
+        QTest::newRow("in a missing folder") << "none/cards.csv" << "cannot open the log";
+    }
+    void refusedLogs()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        QVERIFY(QDir(dir.path()).mkpath("folder.jsonl"));
+        QString error;
+        QVERIFY(!BatchLog::Open(dir.filePath(name), &error));
+        QVERIFY2(error.startsWith(dir.filePath(name)) && error.contains(said), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(BatchLogTest)
+#include "tst_batch_log.moc"

@@ -1,0 +1,369 @@
+#include "CliRunner.h"
+#include "DumpFile.h"
+#include "EmulatedCard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+
+namespace {
+
+constexpr int TemplateDataBlocks = BlockCount - SectorCount - 1; // no trailers; block 0 is the maker's
+constexpr int WaitMs = 30000;
+
+QByteArray uidOf(int n)
+{
+    return QByteArray::number(0xC0DE0000 + n, 16).toUpper();
+}
+
+QList<QByteArray> fileLines(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = in.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QList<QJsonObject> jsonRecords(const QString &path)
+{
+    QList<QJsonObject> records;
+    for (const QByteArray &line : fileLines(path))
+        records.append(QJsonDocument::fromJson(line).object());
+    return records;
+}
+
+// An input line to the emulator program, sent at once.
+void tell(QProcess &emulator, const QByteArray &line)
+{
+    emulator.write(line + '\n');
+    emulator.waitForBytesWritten(WaitMs);
+}
+
+// Blocks of the card that hold what the template holds for them.
+int blocksLikeTemplate(EmulatorServer &server, const QByteArray &image)
+{
+    int same = 0;
+    for (int block = 1; block < BlockCount; ++block)
+        if (!IsTrailer(block) && server.block(block) == image.mid(block * BlockSize, BlockSize))
+            ++same;
+    return same;
+}
+
+// A batch run of the tool, read as it goes: its per-card lines on standard
+// output and its "waiting for a card" lines on standard error.
+class Batch {
+public:
+    explicit Batch(const QStringList &arguments) { StartCli(process_, arguments); }
+    ~Batch()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // The next line on standard output; empty when none comes in time.
+    QByteArray nextLine()
+    {
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(WaitMs))
+                return {};
+        return process_.readLine().trimmed();
+    }
+
+    // Waits until the batch has said n times in all that it waits for a card.
+    bool waitingFor(int n)
+    {
+        while (err_.count("waiting for a card") < n) {
+            if (process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(100);
+            err_ += process_.readAllStandardError();
+        }
+        return true;
+    }
+
+    CliRun finish()
+    {
+        CliRun run = FinishCli(process_, WaitMs);
+        run.err.prepend(err_);
+        return run;
+    }
+
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+    QByteArray err_;
+};
+
+} // namespace
+
+// kavrel-m1-cli batch: card after card as an operator lays them on the
+// reader, what each card's line and log record say, cards taken away
+// mid-encode, cards seen twice and a batch ended by a signal.
+class CliBatchTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QByteArray templateImage;
+    QString templateFile;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    static QString startEmulatorProgram(QProcess &emulator)
+    {
+        emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--no-card"});
+        if (!emulator.waitForStarted())
+            return {};
+        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
+        }
+        return QString::fromLocal8Bit(emulator.readLine()).trimmed();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        templateImage = patternedImage();
+        templateFile = file("template.json");
+        QVERIFY(WriteDumpFile(templateFile, *CardImage::FromBytes(templateImage), DumpFormat::Json).saved);
+    }
+
+    // Twenty cards through the emulator program, each laid on the reader by
+    // an input line once the batch waits and taken away once it reported.
+    void twentyCardsWithTheirLog()
+    {
+        QProcess emulator;
+        const QString device = startEmulatorProgram(emulator);
+        QVERIFY(!device.isEmpty());
+        const QString log = file("twenty.csv");
+        Batch batch({"--port", device, "batch", "restore", "--count", "20", "--log", log, templateFile});
+        for (int n = 0; n < 20; ++n) {
+            QVERIFY(batch.waitingFor(n + 1));
+            tell(emulator, "uid " + uidOf(n));
+            const QByteArray line = batch.nextLine();
+            QVERIFY2(line.startsWith(uidOf(n) + " done in "), line.constData());
+            QVERIFY2(line.contains(QByteArray::number(TemplateDataBlocks) + " blocks written, 0 may have been written"),
+                     line.constData());
+            const QList<QByteArray> rows = fileLines(log);
+            QCOMPARE(rows.size(), n + 2);
+            QCOMPARE(rows.first(),
+                     QByteArray("time,uid,job,template,file,outcome,written,mayBeWritten,failed,notTried,seconds,"
+                                "exchanges,replyBytes,reason"));
+            const QList<QByteArray> fields = rows.last().split(',');
+            QCOMPARE(fields.size(), 14);
+            QVERIFY(QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODateWithMs).isValid());
+            QCOMPARE(fields.mid(1, 9),
+                     (QList<QByteArray>{uidOf(n), "restore", templateFile.toUtf8(), "", "done",
+                                        QByteArray::number(TemplateDataBlocks), "0", "0", "0"}));
+            tell(emulator, "out");
+        }
+        QCOMPARE(batch.nextLine(), QByteArray("batch: done 20, failed 0, skipped 0"));
+        const CliRun run = batch.finish();
+        QCOMPARE(run.exitCode, 0);
+        // A log that exists gets no second header.
+        tell(emulator, "uid " + uidOf(20));
+        const CliRun more = RunCli({"--port", device, "batch", "restore", "--count", "1", "--log", log, templateFile});
+        QCOMPARE(more.exitCode, 0);
+        const QList<QByteArray> rows = fileLines(log);
+        QCOMPARE(rows.size(), 22);
+        QVERIFY(rows.last().contains("," + uidOf(20) + ",restore,"));
+        const auto isHeader = [](const QByteArray &row) { return row.startsWith("time,"); };
+        QCOMPARE(std::count_if(rows.cbegin(), rows.cend(), isHeader), 1);
+        emulator.terminate();
+        emulator.waitForFinished();
+    }
+
+    // The first card leaves the field part way: its record tells what was
+    // written, what may have been and what was not tried, and the batch goes
+    // on with the next card.
+    void aCardTakenAwayMidEncode()
+    {
+        CountingEmulator emulator(Card(QByteArray::fromHex(uidOf(100))));
+        QVERIFY(emulator.started());
+        emulator.server().setCardPresent(false);
+        const QString log = file("taken-away.jsonl");
+        Batch batch({"--port", emulator.path(), "batch", "restore", "--count", "1", "--log", log, templateFile});
+        QVERIFY(batch.waitingFor(1));
+        // G, 40 trailer reads, then written and read back blocks.
+        emulator.cardOutAfter(emulator.requests() + 1 + 40 + 60);
+        emulator.server().setCardPresent(true);
+        const QByteArray first = batch.nextLine();
+        QVERIFY2(first.startsWith(uidOf(100) + " failed in "), first.constData());
+        const int left = blocksLikeTemplate(emulator.server(), templateImage);
+
+        QVERIFY(batch.waitingFor(2));
+        emulator.server().putCard(Card(QByteArray::fromHex(uidOf(101))));
+        QVERIFY(batch.nextLine().startsWith(uidOf(101) + " done in "));
+        QCOMPARE(batch.nextLine(), QByteArray("batch: done 1, failed 1, skipped 0"));
+        QCOMPARE(batch.finish().exitCode, 1);
+        QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), TemplateDataBlocks);
+
+        const QList<QJsonObject> records = jsonRecords(log);
+        QCOMPARE(records.size(), 2);
+        const QJsonObject taken = records[0];
+        QCOMPARE(taken.value("uid").toString(), QString::fromLatin1(uidOf(100)));
+        QCOMPARE(taken.value("outcome").toString(), QStringLiteral("failed"));
+        QVERIFY2(taken.value("reason").toString().contains("no card in the field"),
+                 qPrintable(taken.value("reason").toString()));
+        const int written = taken.value("written").toInt();
+        const int uncertain = taken.value("mayBeWritten").toInt();
+        const int notTried = taken.value("notTried").toInt();
+        QVERIFY(written > 0 && notTried > 0);
+        QCOMPARE(written + uncertain + taken.value("failed").toInt() + notTried, TemplateDataBlocks);
+        // What the record says was written is on the card; what may have
+        // been is there or not.
+        QVERIFY2(left >= written && left <= written + uncertain, qPrintable(QString::number(left)));
+        QCOMPARE(records[1].value("outcome").toString(), QStringLiteral("done"));
+        QCOMPARE(records[1].value("written").toInt(), TemplateDataBlocks);
+    }
+
+    // A card laid on the reader again in the same run: skipped, and nothing
+    // written to it; with --repeat it is encoded again.
+    void aCardSeenBefore_data()
+    {
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("skipped") << false;
+        QTest::newRow("--repeat") << true;
+    }
+    void aCardSeenBefore()
+    {
+        QFETCH(bool, repeat);
+        const QByteArray uid = QByteArray::fromHex(uidOf(200));
+        CountingEmulator emulator{Card(uid)};
+        QVERIFY(emulator.started());
+        QStringList arguments{"--port", emulator.path(), "batch", "restore", "--count", "2", templateFile};
+        if (repeat)
+            arguments.insert(4, "--repeat");
+        Batch batch(arguments);
+        QVERIFY(batch.nextLine().startsWith(uidOf(200) + " done"));
+        emulator.server().setCardPresent(false);
+        QVERIFY(batch.waitingFor(2));
+        // The same UID on a fresh card: whatever lands on it was written now.
+        emulator.server().putCard(Card(uid));
+        const QByteArray second = batch.nextLine();
+        if (repeat) {
+            QVERIFY2(second.startsWith(uidOf(200) + " done"), second.constData());
+            QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), TemplateDataBlocks);
+            QCOMPARE(batch.nextLine(), QByteArray("batch: done 2, failed 0, skipped 0"));
+            QCOMPARE(batch.finish().exitCode, 0);
+            return;
+        }
+        QCOMPARE(second, uidOf(200) + " skipped: already done in this run; --repeat does it again");
+        QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), 0);
+        emulator.server().setCardPresent(false);
+        QVERIFY(batch.waitingFor(3));
+        emulator.server().putCard(Card(QByteArray::fromHex(uidOf(201))));
+        QVERIFY(batch.nextLine().startsWith(uidOf(201) + " done"));
+        QCOMPARE(batch.nextLine(), QByteArray("batch: done 2, failed 0, skipped 1"));
+        QCOMPARE(batch.finish().exitCode, 0);
+    }
+
+    // SIGINT while the batch waits, or in the middle of a card: the summary
+    // comes, and every card reported has its whole record in the log.
+    void anInterruptionEndsWithTheSummary_data()
+    {
+        QTest::addColumn<bool>("midCard");
+        QTest::newRow("while waiting") << false;
+        QTest::newRow("in the middle of a card") << true;
+    }
+    void anInterruptionEndsWithTheSummary()
+    {
+        QFETCH(bool, midCard);
+        CountingEmulator emulator(Card(QByteArray::fromHex(uidOf(300))));
+        QVERIFY(emulator.started());
+        const QString log = file(QStringLiteral("interrupted-%1.jsonl").arg(midCard));
+        Batch batch({"--json", "--port", emulator.path(), "batch", "restore", "--log", log, templateFile});
+        QTRY_VERIFY_WITH_TIMEOUT(jsonRecords(log).size() == 1, WaitMs);
+        emulator.server().setCardPresent(false);
+        QVERIFY(batch.waitingFor(2));
+        if (midCard) {
+            emulator.server().setFaults(DelayedReplies(5));
+            const int from = emulator.requests();
+            emulator.server().putCard(Card(QByteArray::fromHex(uidOf(301))));
+            QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() > from + 60, WaitMs);
+        }
+        ::kill(pid_t(batch.pid()), SIGINT);
+        const CliRun run = batch.finish();
+        QCOMPARE(run.exitCode, midCard ? 1 : 0);
+        const QJsonObject json = run.json();
+        QCOMPARE(json.value("stopped").toString(), QStringLiteral("interrupted"));
+        QCOMPARE(json.value("done").toInt(), 1);
+        QCOMPARE(json.value("failed").toInt(), midCard ? 1 : 0);
+        QCOMPARE(json.value("skipped").toInt(), 0);
+        const QList<QJsonObject> records = jsonRecords(log);
+        QCOMPARE(records.size(), midCard ? 2 : 1);
+        QCOMPARE(json.value("cards").toArray().size(), records.size());
+        QCOMPARE(records[0].value("outcome").toString(), QStringLiteral("done"));
+        if (midCard) {
+            QCOMPARE(records[1].value("uid").toString(), QString::fromLatin1(uidOf(301)));
+            QCOMPARE(records[1].value("reason").toString(), QStringLiteral("stopped: interrupted"));
+            QVERIFY(records[1].value("notTried").toInt() > 0);
+        }
+    }
+
+    // batch dump names each file from the card's UID and never replaces one.
+    void batchDumpNamesFilesFromTheUid()
+    {
+        const QByteArray uid = QByteArray::fromHex(uidOf(400));
+        CountingEmulator emulator(cardFrom(templateImage));
+        QVERIFY(emulator.started());
+        emulator.server().putCard(Card(uid));
+        QDir folder(file("dumps"));
+        QVERIFY(folder.mkpath("."));
+        const QString taken = folder.filePath("hf-mf-" + uidOf(400) + "-dump.mct");
+        QFile existing(taken);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+        existing.close();
+        const CliRun run = RunCli({"--json", "--port", emulator.path(), "--format", "mct", "batch", "dump", "--dir",
+                                   folder.path(), "--count", "1"});
+        QCOMPARE(run.exitCode, 0);
+        const QString written = folder.filePath("hf-mf-" + uidOf(400) + "-dump-1.mct");
+        QCOMPARE(run.json().value("cards").toArray()[0].toObject().value("file").toString(), written);
+        QCOMPARE(fileLines(taken), QList<QByteArray>{"kept"});
+        const DumpLoad load = ReadDumpFile(written, DumpFormat::Mct);
+        QVERIFY(load.image);
+        QCOMPARE(load.image->block(0).left(4), uid);
+    }
+
+    void badLogAndFolderAreRefusedBeforeTheReader_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("log of another kind") << QStringList{"restore", "--log", "cards.txt", "TEMPLATE"}
+                                             << "a log is .csv or .jsonl";
+        QTest::newRow("log that is a folder") << QStringList{"restore", "--log", "DIR/folder.csv", "TEMPLATE"}
+                                              << "not a regular file";
+        QTest::newRow("missing dump folder") << QStringList{"dump", "--dir", "DIR/none"} << "no such folder";
+        QTest::newRow("count 0") << QStringList{"dump", "--count", "0"} << "--count";
+        QTest::newRow("no job") << QStringList{} << "subcommand";
+    }
+    void badLogAndFolderAreRefusedBeforeTheReader()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QVERIFY(QDir(dir.path()).mkpath("folder.csv"));
+        CountingEmulator emulator{Card(DefaultUid)};
+        QVERIFY(emulator.started());
+        arguments.replaceInStrings("TEMPLATE", templateFile);
+        arguments.replaceInStrings("DIR", dir.path());
+        const CliRun run = RunCli(QStringList{"--port", emulator.path(), "batch"} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+        QCOMPARE(emulator.requests(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(CliBatchTest)
+#include "tst_cli_batch.moc"
