@@ -1,6 +1,6 @@
-#include "GuardedApplication.h"
+#include "app/GuardedApplication.h"
 
-#include "ErrorBox.h"
+#include "ui/ErrorBox.h"
 
 #include <QIcon>
 

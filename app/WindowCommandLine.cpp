@@ -1,4 +1,4 @@
-#include "WindowCommandLine.h"
+#include "app/WindowCommandLine.h"
 
 #include "Version.h"
 

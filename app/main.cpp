@@ -1,10 +1,10 @@
-#include "ExitStatus.h"
-#include "AlsaTone.h"
-#include "CloseOnSignals.h"
-#include "ErrorBox.h"
-#include "GuardedApplication.h"
-#include "TfrmMain.h"
-#include "WindowCommandLine.h"
+#include "app/GuardedApplication.h"
+#include "app/WindowCommandLine.h"
+#include "config/ExitStatus.h"
+#include "ui/AlsaTone.h"
+#include "ui/CloseOnSignals.h"
+#include "ui/ErrorBox.h"
+#include "ui/TfrmMain.h"
 
 #include <cstdio>
 

@@ -5,10 +5,10 @@
 // the card verified; the swap of cards is left out), the time that card's
 // reply bytes alone take on the wire, and their ratio (goal: under 1.10).
 
-#include "Card.h"
-#include "CardGeometry.h"
-#include "DumpFile.h"
-#include "EmulatorServer.h"
+#include "card/CardGeometry.h"
+#include "card/DumpFile.h"
+#include "sim/Card.h"
+#include "sim/EmulatorServer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,10 +3,10 @@
 // failures (goal: 0), exchanges per second, and the resident memory of both
 // sides at the start and the end (goal: no growth beyond noise).
 
-#include "ComPorts.h"
-#include "Commands.h"
-#include "LinkExchange.h"
-#include "ResidentMemory.h"
+#include "config/ComPorts.h"
+#include "protocol/Commands.h"
+#include "tests/support/LinkExchange.h"
+#include "tests/support/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

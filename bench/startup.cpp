@@ -1,6 +1,6 @@
-#include "AlsaTone.h"
-#include "GuardedApplication.h"
-#include "TfrmMain.h"
+#include "app/GuardedApplication.h"
+#include "ui/AlsaTone.h"
+#include "ui/TfrmMain.h"
 
 #include <QFile>
 #include <QTimer>

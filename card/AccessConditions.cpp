@@ -1,6 +1,6 @@
-#include "AccessConditions.h"
+#include "card/AccessConditions.h"
 
-#include "HexText.h"
+#include "card/HexText.h"
 
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ApplicationDirectory.h"
+#include "card/ApplicationDirectory.h"
 
 #include <array>
 

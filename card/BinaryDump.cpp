@@ -1,4 +1,4 @@
-#include "BinaryDump.h"
+#include "card/BinaryDump.h"
 
 namespace {
 

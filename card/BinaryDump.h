@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DumpFile.h"
+#include "card/DumpFile.h"
 
 // 4096 raw bytes, blocks 0-255 in order (.bin, .mfd). 1024 bytes are read as
 // sectors 0-15 of a smaller card, the rest left unknown. Unknown bytes are

@@ -1,6 +1,6 @@
-#include "BlockText.h"
+#include "card/BlockText.h"
 
-#include "HexText.h"
+#include "card/HexText.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "CardDiff.h"
+#include "card/CardDiff.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardImage.h"
+#include "card/CardImage.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AccessConditions.h"
-#include "ApplicationDirectory.h"
-#include "CardImage.h"
-#include "ValueBlock.h"
+#include "card/AccessConditions.h"
+#include "card/ApplicationDirectory.h"
+#include "card/CardImage.h"
+#include "card/ValueBlock.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "CardImage.h"
+#include "card/CardImage.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardGeometry.h"
+#include "card/CardGeometry.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "DumpFile.h"
+#include "card/DumpFile.h"
 
-#include "BinaryDump.h"
-#include "EmlDump.h"
-#include "JsonDump.h"
-#include "MctDump.h"
-#include "RegularFile.h"
+#include "card/BinaryDump.h"
+#include "card/EmlDump.h"
+#include "card/JsonDump.h"
+#include "card/MctDump.h"
+#include "card/RegularFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CardImage.h"
-#include "DumpFormat.h"
-#include "LoadError.h"
+#include "card/CardImage.h"
+#include "card/DumpFormat.h"
+#include "card/LoadError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "DumpFormat.h"
+#include "card/DumpFormat.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "EmlDump.h"
+#include "card/EmlDump.h"
 
-#include "BlockText.h"
+#include "card/BlockText.h"
 
 namespace {
 

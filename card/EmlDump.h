@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DumpFile.h"
+#include "card/DumpFile.h"
 
 // One block per line as 32 hexadecimal digits, 256 lines (64 are read as
 // sectors 0-15 of a smaller card). Unknown bytes are written as 00.

@@ -1,4 +1,4 @@
-#include "FactoryCard.h"
+#include "card/FactoryCard.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HexText.h"
+#include "card/HexText.h"
 
 bool IsHexDigit(char c)
 {

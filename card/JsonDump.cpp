@@ -1,8 +1,8 @@
-#include "JsonDump.h"
+#include "card/JsonDump.h"
 
-#include "AccessConditions.h"
-#include "BlockText.h"
-#include "JsonRepeatedKey.h"
+#include "card/AccessConditions.h"
+#include "card/BlockText.h"
+#include "card/JsonRepeatedKey.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DumpFile.h"
+#include "card/DumpFile.h"
 
 // The JSON object other MIFARE tools exchange ("FileType" "mfc v2"; "mfcard"
 // and "mfc v3" are read too): "Card" (UID, ATQA, SAK), "blocks" ("0" to

@@ -1,4 +1,4 @@
-#include "JsonRepeatedKey.h"
+#include "card/JsonRepeatedKey.h"
 
 #include <QHash>
 #include <QJsonArray>

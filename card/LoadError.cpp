@@ -1,4 +1,4 @@
-#include "LoadError.h"
+#include "card/LoadError.h"
 
 QString LoadError::message() const
 {

@@ -1,6 +1,6 @@
-#include "MctDump.h"
+#include "card/MctDump.h"
 
-#include "BlockText.h"
+#include "card/BlockText.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DumpFile.h"
+#include "card/DumpFile.h"
 
 // Text: a line "+Sector: N", then the sector's blocks, one per line, as 32
 // upper-case hexadecimal digits with "-" for each unknown digit. Sectors not

@@ -1,4 +1,4 @@
-#include "RegularFile.h"
+#include "card/RegularFile.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "AccessConditions.h"
-#include "ExitStatus.h"
-#include "HexText.h"
-#include "Output.h"
-#include "Subcommands.h"
+#include "card/AccessConditions.h"
+#include "card/HexText.h"
+#include "cli/Output.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
 
 #include <QJsonArray>
 

@@ -1,13 +1,13 @@
-#include "BatchRun.h"
-#include "CardDump.h"
-#include "CardRestore.h"
-#include "DumpFiles.h"
-#include "ExitStatus.h"
-#include "KeyChoice.h"
-#include "Output.h"
-#include "ReaderSession.h"
-#include "RestoreJob.h"
-#include "Subcommands.h"
+#include "cli/BatchRun.h"
+#include "cli/DumpFiles.h"
+#include "cli/KeyChoice.h"
+#include "cli/Output.h"
+#include "cli/RestoreJob.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
+#include "reader/CardDump.h"
+#include "reader/CardRestore.h"
+#include "reader/ReaderSession.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "BatchLog.h"
+#include "cli/BatchLog.h"
 
-#include "RegularFile.h"
+#include "card/RegularFile.h"
 
 #include <QJsonDocument>
 

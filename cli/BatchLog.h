@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardRecord.h"
+#include "cli/CardRecord.h"
 
 #include <QFile>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "BatchRun.h"
+#include "cli/BatchRun.h"
 
-#include "BatchLog.h"
-#include "ExitStatus.h"
-#include "Interruption.h"
-#include "Output.h"
-#include "ReaderChoice.h"
-#include "ReaderSession.h"
+#include "cli/BatchLog.h"
+#include "cli/Interruption.h"
+#include "cli/Output.h"
+#include "cli/ReaderChoice.h"
+#include "config/ExitStatus.h"
+#include "reader/ReaderSession.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

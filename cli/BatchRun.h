@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CardRecord.h"
-#include "CommonOptions.h"
+#include "cli/CardRecord.h"
+#include "cli/CommonOptions.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "BlockArgument.h"
+#include "cli/BlockArgument.h"
 
-#include "CardGeometry.h"
+#include "card/CardGeometry.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "CardJson.h"
+#include "cli/CardJson.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "CardRecord.h"
+#include "cli/CardRecord.h"
 
 namespace {
 

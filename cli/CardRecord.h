@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardRestore.h"
+#include "reader/CardRestore.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "CardUid.h"
+#include "cli/CardUid.h"
 
-#include "Output.h"
-#include "ReaderSession.h"
+#include "cli/Output.h"
+#include "reader/ReaderSession.h"
 
 std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why)
 {

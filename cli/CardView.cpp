@@ -1,7 +1,7 @@
-#include "CardView.h"
+#include "cli/CardView.h"
 
-#include "DirectoryView.h"
-#include "ViewText.h"
+#include "cli/DirectoryView.h"
+#include "cli/ViewText.h"
 
 namespace {
 

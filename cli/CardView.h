@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardFacts.h"
+#include "card/CardFacts.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
-#include "ExitStatus.h"
-#include "Output.h"
-#include "Settings.h"
-#include "Subcommands.h"
+#include "cli/Output.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
+#include "config/Settings.h"
 #include "Version.h"
 
 namespace {

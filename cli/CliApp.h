@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommonOptions.h"
+#include "cli/CommonOptions.h"
 
 // The whole command line: shared options, every subcommand, --version and the
 // help's footer with the exit statuses.

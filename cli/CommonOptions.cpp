@@ -1,4 +1,4 @@
-#include "CommonOptions.h"
+#include "cli/CommonOptions.h"
 
 void SetupCommonOptions(CLI::App &app, CommonOptions &options)
 {

@@ -1,7 +1,7 @@
-#include "DumpFiles.h"
-#include "ExitStatus.h"
-#include "Output.h"
-#include "Subcommands.h"
+#include "cli/DumpFiles.h"
+#include "cli/Output.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "CardDiff.h"
-#include "DumpFiles.h"
-#include "ExitStatus.h"
-#include "Output.h"
-#include "Subcommands.h"
+#include "card/CardDiff.h"
+#include "cli/DumpFiles.h"
+#include "cli/Output.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "DirectoryView.h"
+#include "cli/DirectoryView.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ApplicationDirectory.h"
-#include "ViewText.h"
+#include "card/ApplicationDirectory.h"
+#include "cli/ViewText.h"
 
 #include <QStringList>
 

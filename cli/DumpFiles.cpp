@@ -1,6 +1,6 @@
-#include "DumpFiles.h"
+#include "cli/DumpFiles.h"
 
-#include "Output.h"
+#include "cli/Output.h"
 
 #include <QDir>
 #include <QFileInfo>

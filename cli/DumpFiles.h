@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommonOptions.h"
-#include "DumpFile.h"
+#include "card/DumpFile.h"
+#include "cli/CommonOptions.h"
 
 #include <QString>
 

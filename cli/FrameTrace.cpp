@@ -1,4 +1,4 @@
-#include "FrameTrace.h"
+#include "cli/FrameTrace.h"
 
 #include <QLoggingCategory>
 

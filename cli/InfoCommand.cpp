@@ -1,8 +1,8 @@
-#include "ExitStatus.h"
-#include "Output.h"
-#include "ReaderChoice.h"
-#include "ReaderSession.h"
-#include "Subcommands.h"
+#include "cli/Output.h"
+#include "cli/ReaderChoice.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
+#include "reader/ReaderSession.h"
 
 namespace {
 

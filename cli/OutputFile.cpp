@@ -1,7 +1,7 @@
-#include "OutputFile.h"
+#include "cli/OutputFile.h"
 
-#include "Output.h"
-#include "RegularFile.h"
+#include "card/RegularFile.h"
+#include "cli/Output.h"
 
 bool OutputFileUsable(const QString &path, Output &out)
 {

@@ -1,7 +1,7 @@
-#include "PortProbe.h"
+#include "cli/PortProbe.h"
 
-#include "ReaderLink.h"
-#include "ReaderSession.h"
+#include "link/ReaderLink.h"
+#include "reader/ReaderSession.h"
 
 #include <QFileInfo>
 #include <QSet>

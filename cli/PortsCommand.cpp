@@ -1,10 +1,10 @@
-#include "ComPorts.h"
-#include "ExitStatus.h"
-#include "Output.h"
-#include "PortProbe.h"
-#include "SerialDevices.h"
-#include "Settings.h"
-#include "Subcommands.h"
+#include "cli/Output.h"
+#include "cli/PortProbe.h"
+#include "cli/Subcommands.h"
+#include "config/ComPorts.h"
+#include "config/ExitStatus.h"
+#include "config/Settings.h"
+#include "link/SerialDevices.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
-#include "BlockArgument.h"
-#include "CardUid.h"
-#include "ExitStatus.h"
-#include "Output.h"
-#include "ReaderChoice.h"
-#include "ReaderSession.h"
-#include "SectorLines.h"
-#include "Subcommands.h"
+#include "cli/BlockArgument.h"
+#include "cli/CardUid.h"
+#include "cli/Output.h"
+#include "cli/ReaderChoice.h"
+#include "cli/SectorLines.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
+#include "reader/ReaderSession.h"
 
 #include <QJsonArray>
-#include "WriteGuards.h"
+#include "reader/WriteGuards.h"
 
 namespace {
 

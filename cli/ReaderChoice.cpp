@@ -1,11 +1,11 @@
-#include "ReaderChoice.h"
+#include "cli/ReaderChoice.h"
 
-#include "ComPorts.h"
-#include "ExitStatus.h"
-#include "Output.h"
-#include "ReaderSession.h"
-#include "Settings.h"
-#include "WriteGuards.h"
+#include "cli/Output.h"
+#include "config/ComPorts.h"
+#include "config/ExitStatus.h"
+#include "config/Settings.h"
+#include "reader/ReaderSession.h"
+#include "reader/WriteGuards.h"
 
 int OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommonOptions.h"
-#include "ReaderLink.h"
+#include "cli/CommonOptions.h"
+#include "link/ReaderLink.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "SectorLines.h"
+#include "cli/SectorLines.h"
 
-#include "CardGeometry.h"
-#include "Output.h"
+#include "card/CardGeometry.h"
+#include "cli/Output.h"
 
 #include <QJsonArray>
 

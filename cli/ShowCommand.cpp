@@ -1,12 +1,12 @@
-#include "CardFacts.h"
-#include "CardJson.h"
-#include "CardReading.h"
-#include "CardView.h"
-#include "DumpFiles.h"
-#include "ExitStatus.h"
-#include "Output.h"
-#include "Subcommands.h"
-#include "TextColour.h"
+#include "card/CardFacts.h"
+#include "cli/CardJson.h"
+#include "cli/CardReading.h"
+#include "cli/CardView.h"
+#include "cli/DumpFiles.h"
+#include "cli/Output.h"
+#include "cli/Subcommands.h"
+#include "cli/TextColour.h"
+#include "config/ExitStatus.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommonOptions.h"
+#include "cli/CommonOptions.h"
 
 // One file per subcommand: an options struct, its setup on the app, and the
 // run function the setup chooses when the subcommand is given.

@@ -1,4 +1,4 @@
-#include "TextColour.h"
+#include "cli/TextColour.h"
 
 #include <unistd.h>
 

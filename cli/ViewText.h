@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextColour.h"
+#include "cli/TextColour.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "BlockArgument.h"
-#include "CardGeometry.h"
-#include "CardUid.h"
-#include "ExitStatus.h"
-#include "Output.h"
-#include "ReaderChoice.h"
-#include "ReaderSession.h"
-#include "Subcommands.h"
-#include "WriteGuards.h"
+#include "card/CardGeometry.h"
+#include "cli/BlockArgument.h"
+#include "cli/CardUid.h"
+#include "cli/Output.h"
+#include "cli/ReaderChoice.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
+#include "reader/ReaderSession.h"
+#include "reader/WriteGuards.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "CommonOptions.h"
-#include "ExitStatus.h"
-#include "FrameTrace.h"
-#include "CliApp.h"
-#include "Output.h"
-#include "Subcommands.h"
+#include "cli/CliApp.h"
+#include "cli/CommonOptions.h"
+#include "cli/FrameTrace.h"
+#include "cli/Output.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
 #include "Version.h"
 
 #include <QCoreApplication>

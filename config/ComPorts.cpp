@@ -1,6 +1,6 @@
-#include "ComPorts.h"
+#include "config/ComPorts.h"
 
-#include "Settings.h"
+#include "config/Settings.h"
 
 QString ComPortDevice(int portNo)
 {

@@ -1,10 +1,10 @@
 // The emulator's --card loader: a file of any content, under each kind of
 // name, loads as a card or is refused with a reason; a loaded card holds every
 // byte the file knows and a fresh card's byte everywhere else.
-#include "CardFile.h"
-#include "EmulatorOptions.h"
-#include "FactoryCard.h"
-#include "FuzzCheck.h"
+#include "card/FactoryCard.h"
+#include "fuzz/FuzzCheck.h"
+#include "sim/CardFile.h"
+#include "sim/EmulatorOptions.h"
 
 #include <QDir>
 #include <QFile>

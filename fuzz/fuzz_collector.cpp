@@ -1,7 +1,7 @@
 // The emulator's request collector: the frames it finds must not depend on how
 // the bytes are split into reads, and no frame is longer than a request can be.
-#include "FuzzCheck.h"
-#include "RequestCollector.h"
+#include "fuzz/FuzzCheck.h"
+#include "sim/RequestCollector.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,10 +2,10 @@
 // model of the framing rules written out here: the result, the frame's count
 // and its text must agree with the model's. One link serves every input, so
 // each input starts with the text the one before left.
-#include "FuzzCheck.h"
-#include "Frame.h"
-#include "ReaderLink.h"
-#include "ScriptedPort.h"
+#include "fuzz/FuzzCheck.h"
+#include "link/Frame.h"
+#include "link/ReaderLink.h"
+#include "tests/link/ScriptedPort.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

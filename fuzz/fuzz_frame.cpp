@@ -1,6 +1,6 @@
 // The frame and checksum functions against the frame rules written out here.
-#include "FuzzCheck.h"
-#include "Frame.h"
+#include "fuzz/FuzzCheck.h"
+#include "link/Frame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The emulator's command handler on a card that commands change as they go:
 // a refused command leaves the card as it was, and an accepted write changes
 // its one block and nothing else.
-#include "CardGeometry.h"
-#include "CommandHandler.h"
-#include "FuzzCheck.h"
-#include "ReaderReply.h"
+#include "card/CardGeometry.h"
+#include "fuzz/FuzzCheck.h"
+#include "sim/CommandHandler.h"
+#include "sim/ReaderReply.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 // The emulator's input line parser: any bytes give nothing, one of its lines
 // or a refusal that says why; a UID is always 4 bytes and a card line always
 // names a file.
-#include "FuzzCheck.h"
-#include "InputCommand.h"
+#include "fuzz/FuzzCheck.h"
+#include "sim/app/InputCommand.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 // accepted from a failed exchange, a reply to another command or a reply of
 // the wrong length, fields come from inside the reply, and a refused write
 // field is never sent.
-#include "CardDecisions.h"
-#include "Commands.h"
-#include "FuzzCheck.h"
-#include "LinkDecisions.h"
-#include "SectorDecisions.h"
+#include "fuzz/FuzzCheck.h"
+#include "protocol/Commands.h"
+#include "ui/operations/CardDecisions.h"
+#include "ui/operations/LinkDecisions.h"
+#include "ui/operations/SectorDecisions.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,6 @@
 // The mode text parser: any text gives nothing or a line the port can be set to.
-#include "FuzzCheck.h"
-#include "LineMode.h"
+#include "fuzz/FuzzCheck.h"
+#include "link/LineMode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The settings reader on a settings file of any content: the key and the tail
 // come back as exactly 12 and 20 upper-case hexadecimal digits, whatever the
 // file holds.
-#include "FuzzCheck.h"
-#include "Settings.h"
+#include "config/Settings.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ReaderPort.h"
-#include "SerialDevices.h"
-#include "SerialReaderPort.h"
+#include "link/ReaderPort.h"
+#include "link/SerialDevices.h"
+#include "link/SerialReaderPort.h"
 
 #include <QString>
 

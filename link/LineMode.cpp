@@ -1,4 +1,4 @@
-#include "LineMode.h"
+#include "link/LineMode.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "LinkDiagnostics.h"
+#include "link/LinkDiagnostics.h"
 
-#include "Frame.h"
+#include "link/Frame.h"
 
 #include <QTime>
 

@@ -1,4 +1,4 @@
-#include "MsClock.h"
+#include "link/MsClock.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "OpenFailure.h"
+#include "link/OpenFailure.h"
 
 QString OpenFailureText(const OpenFailure &failure)
 {

@@ -1,4 +1,4 @@
-#include "OpenFailureCause.h"
+#include "link/OpenFailureCause.h"
 
 #include <QFileInfo>
 #include <QLockFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OpenFailure.h"
+#include "link/OpenFailure.h"
 
 #include <QSerialPort>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ReaderLink.h"
+#include "link/ReaderLink.h"
 
-#include "Frame.h"
+#include "link/Frame.h"
 
 ReaderLink::ReaderLink(PortOpener opener, MsClock clock)
     : opener_(std::move(opener))

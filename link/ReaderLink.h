@@ -1,9 +1,9 @@
 #pragma once
 
-#include "LinkDiagnostics.h"
-#include "MsClock.h"
-#include "ReaderPort.h"
-#include "SerialReaderPort.h"
+#include "link/LinkDiagnostics.h"
+#include "link/MsClock.h"
+#include "link/ReaderPort.h"
+#include "link/SerialReaderPort.h"
 
 #include <QByteArray>
 #include <QString>

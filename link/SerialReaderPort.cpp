@@ -1,7 +1,7 @@
-#include "SerialReaderPort.h"
+#include "link/SerialReaderPort.h"
 
-#include "LineMode.h"
-#include "OpenFailureCause.h"
+#include "link/LineMode.h"
+#include "link/OpenFailureCause.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

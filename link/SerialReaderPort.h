@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReaderPort.h"
+#include "link/ReaderPort.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "Commands.h"
+#include "protocol/Commands.h"
 
-#include "AccessConditions.h"
-#include "Fields.h"
-#include "HexText.h"
+#include "card/AccessConditions.h"
+#include "card/HexText.h"
+#include "protocol/Fields.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Fields.h"
+#include "protocol/Fields.h"
 
 QByteArray AddressText(int number)
 {

@@ -1,6 +1,6 @@
-#include "RefusalText.h"
+#include "protocol/RefusalText.h"
 
-#include "Commands.h"
+#include "protocol/Commands.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Reply.h"
+#include "protocol/Reply.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReaderLink.h"
-#include "Reply.h"
+#include "link/ReaderLink.h"
+#include "protocol/Reply.h"
 
 #include <QByteArray>
 #include <QList>

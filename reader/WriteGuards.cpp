@@ -1,9 +1,9 @@
-#include "WriteGuards.h"
+#include "reader/WriteGuards.h"
 
-#include "AccessConditions.h"
-#include "CardGeometry.h"
-#include "CardImage.h"
-#include "HexText.h"
+#include "card/AccessConditions.h"
+#include "card/CardGeometry.h"
+#include "card/CardImage.h"
+#include "card/HexText.h"
 
 namespace {
 

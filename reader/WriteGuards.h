@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HexText.h"
+#include "card/HexText.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Card.h"
+#include "sim/Card.h"
 
-#include "AccessConditions.h"
-#include "CardGeometry.h"
-#include "FactoryCard.h"
+#include "card/AccessConditions.h"
+#include "card/CardGeometry.h"
+#include "card/FactoryCard.h"
 
 namespace {
 

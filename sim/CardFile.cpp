@@ -1,7 +1,7 @@
-#include "CardFile.h"
+#include "sim/CardFile.h"
 
-#include "DumpFile.h"
-#include "RegularFile.h"
+#include "card/DumpFile.h"
+#include "card/RegularFile.h"
 
 #include <QFileInfo>
 

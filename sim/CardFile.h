@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Card.h"
-#include "CardImage.h"
-#include "DumpFormat.h"
+#include "card/CardImage.h"
+#include "card/DumpFormat.h"
+#include "sim/Card.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "CommandHandler.h"
+#include "sim/CommandHandler.h"
 
-#include "AccessConditions.h"
-#include "CardGeometry.h"
-#include "HexText.h"
+#include "card/AccessConditions.h"
+#include "card/CardGeometry.h"
+#include "card/HexText.h"
 
 #include <optional>
 

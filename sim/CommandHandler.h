@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Card.h"
-#include "ReaderReply.h"
+#include "sim/Card.h"
+#include "sim/ReaderReply.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Card.h"
-#include "CommandHandler.h"
-#include "ReplyFaults.h"
+#include "sim/Card.h"
+#include "sim/CommandHandler.h"
+#include "sim/ReplyFaults.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "EmulatorServer.h"
+#include "sim/EmulatorServer.h"
 
-#include "FrameLog.h"
-#include "PacedWriter.h"
-#include "Pty.h"
-#include "RequestCollector.h"
+#include "sim/FrameLog.h"
+#include "sim/PacedWriter.h"
+#include "sim/Pty.h"
+#include "sim/RequestCollector.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
-#include "FrameLog.h"
+#include "sim/FrameLog.h"
 
-#include "Frame.h"
+#include "link/Frame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PacedWriter.h"
+#include "sim/PacedWriter.h"
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;

@@ -1,6 +1,6 @@
-#include "ReplyFaults.h"
+#include "sim/ReplyFaults.h"
 
-#include "Frame.h"
+#include "link/Frame.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReaderReply.h"
+#include "sim/ReaderReply.h"
 
 // Ways a reader can misbehave, switched on for testing the program's side.
 struct ReplyFaults {

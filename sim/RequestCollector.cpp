@@ -1,6 +1,6 @@
-#include "RequestCollector.h"
+#include "sim/RequestCollector.h"
 
-#include "Frame.h"
+#include "link/Frame.h"
 
 QList<QByteArray> RequestCollector::take(const QByteArray &bytes)
 {

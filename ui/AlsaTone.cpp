@@ -1,4 +1,4 @@
-#include "AlsaTone.h"
+#include "ui/AlsaTone.h"
 
 #include <alsa/asoundlib.h>
 

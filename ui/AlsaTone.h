@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tone.h"
+#include "ui/Tone.h"
 
 // A sine tone on the default ALSA playback device, opened for each beep so
 // that start-up never waits for the sound system. Without a usable device the

@@ -1,15 +1,15 @@
-#include "TfrmMain.h"
+#include "ui/TfrmMain.h"
 
-#include "Addressing.h"
-#include "CardDecisions.h"
-#include "CardGeometry.h"
-#include "HexText.h"
-#include "Fields.h"
-#include "LinkDecisions.h"
-#include "LinkDiagnostics.h"
-#include "ReaderSession.h"
-#include "SectorDecisions.h"
-#include "StatusLines.h"
+#include "card/CardGeometry.h"
+#include "card/HexText.h"
+#include "link/LinkDiagnostics.h"
+#include "protocol/Fields.h"
+#include "reader/ReaderSession.h"
+#include "ui/operations/Addressing.h"
+#include "ui/operations/CardDecisions.h"
+#include "ui/operations/LinkDecisions.h"
+#include "ui/operations/SectorDecisions.h"
+#include "ui/operations/StatusLines.h"
 
 #include <QCoreApplication>
 

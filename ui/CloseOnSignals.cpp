@@ -1,4 +1,4 @@
-#include "CloseOnSignals.h"
+#include "ui/CloseOnSignals.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>

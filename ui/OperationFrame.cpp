@@ -1,8 +1,8 @@
-#include "TfrmMain.h"
+#include "ui/TfrmMain.h"
 
-#include "ComPorts.h"
-#include "OperationLog.h"
-#include "StatusLines.h"
+#include "config/ComPorts.h"
+#include "ui/OperationLog.h"
+#include "ui/operations/StatusLines.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

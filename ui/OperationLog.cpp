@@ -1,3 +1,3 @@
-#include "OperationLog.h"
+#include "ui/OperationLog.h"
 
 Q_LOGGING_CATEGORY(lcOperations, "kavrel.operations", QtInfoMsg)

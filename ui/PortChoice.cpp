@@ -1,10 +1,10 @@
-#include "TfrmMain.h"
+#include "ui/TfrmMain.h"
 
-#include "ComPorts.h"
-#include "ErrorBox.h"
-#include "PortToolTips.h"
-#include "SerialDevices.h"
-#include "Settings.h"
+#include "config/ComPorts.h"
+#include "config/Settings.h"
+#include "link/SerialDevices.h"
+#include "ui/ErrorBox.h"
+#include "ui/PortToolTips.h"
 
 #include <QFileInfo>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "PortToolTips.h"
+#include "ui/PortToolTips.h"
 
 QString PortToolTip(int portNo, const QString &devicePath, bool exists, const QString &target,
                     const std::optional<SerialDevice> &device)

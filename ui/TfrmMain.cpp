@@ -1,8 +1,8 @@
-#include "TfrmMain.h"
+#include "ui/TfrmMain.h"
 
-#include "Addressing.h"
-#include "ErrorBox.h"
-#include "UpperCaseValidator.h"
+#include "ui/ErrorBox.h"
+#include "ui/operations/Addressing.h"
+#include "ui/UpperCaseValidator.h"
 
 #include <QCloseEvent>
 #include <QScopeGuard>

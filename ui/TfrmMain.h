@@ -1,10 +1,10 @@
 #pragma once
 
-#include "DeviceAccess.h"
-#include "OperationResult.h"
-#include "ReaderLink.h"
-#include "Settings.h"
-#include "Tone.h"
+#include "config/Settings.h"
+#include "link/DeviceAccess.h"
+#include "link/ReaderLink.h"
+#include "ui/operations/OperationResult.h"
+#include "ui/Tone.h"
 #include "ui_TfrmMain.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "UpperCaseValidator.h"
+#include "ui/UpperCaseValidator.h"
 
 QValidator::State UpperCaseValidator::validate(QString &input, int &) const
 {

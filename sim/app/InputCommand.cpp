@@ -1,7 +1,7 @@
-#include "InputCommand.h"
+#include "sim/app/InputCommand.h"
 
-#include "CardImage.h"
-#include "HexText.h"
+#include "card/CardImage.h"
+#include "card/HexText.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "InputLines.h"
+#include "sim/app/InputLines.h"
 
 InputLines::Taken InputLines::take(const QByteArray &bytes)
 {

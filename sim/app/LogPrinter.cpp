@@ -1,4 +1,4 @@
-#include "LogPrinter.h"
+#include "sim/app/LogPrinter.h"
 
 #include <algorithm>
 #include <cerrno>

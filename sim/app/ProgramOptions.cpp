@@ -1,7 +1,7 @@
-#include "ProgramOptions.h"
+#include "sim/app/ProgramOptions.h"
 
-#include "HexText.h"
-#include "Settings.h"
+#include "card/HexText.h"
+#include "config/Settings.h"
 
 #include <QCommandLineParser>
 

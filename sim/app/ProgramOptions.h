@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EmulatorOptions.h"
+#include "sim/EmulatorOptions.h"
 
 #include <QString>
 #include <QStringList>

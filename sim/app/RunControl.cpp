@@ -1,8 +1,8 @@
-#include "RunControl.h"
+#include "sim/app/RunControl.h"
 
-#include "CardFile.h"
-#include "InputCommand.h"
-#include "InputLines.h"
+#include "sim/app/InputCommand.h"
+#include "sim/app/InputLines.h"
+#include "sim/CardFile.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EmulatorServer.h"
+#include "sim/EmulatorServer.h"
 
 #include <csignal>
 

@@ -1,10 +1,10 @@
-#include "ExitStatus.h"
-#include "CardFile.h"
-#include "EmulatorServer.h"
-#include "LogPrinter.h"
-#include "ProgramOptions.h"
-#include "RunControl.h"
-#include "Settings.h"
+#include "config/ExitStatus.h"
+#include "config/Settings.h"
+#include "sim/app/LogPrinter.h"
+#include "sim/app/ProgramOptions.h"
+#include "sim/app/RunControl.h"
+#include "sim/CardFile.h"
+#include "sim/EmulatorServer.h"
 #include "Version.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "ExitStatus.h"
+#include "app/WindowCommandLine.h"
+#include "config/ExitStatus.h"
 #include "Version.h"
-#include "WindowCommandLine.h"
 
 #include <QProcess>
 #include <QTest>

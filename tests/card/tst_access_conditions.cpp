@@ -1,4 +1,4 @@
-#include "AccessConditions.h"
+#include "card/AccessConditions.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "CardFacts.h"
+#include "card/CardFacts.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "CardDiff.h"
-#include "CardImage.h"
-#include "FactoryCard.h"
+#include "card/CardDiff.h"
+#include "card/CardImage.h"
+#include "card/FactoryCard.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "DumpFile.h"
-#include "SpecialFiles.h"
+#include "card/DumpFile.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "DefaultKeys.h"
-#include "KeyFile.h"
-#include "SpecialFiles.h"
+#include "card/DefaultKeys.h"
+#include "card/KeyFile.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>

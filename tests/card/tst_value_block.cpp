@@ -1,4 +1,4 @@
-#include "ValueBlock.h"
+#include "card/ValueBlock.h"
 
 #include <QTest>
 

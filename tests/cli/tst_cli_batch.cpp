@@ -1,6 +1,6 @@
-#include "CliRunner.h"
-#include "DumpFile.h"
-#include "EmulatedCard.h"
+#include "card/DumpFile.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/EmulatedCard.h"
 
 #include <QDir>
 #include <QFile>

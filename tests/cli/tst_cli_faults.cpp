@@ -1,7 +1,7 @@
-#include "AccessConditions.h"
-#include "CliRunner.h"
-#include "DumpFile.h"
-#include "EmulatedCard.h"
+#include "card/AccessConditions.h"
+#include "card/DumpFile.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/EmulatedCard.h"
 
 #include <QFile>
 #include <QJsonArray>

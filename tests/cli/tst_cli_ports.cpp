@@ -1,7 +1,7 @@
-#include "CliRunner.h"
-#include "EmulatorServer.h"
-#include "PtyPeer.h"
-#include "Settings.h"
+#include "config/Settings.h"
+#include "sim/EmulatorServer.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/PtyPeer.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "AccessConditions.h"
-#include "Card.h"
-#include "CardGeometry.h"
-#include "CliRunner.h"
-#include "DumpFile.h"
-#include "EmulatedCard.h"
-#include "EmulatorServer.h"
-#include "SpecialFiles.h"
+#include "card/AccessConditions.h"
+#include "card/CardGeometry.h"
+#include "card/DumpFile.h"
+#include "sim/Card.h"
+#include "sim/EmulatorServer.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/EmulatedCard.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>

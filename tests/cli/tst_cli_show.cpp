@@ -1,8 +1,8 @@
-#include "CliRunner.h"
-#include "DumpFile.h"
-#include "EmulatedCard.h"
-#include "Pty.h"
-#include "ValueBlock.h"
+#include "card/DumpFile.h"
+#include "card/ValueBlock.h"
+#include "sim/Pty.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/EmulatedCard.h"
 
 #include <QFile>
 #include <QJsonArray>

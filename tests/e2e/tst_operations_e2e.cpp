@@ -1,10 +1,10 @@
-#include "EmulatorServer.h"
-#include "FakeTone.h"
-#include "Frame.h"
-#include "GuardedTestMain.h"
-#include "PtyPeer.h"
-#include "Settings.h"
-#include "TfrmMain.h"
+#include "config/Settings.h"
+#include "link/Frame.h"
+#include "sim/EmulatorServer.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "ui/TfrmMain.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "Frame.h"
-#include "ReaderLink.h"
-#include "ScriptedPort.h"
+#include "link/Frame.h"
+#include "link/ReaderLink.h"
+#include "tests/link/ScriptedPort.h"
 
 #include <QTest>
 

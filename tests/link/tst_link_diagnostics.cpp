@@ -1,7 +1,7 @@
-#include "LinkDiagnostics.h"
-#include "OpenFailureCause.h"
-#include "Pty.h"
-#include "SerialDevices.h"
+#include "link/LinkDiagnostics.h"
+#include "link/OpenFailureCause.h"
+#include "link/SerialDevices.h"
+#include "sim/Pty.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "LineMode.h"
-#include "ReaderLink.h"
-#include "ScriptedPort.h"
+#include "link/LineMode.h"
+#include "link/ReaderLink.h"
+#include "tests/link/ScriptedPort.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "Frame.h"
-#include "PtyPeer.h"
-#include "ReaderLink.h"
-#include "SerialReaderPort.h"
+#include "link/Frame.h"
+#include "link/ReaderLink.h"
+#include "link/SerialReaderPort.h"
+#include "tests/support/PtyPeer.h"
 
 #include <QElapsedTimer>
 #include <QTest>

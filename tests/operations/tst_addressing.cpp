@@ -1,4 +1,4 @@
-#include "Addressing.h"
+#include "ui/operations/Addressing.h"
 
 #include <QTest>
 

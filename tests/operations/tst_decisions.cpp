@@ -1,7 +1,7 @@
-#include "CardDecisions.h"
-#include "LinkDecisions.h"
-#include "ReplyFixtures.h"
-#include "SectorDecisions.h"
+#include "tests/support/ReplyFixtures.h"
+#include "ui/operations/CardDecisions.h"
+#include "ui/operations/LinkDecisions.h"
+#include "ui/operations/SectorDecisions.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "Frame.h"
-#include "RefusalText.h"
-#include "ReplyFixtures.h"
+#include "link/Frame.h"
+#include "protocol/RefusalText.h"
+#include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
 

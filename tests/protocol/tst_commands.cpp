@@ -1,6 +1,6 @@
-#include "Commands.h"
-#include "Fields.h"
-#include "ReplyFixtures.h"
+#include "protocol/Commands.h"
+#include "protocol/Fields.h"
+#include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
 

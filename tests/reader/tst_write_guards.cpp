@@ -1,4 +1,4 @@
-#include "WriteGuards.h"
+#include "reader/WriteGuards.h"
 
 #include <QTest>
 

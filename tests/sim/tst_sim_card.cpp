@@ -1,8 +1,8 @@
-#include "Card.h"
-#include "CardFile.h"
-#include "CardGeometry.h"
-#include "DumpFile.h"
-#include "FactoryCard.h"
+#include "card/CardGeometry.h"
+#include "card/DumpFile.h"
+#include "card/FactoryCard.h"
+#include "sim/Card.h"
+#include "sim/CardFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

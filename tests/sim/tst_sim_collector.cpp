@@ -1,5 +1,5 @@
-#include "Frame.h"
-#include "RequestCollector.h"
+#include "link/Frame.h"
+#include "sim/RequestCollector.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "Frame.h"
-#include "PacedWriter.h"
-#include "ReplyFaults.h"
+#include "link/Frame.h"
+#include "sim/PacedWriter.h"
+#include "sim/ReplyFaults.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "CommandHandler.h"
+#include "sim/CommandHandler.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
-#include "CardFile.h"
-#include "ComPorts.h"
-#include "Commands.h"
-#include "LinkExchange.h"
-#include "ReaderLink.h"
-#include "ResidentMemory.h"
-#include "Settings.h"
-#include "SpecialFiles.h"
+#include "config/ComPorts.h"
+#include "config/Settings.h"
+#include "link/ReaderLink.h"
+#include "protocol/Commands.h"
+#include "sim/CardFile.h"
+#include "tests/support/LinkExchange.h"
+#include "tests/support/ResidentMemory.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "InputCommand.h"
-#include "InputLines.h"
-#include "LogPrinter.h"
+#include "sim/app/InputCommand.h"
+#include "sim/app/InputLines.h"
+#include "sim/app/LogPrinter.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ProgramOptions.h"
+#include "sim/app/ProgramOptions.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "ComPorts.h"
-#include "Commands.h"
-#include "EmulatorServer.h"
-#include "Frame.h"
-#include "LinkExchange.h"
-#include "ReaderLink.h"
-#include "Settings.h"
+#include "config/ComPorts.h"
+#include "config/Settings.h"
+#include "link/Frame.h"
+#include "link/ReaderLink.h"
+#include "protocol/Commands.h"
+#include "sim/EmulatorServer.h"
+#include "tests/support/LinkExchange.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

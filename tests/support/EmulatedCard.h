@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Card.h"
-#include "CardGeometry.h"
-#include "ReaderLink.h"
-#include "EmulatorServer.h"
+#include "card/CardGeometry.h"
+#include "link/ReaderLink.h"
+#include "sim/Card.h"
+#include "sim/EmulatorServer.h"
 
 #include <QMap>
 #include <QMutex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReaderLink.h"
-#include "ReaderSession.h"
+#include "link/ReaderLink.h"
+#include "reader/ReaderSession.h"
 
 #include <QByteArray>
 

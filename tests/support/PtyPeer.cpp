@@ -1,7 +1,7 @@
-#include "PtyPeer.h"
+#include "tests/support/PtyPeer.h"
 
-#include "Frame.h"
-#include "Settings.h"
+#include "config/Settings.h"
+#include "link/Frame.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pty.h"
+#include "sim/Pty.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Frame.h"
-#include "Reply.h"
+#include "link/Frame.h"
+#include "protocol/Reply.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tone.h"
+#include "ui/Tone.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GuardedApplication.h"
+#include "app/GuardedApplication.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceAccess.h"
-#include "ReaderPort.h"
+#include "link/DeviceAccess.h"
+#include "link/ReaderPort.h"
 
 #include <chrono>
 #include <memory>

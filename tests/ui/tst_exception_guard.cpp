@@ -1,7 +1,7 @@
-#include "ErrorBox.h"
-#include "FakeTone.h"
-#include "GuardedTestMain.h"
-#include "TfrmMain.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "ui/ErrorBox.h"
+#include "ui/TfrmMain.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,11 +1,11 @@
-#include "FakeTone.h"
-#include "Frame.h"
-#include "GuardedTestMain.h"
-#include "LinkDiagnostics.h"
-#include "OperationLog.h"
-#include "PtyPeer.h"
-#include "Settings.h"
-#include "TfrmMain.h"
+#include "config/Settings.h"
+#include "link/Frame.h"
+#include "link/LinkDiagnostics.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "ui/OperationLog.h"
+#include "ui/TfrmMain.h"
 
 #include <QComboBox>
 #include <QLineEdit>

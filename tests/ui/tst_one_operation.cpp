@@ -1,8 +1,8 @@
-#include "FakeTone.h"
-#include "Frame.h"
-#include "GuardedTestMain.h"
-#include "PtyPeer.h"
-#include "TfrmMain.h"
+#include "link/Frame.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "ui/TfrmMain.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

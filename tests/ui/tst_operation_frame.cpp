@@ -1,7 +1,7 @@
-#include "FakeTone.h"
-#include "GuardedTestMain.h"
-#include "SilentPort.h"
-#include "TfrmMain.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "tests/ui/SilentPort.h"
+#include "ui/TfrmMain.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "FakeTone.h"
-#include "Frame.h"
-#include "GuardedTestMain.h"
-#include "Pty.h"
-#include "PtyPeer.h"
-#include "SerialDevices.h"
-#include "Settings.h"
-#include "TfrmMain.h"
+#include "config/Settings.h"
+#include "link/Frame.h"
+#include "link/SerialDevices.h"
+#include "sim/Pty.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "ui/TfrmMain.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
-#include "FakeTone.h"
-#include "GuardedTestMain.h"
-#include "TfrmMain.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "ui/TfrmMain.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "CloseOnSignals.h"
-#include "FakeTone.h"
-#include "GuardedTestMain.h"
-#include "OpenFailureCause.h"
-#include "PtyPeer.h"
-#include "SilentPort.h"
-#include "TfrmMain.h"
+#include "link/OpenFailureCause.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/ui/FakeTone.h"
+#include "tests/ui/GuardedTestMain.h"
+#include "tests/ui/SilentPort.h"
+#include "ui/CloseOnSignals.h"
+#include "ui/TfrmMain.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "Addressing.h"
+#include "ui/operations/Addressing.h"
 
-#include "CardGeometry.h"
+#include "card/CardGeometry.h"
 
 QStringList BlockListItems(int sector)
 {

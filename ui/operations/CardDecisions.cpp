@@ -1,8 +1,8 @@
-#include "CardDecisions.h"
+#include "ui/operations/CardDecisions.h"
 
-#include "Commands.h"
-#include "StatusLines.h"
-#include "WriteGuards.h"
+#include "protocol/Commands.h"
+#include "reader/WriteGuards.h"
+#include "ui/operations/StatusLines.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OperationResult.h"
-#include "Reply.h"
+#include "protocol/Reply.h"
+#include "ui/operations/OperationResult.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "LinkDecisions.h"
+#include "ui/operations/LinkDecisions.h"
 
-#include "Commands.h"
-#include "StatusLines.h"
+#include "protocol/Commands.h"
+#include "ui/operations/StatusLines.h"
 
 QString LinkPortLine(int portNo)
 {

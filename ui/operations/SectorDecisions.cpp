@@ -1,10 +1,10 @@
-#include "SectorDecisions.h"
+#include "ui/operations/SectorDecisions.h"
 
-#include "CardGeometry.h"
-#include "Commands.h"
-#include "Fields.h"
-#include "WriteGuards.h"
-#include "StatusLines.h"
+#include "card/CardGeometry.h"
+#include "protocol/Commands.h"
+#include "protocol/Fields.h"
+#include "reader/WriteGuards.h"
+#include "ui/operations/StatusLines.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OperationResult.h"
-#include "Reply.h"
+#include "protocol/Reply.h"
+#include "ui/operations/OperationResult.h"
 
 // Read sector and read multiple sectors: the reply's length alone says how
 // many blocks or sectors there are to list.

@@ -1,4 +1,4 @@
-#include "StatusLines.h"
+#include "ui/operations/StatusLines.h"
 
 QString ResultLine(const QString &label, const QByteArray &value)
 {
