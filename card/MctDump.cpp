@@ -24,7 +24,7 @@ DumpLoad ParseMctDump(const QByteArray &contents, const QString &fileName)
     int blocksRead = 0;
     const auto sectorComplete = [&]() -> std::optional<QString> {
         if (sector >= 0 && blocksRead < BlocksInSector(sector))
-            return QStringLiteral("sector %1 has %2 blocks, not %3").arg(sector).arg(blocksRead).arg(BlocksInSector(sector));
+            return QStringLiteral("sector %1 has %2 of %3 blocks").arg(sector).arg(blocksRead).arg(BlocksInSector(sector));
         return std::nullopt;
     };
     const QList<QByteArray> lines = TextLines(contents);

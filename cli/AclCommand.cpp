@@ -135,5 +135,8 @@ void SetupAclCommand(CLI::App &app, CliRun &run)
                     "the conditions C1C2C3 of data groups 0, 1, 2 and the trailer as three binary digits each, "
                     "e.g. --encode 000 000 000 001")
         ->expected(4);
+    sub->footer(R"(Examples:
+  kavrel-m1-cli acl FF0780
+  kavrel-m1-cli acl FF078069)");
     ChooseOnCallback(sub, run, options, runAcl);
 }

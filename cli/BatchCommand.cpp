@@ -122,6 +122,9 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
                  "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
                  "A card already done in this run is skipped unless --repeat. Exit status 1 when any card failed");
     batch->require_subcommand(1);
+    batch->footer(R"(Examples:
+  kavrel-m1-cli batch restore --log cards.csv template.json
+  kavrel-m1-cli batch dump --dir dumps --keys my.keys)");
 
     auto restoreOptions = std::make_shared<BatchRestoreOptions>();
     auto *restore = batch->add_subcommand(

@@ -1,5 +1,6 @@
 #include "cli/CliApp.h"
 
+#include "cli/MistypedName.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
@@ -41,8 +42,9 @@ See kavrel-m1-cli(1).)")
 void SetupApp(CLI::App &app, CliRun &run)
 {
     app.set_version_flag("--version", std::string("kavrel-m1-cli ") + KavrelVersion);
-    app.footer(footer());
     app.require_subcommand(1);
+    // Subcommands take this on: an option they do not know goes to the level above.
+    app.fallthrough();
     SetupCommonOptions(app, run.common);
     SetupInfoCommand(app, run);
     SetupUidCommand(app, run);
@@ -61,14 +63,17 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupConvertCommand(app, run);
     SetupPortsCommand(app, run);
     SetupBatchCommand(app, run);
+    // Set last, or every subcommand would take it on instead of its own examples.
+    app.footer(footer());
 }
 
-int ReportParseError(const CLI::App &app, const CLI::ParseError &error)
+int ReportParseError(const CLI::App &app, const CLI::ParseError &error, const std::vector<std::string> &args)
 {
     if (error.get_exit_code() == 0)
         return app.exit(error);
     const auto *json = app.get_option_no_throw("--json");
     Output out(json && json->count() > 0, QString());
-    out.error(QString::fromStdString(error.what()) + "; see --help");
+    const std::string message = MistypedNameMessage(app, args).value_or(error.what());
+    out.error(QString::fromStdString(message) + "; see --help");
     return out.finish(ExitUsage);
 }

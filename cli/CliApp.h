@@ -2,11 +2,12 @@
 
 #include "cli/CommonOptions.h"
 
-// The whole command line: shared options, every subcommand, --version and the
+// The whole command line: shared options (before or after the subcommand), every subcommand, --version and the
 // help's footer with the exit statuses.
 void SetupApp(CLI::App &app, CliRun &run);
 
 // Help and --version print on standard output and give 0; any other parse
 // error prints on standard error (and as a JSON document with --json) and
-// gives the usage status 2.
-int ReportParseError(const CLI::App &app, const CLI::ParseError &error);
+// gives the usage status 2. A mistyped subcommand or option in args (the
+// arguments after the program's name) is named with the nearest known name.
+int ReportParseError(const CLI::App &app, const CLI::ParseError &error, const std::vector<std::string> &args);

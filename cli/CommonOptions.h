@@ -9,7 +9,7 @@
 
 class Output;
 
-// The options every subcommand shares; they stand before the subcommand.
+// The options every subcommand shares; they stand before or after the subcommand.
 struct CommonOptions {
     int com = 0;
     std::string port;

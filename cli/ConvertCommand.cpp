@@ -14,13 +14,17 @@ int runConvert(const ConvertOptions &options, const CommonOptions &common, Outpu
 {
     const QString input = QString::fromStdString(options.input);
     const QString output = QString::fromStdString(options.output);
+    if (!StandardOutputAllowed(output, common, out))
+        return ExitUsage;
     const auto image = LoadDump(input, common, out);
     if (!image || !SaveDump(output, *image, common, out))
         return ExitUsage;
     out.set("input", input);
     out.set("output", output);
     out.set("unknownBytes", image->unknownByteCount());
-    out.line(QStringLiteral("%1 written from %2").arg(output, input));
+    // Standard output holds the converted file alone.
+    if (!IsStandardStream(output))
+        out.line(QStringLiteral("%1 written from %2").arg(output, input));
     return ExitDone;
 }
 
@@ -29,8 +33,14 @@ int runConvert(const ConvertOptions &options, const CommonOptions &common, Outpu
 void SetupConvertCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<ConvertOptions>();
-    auto *sub = app.add_subcommand("convert", "convert a dump file to another format, by the files' extensions");
-    sub->add_option("IN", options->input, "dump file to read")->required();
-    sub->add_option("OUT", options->output, "dump file to write")->required();
+    auto *sub = app.add_subcommand("convert", "convert a dump file to another format, by the files' extensions "
+                                              "(- and files without one: --format, default json)");
+    sub->add_option("IN", options->input, "dump file to read, - for standard input")->required();
+    sub->add_option("OUT", options->output, "dump file to write, - for standard output (not with --json)")
+        ->required();
+    sub->footer(R"(Examples:
+  kavrel-m1-cli convert card.mct card.json
+  kavrel-m1-cli convert --format mct - card.bin < card.mct
+  kavrel-m1-cli convert card.bin - | less)");
     ChooseOnCallback(sub, run, options, runConvert);
 }

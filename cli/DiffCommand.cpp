@@ -109,5 +109,7 @@ void SetupDiffCommand(CLI::App &app, CliRun &run)
                                            "they differ)");
     sub->add_option("A", options->first, "first dump file")->required();
     sub->add_option("B", options->second, "second dump file")->required();
+    sub->footer(R"(Examples:
+  kavrel-m1-cli diff before.mct after.json)");
     ChooseOnCallback(sub, run, options, runDiff);
 }

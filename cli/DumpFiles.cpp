@@ -3,7 +3,51 @@
 #include "cli/Output.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+DumpLoad readStandardInput(DumpFormat format)
+{
+    const QString name = QStringLiteral("standard input");
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return {std::nullopt, {name, 0, QStringLiteral("cannot be read: %1").arg(in.errorString())}};
+    // One byte more than the limit is enough for the parser to refuse the size.
+    QByteArray contents;
+    while (contents.size() <= MaxDumpFileSize) {
+        const QByteArray chunk = in.read(MaxDumpFileSize + 1 - contents.size());
+        if (chunk.isEmpty())
+            break;
+        contents += chunk;
+    }
+    return ParseDump(contents, format, name);
+}
+
+bool writeStandardOutput(const QByteArray &contents)
+{
+    return std::fwrite(contents.constData(), 1, size_t(contents.size()), stdout) == size_t(contents.size())
+        && std::fflush(stdout) == 0;
+}
+
+} // namespace
+
+bool IsStandardStream(const QString &path)
+{
+    return path == QLatin1String("-");
+}
+
+bool StandardOutputAllowed(const QString &path, const CommonOptions &options, Output &out)
+{
+    if (!IsStandardStream(path) || !options.json)
+        return true;
+    out.error(QStringLiteral("- (standard output) cannot take a dump file with --json, whose document is written "
+                             "there; name a file, or leave out --json"));
+    return false;
+}
 
 std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out)
 {
@@ -11,6 +55,8 @@ std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOpti
         return format;
     if (const auto format = DumpFormatNamed(QString::fromStdString(options.format)))
         return format;
+    if (IsStandardStream(path))
+        return DumpFormat::Json;
     out.error(QStringLiteral("%1: the extension does not tell the dump format; use --format (%2)")
                   .arg(path, DumpFormatNames().join(QStringLiteral(", "))));
     return std::nullopt;
@@ -21,7 +67,7 @@ std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &opti
     const auto format = ChosenDumpFormat(path, options, out);
     if (!format)
         return std::nullopt;
-    DumpLoad load = ReadDumpFile(path, *format);
+    DumpLoad load = IsStandardStream(path) ? readStandardInput(*format) : ReadDumpFile(path, *format);
     if (!load.image)
         out.error(load.error.message());
     return load.image;
@@ -33,6 +79,18 @@ bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &
     const auto format = ChosenDumpFormat(formatFrom.isEmpty() ? path : formatFrom, options, out);
     if (!format)
         return false;
+    if (IsStandardStream(path)) {
+        const DumpText text = FormatDump(image, *format);
+        if (!writeStandardOutput(text.contents)) {
+            out.error(QStringLiteral("standard output: the dump could not be written"));
+            return false;
+        }
+        if (text.lossy)
+            out.warning(QStringLiteral("standard output: this format cannot mark unknown bytes; %1 of them were "
+                                       "written as 00")
+                            .arg(image.unknownByteCount()));
+        return true;
+    }
     const DumpSave save = WriteDumpFile(path, image, *format);
     if (!save.saved) {
         out.error(save.error);

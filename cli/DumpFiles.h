@@ -9,8 +9,15 @@
 
 class Output;
 
+// "-" as a dump file is standard input to read or standard output to write.
+bool IsStandardStream(const QString &path);
+
+// False, after saying why, when "-" is to be written while --json is on: the
+// JSON document owns standard output.
+bool StandardOutputAllowed(const QString &path, const CommonOptions &options, Output &out);
+
 // The format of a dump file: by its extension, else by --format. None, after
-// saying so, when neither tells.
+// saying so, when neither tells; "-" has no extension and is json by default.
 std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out);
 
 // Reads a dump file; none, after naming the file, line and reason, when it

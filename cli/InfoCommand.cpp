@@ -38,5 +38,8 @@ void SetupInfoCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<InfoOptions>();
     auto *sub = app.add_subcommand("info", "the reader's serial number and version");
+    sub->footer(R"(Examples:
+  kavrel-m1-cli --port /dev/ttyUSB0 info
+  kavrel-m1-cli info --com 3)");
     ChooseOnCallback(sub, run, options, runInfo);
 }

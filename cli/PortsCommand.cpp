@@ -203,6 +203,10 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
                     "ask each device (the COM ports' devices and the serial devices present, or DEVICE...) for a "
                     "reader's serial number and version");
     ports->add_option("DEVICE", options->devices, "devices to probe instead of the usual ones");
+    ports->footer(R"(Examples:
+  kavrel-m1-cli ports --probe
+  kavrel-m1-cli ports assign 3 /dev/serial/by-id/usb-reader
+  kavrel-m1-cli ports clear 3)");
     ChooseOnCallback(ports, run, options, runPorts);
 
     auto assignOptions = std::make_shared<AssignOptions>();

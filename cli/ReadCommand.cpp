@@ -48,5 +48,8 @@ void SetupReadCommand(CLI::App &app, CliRun &run)
     auto *sub = app.add_subcommand("read", "read one block with key A (H60)");
     sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")
         ->required();
+    sub->footer(R"(Examples:
+  kavrel-m1-cli read 1:0
+  kavrel-m1-cli --com 3 read 4 --key A0A1A2A3A4A5)");
     ChooseOnCallback(sub, run, options, runRead);
 }

@@ -47,5 +47,8 @@ void SetupReadSectorCommand(CLI::App &app, CliRun &run)
     auto options = std::make_shared<ReadSectorOptions>();
     auto *sub = app.add_subcommand("read-sector", "read the data blocks of one sector with key A (N60)");
     sub->add_option("SECTOR", options->sector, "sector 0-39")->required();
+    sub->footer(R"(Examples:
+  kavrel-m1-cli read-sector 1
+  kavrel-m1-cli read-sector 1 --keys my.keys)");
     ChooseOnCallback(sub, run, options, runReadSector);
 }

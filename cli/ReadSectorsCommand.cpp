@@ -59,5 +59,7 @@ void SetupReadSectorsCommand(CLI::App &app, CliRun &run)
                                    "0-31, at most 10");
     sub->add_option("FIRST", options->first, "first sector 0-31")->required();
     sub->add_option("COUNT", options->count, "number of sectors 1-10")->required();
+    sub->footer(R"(Examples:
+  kavrel-m1-cli read-sectors 0 4)");
     ChooseOnCallback(sub, run, options, runReadSectors);
 }

@@ -83,5 +83,7 @@ void SetupSetKeyCommand(CLI::App &app, CliRun &run)
     sub->add_flag("--allow-permanent", options->allowPermanent,
                   "allow access bytes that make a block or the trailer unwritable for good, or let only key B "
                   "(which this tool never uses) write key A and the access bits");
+    sub->footer(R"(Examples:
+  kavrel-m1-cli set-key 1 A0A1A2A3A4A5)");
     ChooseOnCallback(sub, run, options, runSetKey);
 }

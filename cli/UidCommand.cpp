@@ -36,5 +36,8 @@ void SetupUidCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<UidOptions>();
     auto *sub = app.add_subcommand("uid", "the ID (UID) of the card in the field");
+    sub->footer(R"(Examples:
+  kavrel-m1-cli uid
+  kavrel-m1-cli uid --json)");
     ChooseOnCallback(sub, run, options, runUid);
 }

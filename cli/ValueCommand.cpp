@@ -118,6 +118,9 @@ void SetupValueCommand(CLI::App &app, CliRun &run)
     auto *value = app.add_subcommand("value", "read or write a value block (value, inverted value, value, address "
                                               "four times)");
     value->require_subcommand(1);
+    value->footer(R"(Examples:
+  kavrel-m1-cli value read 1:0
+  kavrel-m1-cli value write 1:0 100 --keys my.keys)");
 
     auto readOptions = std::make_shared<ValueReadOptions>();
     auto *read = value->add_subcommand("read", "read a value block; says so when the block is not one");

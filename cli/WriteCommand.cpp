@@ -72,5 +72,7 @@ void SetupWriteCommand(CLI::App &app, CliRun &run)
     sub->add_flag("--allow-permanent", options->consent.allowPermanent,
                   "allow a trailer whose access bits make a block or the trailer unwritable for good, or let only "
                   "key B (which this tool never uses) write key A and the access bits");
+    sub->footer(R"(Examples:
+  kavrel-m1-cli write 1:0 00112233445566778899AABBCCDDEEFF)");
     ChooseOnCallback(sub, run, options, runWrite);
 }

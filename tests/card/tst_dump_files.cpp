@@ -273,10 +273,10 @@ private slots:
                                               << "f:7: sector 0 appears twice (first on line 1)";
         QTest::newRow("mct: missing block") << DumpFormat::Mct
                                             << QByteArray("+Sector: 3\n" + zeros + "\n" + zeros + "\n+Sector: 4\n")
-                                            << "f:1: sector 3 has 2 blocks, not 4";
+                                            << "f:1: sector 3 has 2 of 4 blocks";
         QTest::newRow("mct: missing block at the end") << DumpFormat::Mct
                                                        << QByteArray(sector0 + "+Sector: 32\n" + zeros + "\n")
-                                                       << "f:6: sector 32 has 1 blocks, not 16";
+                                                       << "f:6: sector 32 has 1 of 16 blocks";
         QTest::newRow("mct: block too many") << DumpFormat::Mct << QByteArray(sector0 + zeros + "\n")
                                              << "f:6: one block too many: sector 0 has 4";
         QTest::newRow("mct: no sector 40") << DumpFormat::Mct << QByteArray("+Sector: 40\n") << "f:1: there is no sector 40 (0-39)";

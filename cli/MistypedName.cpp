@@ -1,0 +1,107 @@
+#include "cli/MistypedName.h"
+
+#include <algorithm>
+
+namespace {
+
+// Edit distance counting a swap of two neighbours as one edit (--kyes, --keys).
+int editDistance(const std::string &a, const std::string &b)
+{
+    std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = int(i);
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = int(j);
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const int substitution = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, substitution});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+std::string unknownMessage(const std::string &what, const std::string &typed, const std::vector<std::string> &names)
+{
+    std::string nearest;
+    int best = std::max(2, int(typed.size()) / 3) + 1;
+    for (const std::string &name : names) {
+        const int distance = editDistance(typed, name);
+        if (distance < best) {
+            best = distance;
+            nearest = name;
+        }
+    }
+    std::string message = "unknown " + what + " " + typed;
+    if (!nearest.empty())
+        message += "; did you mean " + nearest + "?";
+    return message;
+}
+
+// Options fall through to the levels above, so all of them are known here.
+const CLI::Option *knownOption(const CLI::App *level, const std::string &name)
+{
+    for (; level; level = level->get_parent()) {
+        if (const CLI::Option *option = level->get_option_no_throw(name))
+            return option;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> optionNames(const CLI::App *level)
+{
+    std::vector<std::string> names;
+    for (; level; level = level->get_parent()) {
+        for (const CLI::Option *option : level->get_options()) {
+            for (const std::string &name : option->get_lnames())
+                names.push_back("--" + name);
+        }
+    }
+    return names;
+}
+
+bool takesPositionals(const CLI::App *level)
+{
+    const auto positionals = level->get_options([](const CLI::Option *option) { return option->get_positional(); });
+    return !positionals.empty();
+}
+
+} // namespace
+
+std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::vector<std::string> &args)
+{
+    const CLI::App *level = &app;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--")
+            return std::nullopt;
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            const size_t equals = arg.find('=');
+            const std::string name = arg.substr(0, equals);
+            const CLI::Option *option = knownOption(level, name);
+            if (!option)
+                return unknownMessage("option", name, optionNames(level));
+            if (equals == std::string::npos && option->get_items_expected_max() > 0)
+                ++i;
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-')
+            continue;
+        const auto subcommands = level->get_subcommands([](const CLI::App *) { return true; });
+        const auto chosen = std::find_if(subcommands.begin(), subcommands.end(),
+                                         [&arg](const CLI::App *sub) { return sub->check_name(arg); });
+        if (chosen != subcommands.end()) {
+            level = *chosen;
+            continue;
+        }
+        if (!subcommands.empty() && !takesPositionals(level)) {
+            std::vector<std::string> names;
+            for (const CLI::App *sub : subcommands)
+                names.push_back(sub->get_name());
+            return unknownMessage("subcommand", arg, names);
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,215 @@
+#include "card/DumpFile.h"
+#include "tests/support/CliRunner.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(KAVREL_CLI_FIXTURES "/") + name;
+}
+
+// A device path no reader can be at: a command that gets as far as opening
+// the port ends with the status 3 and names it.
+const QString NoDevice = QStringLiteral("/nonexistent/ttyKAVREL");
+
+// The program with input written to its standard input, then closed.
+CliRun runWithInput(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.start(QStringLiteral(KAVREL_CLI_PROGRAM), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    return FinishCli(process);
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+CardImage fixtureImage()
+{
+    return *ParseDump(fileContents(fixture("show.mct")), DumpFormat::Mct, "show.mct").image;
+}
+
+QString errorsOf(const CliRun &run)
+{
+    QStringList errors;
+    for (const QJsonValue &error : run.json().value("errors").toArray())
+        errors.append(error.toString());
+    return errors.join('\n');
+}
+
+} // namespace
+
+class CliParsing : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Shared options after the subcommand act as before it, at every level.
+    void optionsAfterTheSubcommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("show: --json after FILE") << QStringList{"show", fixture("show.mct"), "--json"} << 0 << "";
+        QTest::newRow("dump: --key and --port after") << QStringList{"dump", "--key", "FFFFFFFFFFFF", "--port", NoDevice,
+                                                                     "--json"}
+                                                      << 3 << NoDevice;
+        QTest::newRow("value read: --port after") << QStringList{"value", "read", "1:0", "--port", NoDevice, "--json"} << 3
+                                                  << NoDevice;
+        QTest::newRow("ports assign: --json after") << QStringList{"ports", "assign", "21", "/dev/null", "--json"} << 2
+                                                    << "21";
+        QTest::newRow("batch restore: --port after")
+            << QStringList{"batch", "restore", fixture("show.mct"), "--count", "1", "--port", NoDevice, "--json"} << 3
+            << NoDevice;
+    }
+    void optionsAfterTheSubcommand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        // The document on standard output shows --json was taken.
+        QCOMPARE(run.json().value("exitStatus").toInt(-1), exitCode);
+        QVERIFY2(errorsOf(run).contains(error), qPrintable(errorsOf(run)));
+    }
+
+    void formatAfterTheSubcommand()
+    {
+        QTemporaryDir dir;
+        const QString extensionless = dir.filePath("card");
+        QVERIFY(QFile::copy(fixture("show.mct"), extensionless));
+        const CliRun before = RunCli({"--format", "mct", "show", extensionless});
+        const CliRun after = RunCli({"show", extensionless, "--format", "mct"});
+        QCOMPARE(before.exitCode, 0);
+        QCOMPARE(after.exitCode, 0);
+        QCOMPARE(after.out, before.out);
+    }
+
+    void mistypedNames_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("subcommand") << QStringList{"dumb", "x.mct"} << "unknown subcommand dumb; did you mean dump?";
+        QTest::newRow("nested subcommand") << QStringList{"value", "raed", "1:0"}
+                                           << "unknown subcommand raed; did you mean read?";
+        QTest::newRow("option of the subcommand's level") << QStringList{"dump", "--kyes", "my.keys"}
+                                                          << "unknown option --kyes; did you mean --keys?";
+        QTest::newRow("option of a subcommand") << QStringList{"restore", "--dry-rum", "x.mct"}
+                                                << "unknown option --dry-rum; did you mean --dry-run?";
+        QTest::newRow("option with =") << QStringList{"--formta=mct", "show", "x.mct"}
+                                       << "unknown option --formta; did you mean --format?";
+        QTest::newRow("nothing near") << QStringList{"--bogus"} << "unknown option --bogus; see --help";
+    }
+    void mistypedNames()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        const CliRun json = RunCli(QStringList{"--json"} + arguments);
+        QCOMPARE(json.exitCode, 2);
+        QVERIFY2(errorsOf(json).contains(error), json.out.constData());
+    }
+
+    void standardStreams()
+    {
+        QTemporaryDir dir;
+        const CardImage image = fixtureImage();
+        const QByteArray json = FormatDump(image, DumpFormat::Json).contents;
+
+        const CliRun toStdout = RunCli({"convert", fixture("show.mct"), "-"});
+        QCOMPARE(toStdout.exitCode, 0);
+        QCOMPARE(toStdout.out, json);
+
+        const QString written = dir.filePath("from-stdin.mct");
+        const CliRun fromStdin = runWithInput({"convert", "-", written}, json);
+        QCOMPARE(fromStdin.exitCode, 0);
+        const DumpLoad reread = ReadDumpFile(written, DumpFormat::Mct);
+        QVERIFY(reread.image);
+        QCOMPARE(reread.image->bytes(), image.bytes());
+
+        const CliRun through = runWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
+        QCOMPARE(through.exitCode, 0);
+        QCOMPARE(through.out, FormatDump(image, DumpFormat::Mct).contents);
+
+        const CliRun shownFile = RunCli({"show", fixture("show.mct")});
+        const CliRun shownStdin = runWithInput({"show", "-"}, json);
+        QCOMPARE(shownFile.exitCode, 0);
+        QCOMPARE(shownStdin.exitCode, 0);
+        QCOMPARE(shownStdin.out, shownFile.out);
+    }
+
+    // With --json the document owns standard output; nothing is read or written.
+    void standardOutputRefusedWithJson_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("convert") << QStringList{"convert", fixture("show.mct"), "-", "--json"};
+        QTest::newRow("dump") << QStringList{"--json", "dump", "-", "--port", NoDevice};
+    }
+    void standardOutputRefusedWithJson()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.json().value("exitStatus").toInt(), 2);
+        QVERIFY2(errorsOf(run).contains("standard output"), run.out.constData());
+    }
+
+    void helpPerSubcommand_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("example");
+        QTest::newRow("dump") << QStringList{"dump", "--help"} << "kavrel-m1-cli dump --format mct - > card.mct";
+        QTest::newRow("convert") << QStringList{"convert", "--help"} << "kavrel-m1-cli convert card.mct card.json";
+        QTest::newRow("value read") << QStringList{"value", "read", "--help"} << "kavrel-m1-cli value read 1:0";
+        QTest::newRow("ports") << QStringList{"ports", "--help"} << "kavrel-m1-cli ports assign 3";
+    }
+    void helpPerSubcommand()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, example);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(example.toUtf8()), run.out.constData());
+        // The whole program's footer stays with the whole program's help.
+        QVERIFY(!run.out.contains("Exit status:"));
+        QVERIFY(RunCli({"--help"}).out.contains("Exit status:"));
+    }
+
+    void missingBlocksNamed_data()
+    {
+        QTest::addColumn<bool>("fromStdin");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("file") << false << "card.mct:2:";
+        QTest::newRow("standard input") << true << "standard input:2:";
+    }
+    void missingBlocksNamed()
+    {
+        QFETCH(bool, fromStdin);
+        QFETCH(QString, where);
+        const QByteArray contents = "# one block\n+Sector: 0\n" + QByteArray(32, '0') + "\n";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("card.mct");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+        file.close();
+        const CliRun run = fromStdin ? runWithInput({"show", "--format", "mct", "-"}, contents) : RunCli({"show", path});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains((where + " sector 0 has 1 of 4 blocks").toUtf8()), run.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliParsing)
+#include "tst_cli_parsing.moc"
