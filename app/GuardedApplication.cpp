@@ -1,8 +1,11 @@
 #include "app/GuardedApplication.h"
 
+#include "app/Namespace.h"
 #include "ui/ErrorBox.h"
 
 #include <QIcon>
+
+namespace kavrel::app {
 
 GuardedApplication::GuardedApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -23,3 +26,5 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
         return false;
     }
 }
+
+} // namespace kavrel::app

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/Namespace.h"
+
 #include <QApplication>
+
+namespace kavrel::app {
 
 // The application object: the program's icon and look, and an exception that
 // escapes an event handler is shown in the standard error box while the
@@ -12,3 +16,5 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+} // namespace kavrel::app

@@ -1,8 +1,11 @@
 #include "app/WindowCommandLine.h"
 
+#include "app/Namespace.h"
 #include "Version.h"
 
 #include <QCommandLineParser>
+
+namespace kavrel::app {
 
 namespace {
 
@@ -58,3 +61,5 @@ WindowCommandLine ReadWindowCommandLine(const QStringList &arguments)
     }
     return {};
 }
+
+} // namespace kavrel::app

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/Namespace.h"
+
 #include <QString>
 #include <QStringList>
+
+namespace kavrel::app {
 
 // What the window program's command line asks for. Its own options are only
 // --help and --version; Qt's standard options (-platform, -style, ...) are
@@ -19,3 +23,5 @@ struct WindowCommandLine {
 
 // arguments holds the program name first, as QCoreApplication::arguments() does.
 WindowCommandLine ReadWindowCommandLine(const QStringList &arguments);
+
+} // namespace kavrel::app

@@ -1,4 +1,5 @@
 #include "app/GuardedApplication.h"
+#include "app/Namespace.h"
 #include "app/WindowCommandLine.h"
 #include "config/ExitStatus.h"
 #include "ui/AlsaTone.h"
@@ -7,6 +8,8 @@
 #include "ui/TfrmMain.h"
 
 #include <cstdio>
+
+using namespace kavrel::app;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "card/DumpFile.h"
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QCoreApplication>
 #include <QFile>

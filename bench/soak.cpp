@@ -5,6 +5,7 @@
 
 #include "config/ComPorts.h"
 #include "protocol/Commands.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/LinkExchange.h"
 #include "tests/support/ResidentMemory.h"
 

@@ -1,4 +1,5 @@
 #include "app/GuardedApplication.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "ui/AlsaTone.h"
 #include "ui/TfrmMain.h"
 

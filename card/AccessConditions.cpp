@@ -1,7 +1,9 @@
 #include "card/AccessConditions.h"
 
 #include "card/HexText.h"
+#include "card/Namespace.h"
 
+namespace kavrel::card {
 
 namespace {
 
@@ -239,3 +241,5 @@ QString TrailerRightsText(int condition)
         .arg(shortText(r.readKeyA), shortText(r.writeKeyA), shortText(r.readAccessBits), shortText(r.writeAccessBits),
              shortText(r.readKeyB), shortText(r.writeKeyB));
 }
+
+} // namespace kavrel::card

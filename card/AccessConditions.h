@@ -1,11 +1,15 @@
 #pragma once
 
+#include "card/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+
+namespace kavrel::card {
 
 // MIFARE Classic access conditions. A trailer's access bytes 6-8 hold three
 // bits C1 C2 C3 for each of four groups, every bit twice, once inverted:
@@ -103,3 +107,5 @@ PermanentLocks PermanentLocksOf(const AccessConditionSet &conditions);
 // "key A: read never, write B; access bits: read A|B, write B; key B: read never, write B".
 QString DataRightsText(int condition);
 QString TrailerRightsText(int condition);
+
+} // namespace kavrel::card

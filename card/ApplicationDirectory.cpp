@@ -1,6 +1,10 @@
 #include "card/ApplicationDirectory.h"
 
+#include "card/Namespace.h"
+
 #include <array>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -136,3 +140,5 @@ ApplicationDirectory ReadApplicationDirectory(const CardImage &image)
     }
     return directory;
 }
+
+} // namespace kavrel::card

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "card/CardImage.h"
+#include "card/Namespace.h"
 
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+
+namespace kavrel::card {
 
 // The application directory a card may carry: which application lives in
 // which sector. Sector 0's general-purpose byte (trailer byte 9) says whether
@@ -60,3 +63,5 @@ struct ApplicationDirectory {
 
 // Reads whatever the image knows; a bad CRC is noted and decoding goes on.
 ApplicationDirectory ReadApplicationDirectory(const CardImage &image);
+
+} // namespace kavrel::card

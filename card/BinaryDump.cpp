@@ -1,5 +1,9 @@
 #include "card/BinaryDump.h"
 
+#include "card/Namespace.h"
+
+namespace kavrel::card {
+
 namespace {
 
 // A 1K card's 16 sectors of 4 blocks.
@@ -26,3 +30,5 @@ QByteArray FormatBinaryDump(const CardImage &image)
 {
     return image.bytes();
 }
+
+} // namespace kavrel::card

@@ -1,8 +1,11 @@
 #include "card/BlockText.h"
 
 #include "card/HexText.h"
+#include "card/Namespace.h"
 
 #include <cctype>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -84,3 +87,5 @@ QList<QByteArray> TextLines(const QByteArray &contents)
     }
     return lines;
 }
+
+} // namespace kavrel::card

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "card/CardImage.h"
+#include "card/Namespace.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::card {
 
 // A block written as 32 hexadecimal digits, as the text dump formats hold it.
 // Where unknown bytes may be marked, each of their two digits is "-".
@@ -26,3 +29,5 @@ void StoreBlock(CardImage &image, int block, const ParsedBlock &parsed);
 
 // The file's lines without their line ends ("\n" or "\r\n").
 QList<QByteArray> TextLines(const QByteArray &contents);
+
+} // namespace kavrel::card

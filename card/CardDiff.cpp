@@ -1,5 +1,9 @@
 #include "card/CardDiff.h"
 
+#include "card/Namespace.h"
+
+namespace kavrel::card {
+
 namespace {
 
 std::optional<ByteDifference> differenceAt(const CardImage &first, const CardImage &second, int block, int position)
@@ -49,3 +53,5 @@ CardDiff CompareImages(const CardImage &first, const CardImage &second)
     }
     return diff;
 }
+
+} // namespace kavrel::card

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "card/CardImage.h"
+#include "card/Namespace.h"
 
 #include <QList>
+
+namespace kavrel::card {
 
 // Two card images compared sector by sector. A byte differs when both know
 // it and the values differ, or when only one of them knows it; a byte that
@@ -42,3 +45,5 @@ struct CardDiff {
 };
 
 CardDiff CompareImages(const CardImage &first, const CardImage &second);
+
+} // namespace kavrel::card

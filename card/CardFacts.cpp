@@ -1,5 +1,9 @@
 #include "card/CardFacts.h"
 
+#include "card/Namespace.h"
+
+namespace kavrel::card {
+
 namespace {
 
 constexpr int ManufacturerOffset = CardImage::UidSize + 1;
@@ -84,3 +88,5 @@ CardFacts DescribeCard(const CardImage &image)
     facts.directory = ReadApplicationDirectory(image);
     return facts;
 }
+
+} // namespace kavrel::card

@@ -3,6 +3,7 @@
 #include "card/AccessConditions.h"
 #include "card/ApplicationDirectory.h"
 #include "card/CardImage.h"
+#include "card/Namespace.h"
 #include "card/ValueBlock.h"
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 
 #include <cstdint>
 #include <optional>
+
+namespace kavrel::card {
 
 // What a dump viewer shows of a card image, worked out once so that every
 // way of showing it tells the same: per sector the keys, the access bytes and
@@ -61,3 +64,5 @@ struct CardFacts {
 };
 
 CardFacts DescribeCard(const CardImage &image);
+
+} // namespace kavrel::card

@@ -1,5 +1,9 @@
 #include "card/CardGeometry.h"
 
+#include "card/Namespace.h"
+
+namespace kavrel::card {
+
 int BlocksInSector(int sector)
 {
     return sector < SmallSectorCount ? 4 : 16;
@@ -35,3 +39,5 @@ bool IsTrailer(int block)
 {
     return block == TrailerBlock(SectorOfBlock(block));
 }
+
+} // namespace kavrel::card

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "card/Namespace.h"
+
+namespace kavrel::card {
+
 // A MIFARE Classic 4K card: 40 sectors, 256 blocks of 16 bytes. Sectors 0-31
 // have 4 blocks, sectors 32-39 have 16; each sector's last block is its
 // trailer (key A, access bytes, general-purpose byte, key B).
@@ -27,3 +31,5 @@ int BlockInSector(int block);
 bool IsTrailerBlock(int sector, int block);
 // The same question for an absolute block number 0-255.
 bool IsTrailer(int block);
+
+} // namespace kavrel::card

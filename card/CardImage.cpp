@@ -1,6 +1,10 @@
 #include "card/CardImage.h"
 
+#include "card/Namespace.h"
+
 #include <algorithm>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -154,3 +158,5 @@ bool UidCheckByteMatches(const QByteArray &block0)
 {
     return block0.size() > CardImage::UidSize && block0[CardImage::UidSize] == UidCheckByte(block0);
 }
+
+} // namespace kavrel::card

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "card/CardGeometry.h"
+#include "card/Namespace.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <bitset>
 #include <optional>
+
+namespace kavrel::card {
 
 // The contents of a whole card as far as they are known: 4096 bytes, blocks
 // 0-255 back to back, and a mark per byte that says whether it was read.
@@ -15,7 +18,7 @@
 // shows key A, so a dump puts the key that opened the sector there.
 class CardImage {
 public:
-    static constexpr int KeySize = ::KeySize;
+    static constexpr int KeySize = card::KeySize;
     static constexpr int UidSize = 4;
     static constexpr int AccessOffset = 6;
     static constexpr int GeneralPurposeOffset = 9;
@@ -74,3 +77,5 @@ private:
 char UidCheckByte(const QByteArray &uid);
 // True when block 0's byte 4 is the check byte of bytes 0-3.
 bool UidCheckByteMatches(const QByteArray &block0);
+
+} // namespace kavrel::card

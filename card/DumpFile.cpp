@@ -4,10 +4,13 @@
 #include "card/EmlDump.h"
 #include "card/JsonDump.h"
 #include "card/MctDump.h"
+#include "card/Namespace.h"
 #include "card/RegularFile.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+namespace kavrel::card {
 
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName)
 {
@@ -67,3 +70,5 @@ DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat f
         return {false, text.lossy, QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString())};
     return {true, text.lossy, {}};
 }
+
+} // namespace kavrel::card

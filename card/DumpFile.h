@@ -3,11 +3,14 @@
 #include "card/CardImage.h"
 #include "card/DumpFormat.h"
 #include "card/LoadError.h"
+#include "card/Namespace.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::card {
 
 // A dump file's reader and writer for each format, agreeing with each other.
 // A reader returns the whole image or an error, never a half-filled image.
@@ -39,3 +42,5 @@ struct [[nodiscard]] DumpSave {
 // Replaces the file whole or leaves it as it was; a path that exists and is
 // not a regular file is refused before anything is written.
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format);
+
+} // namespace kavrel::card

@@ -1,6 +1,10 @@
 #include "card/DumpFormat.h"
 
+#include "card/Namespace.h"
+
 #include <QFileInfo>
+
+namespace kavrel::card {
 
 std::optional<DumpFormat> DumpFormatOfPath(const QString &path)
 {
@@ -31,3 +35,5 @@ bool KeepsUnknownBytes(DumpFormat format)
 {
     return format == DumpFormat::Mct || format == DumpFormat::Json;
 }
+
+} // namespace kavrel::card

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "card/Namespace.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+namespace kavrel::card {
 
 // The dump file formats: text with unknown digits as "-" (.mct), the JSON
 // object other MIFARE tools exchange (.json), 4096 raw bytes (.bin, .mfd) and
@@ -18,3 +22,5 @@ std::optional<DumpFormat> DumpFormatNamed(const QString &name);
 QStringList DumpFormatNames();
 // Whether the format can say that a byte is unknown.
 bool KeepsUnknownBytes(DumpFormat format);
+
+} // namespace kavrel::card

@@ -1,6 +1,9 @@
 #include "card/EmlDump.h"
 
 #include "card/BlockText.h"
+#include "card/Namespace.h"
+
+namespace kavrel::card {
 
 namespace {
 
@@ -42,3 +45,5 @@ QByteArray FormatEmlDump(const CardImage &image)
         text += BlockText(image, block, false) + '\n';
     return text;
 }
+
+} // namespace kavrel::card

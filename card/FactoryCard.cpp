@@ -1,5 +1,9 @@
 #include "card/FactoryCard.h"
 
+#include "card/Namespace.h"
+
+namespace kavrel::card {
+
 namespace {
 
 // SAK and ATQA of a 4K card.
@@ -29,3 +33,5 @@ CardImage FactoryCard(const QByteArray &uid)
         bytes.replace(TrailerBlock(sector) * BlockSize, BlockSize, FactoryTrailer());
     return *CardImage::FromBytes(bytes);
 }
+
+} // namespace kavrel::card

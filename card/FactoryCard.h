@@ -1,8 +1,11 @@
 #pragma once
 
 #include "card/CardImage.h"
+#include "card/Namespace.h"
 
 #include <QByteArray>
+
+namespace kavrel::card {
 
 // A card as it leaves the factory: block 0 holds the UID, its check byte, SAK
 // 18 and ATQA 02 00 (a 4K card); the other data blocks are zeros; every
@@ -14,3 +17,5 @@ QByteArray FactoryBlock0(const QByteArray &uid);
 QByteArray FactoryTrailer();
 // The whole card, every byte known.
 CardImage FactoryCard(const QByteArray &uid);
+
+} // namespace kavrel::card

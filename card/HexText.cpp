@@ -1,5 +1,9 @@
 #include "card/HexText.h"
 
+#include "card/Namespace.h"
+
+namespace kavrel::card {
+
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -14,3 +18,5 @@ bool IsHexDigits(const QByteArray &text, int digits)
             return false;
     return true;
 }
+
+} // namespace kavrel::card

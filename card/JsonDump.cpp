@@ -3,11 +3,14 @@
 #include "card/AccessConditions.h"
 #include "card/BlockText.h"
 #include "card/JsonRepeatedKey.h"
+#include "card/Namespace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -205,3 +208,5 @@ QByteArray FormatJsonDump(const CardImage &image)
         root.insert(UnknownBytesKey, unknownBytes(image));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
+
+} // namespace kavrel::card

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "card/DumpFile.h"
+#include "card/Namespace.h"
+
+namespace kavrel::card {
 
 // The JSON object other MIFARE tools exchange ("FileType" "mfc v2"; "mfcard"
 // and "mfc v3" are read too): "Card" (UID, ATQA, SAK), "blocks" ("0" to
@@ -9,3 +12,5 @@
 // trip keeps them unknown.
 DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName);
 QByteArray FormatJsonDump(const CardImage &image);
+
+} // namespace kavrel::card

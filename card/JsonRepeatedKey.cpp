@@ -1,9 +1,13 @@
 #include "card/JsonRepeatedKey.h"
 
+#include "card/Namespace.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -60,3 +64,5 @@ std::optional<RepeatedJsonKey> FindRepeatedJsonKey(const QByteArray &json)
     }
     return std::nullopt;
 }
+
+} // namespace kavrel::card

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "card/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::card {
 
 // Qt's JSON parser keeps one value of a key that an object names twice and
 // says nothing, so a dump naming a block twice would load one of the two
@@ -18,3 +22,5 @@ struct RepeatedJsonKey {
 
 // The first key repeated within one object of a text that is valid JSON.
 std::optional<RepeatedJsonKey> FindRepeatedJsonKey(const QByteArray &json);
+
+} // namespace kavrel::card

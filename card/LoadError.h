@@ -1,6 +1,10 @@
 #pragma once
 
+#include "card/Namespace.h"
+
 #include <QString>
+
+namespace kavrel::card {
 
 // Why a file was refused: which file, which line (0 when the fault is not on
 // one line) and what is wrong there.
@@ -12,3 +16,5 @@ struct LoadError {
     // "FILE:LINE: REASON", or "FILE: REASON" without a line.
     QString message() const;
 };
+
+} // namespace kavrel::card

@@ -1,9 +1,12 @@
 #include "card/MctDump.h"
 
 #include "card/BlockText.h"
+#include "card/Namespace.h"
 
 #include <QHash>
 #include <QRegularExpression>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -81,3 +84,5 @@ QByteArray FormatMctDump(const CardImage &image)
     }
     return text;
 }
+
+} // namespace kavrel::card

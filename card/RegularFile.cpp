@@ -1,8 +1,12 @@
 #include "card/RegularFile.h"
 
+#include "card/Namespace.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -34,3 +38,5 @@ std::optional<QString> NotRegularFileReason(const QString &path, FileUse use)
         return QStringLiteral("is %1, not a regular file, and is not read; name a regular file").arg(kind);
     return QStringLiteral("is %1, not a regular file, and is left as it is; name a regular file to write").arg(kind);
 }
+
+} // namespace kavrel::card

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "card/Namespace.h"
+
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::card {
 
 // Files are read and replaced only when they are regular files (or symbolic
 // links to one): opening a FIFO waits for a writer for ever, reading a device
@@ -15,3 +19,5 @@ enum class FileUse { Read, Replace };
 // None for a regular file and for a path that does not exist (opening it
 // then says why).
 std::optional<QString> NotRegularFileReason(const QString &path, FileUse use);
+
+} // namespace kavrel::card

@@ -1,6 +1,10 @@
 #include "card/ValueBlock.h"
 
+#include "card/Namespace.h"
+
 #include <QtEndian>
+
+namespace kavrel::card {
 
 namespace {
 
@@ -38,3 +42,5 @@ ValueBlockDecoding DecodeValueBlock(const QByteArray &bytes)
         return {false, {}, QStringLiteral("the four copies of the address disagree")};
     return {true, {qFromLittleEndian<std::int32_t>(value.constData()), std::uint8_t(address)}, {}};
 }
+
+} // namespace kavrel::card

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "card/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+
+namespace kavrel::card {
 
 // A value block: a signed 32-bit value stored three times (plain, inverted,
 // plain, least significant byte first) and a one-byte address stored four
@@ -23,3 +27,5 @@ struct ValueBlockDecoding {
 };
 // Any 16 bytes; says why when they are not a value block.
 ValueBlockDecoding DecodeValueBlock(const QByteArray &bytes);
+
+} // namespace kavrel::card

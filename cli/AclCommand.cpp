@@ -1,10 +1,13 @@
 #include "card/AccessConditions.h"
 #include "card/HexText.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
 
 #include <QJsonArray>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -140,3 +143,5 @@ void SetupAclCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli acl FF078069)");
     ChooseOnCallback(sub, run, options, runAcl);
 }
+
+} // namespace kavrel::cli

@@ -1,6 +1,7 @@
 #include "cli/BatchRun.h"
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/RestoreJob.h"
 #include "cli/Subcommands.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -143,3 +146,5 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
     AddBatchSwitches(dump, dumpOptions->batch);
     ChooseOnCallback(dump, run, dumpOptions, runBatchDump);
 }
+
+} // namespace kavrel::cli

@@ -1,8 +1,11 @@
 #include "cli/BatchLog.h"
 
 #include "card/RegularFile.h"
+#include "cli/Namespace.h"
 
 #include <QJsonDocument>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -66,3 +69,5 @@ bool BatchLog::write(const QByteArray &bytes, QString *error)
     *error = QStringLiteral("%1: cannot add to the log: %2").arg(path_, file_.errorString());
     return false;
 }
+
+} // namespace kavrel::cli

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "cli/CardRecord.h"
+#include "cli/Namespace.h"
 
 #include <QFile>
 #include <QString>
 
 #include <memory>
 #include <optional>
+
+namespace kavrel::cli {
 
 // The --log of a batch: one record a card, appended and flushed as soon as
 // the card is done, so a run that crashes or is killed loses no card it
@@ -38,3 +41,5 @@ private:
 // One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
 // quote or a line break.
 QString CsvField(const QString &text);
+
+} // namespace kavrel::cli

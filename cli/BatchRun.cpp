@@ -2,6 +2,7 @@
 
 #include "cli/BatchLog.h"
 #include "cli/Interruption.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "config/ExitStatus.h"
@@ -14,6 +15,8 @@
 
 #include <cstdio>
 #include <memory>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -198,3 +201,5 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
         out.error(QStringLiteral("batch stopped: %1").arg(stopped));
     return tally.failed > 0 || readerLost ? ExitRefused : ExitDone;
 }
+
+} // namespace kavrel::cli

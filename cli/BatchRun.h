@@ -2,14 +2,20 @@
 
 #include "cli/CardRecord.h"
 #include "cli/CommonOptions.h"
+#include "cli/Namespace.h"
 
 #include <QByteArray>
 
 #include <functional>
 #include <string>
 
-class Output;
+namespace kavrel::reader {
 class ReaderSession;
+}
+
+namespace kavrel::cli {
+
+class Output;
 
 // A batch: one job on card after card, as an operator lays them on the reader.
 
@@ -38,3 +44,5 @@ using CardJob = std::function<CardRecord(ReaderSession &session, CardRecord reco
 // prototype: the job's name and template, which every record carries.
 int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
              const CardJob &job);
+
+} // namespace kavrel::cli

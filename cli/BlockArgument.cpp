@@ -1,8 +1,11 @@
 #include "cli/BlockArgument.h"
 
 #include "card/CardGeometry.h"
+#include "cli/Namespace.h"
 
 #include <QStringList>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -51,3 +54,5 @@ std::optional<int> ParseBlockArgument(const QString &text, QString *error)
     }
     return BlockAddress(*sector, *block);
 }
+
+} // namespace kavrel::cli

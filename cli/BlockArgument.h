@@ -1,8 +1,12 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::cli {
 
 // A block on the command line: an absolute number 0-255, or SECTOR:BLOCK with
 // the block counted within its sector (1:3 is block 7, sector 1's trailer).
@@ -11,3 +15,5 @@ std::optional<int> ParseBlockArgument(const QString &text, QString *error);
 
 // A sector number 0-39.
 std::optional<int> ParseSectorArgument(const QString &text, QString *error);
+
+} // namespace kavrel::cli

@@ -1,6 +1,10 @@
 #include "cli/CardJson.h"
 
+#include "cli/Namespace.h"
+
 #include <QJsonArray>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -134,3 +138,5 @@ QJsonObject CardJson(const CardFacts &facts)
             {"applicationDirectory", applicationDirectoryJson(facts.directory)},
             {"sectors", sectors}};
 }
+
+} // namespace kavrel::cli

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "card/CardFacts.h"
+#include "cli/Namespace.h"
 
 #include <QJsonObject>
+
+namespace kavrel::cli {
 
 // The same facts as CardView for scripts: "block0", "applicationDirectory" and
 // "sectors"; every unknown byte, key or answer is null.
 QJsonObject CardJson(const CardFacts &facts);
+
+} // namespace kavrel::cli

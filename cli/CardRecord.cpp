@@ -1,5 +1,9 @@
 #include "cli/CardRecord.h"
 
+#include "cli/Namespace.h"
+
+namespace kavrel::cli {
+
 namespace {
 
 QJsonValue countOrNull(const std::optional<RestoreTally> &tally, int RestoreTally::*count)
@@ -89,3 +93,5 @@ QStringList CardRecord::csvRow() const
             QString::number(replyBytes),
             reason};
 }
+
+} // namespace kavrel::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Namespace.h"
 #include "reader/CardRestore.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 #include <optional>
+
+namespace kavrel::cli {
 
 // What became of one card of a batch, as its line, its JSON entry and its log
 // record tell it.
@@ -35,3 +38,5 @@ struct CardRecord {
     static QStringList csvHeader();
     QStringList csvRow() const;
 };
+
+} // namespace kavrel::cli

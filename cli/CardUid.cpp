@@ -1,7 +1,10 @@
 #include "cli/CardUid.h"
 
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "reader/ReaderSession.h"
+
+namespace kavrel::cli {
 
 std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why)
 {
@@ -27,3 +30,5 @@ std::optional<QByteArray> NameCard(ReaderSession &session, Output &out)
     out.line(QStringLiteral("card %1").arg(QString::fromLatin1(*uid)));
     return uid;
 }
+
+} // namespace kavrel::cli

@@ -1,12 +1,19 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-class Output;
+namespace kavrel::reader {
 class ReaderSession;
+}
+
+namespace kavrel::cli {
+
+class Output;
 
 // The UID of the card in the field, as 8 upper-case hexadecimal digits (G).
 // None, with why set, when the field is empty or the reader did not answer.
@@ -17,3 +24,5 @@ std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why);
 // meet another card: "uid" in the JSON document and "card UID" as the first
 // line. None, after saying why, when no card answers.
 std::optional<QByteArray> NameCard(ReaderSession &session, Output &out);
+
+} // namespace kavrel::cli

@@ -1,7 +1,10 @@
 #include "cli/CardView.h"
 
 #include "cli/DirectoryView.h"
+#include "cli/Namespace.h"
 #include "cli/ViewText.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -142,3 +145,5 @@ QStringList CardViewLines(const CardFacts &facts, bool colour)
     }
     return lines;
 }
+
+} // namespace kavrel::cli

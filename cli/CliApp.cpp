@@ -1,11 +1,14 @@
 #include "cli/CliApp.h"
 
 #include "cli/MistypedName.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
 #include "config/Settings.h"
 #include "Version.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -77,3 +80,5 @@ int ReportParseError(const CLI::App &app, const CLI::ParseError &error, const st
     out.error(QString::fromStdString(message) + "; see --help");
     return out.finish(ExitUsage);
 }
+
+} // namespace kavrel::cli

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
+#include "cli/Namespace.h"
+
+namespace kavrel::cli {
 
 // The whole command line: shared options (before or after the subcommand), every subcommand, --version and the
 // help's footer with the exit statuses.
@@ -11,3 +14,5 @@ void SetupApp(CLI::App &app, CliRun &run);
 // gives the usage status 2. A mistyped subcommand or option in args (the
 // arguments after the program's name) is named with the nearest known name.
 int ReportParseError(const CLI::App &app, const CLI::ParseError &error, const std::vector<std::string> &args);
+
+} // namespace kavrel::cli

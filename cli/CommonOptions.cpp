@@ -1,5 +1,9 @@
 #include "cli/CommonOptions.h"
 
+#include "cli/Namespace.h"
+
+namespace kavrel::cli {
+
 void SetupCommonOptions(CLI::App &app, CommonOptions &options)
 {
     auto *com = app.add_option("--com", options.com,
@@ -21,3 +25,5 @@ void SetupCommonOptions(CLI::App &app, CommonOptions &options)
                    "dump file format when the extension does not say it: mct, json, bin, mfd, eml")
         ->check(CLI::IsMember({"mct", "json", "bin", "mfd", "eml"}));
 }
+
+} // namespace kavrel::cli

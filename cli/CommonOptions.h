@@ -1,11 +1,15 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace kavrel::cli {
 
 class Output;
 
@@ -44,3 +48,5 @@ void ChooseOnCallback(CLI::App *sub, CliRun &run, std::shared_ptr<Options> optio
         run.run = [&run, options, runner](Output &out) { return runner(*options, run.common, out); };
     });
 }
+
+} // namespace kavrel::cli

@@ -1,7 +1,10 @@
 #include "cli/DumpFiles.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -44,3 +47,5 @@ void SetupConvertCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli convert card.bin - | less)");
     ChooseOnCallback(sub, run, options, runConvert);
 }
+
+} // namespace kavrel::cli

@@ -1,5 +1,6 @@
 #include "card/CardDiff.h"
 #include "cli/DumpFiles.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
@@ -7,6 +8,8 @@
 #include <QJsonArray>
 
 #include <algorithm>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -113,3 +116,5 @@ void SetupDiffCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli diff before.mct after.json)");
     ChooseOnCallback(sub, run, options, runDiff);
 }
+
+} // namespace kavrel::cli

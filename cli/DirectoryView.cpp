@@ -1,5 +1,9 @@
 #include "cli/DirectoryView.h"
 
+#include "cli/Namespace.h"
+
+namespace kavrel::cli {
+
 namespace {
 
 QString crcText(const ViewText &view, const Directory &directory)
@@ -68,3 +72,5 @@ void AppendDirectoryLines(QStringList &lines, const ViewText &view, const Applic
         }
     }
 }
+
+} // namespace kavrel::cli

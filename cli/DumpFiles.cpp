@@ -1,5 +1,6 @@
 #include "cli/DumpFiles.h"
 
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -120,3 +123,5 @@ QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString
         path = inFolder(QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension));
     return path;
 }
+
+} // namespace kavrel::cli

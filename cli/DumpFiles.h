@@ -2,10 +2,13 @@
 
 #include "card/DumpFile.h"
 #include "cli/CommonOptions.h"
+#include "cli/Namespace.h"
 
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::cli {
 
 class Output;
 
@@ -39,3 +42,5 @@ QString ChosenFormatName(const CommonOptions &options);
 // folder, or hf-mf-<UID>-dump-1.EXT, -2 and so on when that name is taken, so
 // a named-from-the-UID dump never replaces a file.
 QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString &extension);
+
+} // namespace kavrel::cli

@@ -1,8 +1,12 @@
 #include "cli/FrameTrace.h"
 
+#include "cli/Namespace.h"
+
 #include <QLoggingCategory>
 
 #include <cstdio>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -18,3 +22,5 @@ void EnableFrameTrace()
     qInstallMessageHandler(printToStandardError);
     QLoggingCategory::setFilterRules(QStringLiteral("kavrel.frames=true"));
 }
+
+} // namespace kavrel::cli

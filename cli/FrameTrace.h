@@ -1,5 +1,11 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
+namespace kavrel::cli {
+
 // --trace: turns on the frames logging category and prints its lines (time,
 // direction, hexadecimal, text, outcome) on standard error.
 void EnableFrameTrace();
+
+} // namespace kavrel::cli

@@ -1,8 +1,11 @@
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -43,3 +46,5 @@ void SetupInfoCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli info --com 3)");
     ChooseOnCallback(sub, run, options, runInfo);
 }
+
+} // namespace kavrel::cli

@@ -1,6 +1,10 @@
 #include "cli/Interruption.h"
 
+#include "cli/Namespace.h"
+
 #include <csignal>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -45,3 +49,5 @@ bool Interruption::happened() const
 {
     return interrupted.load();
 }
+
+} // namespace kavrel::cli

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <atomic>
+
+namespace kavrel::cli {
 
 // SIGINT and SIGTERM end a long run (dump, restore, keys) after the exchange
 // in flight, so it can still report and save what it did. While one of these
@@ -16,3 +20,5 @@ public:
     const std::atomic<bool> *flag() const;
     bool happened() const;
 };
+
+} // namespace kavrel::cli

@@ -1,6 +1,10 @@
 #include "cli/MistypedName.h"
 
+#include "cli/Namespace.h"
+
 #include <algorithm>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -105,3 +109,5 @@ std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::v
     }
     return std::nullopt;
 }
+
+} // namespace kavrel::cli

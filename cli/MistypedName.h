@@ -1,12 +1,18 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <CLI/CLI.hpp>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace kavrel::cli {
+
 // The first word of the command line that names no subcommand or option at
 // the level where it was typed, and the nearest name there when one is close:
 // "unknown subcommand dumb; did you mean dump?". None when every name is known.
 std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::vector<std::string> &args);
+
+} // namespace kavrel::cli

@@ -1,9 +1,13 @@
 #include "cli/Output.h"
 
+#include "cli/Namespace.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdio>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -58,3 +62,5 @@ int Output::finish(int status)
     std::fflush(stdout);
     return status;
 }
+
+} // namespace kavrel::cli

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+
+namespace kavrel::cli {
 
 // Where a run's results go: lines on standard output for people, or one JSON
 // document on standard output for scripts (--json). Errors and warnings always
@@ -30,3 +34,5 @@ private:
 
 // "kavrel-m1-cli: text" on standard error.
 void PrintError(const QString &text);
+
+} // namespace kavrel::cli

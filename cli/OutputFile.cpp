@@ -1,7 +1,10 @@
 #include "cli/OutputFile.h"
 
 #include "card/RegularFile.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
+
+namespace kavrel::cli {
 
 bool OutputFileUsable(const QString &path, Output &out)
 {
@@ -10,3 +13,5 @@ bool OutputFileUsable(const QString &path, Output &out)
         out.error(QStringLiteral("%1: %2").arg(path, *refusal));
     return !refusal;
 }
+
+} // namespace kavrel::cli

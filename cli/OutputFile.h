@@ -1,6 +1,10 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <QString>
+
+namespace kavrel::cli {
 
 class Output;
 
@@ -8,3 +12,5 @@ class Output;
 // regular file. Checked before the card is read, so that a long read does not
 // end in a refusal; the writers check again.
 bool OutputFileUsable(const QString &path, Output &out);
+
+} // namespace kavrel::cli

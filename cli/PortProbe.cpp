@@ -1,10 +1,13 @@
 #include "cli/PortProbe.h"
 
+#include "cli/Namespace.h"
 #include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
 
 #include <QFileInfo>
 #include <QSet>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -54,3 +57,5 @@ ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener)
         probed.version = version.value;
     return probed;
 }
+
+} // namespace kavrel::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Namespace.h"
 #include "link/ReaderPort.h"
 #include "link/SerialDevices.h"
 #include "link/SerialReaderPort.h"
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <optional>
+
+namespace kavrel::cli {
 
 // A device tried as a reader: what answered, or why it is no reader.
 struct ProbedDevice {
@@ -27,3 +30,5 @@ QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice>
 // Opens the device, asks for the serial number with the short time-out and,
 // from a reader, for its version; the device is closed again afterwards.
 ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener = OpenSerialReaderPort);
+
+} // namespace kavrel::cli

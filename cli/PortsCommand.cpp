@@ -1,3 +1,4 @@
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/PortProbe.h"
 #include "cli/Subcommands.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -220,3 +223,5 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
     clear->add_option("N", clearOptions->portNo, "COM port number 1-20")->required()->check(CLI::Range(1, LastComPort));
     ChooseOnCallback(clear, run, clearOptions, runClear);
 }
+
+} // namespace kavrel::cli

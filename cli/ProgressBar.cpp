@@ -1,7 +1,11 @@
 #include "cli/ProgressBar.h"
 
+#include "cli/Namespace.h"
+
 #include <cstdio>
 #include <unistd.h>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -35,3 +39,5 @@ void ProgressBar::show(int done, int total)
     std::fflush(stderr);
     drawn_ = true;
 }
+
+} // namespace kavrel::cli

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <QElapsedTimer>
 #include <QString>
+
+namespace kavrel::cli {
 
 // A progress line on standard error ("dump [#####-----] 12/80 3.1 s"), drawn
 // only when standard error is a terminal; elsewhere it prints nothing. The line
@@ -21,3 +25,5 @@ private:
     bool drawn_ = false;
     QElapsedTimer elapsed_;
 };
+
+} // namespace kavrel::cli

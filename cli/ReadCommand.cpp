@@ -1,11 +1,14 @@
 #include "card/CardGeometry.h"
 #include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -53,3 +56,5 @@ void SetupReadCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli --com 3 read 4 --key A0A1A2A3A4A5)");
     ChooseOnCallback(sub, run, options, runRead);
 }
+
+} // namespace kavrel::cli

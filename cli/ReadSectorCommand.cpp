@@ -1,6 +1,7 @@
 #include "card/CardGeometry.h"
 #include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
@@ -9,6 +10,8 @@
 #include "reader/ReaderSession.h"
 
 #include <QJsonArray>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -52,3 +55,5 @@ void SetupReadSectorCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli read-sector 1 --keys my.keys)");
     ChooseOnCallback(sub, run, options, runReadSector);
 }
+
+} // namespace kavrel::cli

@@ -1,5 +1,6 @@
 #include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
@@ -9,6 +10,8 @@
 
 #include <QJsonArray>
 #include "reader/WriteGuards.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -63,3 +66,5 @@ void SetupReadSectorsCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli read-sectors 0 4)");
     ChooseOnCallback(sub, run, options, runReadSectors);
 }
+
+} // namespace kavrel::cli

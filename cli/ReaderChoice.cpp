@@ -1,11 +1,14 @@
 #include "cli/ReaderChoice.h"
 
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "config/ComPorts.h"
 #include "config/ExitStatus.h"
 #include "config/Settings.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
+
+namespace kavrel::cli {
 
 int OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
 {
@@ -58,3 +61,5 @@ int OpenReaderWithKey(const CommonOptions &options, Output &out, ReaderLink &lin
     key = *chosen;
     return OpenReader(options, out, link);
 }
+
+} // namespace kavrel::cli

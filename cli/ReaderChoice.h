@@ -1,11 +1,14 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
+#include "cli/Namespace.h"
 #include "link/ReaderLink.h"
 
 #include <QByteArray>
 
 #include <optional>
+
+namespace kavrel::cli {
 
 class Output;
 
@@ -27,3 +30,5 @@ std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out);
 // ChosenKey, then OpenReader: the key of a single operation on the reader.
 // ExitDone with key set, or the exit status after saying why.
 int OpenReaderWithKey(const CommonOptions &options, Output &out, ReaderLink &link, QByteArray &key);
+
+} // namespace kavrel::cli

@@ -1,9 +1,12 @@
 #include "cli/SectorLines.h"
 
 #include "card/CardGeometry.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 
 #include <QJsonArray>
+
+namespace kavrel::cli {
 
 QJsonObject ShowSector(const Output &out, int sector, const QList<QByteArray> &blocks)
 {
@@ -15,3 +18,5 @@ QJsonObject ShowSector(const Output &out, int sector, const QList<QByteArray> &b
     }
     return {{"sector", sector}, {"blocks", list}};
 }
+
+} // namespace kavrel::cli

@@ -1,6 +1,7 @@
 #include "card/CardGeometry.h"
 #include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
@@ -8,6 +9,8 @@
 #include "config/Settings.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -87,3 +90,5 @@ void SetupSetKeyCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli set-key 1 A0A1A2A3A4A5)");
     ChooseOnCallback(sub, run, options, runSetKey);
 }
+
+} // namespace kavrel::cli

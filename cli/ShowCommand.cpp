@@ -3,10 +3,13 @@
 #include "cli/CardReading.h"
 #include "cli/CardView.h"
 #include "cli/DumpFiles.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "cli/TextColour.h"
 #include "config/ExitStatus.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -86,3 +89,5 @@ void SetupShowCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli convert card.mct - | kavrel-m1-cli show -)");
     ChooseOnCallback(sub, run, options, runShow);
 }
+
+} // namespace kavrel::cli

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
+#include "cli/Namespace.h"
+
+namespace kavrel::cli {
 
 // One file per subcommand: an options struct, its setup on the app, and the
 // run function the setup chooses when the subcommand is given.
@@ -21,3 +24,5 @@ void SetupShowCommand(CLI::App &app, CliRun &run);
 void SetupConvertCommand(CLI::App &app, CliRun &run);
 void SetupPortsCommand(CLI::App &app, CliRun &run);
 void SetupBatchCommand(CLI::App &app, CliRun &run);
+
+} // namespace kavrel::cli

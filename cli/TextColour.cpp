@@ -1,6 +1,10 @@
 #include "cli/TextColour.h"
 
+#include "cli/Namespace.h"
+
 #include <unistd.h>
+
+namespace kavrel::cli {
 
 bool ColourWanted()
 {
@@ -39,3 +43,5 @@ QString Painted(const QString &text, Colour colour, bool on)
     }
     return QString::fromLatin1(escape) + text + QStringLiteral("\033[0m");
 }
+
+} // namespace kavrel::cli

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "cli/Namespace.h"
+
 #include <QString>
+
+namespace kavrel::cli {
 
 // ANSI colours for results on standard output, used only when it is a
 // terminal and NO_COLOR is unset or empty (the common convention), so that
@@ -15,3 +19,5 @@ bool ColourWanted(bool stdoutIsTerminal, const QByteArray &noColor);
 
 // text wrapped in the colour's escape and a reset; text itself when off.
 QString Painted(const QString &text, Colour colour, bool on);
+
+} // namespace kavrel::cli

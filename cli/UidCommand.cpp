@@ -1,8 +1,11 @@
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -41,3 +44,5 @@ void SetupUidCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli uid --json)");
     ChooseOnCallback(sub, run, options, runUid);
 }
+
+} // namespace kavrel::cli

@@ -2,6 +2,7 @@
 #include "card/ValueBlock.h"
 #include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
@@ -9,6 +10,8 @@
 #include "reader/ReaderSession.h"
 
 #include <limits>
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -135,3 +138,5 @@ void SetupValueCommand(CLI::App &app, CliRun &run)
         ->check(CLI::Range(0, 255));
     ChooseOnCallback(write, run, writeOptions, runValueWrite);
 }
+
+} // namespace kavrel::cli

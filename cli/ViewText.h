@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Namespace.h"
 #include "cli/TextColour.h"
 
 #include <QByteArray>
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+
+namespace kavrel::cli {
 
 // How show marks a byte it does not know.
 inline const QString UnknownByte = QStringLiteral("??");
@@ -43,3 +46,5 @@ public:
 private:
     bool colour_;
 };
+
+} // namespace kavrel::cli

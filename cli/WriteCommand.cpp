@@ -1,12 +1,15 @@
 #include "card/CardGeometry.h"
 #include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
+
+namespace kavrel::cli {
 
 namespace {
 
@@ -76,3 +79,5 @@ void SetupWriteCommand(CLI::App &app, CliRun &run)
   kavrel-m1-cli write 1:0 00112233445566778899AABBCCDDEEFF)");
     ChooseOnCallback(sub, run, options, runWrite);
 }
+
+} // namespace kavrel::cli

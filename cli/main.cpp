@@ -1,12 +1,15 @@
 #include "cli/CliApp.h"
 #include "cli/CommonOptions.h"
 #include "cli/FrameTrace.h"
+#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "config/ExitStatus.h"
 #include "Version.h"
 
 #include <QCoreApplication>
+
+using namespace kavrel::cli;
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,9 @@
 #include "config/ComPorts.h"
 
+#include "config/Namespace.h"
 #include "config/Settings.h"
+
+namespace kavrel::config {
 
 QString ComPortDevice(int portNo)
 {
@@ -9,3 +12,5 @@ QString ComPortDevice(int portNo)
         return configured;
     return QStringLiteral("/dev/ttyS%1").arg(portNo - 1);
 }
+
+} // namespace kavrel::config

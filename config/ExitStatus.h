@@ -1,5 +1,9 @@
 #pragma once
 
+#include "config/Namespace.h"
+
+namespace kavrel::config {
+
 // The exit statuses of the three programs, as scripts see them.
 enum ExitStatus : int {
     ExitDone = 0,
@@ -9,3 +13,5 @@ enum ExitStatus : int {
     ExitUsage = 2, // a wrong argument or a file that cannot be read or written
     ExitPort = 3,  // the port did not open
 };
+
+} // namespace kavrel::config

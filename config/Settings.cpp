@@ -1,11 +1,15 @@
 #include "config/Settings.h"
 
+#include "config/Namespace.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <optional>
+
+namespace kavrel::config {
 
 namespace {
 
@@ -114,3 +118,5 @@ QString SettingsFilePath()
 {
     return settingsPath();
 }
+
+} // namespace kavrel::config

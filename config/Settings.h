@@ -1,6 +1,10 @@
 #pragma once
 
+#include "config/Namespace.h"
+
 #include <QString>
+
+namespace kavrel::config {
 
 // The one settings file of the program and its emulator: the QSettings file of
 // organisation "TIRAX", application "KAVRELConfig" (on Linux
@@ -29,3 +33,5 @@ QString PortPathSetting(int portNo);
 [[nodiscard]] bool RemovePortPathSetting(int portNo);
 // Where the settings file lives, for messages to the operator.
 QString SettingsFilePath();
+
+} // namespace kavrel::config

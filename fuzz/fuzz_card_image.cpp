@@ -5,6 +5,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "sim/CardFile.h"
 #include "sim/EmulatorOptions.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>

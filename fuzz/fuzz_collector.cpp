@@ -2,6 +2,7 @@
 // the bytes are split into reads, and no frame is longer than a request can be.
 #include "fuzz/FuzzCheck.h"
 #include "sim/RequestCollector.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

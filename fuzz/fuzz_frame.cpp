@@ -1,6 +1,7 @@
 // The frame and checksum functions against the frame rules written out here.
 #include "fuzz/FuzzCheck.h"
 #include "link/Frame.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <cstddef>
 #include <cstdint>

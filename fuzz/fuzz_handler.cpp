@@ -5,6 +5,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "sim/CommandHandler.h"
 #include "sim/ReaderReply.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QList>
 

@@ -3,6 +3,7 @@
 // names a file.
 #include "fuzz/FuzzCheck.h"
 #include "sim/app/InputCommand.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 // field is never sent.
 #include "fuzz/FuzzCheck.h"
 #include "protocol/Commands.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/LinkDecisions.h"
 #include "ui/operations/SectorDecisions.h"

@@ -1,6 +1,7 @@
 // The mode text parser: any text gives nothing or a line the port can be set to.
 #include "fuzz/FuzzCheck.h"
 #include "link/LineMode.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // file holds.
 #include "config/Settings.h"
 #include "fuzz/FuzzCheck.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,9 @@
 #include "link/Frame.h"
 
+#include "link/Namespace.h"
+
+namespace kavrel::link {
+
 namespace {
 
 std::uint8_t xorOf(std::uint8_t start, const char *bytes, int length)
@@ -40,3 +44,5 @@ QByteArray ReplyFrame(const QByteArray &body)
     const auto hex = ByteToHex(xorOf(STX, body.constData(), int(body.size())));
     return STX + body + QByteArray(hex.data(), 2) + CR;
 }
+
+} // namespace kavrel::link

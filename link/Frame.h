@@ -1,9 +1,13 @@
 #pragma once
 
+#include "link/Namespace.h"
+
 #include <QByteArray>
 
 #include <array>
 #include <cstdint>
+
+namespace kavrel::link {
 
 // The reader's wire frame: a control byte (SOH from us, STX from the reader),
 // the text, an XOR checksum as two upper-case hexadecimal characters, CR.
@@ -29,3 +33,5 @@ bool CheckReply(const char *frame, int length);
 
 // A reply frame around body, as the reader sends it.
 QByteArray ReplyFrame(const QByteArray &body);
+
+} // namespace kavrel::link

@@ -1,6 +1,10 @@
 #include "link/LineMode.h"
 
+#include "link/Namespace.h"
+
 #include <QStringList>
+
+namespace kavrel::link {
 
 std::optional<LineMode> ParseLineMode(const QString &mode)
 {
@@ -35,3 +39,5 @@ std::optional<LineMode> ParseLineMode(const QString &mode)
         return std::nullopt;
     return line;
 }
+
+} // namespace kavrel::link

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "link/Namespace.h"
+
 #include <QSerialPort>
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::link {
 
 // A mode text in the form of the Windows mode command: "115200,n,8,1" is
 // 115200 baud, no parity, 8 data bits, 1 stop bit. It names no handshake.
@@ -15,3 +19,5 @@ struct LineMode {
 };
 
 std::optional<LineMode> ParseLineMode(const QString &mode);
+
+} // namespace kavrel::link

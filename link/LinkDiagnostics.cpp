@@ -1,8 +1,11 @@
 #include "link/LinkDiagnostics.h"
 
 #include "link/Frame.h"
+#include "link/Namespace.h"
 
 #include <QTime>
+
+namespace kavrel::link {
 
 Q_LOGGING_CATEGORY(lcFrames, "kavrel.frames", QtInfoMsg)
 
@@ -115,3 +118,5 @@ QString FrameBytesText(const QByteArray &bytes)
         return QStringLiteral("(nothing)");
     return QString::fromLatin1(bytes.toHex(' ').toUpper()) + "  " + printable(bytes);
 }
+
+} // namespace kavrel::link

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "link/Namespace.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 
+namespace kavrel::link {
 
 // How an exchange ended, in detail, so that the window and the command-line
 // tool can tell the operator what went wrong and how to fix it.
@@ -41,3 +44,5 @@ QString ExchangeFailureText(const ExchangeDetail &detail);
 // The bytes as the frames category shows them: hexadecimal, then as text
 // with the control bytes named.
 QString FrameBytesText(const QByteArray &bytes);
+
+} // namespace kavrel::link

@@ -1,5 +1,9 @@
 #include "link/OpenFailure.h"
 
+#include "link/Namespace.h"
+
+namespace kavrel::link {
+
 QString OpenFailureText(const OpenFailure &failure)
 {
     const QString device = failure.devicePath;
@@ -23,3 +27,5 @@ QString OpenFailureText(const OpenFailure &failure)
                                                         : failure.systemText;
     return QStringLiteral("Cannot open %1: %2; check that it names the reader's serial device.").arg(device, reason);
 }
+
+} // namespace kavrel::link

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "link/Namespace.h"
+
 #include <QString>
+
+namespace kavrel::link {
 
 // Why a port did not open, for the operator: the device, what went wrong and,
 // for a port in use, who holds it.
@@ -17,3 +21,5 @@ struct OpenFailure {
 
 // One sentence for the operator: the device, the reason and the fix.
 QString OpenFailureText(const OpenFailure &failure);
+
+} // namespace kavrel::link

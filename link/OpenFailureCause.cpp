@@ -1,5 +1,7 @@
 #include "link/OpenFailureCause.h"
 
+#include "link/Namespace.h"
+
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -10,6 +12,8 @@
 
 #include <signal.h>
 #include <unistd.h>
+
+namespace kavrel::link {
 
 namespace {
 
@@ -87,3 +91,5 @@ OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortE
     }
     return failure;
 }
+
+} // namespace kavrel::link

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "link/Namespace.h"
 #include "link/OpenFailure.h"
 
 #include <QSerialPort>
 #include <QString>
+
+namespace kavrel::link {
 
 // What a failed QSerialPort::open means for the operator. Qt Serial Port says
 // "permission" both for a lock file another program holds and for a device
@@ -16,3 +19,5 @@ OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortE
 // lock files of other serial programs follow the same UUCP naming), as
 // "program (process N)"; empty when no live lock file tells.
 QString PortLockHolder(const QString &devicePath);
+
+} // namespace kavrel::link

@@ -1,6 +1,9 @@
 #include "link/ReaderLink.h"
 
 #include "link/Frame.h"
+#include "link/Namespace.h"
+
+namespace kavrel::link {
 
 ReaderLink::ReaderLink(PortOpener opener, MsClock clock)
     : opener_(std::move(opener))
@@ -133,3 +136,5 @@ LinkReply ReaderLink::receiveNext(unsigned timeoutMs)
     rxCount_ = 0;
     return receive(detail, timeoutMs);
 }
+
+} // namespace kavrel::link

@@ -2,6 +2,7 @@
 
 #include "link/LinkDiagnostics.h"
 #include "link/MsClock.h"
+#include "link/Namespace.h"
 #include "link/ReaderPort.h"
 #include "link/SerialReaderPort.h"
 
@@ -11,6 +12,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+
+namespace kavrel::link {
 
 inline constexpr int RxBufferSize = 1024;
 inline constexpr unsigned ShortTimeoutMs = 300;
@@ -77,3 +80,5 @@ private:
     int rxCount_ = 0;
     QByteArray replyText_;
 };
+
+} // namespace kavrel::link

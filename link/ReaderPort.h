@@ -1,11 +1,14 @@
 #pragma once
 
+#include "link/Namespace.h"
 #include "link/OpenFailure.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+namespace kavrel::link {
 
 // The open serial line as the exchange uses it. The real one is a QSerialPort;
 // tests put a scripted one in its place.
@@ -38,3 +41,5 @@ struct [[nodiscard]] OpenedPort {
 // Opens a device path with a line mode ("115200,n,8,1"). The serial one is
 // OpenSerialReaderPort; tests put a fake in its place.
 using PortOpener = std::function<OpenedPort(const QString &devicePath, const QString &mode)>;
+
+} // namespace kavrel::link

@@ -1,8 +1,12 @@
 #include "link/SerialDevices.h"
 
+#include "link/Namespace.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+
+namespace kavrel::link {
 
 namespace {
 
@@ -81,3 +85,5 @@ QString SerialDeviceSummary(const SerialDevice &device)
         return joined;
     return joined.isEmpty() ? device.description : device.description + " (" + joined + ")";
 }
+
+} // namespace kavrel::link

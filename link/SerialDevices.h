@@ -1,9 +1,13 @@
 #pragma once
 
+#include "link/Namespace.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::link {
 
 // The serial devices the system knows of now, as an operator chooses among
 // them: Qt Serial Port's list, plus the stable /dev/serial/by-id names, which
@@ -28,3 +32,5 @@ std::optional<SerialDevice> SerialDeviceAt(const QString &path, const QString &b
 // What the system tells of a device, e.g. "FT232R USB UART (FTDI 0403:6001,
 // serial A10K1234)"; empty when it tells nothing.
 QString SerialDeviceSummary(const SerialDevice &device);
+
+} // namespace kavrel::link

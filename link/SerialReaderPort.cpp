@@ -1,6 +1,7 @@
 #include "link/SerialReaderPort.h"
 
 #include "link/LineMode.h"
+#include "link/Namespace.h"
 #include "link/OpenFailureCause.h"
 
 #include <QDeadlineTimer>
@@ -9,6 +10,8 @@
 
 #include <optional>
 #include <thread>
+
+namespace kavrel::link {
 
 namespace {
 
@@ -97,3 +100,5 @@ OpenedPort OpenSerialReaderPort(const QString &devicePath, const QString &mode)
         return {nullptr, std::move(*failure)};
     return {std::move(port), {}};
 }
+
+} // namespace kavrel::link

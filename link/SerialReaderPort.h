@@ -1,11 +1,16 @@
 #pragma once
 
+#include "link/Namespace.h"
 #include "link/ReaderPort.h"
 
 #include <QString>
+
+namespace kavrel::link {
 
 // Opens the device exclusively (Qt Serial Port's lock file and TIOCEXCL) and
 // sets the line from the mode text; the device's own settings come back when
 // the port is closed. Line settings the device refuses do not count as a
 // failed open.
 OpenedPort OpenSerialReaderPort(const QString &devicePath, const QString &mode);
+
+} // namespace kavrel::link

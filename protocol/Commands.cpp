@@ -3,6 +3,9 @@
 #include "card/AccessConditions.h"
 #include "card/HexText.h"
 #include "protocol/Fields.h"
+#include "protocol/Namespace.h"
+
+namespace kavrel::protocol {
 
 namespace {
 
@@ -183,3 +186,5 @@ Judged<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply)
         sectors.append(blocksFrom(reply.text, FirstDataPosition + SectorRunReplyUnit * i, 3));
     return {Refusal::None, sectors};
 }
+
+} // namespace kavrel::protocol

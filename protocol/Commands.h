@@ -1,11 +1,14 @@
 #pragma once
 
+#include "protocol/Namespace.h"
 #include "protocol/Reply.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <optional>
+
+namespace kavrel::protocol {
 
 // The reader's command set: for each command the body (the text between the
 // SOH and the checksum) and the judge of its reply. Keys and data go into the
@@ -69,3 +72,5 @@ Judged<QList<QByteArray>> JudgeReadSector(const Reply &reply);
 // of sectors, k = (rxCount - 7) / 96, whatever count was asked for.
 QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count);
 Judged<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply);
+
+} // namespace kavrel::protocol

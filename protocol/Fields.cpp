@@ -1,6 +1,12 @@
 #include "protocol/Fields.h"
 
+#include "protocol/Namespace.h"
+
+namespace kavrel::protocol {
+
 QByteArray AddressText(int number)
 {
     return QByteArray::number(number, 16).toUpper().rightJustified(2, '0');
 }
+
+} // namespace kavrel::protocol

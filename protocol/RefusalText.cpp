@@ -1,6 +1,9 @@
 #include "protocol/RefusalText.h"
 
 #include "protocol/Commands.h"
+#include "protocol/Namespace.h"
+
+namespace kavrel::protocol {
 
 namespace {
 
@@ -80,3 +83,5 @@ QString RefusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent, 
     }
     return {};
 }
+
+} // namespace kavrel::protocol

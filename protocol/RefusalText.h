@@ -1,9 +1,12 @@
 #pragma once
 
+#include "protocol/Namespace.h"
 #include "protocol/Reply.h"
 
 #include <QByteArray>
 #include <QString>
+
+namespace kavrel::protocol {
 
 // The replies that have a judge which can refuse them.
 enum class ReplyKind { SerialNumber, CardId, ReadBlock, WriteBlock, WriteTrailer, ReadSector, ReadSectorRun };
@@ -17,3 +20,5 @@ enum class ReplyKind { SerialNumber, CardId, ReadBlock, WriteBlock, WriteTrailer
 // the exchange itself failed, which the link tells. The reader's statuses
 // have no documented meanings, so none is given here.
 QString RefusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent = {}, const QString &subject = {});
+
+} // namespace kavrel::protocol

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "protocol/Namespace.h"
+
 #include <QByteArray>
+
+namespace kavrel::protocol {
 
 // What an exchange leaves behind for the judge: whether a complete frame with
 // the right checksum came, its length with STX and CR (rxCount) and the frame
@@ -30,3 +34,5 @@ struct [[nodiscard]] Judged {
 
     bool accepted() const { return refusal == Refusal::None; }
 };
+
+} // namespace kavrel::protocol

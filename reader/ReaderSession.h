@@ -2,12 +2,15 @@
 
 #include "link/ReaderLink.h"
 #include "protocol/Reply.h"
+#include "reader/Namespace.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <atomic>
+
+namespace kavrel::reader {
 
 // The reader's command set on a link's open port: each call builds its body, runs
 // one exchange and judges the reply with the command layer's judges. Keys and
@@ -131,3 +134,5 @@ QString FailureWithCause(ReaderSession &session, const ReaderAnswer<T> &answer, 
         return answer.failure;
     return answer.failure + QStringLiteral(" Likely cause: ") + session.likelyRefusalCause(sector) + '.';
 }
+
+} // namespace kavrel::reader

@@ -4,6 +4,9 @@
 #include "card/CardGeometry.h"
 #include "card/CardImage.h"
 #include "card/HexText.h"
+#include "reader/Namespace.h"
+
+namespace kavrel::reader {
 
 namespace {
 
@@ -111,3 +114,5 @@ std::optional<QString> SectorRunRefusal(int firstSector, int count)
             .arg(SmallSectorCount - 1);
     return std::nullopt;
 }
+
+} // namespace kavrel::reader

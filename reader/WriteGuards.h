@@ -1,11 +1,14 @@
 #pragma once
 
 #include "card/HexText.h"
+#include "reader/Namespace.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::reader {
 
 // Refusals made before anything is sent: the reader takes a body apart by
 // position, so a short or non-hexadecimal key or data field shifts every field
@@ -43,3 +46,5 @@ struct WriteConsent {
 // The last ten bytes of a trailer: access bytes, general-purpose byte, key B.
 [[nodiscard]] std::optional<QString> TrailerTailRefusal(const QByteArray &tail, bool allowPermanent = false);
 [[nodiscard]] std::optional<QString> SectorRunRefusal(int firstSector, int count);
+
+} // namespace kavrel::reader

@@ -3,6 +3,9 @@
 #include "card/AccessConditions.h"
 #include "card/CardGeometry.h"
 #include "card/FactoryCard.h"
+#include "sim/Namespace.h"
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -112,3 +115,5 @@ Card::Write Card::writeBlock(const QByteArray &keyA, int blockNo, const QByteArr
     memory_.setBlock(blockNo, bytes);
     return {Outcome::Done, withKeyAZeroed(bytes), sectorLocked(sector)};
 }
+
+} // namespace kavrel::sim

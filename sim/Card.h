@@ -1,10 +1,13 @@
 #pragma once
 
 #include "card/CardImage.h"
+#include "sim/Namespace.h"
 
 #include <QByteArray>
 
 #include <optional>
+
+namespace kavrel::sim {
 
 // A MIFARE Classic 4K card in the emulator's field, laid out as CardImage
 // says. Every access authenticates to the block's sector with key A and then
@@ -66,3 +69,5 @@ private:
 
     CardImage memory_; // every byte known
 };
+
+} // namespace kavrel::sim

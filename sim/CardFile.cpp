@@ -2,8 +2,11 @@
 
 #include "card/DumpFile.h"
 #include "card/RegularFile.h"
+#include "sim/Namespace.h"
 
 #include <QFileInfo>
+
+namespace kavrel::sim {
 
 DumpFormat CardFileFormat(const QString &path)
 {
@@ -39,3 +42,5 @@ bool SaveCardFile(const QString &path, const Card &card, QString *error)
         *error = save.error;
     return save.saved;
 }
+
+} // namespace kavrel::sim

@@ -3,10 +3,13 @@
 #include "card/CardImage.h"
 #include "card/DumpFormat.h"
 #include "sim/Card.h"
+#include "sim/Namespace.h"
 
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::sim {
 
 // The emulator's card files, in every dump format of the card library, told
 // by the file's extension: .mct, .json, .bin, .mfd, .eml. A file of any other
@@ -25,3 +28,5 @@ std::optional<CardImage> ReadCardFile(const QString &path, QString *error);
 // Writes the whole card in the file's format through a temporary file renamed
 // into place, so the file is either the whole new card or left as it was.
 [[nodiscard]] bool SaveCardFile(const QString &path, const Card &card, QString *error);
+
+} // namespace kavrel::sim

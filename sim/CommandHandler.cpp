@@ -3,11 +3,13 @@
 #include "card/AccessConditions.h"
 #include "card/CardGeometry.h"
 #include "card/HexText.h"
+#include "sim/Namespace.h"
 
 #include <optional>
 
-namespace {
+namespace kavrel::sim {
 
+namespace {
 
 char letterOf(const QByteArray &body)
 {
@@ -159,3 +161,5 @@ Handled HandleCommand(const QByteArray &body, const ReaderIdentity &identity, Ca
     }
     return refused(letterOf(body), ReaderStatus::Malformed);
 }
+
+} // namespace kavrel::sim

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "sim/Card.h"
+#include "sim/Namespace.h"
 #include "sim/ReaderReply.h"
 
 #include <QString>
+
+namespace kavrel::sim {
 
 struct ReaderIdentity {
     QByteArray serialNumber; // 8 characters, the reply to S
@@ -19,3 +22,5 @@ struct Handled {
 // whole body is checked before the card is touched, so a refused command
 // changes nothing.
 Handled HandleCommand(const QByteArray &body, const ReaderIdentity &identity, Card *card);
+
+} // namespace kavrel::sim

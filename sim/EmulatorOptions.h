@@ -2,9 +2,12 @@
 
 #include "sim/Card.h"
 #include "sim/CommandHandler.h"
+#include "sim/Namespace.h"
 #include "sim/ReplyFaults.h"
 
 #include <functional>
+
+namespace kavrel::sim {
 
 inline const QByteArray DefaultUid = QByteArray::fromHex("1A2B3C4D");
 inline constexpr char DefaultSerialNumber[] = "M1000001";
@@ -24,3 +27,5 @@ struct EmulatorOptions {
     // changed it, before the reply goes out.
     std::function<void(const Card &card)> cardChanged;
 };
+
+} // namespace kavrel::sim

@@ -1,6 +1,7 @@
 #include "sim/EmulatorServer.h"
 
 #include "sim/FrameLog.h"
+#include "sim/Namespace.h"
 #include "sim/PacedWriter.h"
 #include "sim/Pty.h"
 #include "sim/RequestCollector.h"
@@ -9,6 +10,8 @@
 
 #include <condition_variable>
 #include <optional>
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -178,3 +181,5 @@ void EmulatorServer::log(const QString &direction, const QByteArray &bytes, cons
     if (options_.frameLog)
         options_.frameLog(FrameLogLine(QTime::currentTime(), direction, bytes, note));
 }
+
+} // namespace kavrel::sim

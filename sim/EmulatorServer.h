@@ -1,12 +1,15 @@
 #pragma once
 
 #include "sim/EmulatorOptions.h"
+#include "sim/Namespace.h"
 
 #include <QString>
 
 #include <memory>
 #include <mutex>
 #include <thread>
+
+namespace kavrel::sim {
 
 class Pty;
 
@@ -57,3 +60,5 @@ private:
     std::unique_ptr<Pty> pty_;
     std::jthread thread_;
 };
+
+} // namespace kavrel::sim

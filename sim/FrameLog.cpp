@@ -1,6 +1,9 @@
 #include "sim/FrameLog.h"
 
 #include "link/Frame.h"
+#include "sim/Namespace.h"
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -31,3 +34,5 @@ QString FrameLogLine(const QTime &time, const QString &direction, const QByteArr
         line += QStringLiteral("  (%1)").arg(note);
     return line;
 }
+
+} // namespace kavrel::sim

@@ -1,5 +1,9 @@
 #include "sim/PacedWriter.h"
 
+#include "sim/Namespace.h"
+
+namespace kavrel::sim {
+
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
@@ -27,3 +31,5 @@ bool WritePaced(const QByteArray &bytes, const LinePacing &pacing, SteadyTime st
     }
     return true;
 }
+
+} // namespace kavrel::sim

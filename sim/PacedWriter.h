@@ -1,9 +1,13 @@
 #pragma once
 
+#include "sim/Namespace.h"
+
 #include <QByteArray>
 
 #include <chrono>
 #include <functional>
+
+namespace kavrel::sim {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -27,3 +31,5 @@ struct LineOutput {
 // Sends bytes on time from start; bytes that are due together go in one write.
 // False when a write fails or a wait is cut short; the rest is then dropped.
 bool WritePaced(const QByteArray &bytes, const LinePacing &pacing, SteadyTime start, const LineOutput &output);
+
+} // namespace kavrel::sim

@@ -1,11 +1,15 @@
 #include "sim/Pty.h"
 
+#include "sim/Namespace.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace kavrel::sim {
 
 Pty::Pty()
 {
@@ -66,3 +70,5 @@ bool Pty::write(const QByteArray &bytes, std::stop_token stop)
     }
     return done == bytes.size();
 }
+
+} // namespace kavrel::sim

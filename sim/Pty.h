@@ -1,9 +1,13 @@
 #pragma once
 
+#include "sim/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <stop_token>
+
+namespace kavrel::sim {
 
 // A pseudo-terminal pair: the program opens the slave path as its serial port,
 // the reader's side reads and writes the master. The pair keeps the slave open
@@ -31,3 +35,5 @@ private:
     int slave_ = -1;
     QString slavePath_;
 };
+
+} // namespace kavrel::sim

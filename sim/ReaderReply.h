@@ -1,6 +1,10 @@
 #pragma once
 
+#include "sim/Namespace.h"
+
 #include <QByteArray>
+
+namespace kavrel::sim {
 
 // The statuses at positions 3-4 of a reply. A refused command gets STX, its
 // letter, one of the refusal statuses, checksum and CR: 7 bytes.
@@ -22,3 +26,5 @@ struct ReaderReply {
 
     QByteArray body() const { return letter + status + data; }
 };
+
+} // namespace kavrel::sim

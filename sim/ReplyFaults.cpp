@@ -1,6 +1,9 @@
 #include "sim/ReplyFaults.h"
 
 #include "link/Frame.h"
+#include "sim/Namespace.h"
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -37,3 +40,5 @@ QByteArray ReplyBytes(const QByteArray &requestFrame, const ReaderReply &reply, 
         spoilChecksum(frame);
     return (faults.echo ? requestFrame : QByteArray()) + noise(faults.noiseBytes) + frame;
 }
+
+} // namespace kavrel::sim

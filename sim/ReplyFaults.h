@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sim/Namespace.h"
 #include "sim/ReaderReply.h"
+
+namespace kavrel::sim {
 
 // Ways a reader can misbehave, switched on for testing the program's side.
 struct ReplyFaults {
@@ -17,3 +20,5 @@ struct ReplyFaults {
 
 // The bytes that go on the line in answer to a request frame.
 QByteArray ReplyBytes(const QByteArray &requestFrame, const ReaderReply &reply, const ReplyFaults &faults);
+
+} // namespace kavrel::sim

@@ -1,6 +1,9 @@
 #include "sim/RequestCollector.h"
 
 #include "link/Frame.h"
+#include "sim/Namespace.h"
+
+namespace kavrel::sim {
 
 QList<QByteArray> RequestCollector::take(const QByteArray &bytes)
 {
@@ -32,3 +35,5 @@ std::optional<QByteArray> RequestBody(const QByteArray &frame)
         return std::nullopt;
     return frame.mid(1, frame.size() - 4);
 }
+
+} // namespace kavrel::sim

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "sim/Namespace.h"
+
 #include <QByteArray>
 #include <QList>
 
 #include <optional>
+
+namespace kavrel::sim {
 
 // Cuts the bytes from the line into request frames, each from an SOH to the
 // next CR. Bytes outside a frame are dropped; an SOH inside a frame starts it
@@ -25,3 +29,5 @@ private:
 // The command text of a complete request frame; none when the checksum does not
 // match (the reader then stays silent).
 std::optional<QByteArray> RequestBody(const QByteArray &frame);
+
+} // namespace kavrel::sim

@@ -1,5 +1,7 @@
 #include "ui/AlsaTone.h"
 
+#include "ui/Namespace.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <numbers>
 #include <thread>
 #include <vector>
+
+namespace kavrel::ui {
 
 namespace {
 
@@ -116,3 +120,5 @@ void AlsaTone::Beep(int frequencyHz, int durationMs)
     // Without a device, or when it failed part-way, the rest of the tone is silence.
     std::this_thread::sleep_until(end);
 }
+
+} // namespace kavrel::ui

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/Namespace.h"
 #include "ui/Tone.h"
+
+namespace kavrel::ui {
 
 // A sine tone on the default ALSA playback device, opened for each beep so
 // that start-up never waits for the sound system. Without a usable device the
@@ -10,3 +13,5 @@ class AlsaTone : public Tone {
 public:
     void Beep(int frequencyHz, int durationMs) override;
 };
+
+} // namespace kavrel::ui

@@ -1,3 +1,4 @@
+#include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
 #include "card/CardGeometry.h"
@@ -12,6 +13,8 @@
 #include "ui/operations/StatusLines.h"
 
 #include <QCoreApplication>
+
+namespace kavrel::ui {
 
 namespace {
 
@@ -206,3 +209,5 @@ void TfrmMain::btnMultiSectorClick()
     }
     EndOperation(success);
 }
+
+} // namespace kavrel::ui

@@ -1,5 +1,7 @@
 #include "ui/CloseOnSignals.h"
 
+#include "ui/Namespace.h"
+
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -9,6 +11,8 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace kavrel::ui {
 
 namespace {
 
@@ -67,3 +71,5 @@ void CloseOnSignals::closeWindow()
     }
     window_.close();
 }
+
+} // namespace kavrel::ui

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ui/Namespace.h"
+
 #include <QObject>
 
 #include <array>
 
 class QSocketNotifier;
 class QWidget;
+
+namespace kavrel::ui {
 
 // SIGTERM, SIGINT and SIGHUP close the window as Exit does, so a logout or
 // Ctrl+C closes the port and removes its lock file. The handler only writes
@@ -27,3 +31,5 @@ private:
     std::array<int, 2> sockets_{-1, -1};
     QSocketNotifier *notifier_ = nullptr;
 };
+
+} // namespace kavrel::ui

@@ -1,7 +1,11 @@
 #include "ui/CloseUpComboBox.h"
 
+#include "ui/Namespace.h"
+
 #include <QAbstractItemView>
 #include <QEvent>
+
+namespace kavrel::ui {
 
 void CloseUpComboBox::showPopup()
 {
@@ -37,3 +41,5 @@ void CloseUpComboBox::emitCloseUp()
     // signal arrives after it, so a handler sees the new selection.
     QMetaObject::invokeMethod(this, &CloseUpComboBox::closeUp, Qt::QueuedConnection);
 }
+
+} // namespace kavrel::ui

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/Namespace.h"
+
 #include <QComboBox>
+
+namespace kavrel::ui {
 
 // A drop-down list that tells when its popup has closed, whether or not an
 // item was picked, and also when something else closed it (the application
@@ -26,3 +30,5 @@ private:
     bool hidingPopup_ = false;
     QObject *watchedPopup_ = nullptr;
 };
+
+} // namespace kavrel::ui

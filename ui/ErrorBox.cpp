@@ -1,8 +1,12 @@
 #include "ui/ErrorBox.h"
 
+#include "ui/Namespace.h"
+
 #include <QMessageBox>
 
 #include <exception>
+
+namespace kavrel::ui {
 
 void ShowException(const QString &message)
 {
@@ -19,3 +23,5 @@ void ShowCurrentException()
         ShowException(QString());
     }
 }
+
+} // namespace kavrel::ui

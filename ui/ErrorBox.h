@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/Namespace.h"
+
 #include <QString>
 
 #include <utility>
+
+namespace kavrel::ui {
 
 inline const QString ApplicationTitle = QStringLiteral("KAVREL-M1 Read/Write Command");
 
@@ -27,3 +31,5 @@ auto Guarded(Handler handler)
         }
     };
 }
+
+} // namespace kavrel::ui

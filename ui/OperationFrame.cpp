@@ -1,3 +1,4 @@
+#include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
 #include "config/ComPorts.h"
@@ -6,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+
+namespace kavrel::ui {
 
 void TfrmMain::SetCommandButtons(bool enable)
 {
@@ -108,3 +111,5 @@ bool TfrmMain::RunOperation(QLineEdit *resultField, const std::function<bool()> 
     EndOperation(success);
     return success;
 }
+
+} // namespace kavrel::ui

@@ -1,3 +1,4 @@
+#include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
 #include "config/ComPorts.h"
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+
+namespace kavrel::ui {
 
 void TfrmMain::UpdatePortToolTips()
 {
@@ -79,3 +82,5 @@ void TfrmMain::cmbPortContextMenu(const QPoint &position)
     }
     portMenu_->popup(cmbPort->mapToGlobal(position));
 }
+
+} // namespace kavrel::ui

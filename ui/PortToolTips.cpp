@@ -1,5 +1,9 @@
 #include "ui/PortToolTips.h"
 
+#include "ui/Namespace.h"
+
+namespace kavrel::ui {
+
 QString PortToolTip(int portNo, const QString &devicePath, bool exists, const QString &target,
                     const std::optional<SerialDevice> &device)
 {
@@ -24,3 +28,5 @@ QString DeviceChoiceText(const QString &name, const SerialDevice &device)
     const QString summary = SerialDeviceSummary(device);
     return summary.isEmpty() ? name : name + " - " + summary;
 }
+
+} // namespace kavrel::ui

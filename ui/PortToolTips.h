@@ -1,10 +1,13 @@
 #pragma once
 
 #include "link/SerialDevices.h"
+#include "ui/Namespace.h"
 
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::ui {
 
 // What the port list's tooltips say.
 
@@ -21,3 +24,5 @@ QString PortListToolTip(const QString &settingsFile);
 // A device as the context menu offers it: its name, then what the system
 // tells of it.
 QString DeviceChoiceText(const QString &name, const SerialDevice &device);
+
+} // namespace kavrel::ui

@@ -1,6 +1,7 @@
 #include "ui/TfrmMain.h"
 
 #include "ui/ErrorBox.h"
+#include "ui/Namespace.h"
 #include "ui/operations/Addressing.h"
 #include "ui/UpperCaseValidator.h"
 
@@ -9,6 +10,8 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+
+namespace kavrel::ui {
 
 TfrmMain::TfrmMain(Tone &tone, DeviceAccess devices, QWidget *parent)
     : QWidget(parent)
@@ -117,3 +120,5 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     FormClose();
     QWidget::closeEvent(event);
 }
+
+} // namespace kavrel::ui

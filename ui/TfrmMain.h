@@ -3,6 +3,7 @@
 #include "config/Settings.h"
 #include "link/DeviceAccess.h"
 #include "link/ReaderLink.h"
+#include "ui/Namespace.h"
 #include "ui/operations/OperationResult.h"
 #include "ui/Tone.h"
 #include "ui_TfrmMain.h"
@@ -19,6 +20,8 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QShowEvent;
+
+namespace kavrel::ui {
 
 // The operator's one window. The controls and their places come from
 // TfrmMain.ui; each button's handler carries one operation from the click to
@@ -126,3 +129,5 @@ private:
     bool busy_ = false;
     QPointer<QMenu> portMenu_;
 };
+
+} // namespace kavrel::ui

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ui/Namespace.h"
+
+namespace kavrel::ui {
+
 // The outcome tone of an operation. Beep returns when the tone has ended.
 class Tone {
 public:
@@ -10,3 +14,5 @@ public:
 inline constexpr int SuccessToneHz = 1000;
 inline constexpr int FailureToneHz = 300;
 inline constexpr int OutcomeToneMs = 300;
+
+} // namespace kavrel::ui

@@ -1,5 +1,9 @@
 #include "ui/UpperCaseValidator.h"
 
+#include "ui/Namespace.h"
+
+namespace kavrel::ui {
+
 QValidator::State UpperCaseValidator::validate(QString &input, int &) const
 {
     // Letter by letter, so the text keeps its length ("ß" stays one letter)
@@ -8,3 +12,5 @@ QValidator::State UpperCaseValidator::validate(QString &input, int &) const
         character = character.toUpper();
     return Acceptable;
 }
+
+} // namespace kavrel::ui

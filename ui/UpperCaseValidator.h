@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/Namespace.h"
+
 #include <QValidator>
+
+namespace kavrel::ui {
 
 // Turns letters typed or pasted into an edit field into upper case; any
 // character is accepted.
@@ -11,3 +15,5 @@ public:
 
     State validate(QString &input, int &pos) const override;
 };
+
+} // namespace kavrel::ui

@@ -2,8 +2,11 @@
 
 #include "card/CardImage.h"
 #include "card/HexText.h"
+#include "sim/Namespace.h"
 
 #include <QFile>
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -52,3 +55,5 @@ InputCommand ParseInputLine(const QByteArray &line)
     }
     return refused(QStringLiteral("unknown input \"%1\": %2").arg(printable(text), QLatin1String(Usage)));
 }
+
+} // namespace kavrel::sim

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "sim/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
+
+namespace kavrel::sim {
 
 // One line of the emulator's standard input, taken apart:
 //   in          the card goes into the field
@@ -18,3 +22,5 @@ struct InputCommand {
 };
 
 InputCommand ParseInputLine(const QByteArray &line);
+
+} // namespace kavrel::sim

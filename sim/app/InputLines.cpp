@@ -1,5 +1,9 @@
 #include "sim/app/InputLines.h"
 
+#include "sim/Namespace.h"
+
+namespace kavrel::sim {
+
 InputLines::Taken InputLines::take(const QByteArray &bytes)
 {
     Taken taken;
@@ -22,3 +26,5 @@ InputLines::Taken InputLines::take(const QByteArray &bytes)
     }
     return taken;
 }
+
+} // namespace kavrel::sim

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "sim/Namespace.h"
+
 #include <QByteArray>
 #include <QList>
+
+namespace kavrel::sim {
 
 // Cuts standard input into lines. A line longer than MaxLineBytes is dropped
 // whole, however long it goes on, so no input can grow the buffer.
@@ -22,3 +26,5 @@ private:
     QByteArray line_;
     qint64 dropping_ = 0;
 };
+
+} // namespace kavrel::sim

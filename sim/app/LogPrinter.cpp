@@ -1,10 +1,14 @@
 #include "sim/app/LogPrinter.h"
 
+#include "sim/Namespace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <poll.h>
 #include <unistd.h>
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -91,3 +95,5 @@ bool LogPrinter::writeAll(const QByteArray &bytes, const std::stop_token &stop) 
     }
     return true;
 }
+
+} // namespace kavrel::sim

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,6 +10,8 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+
+namespace kavrel::sim {
 
 // Prints the frame log on a thread of its own, so a reader of the log that
 // stops reading holds up neither serving nor stopping. Up to MaxWaitingLines
@@ -39,3 +43,5 @@ private:
     long long dropped_ = 0;
     std::jthread thread_;
 };
+
+} // namespace kavrel::sim

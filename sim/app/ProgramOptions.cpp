@@ -2,10 +2,13 @@
 
 #include "card/HexText.h"
 #include "config/Settings.h"
+#include "sim/Namespace.h"
 
 #include <QCommandLineParser>
 
 #include <optional>
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -195,3 +198,5 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     parsed.error = reader.error;
     return parsed;
 }
+
+} // namespace kavrel::sim

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "sim/EmulatorOptions.h"
+#include "sim/Namespace.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+namespace kavrel::sim {
 
 // What the kavrel-m1-sim command line asks for.
 struct ProgramOptions {
@@ -28,3 +31,5 @@ struct ParsedCommandLine {
 
 // Parses the arguments, program name first.
 ParsedCommandLine ParseCommandLine(const QStringList &arguments);
+
+} // namespace kavrel::sim

@@ -3,6 +3,7 @@
 #include "sim/app/InputCommand.h"
 #include "sim/app/InputLines.h"
 #include "sim/CardFile.h"
+#include "sim/Namespace.h"
 
 #include <QByteArray>
 
@@ -10,6 +11,8 @@
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+namespace kavrel::sim {
 
 namespace {
 
@@ -124,3 +127,5 @@ bool WaitForStop(EmulatorServer &server, const sigset_t &mask, const QByteArray 
     ::close(signalFd);
     return true;
 }
+
+} // namespace kavrel::sim

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "sim/EmulatorServer.h"
+#include "sim/Namespace.h"
 
 #include <csignal>
+
+namespace kavrel::sim {
 
 // The program is steered by signals and by lines on standard input:
 // SIGINT, SIGTERM or SIGHUP (the terminal closed) end it; SIGUSR1 or the line
@@ -21,3 +24,5 @@ sigset_t BlockControlSignals();
 bool WaitForStop(EmulatorServer &server, const sigset_t &mask, const QByteArray &fileUid);
 
 inline constexpr int MaxRunWithoutNewline = 64 * 1024;
+
+} // namespace kavrel::sim

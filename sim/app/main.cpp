@@ -5,6 +5,7 @@
 #include "sim/app/RunControl.h"
 #include "sim/CardFile.h"
 #include "sim/EmulatorServer.h"
+#include "sim/Namespace.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+
+using namespace kavrel::sim;
 
 namespace {
 

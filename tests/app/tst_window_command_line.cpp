@@ -1,5 +1,6 @@
 #include "app/WindowCommandLine.h"
 #include "config/ExitStatus.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "Version.h"
 
 #include <QProcess>

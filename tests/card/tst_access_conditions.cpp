@@ -1,4 +1,5 @@
 #include "card/AccessConditions.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

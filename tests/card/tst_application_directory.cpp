@@ -1,4 +1,5 @@
 #include "card/ApplicationDirectory.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

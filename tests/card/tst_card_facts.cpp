@@ -1,4 +1,5 @@
 #include "card/CardFacts.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

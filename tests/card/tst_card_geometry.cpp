@@ -1,4 +1,5 @@
 #include "card/CardGeometry.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

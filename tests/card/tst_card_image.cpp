@@ -1,6 +1,7 @@
 #include "card/CardDiff.h"
 #include "card/CardImage.h"
 #include "card/FactoryCard.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

@@ -1,4 +1,5 @@
 #include "card/DumpFile.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QFile>

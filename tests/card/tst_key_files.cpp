@@ -1,5 +1,6 @@
 #include "card/DefaultKeys.h"
 #include "card/KeyFile.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QTemporaryDir>

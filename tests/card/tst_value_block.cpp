@@ -1,4 +1,5 @@
 #include "card/ValueBlock.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

@@ -1,4 +1,5 @@
 #include "cli/BatchLog.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "card/DumpFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>

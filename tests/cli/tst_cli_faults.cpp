@@ -2,6 +2,7 @@
 #include "card/DumpFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,5 +1,6 @@
 #include "card/DumpFile.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QJsonArray>

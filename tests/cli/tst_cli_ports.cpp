@@ -1,6 +1,7 @@
 #include "config/Settings.h"
 #include "sim/EmulatorServer.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 
 #include <QJsonArray>

@@ -3,6 +3,7 @@
 #include "sim/Pty.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,4 +1,5 @@
 #include "config/Settings.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>

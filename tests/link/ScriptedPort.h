@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/ReaderPort.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,5 @@
 #include "link/Frame.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 #include "link/OpenFailureCause.h"
 #include "link/SerialDevices.h"
 #include "sim/Pty.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "link/LineMode.h"
 #include "link/ReaderLink.h"
 #include "tests/link/ScriptedPort.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "link/Frame.h"
 #include "link/ReaderLink.h"
 #include "link/SerialReaderPort.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 
 #include <QElapsedTimer>

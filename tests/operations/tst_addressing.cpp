@@ -1,3 +1,4 @@
+#include "tests/support/KavrelNamespaces.h"
 #include "ui/operations/Addressing.h"
 
 #include <QTest>

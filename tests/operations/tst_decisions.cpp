@@ -1,3 +1,4 @@
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/ReplyFixtures.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/LinkDecisions.h"

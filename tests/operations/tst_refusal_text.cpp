@@ -1,5 +1,6 @@
 #include "link/Frame.h"
 #include "protocol/RefusalText.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/ReplyFixtures.h"
 
 #include <QTest>

@@ -1,5 +1,6 @@
 #include "protocol/Commands.h"
 #include "protocol/Fields.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/ReplyFixtures.h"
 
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "reader/WriteGuards.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

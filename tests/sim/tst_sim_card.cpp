@@ -3,6 +3,7 @@
 #include "card/FactoryCard.h"
 #include "sim/Card.h"
 #include "sim/CardFile.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,6 @@
 #include "link/Frame.h"
 #include "sim/RequestCollector.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

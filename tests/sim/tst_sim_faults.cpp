@@ -1,6 +1,7 @@
 #include "link/Frame.h"
 #include "sim/PacedWriter.h"
 #include "sim/ReplyFaults.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

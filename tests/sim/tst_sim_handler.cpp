@@ -1,4 +1,5 @@
 #include "sim/CommandHandler.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

@@ -3,6 +3,7 @@
 #include "link/ReaderLink.h"
 #include "protocol/Commands.h"
 #include "sim/CardFile.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/LinkExchange.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/SpecialFiles.h"

@@ -1,6 +1,7 @@
 #include "sim/app/InputCommand.h"
 #include "sim/app/InputLines.h"
 #include "sim/app/LogPrinter.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 #include "sim/app/ProgramOptions.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

@@ -6,6 +6,7 @@
 #include "sim/Card.h"
 #include "sim/CardFile.h"
 #include "sim/EmulatorOptions.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/LinkExchange.h"
 #include "Version.h"
 

@@ -4,6 +4,7 @@
 #include "link/ReaderLink.h"
 #include "protocol/Commands.h"
 #include "sim/EmulatorServer.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/LinkExchange.h"
 
 #include <QElapsedTimer>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/KavrelNamespaces.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>

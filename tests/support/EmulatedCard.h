@@ -4,6 +4,7 @@
 #include "link/ReaderLink.h"
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QMap>
 #include <QMutex>

@@ -2,6 +2,7 @@
 
 #include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 

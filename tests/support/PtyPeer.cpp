@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "link/Frame.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QMutexLocker>
 

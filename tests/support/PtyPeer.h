@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/Pty.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 #include <QList>

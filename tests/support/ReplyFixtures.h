@@ -2,6 +2,7 @@
 
 #include "link/Frame.h"
 #include "protocol/Reply.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 

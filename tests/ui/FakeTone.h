@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/KavrelNamespaces.h"
 #include "ui/Tone.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/GuardedApplication.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

@@ -2,6 +2,7 @@
 
 #include "link/DeviceAccess.h"
 #include "link/ReaderPort.h"
+#include "tests/support/KavrelNamespaces.h"
 
 #include <chrono>
 #include <memory>

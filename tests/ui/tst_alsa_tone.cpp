@@ -1,3 +1,4 @@
+#include "tests/support/KavrelNamespaces.h"
 #include "ui/AlsaTone.h"
 
 #include <QElapsedTimer>

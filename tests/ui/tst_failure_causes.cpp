@@ -1,6 +1,7 @@
 #include "config/Settings.h"
 #include "link/Frame.h"
 #include "link/LinkDiagnostics.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"

@@ -1,3 +1,4 @@
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
@@ -134,7 +135,7 @@ private slots:
         row("edRead", "QLineEdit", "gbCard", 8, 128, 321, 21);
         row("edWrite", "QLineEdit", "gbCard", 8, 176, 321, 21);
         row("edKey", "QLineEdit", "gbCard", 8, 80, 105, 21);
-        row("cmbSector", "CloseUpComboBox", "gbCard", 120, 80, 65, 21);
+        row("cmbSector", "kavrel::ui::CloseUpComboBox", "gbCard", 120, 80, 65, 21);
         row("cmbBlock", "QComboBox", "gbCard", 192, 80, 65, 21);
         row("gbCmd", "QGroupBox", "frmMain", 352, 8, 121, 217);
         row("lblPort", "QLabel", "gbCmd", 8, 24, 57, 17);
@@ -143,7 +144,7 @@ private slots:
         row("btnWrite", "QPushButton", "gbCmd", 8, 152, 105, 25);
         row("btnExit", "QPushButton", "gbCmd", 8, 184, 105, 25);
         row("btnCard", "QPushButton", "gbCmd", 8, 88, 105, 25);
-        row("cmbPort", "CloseUpComboBox", "gbCmd", 72, 20, 41, 21);
+        row("cmbPort", "kavrel::ui::CloseUpComboBox", "gbCmd", 72, 20, 41, 21);
         row("gbState", "QGroupBox", "frmMain", 8, 416, 465, 121);
         row("lstState", "QListWidget", "gbState", 8, 16, 449, 97);
         row("gbKey", "QGroupBox", "frmMain", 8, 232, 337, 65);

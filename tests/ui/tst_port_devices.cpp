@@ -2,6 +2,7 @@
 #include "link/Frame.h"
 #include "link/SerialDevices.h"
 #include "sim/Pty.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"

@@ -1,3 +1,4 @@
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"

@@ -1,4 +1,5 @@
 #include "link/OpenFailureCause.h"
+#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"

@@ -1,6 +1,9 @@
 #include "ui/operations/Addressing.h"
 
 #include "card/CardGeometry.h"
+#include "ui/operations/Namespace.h"
+
+namespace kavrel::operations {
 
 QStringList BlockListItems(int sector)
 {
@@ -14,3 +17,5 @@ int ListNumber(const QString &item)
 {
     return item.toInt();
 }
+
+} // namespace kavrel::operations

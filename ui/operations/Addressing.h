@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui/operations/Namespace.h"
+
 #include <QStringList>
+
+namespace kavrel::operations {
 
 // The block list follows the card's geometry (CardGeometry.h). Numbers in the
 // lists are two decimal digits ("08" is 8).
@@ -9,3 +13,5 @@
 QStringList BlockListItems(int sector);
 // A list item's decimal value.
 int ListNumber(const QString &item);
+
+} // namespace kavrel::operations

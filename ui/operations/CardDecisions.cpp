@@ -2,7 +2,10 @@
 
 #include "protocol/Commands.h"
 #include "reader/WriteGuards.h"
+#include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
+
+namespace kavrel::operations {
 
 namespace {
 
@@ -85,3 +88,5 @@ std::optional<QString> WriteKeyRefusal(const QByteArray &key, const QByteArray &
     // The tail starts with the trailer's access bytes.
     return lockingAccessBytes(trailerTail.left(6));
 }
+
+} // namespace kavrel::operations

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "protocol/Reply.h"
+#include "ui/operations/Namespace.h"
 #include "ui/operations/OperationResult.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
+
+namespace kavrel::operations {
 
 // Read card ID: a reply that came whole but holds no card ID means no card in
 // the field, which is a result, not an error.
@@ -26,3 +29,5 @@ OperationResult WriteKeyOutcome(const Reply &reply, const QByteArray &trailerTai
 std::optional<QString> WriteBlockRefusal(const QByteArray &key, const QByteArray &data, bool trailerBlock);
 std::optional<QString> WriteKeyRefusal(const QByteArray &key, const QByteArray &newKey,
                                        const QByteArray &trailerTail);
+
+} // namespace kavrel::operations

@@ -1,7 +1,10 @@
 #include "ui/operations/LinkDecisions.h"
 
 #include "protocol/Commands.h"
+#include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
+
+namespace kavrel::operations {
 
 QString LinkPortLine(int portNo)
 {
@@ -24,3 +27,5 @@ std::optional<QString> VersionLine(const Reply &reply)
         return std::nullopt;
     return ResultLine("Reader Version", version.fields);
 }
+
+} // namespace kavrel::operations

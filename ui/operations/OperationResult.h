@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/operations/Namespace.h"
+
 #include <QByteArray>
 #include <QStringList>
+
+namespace kavrel::operations {
 
 // What an operation shows once its reply is judged.
 struct OperationResult {
@@ -11,3 +15,5 @@ struct OperationResult {
     // for the sector reads); empty otherwise.
     QByteArray dataText;
 };
+
+} // namespace kavrel::operations

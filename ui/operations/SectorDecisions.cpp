@@ -4,7 +4,10 @@
 #include "protocol/Commands.h"
 #include "protocol/Fields.h"
 #include "reader/WriteGuards.h"
+#include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
+
+namespace kavrel::operations {
 
 namespace {
 
@@ -44,3 +47,5 @@ OperationResult SectorRunOutcome(const Reply &reply, int firstSector)
         listSector(result, firstSector + i, sectors.fields[i]);
     return result;
 }
+
+} // namespace kavrel::operations

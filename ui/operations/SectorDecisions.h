@@ -1,7 +1,10 @@
 #pragma once
 
 #include "protocol/Reply.h"
+#include "ui/operations/Namespace.h"
 #include "ui/operations/OperationResult.h"
+
+namespace kavrel::operations {
 
 // Read sector and read multiple sectors: the reply's length alone says how
 // many blocks or sectors there are to list.
@@ -12,3 +15,5 @@ OperationResult ReadSectorOutcome(const Reply &reply, int sector);
 bool SectorRunSupported(int firstSector, int count);
 // Sector numbers on the lines count on from the first sector asked for.
 OperationResult SectorRunOutcome(const Reply &reply, int firstSector);
+
+} // namespace kavrel::operations

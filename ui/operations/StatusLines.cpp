@@ -1,5 +1,9 @@
 #include "ui/operations/StatusLines.h"
 
+#include "ui/operations/Namespace.h"
+
+namespace kavrel::operations {
+
 QString ResultLine(const QString &label, const QByteArray &value)
 {
     return label + " = [ " + QString::fromLatin1(value) + " ] ..... OK";
@@ -9,3 +13,5 @@ QString OpenFailureLine(int portNo)
 {
     return QStringLiteral("Open COM Port [ %1 ] Error!").arg(portNo);
 }
+
+} // namespace kavrel::operations

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ui/operations/Namespace.h"
+
 #include <QByteArray>
 #include <QString>
+
+namespace kavrel::operations {
 
 // The status list's line forms.
 
@@ -15,3 +19,5 @@ inline const QString FailureLine = QStringLiteral("Error!");
 inline const QString WriteBlockFailureLine = QStringLiteral("Error");
 inline const QString NoCardLine = QStringLiteral("No Card ..... OK");
 inline const QString RunNotSupportedLine = QStringLiteral("Test program not support!");
+
+} // namespace kavrel::operations

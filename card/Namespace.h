@@ -1,0 +1,6 @@
+#pragma once
+
+// The card library's names live in kavrel::card.
+
+namespace kavrel::card {
+} // namespace kavrel::card

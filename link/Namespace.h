@@ -1,0 +1,6 @@
+#pragma once
+
+// The link library's names live in kavrel::link.
+
+namespace kavrel::link {
+} // namespace kavrel::link
