@@ -49,7 +49,7 @@ bool checksumMatches(const QByteArray &frame)
 // since that STX, which wrapped the buffer over it.
 Expected model(const std::vector<Arrival> &arrivals, std::uint32_t timeoutMs, const QByteArray &before)
 {
-    Expected expected{false, 0, before};
+    Expected expected{false, false, 0, before};
     std::uint32_t now = 0;
     std::uint32_t last = 0;
     QByteArray sinceStx;
