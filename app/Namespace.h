@@ -1,21 +1,14 @@
 #pragma once
 
-// The app library's names live in kavrel::app; the lower libraries' names are used unqualified inside it.
+#include "card/Namespace.h"
+#include "config/Namespace.h"
+#include "link/Namespace.h"
+#include "protocol/Namespace.h"
+#include "reader/Namespace.h"
+#include "ui/Namespace.h"
+#include "ui/operations/Namespace.h"
 
-namespace kavrel::config {
-}
-namespace kavrel::link {
-}
-namespace kavrel::card {
-}
-namespace kavrel::protocol {
-}
-namespace kavrel::reader {
-}
-namespace kavrel::operations {
-}
-namespace kavrel::ui {
-}
+// The app library's names live in kavrel::app; the lower libraries' names are used unqualified inside it.
 namespace kavrel::app {
 using namespace kavrel::config;
 using namespace kavrel::link;

@@ -1,9 +1,8 @@
 #pragma once
 
-// The protocol library's names live in kavrel::protocol; the lower libraries' names are used unqualified inside it.
+#include "card/Namespace.h"
 
-namespace kavrel::card {
-}
+// The protocol library's names live in kavrel::protocol; the lower libraries' names are used unqualified inside it.
 namespace kavrel::protocol {
 using namespace kavrel::card;
 } // namespace kavrel::protocol

@@ -1,15 +1,11 @@
 #pragma once
 
-// The sim library's names live in kavrel::sim; the lower libraries' names are used unqualified inside it.
+#include "card/Namespace.h"
+#include "config/Namespace.h"
+#include "link/Namespace.h"
+#include "protocol/Namespace.h"
 
-namespace kavrel::config {
-}
-namespace kavrel::link {
-}
-namespace kavrel::card {
-}
-namespace kavrel::protocol {
-}
+// The sim library's names live in kavrel::sim; the lower libraries' names are used unqualified inside it.
 namespace kavrel::sim {
 using namespace kavrel::config;
 using namespace kavrel::link;

@@ -1,19 +1,13 @@
 #pragma once
 
-// The ui library's names live in kavrel::ui; the lower libraries' names are used unqualified inside it.
+#include "card/Namespace.h"
+#include "config/Namespace.h"
+#include "link/Namespace.h"
+#include "protocol/Namespace.h"
+#include "reader/Namespace.h"
+#include "ui/operations/Namespace.h"
 
-namespace kavrel::config {
-}
-namespace kavrel::link {
-}
-namespace kavrel::card {
-}
-namespace kavrel::protocol {
-}
-namespace kavrel::reader {
-}
-namespace kavrel::operations {
-}
+// The ui library's names live in kavrel::ui; the lower libraries' names are used unqualified inside it.
 namespace kavrel::ui {
 using namespace kavrel::config;
 using namespace kavrel::link;

@@ -1,27 +1,17 @@
 #pragma once
 
-// Tests, fuzz targets and benchmarks use every library's names unqualified.
+#include "app/Namespace.h"
+#include "card/Namespace.h"
+#include "cli/Namespace.h"
+#include "config/Namespace.h"
+#include "link/Namespace.h"
+#include "protocol/Namespace.h"
+#include "reader/Namespace.h"
+#include "sim/Namespace.h"
+#include "ui/Namespace.h"
+#include "ui/operations/Namespace.h"
 
-namespace kavrel::config {
-}
-namespace kavrel::link {
-}
-namespace kavrel::card {
-}
-namespace kavrel::protocol {
-}
-namespace kavrel::reader {
-}
-namespace kavrel::sim {
-}
-namespace kavrel::operations {
-}
-namespace kavrel::ui {
-}
-namespace kavrel::app {
-}
-namespace kavrel::cli {
-}
+// Tests, fuzz targets and benchmarks use every library's names unqualified.
 using namespace kavrel::config;
 using namespace kavrel::link;
 using namespace kavrel::card;

@@ -1,17 +1,12 @@
 #pragma once
 
-// The operations library's names live in kavrel::operations; the lower libraries' names are used unqualified inside it.
+#include "card/Namespace.h"
+#include "config/Namespace.h"
+#include "link/Namespace.h"
+#include "protocol/Namespace.h"
+#include "reader/Namespace.h"
 
-namespace kavrel::config {
-}
-namespace kavrel::link {
-}
-namespace kavrel::card {
-}
-namespace kavrel::protocol {
-}
-namespace kavrel::reader {
-}
+// The operations library's names live in kavrel::operations; the lower libraries' names are used unqualified inside it.
 namespace kavrel::operations {
 using namespace kavrel::config;
 using namespace kavrel::link;
