@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     const QString templateFile = dir.filePath(QStringLiteral("template.json"));
     const QString log = dir.filePath(QStringLiteral("batch.jsonl"));
     const CardImage image = *CardImage::FromBytes(templateImage());
-    if (!dir.isValid() || !WriteDumpFile(templateFile, image, DumpFormat::Json).saved) {
+    if (!dir.isValid() || !WriteDumpFile(templateFile, image, DumpFormat::Json).ok()) {
         std::fprintf(stderr, "bench_batch: cannot write the template into a temporary folder\n");
         return 1;
     }

@@ -26,13 +26,13 @@ bool exchangeNumber(ReaderLink &link, long long n)
 {
     switch (n % 4) {
     case 0:
-        return JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody(), false)).accepted();
+        return JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody(), false)).ok();
     case 1:
-        return JudgeCardId(ExchangeOnLink(link, CardIdBody(), false)).accepted();
+        return JudgeCardId(ExchangeOnLink(link, CardIdBody(), false)).ok();
     case 2:
-        return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, int(n / 4 % 128)), false)).accepted();
+        return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, int(n / 4 % 128)), false)).ok();
     default:
-        return JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).accepted();
+        return JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).ok();
     }
 }
 

@@ -14,16 +14,15 @@ constexpr int SmallCardSize = 1024;
 DumpLoad ParseBinaryDump(const QByteArray &contents, const QString &fileName)
 {
     if (contents.size() == ImageSize)
-        return {CardImage::FromBytes(contents), {}};
+        return *CardImage::FromBytes(contents);
     if (contents.size() == SmallCardSize) {
         CardImage image;
         for (int block = 0; block < SmallCardSize / BlockSize; ++block)
             image.setBlock(block, contents.mid(block * BlockSize, BlockSize));
-        return {image, {}};
+        return image;
     }
-    return {std::nullopt,
-            {fileName, 0,
-             QStringLiteral("%1 bytes; a raw dump is 4096 bytes (or 1024 for sectors 0-15)").arg(contents.size())}};
+    return LoadFailure(fileName, 0,
+                       QStringLiteral("%1 bytes; a raw dump is 4096 bytes (or 1024 for sectors 0-15)").arg(contents.size()));
 }
 
 QByteArray FormatBinaryDump(const CardImage &image)

@@ -15,8 +15,8 @@ namespace kavrel::card {
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName)
 {
     if (contents.size() > MaxDumpFileSize)
-        return {std::nullopt,
-                {fileName, 0, QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(contents.size()).arg(MaxDumpFileSize)}};
+        return LoadFailure(fileName, 0,
+                           QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(contents.size()).arg(MaxDumpFileSize));
     switch (format) {
     case DumpFormat::Mct:
         return ParseMctDump(contents, fileName);
@@ -27,19 +27,19 @@ DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString 
     case DumpFormat::Eml:
         return ParseEmlDump(contents, fileName);
     }
-    return {};
+    return LoadFailure(fileName, 0, QStringLiteral("no reader for this format"));
 }
 
 DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
 {
-    if (const auto refusal = NotRegularFileReason(path, FileUse::Read))
-        return {std::nullopt, {path, 0, *refusal}};
+    if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
+        return regular.failure();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, {path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString())}};
+        return LoadFailure(path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()), FailureKind::File);
     if (file.size() > MaxDumpFileSize)
-        return {std::nullopt,
-                {path, 0, QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(file.size()).arg(MaxDumpFileSize)}};
+        return LoadFailure(path, 0,
+                           QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(file.size()).arg(MaxDumpFileSize));
     // One byte more than the limit shows a file that grew while it was read.
     return ParseDump(file.read(MaxDumpFileSize + 1), format, path);
 }
@@ -63,12 +63,12 @@ DumpText FormatDump(const CardImage &image, DumpFormat format)
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format)
 {
     const DumpText text = FormatDump(image, format);
-    if (const auto refusal = NotRegularFileReason(path, FileUse::Replace))
-        return {false, text.lossy, QStringLiteral("%1: %2").arg(path, *refusal)};
+    if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok())
+        return regular.failure();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.contents) != text.contents.size() || !file.commit())
-        return {false, text.lossy, QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString())};
-    return {true, text.lossy, {}};
+        return Failure{FailureKind::File, QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString())};
+    return DumpWritten{text.lossy};
 }
 
 } // namespace kavrel::card

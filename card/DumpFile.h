@@ -4,11 +4,10 @@
 #include "card/DumpFormat.h"
 #include "card/LoadError.h"
 #include "card/Namespace.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 namespace kavrel::card {
 
@@ -18,10 +17,7 @@ namespace kavrel::card {
 // Files beyond this size are refused before they are read.
 inline constexpr qint64 MaxDumpFileSize = 1024 * 1024;
 
-struct [[nodiscard]] DumpLoad {
-    std::optional<CardImage> image;
-    LoadError error; // when there is no image
-};
+using DumpLoad = Result<CardImage>;
 
 // The contents of a file; fileName only names it in errors.
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName);
@@ -34,11 +30,10 @@ struct DumpText {
 };
 DumpText FormatDump(const CardImage &image, DumpFormat format);
 
-struct [[nodiscard]] DumpSave {
-    bool saved = false;
+struct DumpWritten {
     bool lossy = false; // unknown bytes were written as 00
-    QString error; // when not saved: the file and the system's reason
 };
+using DumpSave = Result<DumpWritten>;
 // Replaces the file whole or leaves it as it was; a path that exists and is
 // not a regular file is refused before anything is written.
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format);

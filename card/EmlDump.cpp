@@ -12,7 +12,7 @@ constexpr int SmallCardBlocks = 64;
 
 DumpLoad refused(const QString &file, int line, const QString &reason)
 {
-    return {std::nullopt, {file, line, reason}};
+    return LoadFailure(file, line, reason);
 }
 
 } // namespace
@@ -35,7 +35,7 @@ DumpLoad ParseEmlDump(const QByteArray &contents, const QString &fileName)
     }
     if (block != BlockCount && block != SmallCardBlocks)
         return refused(fileName, 0, QStringLiteral("%1 blocks; a dump has 256 (or 64 for sectors 0-15)").arg(block));
-    return {image, {}};
+    return image;
 }
 
 QByteArray FormatEmlDump(const CardImage &image)

@@ -21,7 +21,7 @@ constexpr int SmallCardBlocks = 64;
 
 DumpLoad refused(const QString &file, int line, const QString &reason)
 {
-    return {std::nullopt, {file, line, reason}};
+    return LoadFailure(file, line, reason);
 }
 
 int lineAt(const QByteArray &contents, qsizetype offset)
@@ -171,7 +171,7 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
 
     const QJsonValue unknownValue = root.value(UnknownBytesKey);
     if (unknownValue.isUndefined())
-        return {image, {}};
+        return image;
     if (!unknownValue.isObject())
         return refused(fileName, lineOfKey(contents, {}, UnknownBytesKey),
                        QStringLiteral("\"%1\" is not an object").arg(UnknownBytesKey));
@@ -191,7 +191,7 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
             image.forget(*block, int(p), 1);
         }
     }
-    return {image, {}};
+    return image;
 }
 
 QByteArray FormatJsonDump(const CardImage &image)

@@ -4,11 +4,11 @@
 
 namespace kavrel::card {
 
-QString LoadError::message() const
+Failure LoadFailure(const QString &file, int line, const QString &reason, FailureKind kind)
 {
     if (line > 0)
-        return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(reason);
-    return QStringLiteral("%1: %2").arg(file, reason);
+        return {kind, QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(reason)};
+    return {kind, QStringLiteral("%1: %2").arg(file, reason)};
 }
 
 } // namespace kavrel::card

@@ -1,20 +1,15 @@
 #pragma once
 
 #include "card/Namespace.h"
+#include "result/Failure.h"
 
 #include <QString>
 
 namespace kavrel::card {
 
-// Why a file was refused: which file, which line (0 when the fault is not on
-// one line) and what is wrong there.
-struct LoadError {
-    QString file;
-    int line = 0;
-    QString reason;
-
-    // "FILE:LINE: REASON", or "FILE: REASON" without a line.
-    QString message() const;
-};
+// Why a file was refused: "FILE:LINE: REASON", or "FILE: REASON" when the
+// fault is not on one line (line 0). A file that cannot be opened is a File
+// failure; contents that are not what the format says are Input.
+Failure LoadFailure(const QString &file, int line, const QString &reason, FailureKind kind = FailureKind::Input);
 
 } // namespace kavrel::card

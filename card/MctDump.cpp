@@ -12,7 +12,7 @@ namespace {
 
 DumpLoad refused(const QString &file, int line, const QString &reason)
 {
-    return {std::nullopt, {file, line, reason}};
+    return LoadFailure(file, line, reason);
 }
 
 } // namespace
@@ -69,7 +69,7 @@ DumpLoad ParseMctDump(const QByteArray &contents, const QString &fileName)
         return refused(fileName, sectorLine, *problem);
     if (headerLines.isEmpty())
         return refused(fileName, 0, QStringLiteral("no \"+Sector: N\" line: the file holds no sector"));
-    return {image, {}};
+    return image;
 }
 
 QByteArray FormatMctDump(const CardImage &image)

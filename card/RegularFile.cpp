@@ -27,16 +27,19 @@ QString kindOf(mode_t mode)
 
 } // namespace
 
-std::optional<QString> NotRegularFileReason(const QString &path, FileUse use)
+Check CheckRegularFile(const QString &path, FileUse use)
 {
     // stat() follows symbolic links, so a link to a regular file passes.
     struct stat info{};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
-        return std::nullopt;
+        return {};
     const QString kind = kindOf(info.st_mode);
     if (use == FileUse::Read)
-        return QStringLiteral("is %1, not a regular file, and is not read; name a regular file").arg(kind);
-    return QStringLiteral("is %1, not a regular file, and is left as it is; name a regular file to write").arg(kind);
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: is %2, not a regular file, and is not read; name a regular file").arg(path, kind)};
+    return Failure{FailureKind::File, QStringLiteral("%1: is %2, not a regular file, and is left as it is; name a regular "
+                                                     "file to write")
+                                          .arg(path, kind)};
 }
 
 } // namespace kavrel::card

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "card/Namespace.h"
+#include "result/Result.h"
 
 #include <QString>
-
-#include <optional>
 
 namespace kavrel::card {
 
@@ -15,9 +14,8 @@ namespace kavrel::card {
 
 enum class FileUse { Read, Replace };
 
-// Why path is refused, without the path: "is a FIFO, not a regular file; ...".
-// None for a regular file and for a path that does not exist (opening it
-// then says why).
-std::optional<QString> NotRegularFileReason(const QString &path, FileUse use);
+// Passes a regular file and a path that does not exist (opening it then says
+// why); refuses anything else: "PATH: is a FIFO, not a regular file, ...".
+Check CheckRegularFile(const QString &path, FileUse use);
 
 } // namespace kavrel::card

@@ -43,10 +43,10 @@ CardRecord restoreCard(ReaderSession &session, CardRecord record, const Prepared
     const RestoreResult result = RunRestore(session, prepared.plan, prepared.keys, true);
     const RestoreTally tally = TallyRestore(prepared.plan, result);
     record.tally = tally;
-    record.outcome = tally.allDone() && result.stopped.isEmpty() ? CardRecord::Outcome::Done
+    record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done
                                                                  : CardRecord::Outcome::Failed;
-    if (!result.stopped.isEmpty())
-        record.reason = QStringLiteral("stopped: ") + result.stopped;
+    if (result.stopped)
+        record.reason = QStringLiteral("stopped: ") + result.stopped->message;
     else if (const QString failure = firstFailure(result); !failure.isEmpty())
         record.reason = failure;
     else if (tally.refused)
@@ -75,8 +75,8 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<QByte
                     const CommonOptions &common, Output &out)
 {
     const DumpResult result = DumpCard(session, keys);
-    if (!result.stopped.isEmpty()) {
-        record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped;
+    if (result.stopped) {
+        record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped->message;
         return record;
     }
     const QString path = FreeDumpName(dir, record.uid, ChosenFormatName(common));

@@ -40,8 +40,8 @@ std::unique_ptr<BatchLog> BatchLog::Open(const QString &path, QString *error)
         *error = QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path);
         return nullptr;
     }
-    if (const auto refusal = NotRegularFileReason(path, FileUse::Replace)) {
-        *error = QStringLiteral("%1: %2").arg(path, *refusal);
+    if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok()) {
+        *error = regular.message();
         return nullptr;
     }
     std::unique_ptr<BatchLog> log(new BatchLog(path, *format));

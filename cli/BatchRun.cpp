@@ -37,7 +37,7 @@ void pause(const Interruption &interruption)
 // Why the batch cannot go on: an interruption, or the session lost the reader.
 QString stopOf(const ReaderSession &session, const Interruption &interruption)
 {
-    return interruption.happened() ? Interrupted : session.lost();
+    return interruption.happened() || !session.lost() ? Interrupted : session.lost()->message;
 }
 
 // Polls G until a card other than `leaving` answers (any card when leaving is
@@ -51,10 +51,10 @@ std::optional<QByteArray> watchField(ReaderSession &session, const Interruption 
         if (interruption.happened())
             return std::nullopt;
         const auto id = session.cardId();
-        if (!session.lost().isEmpty())
+        if (session.lost())
             return std::nullopt;
-        if (id.ok() && id.value.toUpper() != leaving)
-            return id.value.toUpper();
+        if (id.ok() && id.value().toUpper() != leaving)
+            return id.value().toUpper();
         if (id.refusedByReader() && !leaving.isEmpty())
             return QByteArray();
         pause(interruption);

@@ -10,10 +10,10 @@ std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why)
 {
     const auto id = session.cardId();
     if (id.ok())
-        return id.value.toUpper();
+        return id.value().toUpper();
     // A whole reply without an ID means the field is empty.
-    *why = id.refusal == Refusal::Exchange ? QStringLiteral("card ID: %1").arg(id.failure)
-                                           : QStringLiteral("no card in the field (%1)").arg(id.failure);
+    *why = id.failedWith(FailureKind::Exchange) ? QStringLiteral("card ID: %1").arg(id.message())
+                                           : QStringLiteral("no card in the field (%1)").arg(id.message());
     return std::nullopt;
 }
 

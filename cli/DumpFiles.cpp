@@ -18,7 +18,7 @@ DumpLoad readStandardInput(DumpFormat format)
     const QString name = QStringLiteral("standard input");
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        return {std::nullopt, {name, 0, QStringLiteral("cannot be read: %1").arg(in.errorString())}};
+        return LoadFailure(name, 0, QStringLiteral("cannot be read: %1").arg(in.errorString()), FailureKind::File);
     // One byte more than the limit is enough for the parser to refuse the size.
     QByteArray contents;
     while (contents.size() <= MaxDumpFileSize) {
@@ -71,9 +71,11 @@ std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &opti
     if (!format)
         return std::nullopt;
     DumpLoad load = IsStandardStream(path) ? readStandardInput(*format) : ReadDumpFile(path, *format);
-    if (!load.image)
-        out.error(load.error.message());
-    return load.image;
+    if (!load.ok()) {
+        out.error(load.message());
+        return std::nullopt;
+    }
+    return std::move(load).value();
 }
 
 bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
@@ -95,11 +97,11 @@ bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &
         return true;
     }
     const DumpSave save = WriteDumpFile(path, image, *format);
-    if (!save.saved) {
-        out.error(save.error);
+    if (!save.ok()) {
+        out.error(save.message());
         return false;
     }
-    if (save.lossy)
+    if (save.value().lossy)
         out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 of them were written as 00")
                         .arg(path)
                         .arg(image.unknownByteCount()));

@@ -19,19 +19,19 @@ int runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
     ReaderSession session(link);
     const auto serial = session.serialNumber();
     if (!serial.ok()) {
-        out.error("serial number: " + serial.failure);
+        out.error("serial number: " + serial.message());
         return ExitRefused;
     }
-    out.set("serialNumber", QString::fromLatin1(serial.value));
-    out.line("serial number: " + QString::fromLatin1(serial.value));
+    out.set("serialNumber", QString::fromLatin1(serial.value()));
+    out.line("serial number: " + QString::fromLatin1(serial.value()));
     // The link stands on the serial number; the version only adds a line.
     const auto version = session.version();
     if (!version.ok()) {
-        out.warning("version: " + version.failure);
+        out.warning("version: " + version.message());
         return ExitDone;
     }
-    out.set("version", QString::fromLatin1(version.value));
-    out.line("version: " + QString::fromLatin1(version.value));
+    out.set("version", QString::fromLatin1(version.value()));
+    out.line("version: " + QString::fromLatin1(version.value()));
     return ExitDone;
 }
 

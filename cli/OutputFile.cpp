@@ -8,10 +8,10 @@ namespace kavrel::cli {
 
 bool OutputFileUsable(const QString &path, Output &out)
 {
-    const auto refusal = NotRegularFileReason(path, FileUse::Replace);
-    if (refusal)
-        out.error(QStringLiteral("%1: %2").arg(path, *refusal));
-    return !refusal;
+    const Check regular = CheckRegularFile(path, FileUse::Replace);
+    if (!regular.ok())
+        out.error(regular.message());
+    return regular.ok();
 }
 
 } // namespace kavrel::cli

@@ -49,12 +49,12 @@ ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener)
     ReaderSession session(link, ReaderSession::LineCare::AsIs);
     const auto serial = session.serialNumber();
     if (!serial.ok()) {
-        probed.problem = QStringLiteral("no reader answered: ") + serial.failure;
+        probed.problem = QStringLiteral("no reader answered: ") + serial.message();
         return probed;
     }
-    probed.serialNumber = serial.value;
+    probed.serialNumber = serial.value();
     if (const auto version = session.version(); version.ok())
-        probed.version = version.value;
+        probed.version = version.value();
     return probed;
 }
 

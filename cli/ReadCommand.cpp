@@ -38,8 +38,8 @@ int runRead(const ReadOptions &options, const CommonOptions &common, Output &out
         out.error(QStringLiteral("read block %1: %2").arg(*block).arg(FailureWithCause(session, read, SectorOfBlock(*block))));
         return ExitRefused;
     }
-    out.set("data", QString::fromLatin1(read.value));
-    out.line(QString::fromLatin1(read.value));
+    out.set("data", QString::fromLatin1(read.value()));
+    out.line(QString::fromLatin1(read.value()));
     return ExitDone;
 }
 

@@ -39,7 +39,7 @@ int runReadSector(const ReadSectorOptions &options, const CommonOptions &common,
         out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(FailureWithCause(session, read, *sector)));
         return ExitRefused;
     }
-    out.set("sectors", QJsonArray{ShowSector(out, *sector, read.value)});
+    out.set("sectors", QJsonArray{ShowSector(out, *sector, read.value())});
     return ExitDone;
 }
 

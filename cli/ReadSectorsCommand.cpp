@@ -28,8 +28,8 @@ int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &commo
         out.error(error);
         return ExitUsage;
     }
-    if (const auto refusal = SectorRunRefusal(*first, options.count)) {
-        out.error(*refusal);
+    if (const Check refusal = CheckSectorRun(*first, options.count); !refusal.ok()) {
+        out.error(refusal.message());
         return ExitUsage;
     }
     QByteArray key;
@@ -46,8 +46,8 @@ int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &commo
     }
     // The reply's length says how many sectors came; they count on from the first.
     QJsonArray sectors;
-    for (int i = 0; i < read.value.size(); ++i)
-        sectors.append(ShowSector(out, *first + i, read.value[i]));
+    for (int i = 0; i < read.value().size(); ++i)
+        sectors.append(ShowSector(out, *first + i, read.value()[i]));
     out.set("sectors", sectors);
     return ExitDone;
 }

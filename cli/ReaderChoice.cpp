@@ -38,7 +38,7 @@ int BringInStep(ReaderLink &link, Output &out)
     ReaderSession session(link);
     if (session.synchronise(ShortTimeoutMs))
         return ExitDone;
-    out.error(QStringLiteral("%1: %2").arg(link.devicePath(), session.lost()));
+    out.error(QStringLiteral("%1: %2").arg(link.devicePath(), session.lost()->message));
     return ExitRefused;
 }
 
@@ -46,8 +46,8 @@ std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out)
 {
     const QByteArray key = options.key.empty() ? LoadOperatorSettings().defaultKey.toLatin1()
                                                : QByteArray::fromStdString(options.key).toUpper();
-    if (const auto refusal = KeyRefusal(key)) {
-        out.error(*refusal);
+    if (const Check refusal = CheckKey(key); !refusal.ok()) {
+        out.error(refusal.message());
         return std::nullopt;
     }
     return key;

@@ -35,11 +35,11 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
     const auto key = ChosenKey(common, out);
     if (!key)
         return ExitUsage;
-    auto refusal = KeyRefusal(newKey, QStringLiteral("new key"));
-    if (!refusal)
-        refusal = TrailerTailRefusal(tail, options.allowPermanent);
-    if (refusal) {
-        out.error(*refusal);
+    Check refusal = CheckKey(newKey, QStringLiteral("new key"));
+    if (refusal.ok())
+        refusal = CheckTrailerTail(tail, options.allowPermanent);
+    if (!refusal.ok()) {
+        out.error(refusal.message());
         return ExitUsage;
     }
     ReaderLink link;
@@ -57,7 +57,7 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
             out.error(QStringLiteral("write key of sector %1: the trailer may have been written (%2); key A of the "
                                      "sector is now either %3 (old) or %4 (new): try both")
                           .arg(*sector)
-                          .arg(written.failure, QString::fromLatin1(*key), QString::fromLatin1(newKey)));
+                          .arg(written.message(), QString::fromLatin1(*key), QString::fromLatin1(newKey)));
         else
             out.error(QStringLiteral("write key of sector %1: %2").arg(*sector).arg(FailureWithCause(session, written, *sector)));
         return ExitRefused;

@@ -39,15 +39,15 @@ int showCard(const CommonOptions &common, Output &out)
     if (!read)
         return status;
     const DumpResult &result = read->result;
-    if (!result.stopped.isEmpty()) {
-        out.set("stopped", result.stopped);
+    if (result.stopped) {
+        out.set("stopped", result.stopped->message);
         if (result.image.unknownByteCount() == ImageSize) {
-            out.error(QStringLiteral("reading the card stopped before anything was read: %1").arg(result.stopped));
+            out.error(QStringLiteral("reading the card stopped before anything was read: %1").arg(result.stopped->message));
             return ExitRefused;
         }
         show(result.image, out);
         out.error(QStringLiteral("reading the card stopped; shown is what was read before the stop: %1")
-                      .arg(result.stopped));
+                      .arg(result.stopped->message));
         return ExitRefused;
     }
     show(result.image, out);

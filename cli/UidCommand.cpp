@@ -18,18 +18,18 @@ int runUid(const UidOptions &, const CommonOptions &common, Output &out)
         return status;
     ReaderSession session(link);
     const auto id = session.cardId();
-    if (id.refusal == Refusal::Exchange) {
-        out.error("card ID: " + id.failure);
+    if (id.failedWith(FailureKind::Exchange)) {
+        out.error("card ID: " + id.message());
         return ExitRefused;
     }
     // A whole reply without an ID means the field is empty.
     if (!id.ok()) {
         out.set("uid", QJsonValue());
-        out.error(QStringLiteral("no card in the field (%1)").arg(id.failure));
+        out.error(QStringLiteral("no card in the field (%1)").arg(id.message()));
         return ExitRefused;
     }
-    out.set("uid", QString::fromLatin1(id.value));
-    out.line(QString::fromLatin1(id.value));
+    out.set("uid", QString::fromLatin1(id.value()));
+    out.line(QString::fromLatin1(id.value()));
     return ExitDone;
 }
 

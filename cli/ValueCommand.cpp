@@ -55,8 +55,8 @@ int runValueRead(const ValueReadOptions &options, const CommonOptions &common, O
         out.error(QStringLiteral("read block %1: %2").arg(*block).arg(FailureWithCause(session, read, SectorOfBlock(*block))));
         return ExitRefused;
     }
-    out.set("data", QString::fromLatin1(read.value));
-    const ValueBlockDecoding decoded = DecodeValueBlock(QByteArray::fromHex(read.value));
+    out.set("data", QString::fromLatin1(read.value()));
+    const ValueBlockDecoding decoded = DecodeValueBlock(QByteArray::fromHex(read.value()));
     out.set("valid", decoded.valid);
     if (!decoded.valid) {
         out.set("problem", decoded.problem);

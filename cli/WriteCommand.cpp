@@ -29,8 +29,8 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
     }
     const QByteArray data = QByteArray::fromStdString(options.data).toUpper();
     const bool trailer = IsTrailer(*block);
-    if (const auto refusal = BlockDataRefusal(*block, data, options.consent)) {
-        out.error(*refusal);
+    if (const Check refusal = CheckBlockData(*block, data, options.consent); !refusal.ok()) {
+        out.error(refusal.message());
         return ExitUsage;
     }
     QByteArray key;

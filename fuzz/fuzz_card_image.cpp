@@ -23,22 +23,22 @@ const char *const Names[] = {"card.mct", "card.json", "card.bin", "card.eml", "c
 
 void check(const QString &path, const QByteArray &bytes, const CardImage &factory)
 {
-    QString error;
-    const auto dump = ReadCardFile(path, &error);
-    FUZZ_CHECK(dump.has_value() == error.isEmpty());
+    const DumpLoad loaded = ReadCardFile(path);
+    FUZZ_CHECK(loaded.ok() == loaded.message().isEmpty());
     // Raw bytes are a whole card or its sectors 0-15.
     if (CardFileFormat(path) == DumpFormat::Binary)
-        FUZZ_CHECK(dump.has_value() == (bytes.size() == ImageSize || bytes.size() == 64 * BlockSize));
-    if (!dump)
+        FUZZ_CHECK(loaded.ok() == (bytes.size() == ImageSize || bytes.size() == 64 * BlockSize));
+    if (!loaded.ok())
         return;
-    const QByteArray image = Card(*dump, DefaultUid).image();
-    const QByteArray known = dump->bytes();
+    const CardImage &dump = loaded.value();
+    const QByteArray image = Card(dump, DefaultUid).image();
+    const QByteArray known = dump.bytes();
     const QByteArray fresh = factory.bytes();
     FUZZ_CHECK(image.size() == ImageSize);
     for (int block = 0; block < BlockCount; ++block) {
         for (int position = 0; position < BlockSize; ++position) {
             const int at = block * BlockSize + position;
-            FUZZ_CHECK(image[at] == (dump->known(block, position) ? known[at] : fresh[at]));
+            FUZZ_CHECK(image[at] == (dump.known(block, position) ? known[at] : fresh[at]));
         }
     }
 }

@@ -23,10 +23,12 @@ bool statusOk(const Reply &reply)
 }
 
 template <typename Fields>
-void checkCommon(const Judged<Fields> &judged, const Reply &reply)
+void checkCommon(const Result<Fields> &judged, const Reply &reply)
 {
     if (!reply.exchanged)
-        FUZZ_CHECK(judged.refusal == Refusal::Exchange);
+        FUZZ_CHECK(judged.failedWith(FailureKind::Exchange));
+    // Every refusal says why.
+    FUZZ_CHECK(judged.ok() || !judged.message().isEmpty());
 }
 
 } // namespace
@@ -45,48 +47,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const auto serial = JudgeSerialNumber(reply);
     checkCommon(serial, reply);
-    if (serial.accepted())
-        FUZZ_CHECK(reply.rxCount == SerialReplyLength && reply.text.mid(1, 1) == "S" && reply.text.mid(2, 8) == serial.fields);
+    if (serial.ok())
+        FUZZ_CHECK(reply.rxCount == SerialReplyLength && reply.text.mid(1, 1) == "S" && reply.text.mid(2, 8) == serial.value());
 
     const auto cardId = JudgeCardId(reply);
     checkCommon(cardId, reply);
-    if (cardId.accepted())
+    if (cardId.ok())
         FUZZ_CHECK(reply.rxCount == CardIdReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "G"
-                   && reply.text.mid(4, 8) == cardId.fields);
+                   && reply.text.mid(4, 8) == cardId.value());
 
     const auto block = JudgeReadBlock(reply);
     checkCommon(block, reply);
-    if (block.accepted())
+    if (block.ok())
         FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "H"
-                   && reply.text.mid(4, 32) == block.fields);
+                   && reply.text.mid(4, 32) == block.value());
 
     const auto written = JudgeWriteBlock(reply, expected);
     checkCommon(written, reply);
-    if (written.accepted())
+    if (written.ok())
         FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(4, 32) == expected);
 
     const auto sectorRead = JudgeReadSector(reply);
     checkCommon(sectorRead, reply);
-    if (sectorRead.accepted()) {
+    if (sectorRead.ok()) {
         FUZZ_CHECK(reply.rxCount == ThreeBlockSectorReplyLength || reply.rxCount == FifteenBlockSectorReplyLength);
-        FUZZ_CHECK(sectorRead.fields.size() == (reply.rxCount == ThreeBlockSectorReplyLength ? 3 : 15));
+        FUZZ_CHECK(sectorRead.value().size() == (reply.rxCount == ThreeBlockSectorReplyLength ? 3 : 15));
     }
 
     const auto run = JudgeReadSectorRun(reply);
     checkCommon(run, reply);
-    if (run.accepted()) {
-        FUZZ_CHECK(statusOk(reply) && run.fields.size() <= 10);
-        FUZZ_CHECK(reply.rxCount == 7 + SectorRunReplyUnit * int(run.fields.size()));
-        for (const auto &blocks : run.fields)
+    if (run.ok()) {
+        FUZZ_CHECK(statusOk(reply) && run.value().size() <= 10);
+        FUZZ_CHECK(reply.rxCount == 7 + SectorRunReplyUnit * int(run.value().size()));
+        for (const auto &blocks : run.value())
             FUZZ_CHECK(blocks.size() == 3);
     }
 
     // The decisions agree with the judges they stand on.
-    FUZZ_CHECK(ReadBlockOutcome(reply).success == block.accepted());
-    FUZZ_CHECK(WriteBlockOutcome(reply, expected).success == written.accepted());
-    FUZZ_CHECK(ReadSectorOutcome(reply, sector).success == sectorRead.accepted());
-    FUZZ_CHECK(SectorRunOutcome(reply, sector).success == run.accepted());
-    FUZZ_CHECK(SerialNumberLines(3, reply).has_value() == serial.accepted());
+    FUZZ_CHECK(ReadBlockOutcome(reply).success == block.ok());
+    FUZZ_CHECK(WriteBlockOutcome(reply, expected).success == written.ok());
+    FUZZ_CHECK(ReadSectorOutcome(reply, sector).success == sectorRead.ok());
+    FUZZ_CHECK(SectorRunOutcome(reply, sector).success == run.ok());
+    FUZZ_CHECK(SerialNumberLines(3, reply).has_value() == serial.ok());
     const OperationResult id = CardIdOutcome(reply);
     if (!reply.exchanged)
         FUZZ_CHECK(!id.success);
@@ -94,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(result.success || result.dataText.isEmpty());
 
     // A write field that is refused is refused whatever the reply.
-    const auto refusal = WriteBlockRefusal(expected.left(12), expected, sector % 2 == 0);
+    const Check fields = CheckWriteBlockFields(expected.left(12), expected, sector % 2 == 0);
     const bool hexData = expected.size() == 32 && QByteArray::fromHex(expected).toHex().toUpper() == expected.toUpper();
     if (!hexData)
-        FUZZ_CHECK(refusal.has_value());
+        FUZZ_CHECK(!fields.ok());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "card/HexText.h"
 #include "protocol/Fields.h"
 #include "protocol/Namespace.h"
+#include "protocol/RefusalText.h"
 
 namespace kavrel::protocol {
 
@@ -12,23 +13,23 @@ namespace {
 constexpr int FirstDataPosition = 5;
 
 // Exchange, command letter, length and status, the steps most rows share.
-Refusal refusalOf(const Reply &reply, char letter, bool lengthOk, bool hasStatus = true)
+std::optional<FailureKind> verdictOf(const Reply &reply, char letter, bool lengthOk, bool hasStatus = true)
 {
     if (!reply.exchanged)
-        return Refusal::Exchange;
+        return FailureKind::Exchange;
     if (!AnswersCommand(reply, letter))
-        return Refusal::OutOfStep;
+        return FailureKind::OutOfStep;
     if (!lengthOk)
-        return Refusal::Length;
+        return FailureKind::Length;
     if (hasStatus && Field(reply.text, 3, 2) != "00")
-        return Refusal::Status;
-    return Refusal::None;
+        return FailureKind::Status;
+    return std::nullopt;
 }
 
-template <typename Fields>
-Judged<Fields> refused(Refusal refusal)
+// The command as the operator reads it: its letters and what it was for.
+QString commandText(const char *letters, const QString &subject)
 {
-    return Judged<Fields>{refusal, {}};
+    return subject.isEmpty() ? QString::fromLatin1(letters) : QString::fromLatin1(letters) + ' ' + subject;
 }
 
 QList<QByteArray> blocksFrom(const QByteArray &text, int firstPosition, int count)
@@ -61,12 +62,11 @@ QByteArray SerialNumberBody()
     return "S";
 }
 
-Judged<QByteArray> JudgeSerialNumber(const Reply &reply)
+Result<QByteArray> JudgeSerialNumber(const Reply &reply)
 {
-    const Refusal refusal = refusalOf(reply, 'S', reply.rxCount == SerialReplyLength, false);
-    if (refusal != Refusal::None)
-        return refused<QByteArray>(refusal);
-    return {Refusal::None, Field(reply.text, 3, 8)};
+    if (const auto kind = verdictOf(reply, 'S', reply.rxCount == SerialReplyLength, false))
+        return ReplyRefusal(*kind, reply, {"S", QString::number(SerialReplyLength)});
+    return Field(reply.text, 3, 8);
 }
 
 QByteArray VersionBody()
@@ -74,13 +74,12 @@ QByteArray VersionBody()
     return "V";
 }
 
-Judged<QByteArray> JudgeVersion(const Reply &reply)
+Result<QByteArray> JudgeVersion(const Reply &reply)
 {
-    if (!reply.exchanged)
-        return refused<QByteArray>(Refusal::Exchange);
-    if (!AnswersCommand(reply, 'V'))
-        return refused<QByteArray>(Refusal::OutOfStep);
-    return {Refusal::None, Field(reply.text, 3, 16)};
+    // Any length will do: the version text runs to the end of the reply.
+    if (const auto kind = verdictOf(reply, 'V', true, false))
+        return ReplyRefusal(*kind, reply, {"V", {}});
+    return Field(reply.text, 3, 16);
 }
 
 QByteArray CardIdBody()
@@ -88,12 +87,11 @@ QByteArray CardIdBody()
     return "G";
 }
 
-Judged<QByteArray> JudgeCardId(const Reply &reply)
+Result<QByteArray> JudgeCardId(const Reply &reply)
 {
-    const Refusal refusal = refusalOf(reply, 'G', reply.rxCount == CardIdReplyLength);
-    if (refusal != Refusal::None)
-        return refused<QByteArray>(refusal);
-    return {Refusal::None, Field(reply.text, FirstDataPosition, 8)};
+    if (const auto kind = verdictOf(reply, 'G', reply.rxCount == CardIdReplyLength))
+        return ReplyRefusal(*kind, reply, {"G", QString::number(CardIdReplyLength)});
+    return Field(reply.text, FirstDataPosition, 8);
 }
 
 QByteArray ReadBlockBody(const QByteArray &key, int block)
@@ -101,12 +99,11 @@ QByteArray ReadBlockBody(const QByteArray &key, int block)
     return "H60" + key + AddressText(block);
 }
 
-Judged<QByteArray> JudgeReadBlock(const Reply &reply)
+Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject)
 {
-    const Refusal refusal = refusalOf(reply, 'H', reply.rxCount == BlockReplyLength);
-    if (refusal != Refusal::None)
-        return refused<QByteArray>(refusal);
-    return {Refusal::None, Field(reply.text, FirstDataPosition, BlockDigits)};
+    if (const auto kind = verdictOf(reply, 'H', reply.rxCount == BlockReplyLength))
+        return ReplyRefusal(*kind, reply, {commandText("H60", subject), QString::number(BlockReplyLength)});
+    return Field(reply.text, FirstDataPosition, BlockDigits);
 }
 
 QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &data)
@@ -114,15 +111,16 @@ QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &da
     return "I60" + key + AddressText(block) + data;
 }
 
-Judged<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data)
+Result<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data, const QString &subject)
 {
-    Refusal refusal = refusalOf(reply, 'I', reply.rxCount == BlockReplyLength);
+    auto kind = verdictOf(reply, 'I', reply.rxCount == BlockReplyLength);
     const QByteArray written = Field(reply.text, FirstDataPosition, BlockDigits);
-    if (refusal == Refusal::None && written != data)
-        refusal = Refusal::Echo;
-    if (refusal != Refusal::None)
-        return refused<QByteArray>(refusal);
-    return {Refusal::None, written};
+    if (!kind && written != data)
+        kind = FailureKind::Echo;
+    if (kind)
+        return ReplyRefusal(*kind, reply,
+                            {commandText("I60", subject), QString::number(BlockReplyLength), data, FirstDataPosition});
+    return written;
 }
 
 QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByteArray &newKey,
@@ -131,15 +129,17 @@ QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByte
     return "I60" + key + AddressText(trailerBlock) + newKey + trailerTail;
 }
 
-Judged<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail)
+Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail, const QString &subject)
 {
-    Refusal refusal = refusalOf(reply, 'I', reply.rxCount == BlockReplyLength);
-    const QByteArray tail = Field(reply.text, 17, 20);
-    if (refusal == Refusal::None && !TrailerEchoMatches(tail, trailerTail))
-        refusal = Refusal::Echo;
-    if (refusal != Refusal::None)
-        return refused<QByteArray>(refusal);
-    return {Refusal::None, tail};
+    constexpr int tailPosition = 17;
+    auto kind = verdictOf(reply, 'I', reply.rxCount == BlockReplyLength);
+    const QByteArray tail = Field(reply.text, tailPosition, 20);
+    if (!kind && !TrailerEchoMatches(tail, trailerTail))
+        kind = FailureKind::Echo;
+    if (kind)
+        return ReplyRefusal(*kind, reply,
+                            {commandText("I60", subject), QString::number(BlockReplyLength), trailerTail, tailPosition});
+    return tail;
 }
 
 bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail)
@@ -158,15 +158,17 @@ QByteArray ReadSectorBody(const QByteArray &key, int sector)
     return "N60" + key + AddressText(sector);
 }
 
-Judged<QList<QByteArray>> JudgeReadSector(const Reply &reply)
+Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &subject)
 {
     const bool lengthOk
         = reply.rxCount == ThreeBlockSectorReplyLength || reply.rxCount == FifteenBlockSectorReplyLength;
-    const Refusal refusal = refusalOf(reply, 'N', lengthOk);
-    if (refusal != Refusal::None)
-        return refused<QList<QByteArray>>(refusal);
+    if (const auto kind = verdictOf(reply, 'N', lengthOk))
+        return ReplyRefusal(*kind, reply,
+                            {commandText("N60", subject), QStringLiteral("%1 or %2")
+                                                              .arg(ThreeBlockSectorReplyLength)
+                                                              .arg(FifteenBlockSectorReplyLength)});
     const int blocks = reply.rxCount == ThreeBlockSectorReplyLength ? 3 : 15;
-    return {Refusal::None, blocksFrom(reply.text, FirstDataPosition, blocks)};
+    return blocksFrom(reply.text, FirstDataPosition, blocks);
 }
 
 QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count)
@@ -174,17 +176,18 @@ QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count)
     return "O60" + key + AddressText(firstSector) + AddressText(count);
 }
 
-Judged<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply)
+Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QString &subject)
 {
     const int payload = reply.rxCount - 7;
     const bool lengthOk = payload >= SectorRunReplyUnit && payload % SectorRunReplyUnit == 0;
-    const Refusal refusal = refusalOf(reply, 'O', lengthOk);
-    if (refusal != Refusal::None)
-        return refused<QList<QList<QByteArray>>>(refusal);
+    if (const auto kind = verdictOf(reply, 'O', lengthOk))
+        return ReplyRefusal(*kind, reply,
+                            {commandText("O60", subject),
+                             QStringLiteral("7 plus a multiple of %1").arg(SectorRunReplyUnit)});
     QList<QList<QByteArray>> sectors;
     for (int i = 0; i < payload / SectorRunReplyUnit; ++i)
         sectors.append(blocksFrom(reply.text, FirstDataPosition + SectorRunReplyUnit * i, 3));
-    return {Refusal::None, sectors};
+    return sectors;
 }
 
 } // namespace kavrel::protocol

@@ -2,6 +2,7 @@
 
 #include "protocol/Namespace.h"
 #include "protocol/Reply.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,7 +14,9 @@ namespace kavrel::protocol {
 // The reader's command set: for each command the body (the text between the
 // SOH and the checksum) and the judge of its reply. Keys and data go into the
 // bodies exactly as given; the judges run their steps in a fixed order
-// (exchange, length, status, echo) and stop at the first that fails.
+// (exchange, command letter, length, status, echo) and stop at the first that
+// fails, with its kind and its words (see RefusalText.h). subject names what
+// the command was for in those words ("for block 8").
 
 inline constexpr int SerialReplyLength = 13;
 inline constexpr int CardIdReplyLength = 15;
@@ -32,23 +35,23 @@ std::optional<QByteArray> ReaderStatusOf(const Reply &reply);
 
 // S: the reader's serial number, positions 3-10 of a 13-byte reply.
 QByteArray SerialNumberBody();
-Judged<QByteArray> JudgeSerialNumber(const Reply &reply);
+Result<QByteArray> JudgeSerialNumber(const Reply &reply);
 
 // V: the version text, positions 3-18, whatever the reply's length.
 QByteArray VersionBody();
-Judged<QByteArray> JudgeVersion(const Reply &reply);
+Result<QByteArray> JudgeVersion(const Reply &reply);
 
 // G: the card ID, positions 5-12 of a 15-byte reply with status "00".
 QByteArray CardIdBody();
-Judged<QByteArray> JudgeCardId(const Reply &reply);
+Result<QByteArray> JudgeCardId(const Reply &reply);
 
 // H60: one block, positions 5-36 of a 39-byte reply with status "00".
 QByteArray ReadBlockBody(const QByteArray &key, int block);
-Judged<QByteArray> JudgeReadBlock(const Reply &reply);
+Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject = {});
 
 // I60 block write: accepted when positions 5-36 echo the data exactly.
 QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &data);
-Judged<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data);
+Result<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data, const QString &subject = {});
 
 // I60 trailer write: the new key A and the tail make the whole trailer;
 // accepted when positions 17-36 echo the tail (5-16 are not looked at, the
@@ -56,7 +59,8 @@ Judged<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data);
 // access bits let key A read it, as the card reads it back as zeros too).
 QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByteArray &newKey,
                             const QByteArray &trailerTail);
-Judged<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail);
+Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail,
+                                     const QString &subject = {});
 
 // The trailer-echo rule of JudgeWriteTrailer on its own: the echoed and the
 // sent tail, 20 hexadecimal digits each.
@@ -66,11 +70,11 @@ bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail
 // N60: the data blocks of one sector; the reply's length alone says how many
 // (103 bytes: 3 blocks, 487 bytes: 15).
 QByteArray ReadSectorBody(const QByteArray &key, int sector);
-Judged<QList<QByteArray>> JudgeReadSector(const Reply &reply);
+Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &subject = {});
 
 // O60: blocks 0-2 of each sector of a run; the reply's length gives the number
 // of sectors, k = (rxCount - 7) / 96, whatever count was asked for.
 QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count);
-Judged<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply);
+Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QString &subject = {});
 
 } // namespace kavrel::protocol

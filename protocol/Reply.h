@@ -22,17 +22,4 @@ inline QByteArray Field(const QByteArray &text, int position, int length)
     return text.mid(position - 1, length);
 }
 
-// Why a reply was refused, in the order the judging steps run. OutOfStep: a
-// complete reply whose command letter (position 2) is not the request's, so it
-// answers another request, an earlier one that was given up on.
-enum class Refusal { None, Exchange, OutOfStep, Length, Status, Echo };
-
-template <typename Fields>
-struct [[nodiscard]] Judged {
-    Refusal refusal = Refusal::None;
-    Fields fields{};
-
-    bool accepted() const { return refusal == Refusal::None; }
-};
-
 } // namespace kavrel::protocol

@@ -3,12 +3,14 @@
 #include "link/ReaderLink.h"
 #include "protocol/Reply.h"
 #include "reader/Namespace.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 namespace kavrel::reader {
 
@@ -32,13 +34,10 @@ inline Reply ReplyOf(const LinkReply &received)
     return {received.complete, received.rxCount, received.text};
 }
 
+// A command's result (the judged value, or the failure with what went wrong
+// in words: no reply, wrong length, the reader's status) and how it came.
 template <typename T>
-struct [[nodiscard]] ReaderAnswer {
-    Refusal refusal = Refusal::None;
-    T value{};
-    // What went wrong in words (no reply, wrong length, the reader's status);
-    // empty when the reply was accepted.
-    QString failure;
+struct [[nodiscard]] ReaderAnswer : Result<T> {
     // The reply as the exchange left it.
     Reply reply;
     // The request went out but no reply of its own came back: a write may
@@ -47,7 +46,6 @@ struct [[nodiscard]] ReaderAnswer {
     // The reader's own status when it refused the command; empty otherwise.
     QByteArray readerStatus;
 
-    bool ok() const { return refusal == Refusal::None; }
     bool refusedByReader() const { return !readerStatus.isEmpty(); }
 };
 
@@ -96,8 +94,9 @@ public:
     // access bits that do not allow the command.
     QString likelyRefusalCause(int sector);
 
-    // Why the session can send nothing more; empty while it can.
-    const QString &lost() const { return lost_; }
+    // Why the session can send nothing more (a Lost or Interrupted failure);
+    // none while it can.
+    const std::optional<Failure> &lost() const { return lost_; }
 
     // A run stops before its next request once this flag is set (a signal
     // handler sets it); lost() then says it was interrupted.
@@ -113,13 +112,13 @@ private:
     Reply send(const QByteArray &body, bool longWait);
     Reply read(const QByteArray &body, bool longWait);
     template <typename T>
-    ReaderAnswer<T> answer(const Reply &reply, const Judged<T> &judged, const QString &refusalText);
+    ReaderAnswer<T> answer(const Reply &reply, Result<T> judged);
 
     ReaderLink &link_;
     LineCare care_ = LineCare::KeepInStep;
     QString exchangeFailure_;
     bool sent_ = false;
-    QString lost_;
+    std::optional<Failure> lost_;
     bool outOfStep_ = false;
     const std::atomic<bool> *interrupted_ = nullptr;
     int exchanges_ = 0;
@@ -131,8 +130,8 @@ template <typename T>
 QString FailureWithCause(ReaderSession &session, const ReaderAnswer<T> &answer, int sector)
 {
     if (!answer.refusedByReader())
-        return answer.failure;
-    return answer.failure + QStringLiteral(" Likely cause: ") + session.likelyRefusalCause(sector) + '.';
+        return answer.message();
+    return answer.message() + QStringLiteral(" Likely cause: ") + session.likelyRefusalCause(sector) + '.';
 }
 
 } // namespace kavrel::reader

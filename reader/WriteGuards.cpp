@@ -39,80 +39,80 @@ QString trailerWritersText(int trailerCondition)
 
 } // namespace
 
-std::optional<QString> KeyRefusal(const QByteArray &key, const QString &what)
+Check CheckKey(const QByteArray &key, const QString &what)
 {
     if (IsHexDigits(key, KeyDigits))
-        return std::nullopt;
-    return QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"").arg(what, QString::fromLatin1(key));
+        return {};
+    return Refused(QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"").arg(what, QString::fromLatin1(key)));
 }
 
-std::optional<QString> TrailerAccessRefusal(const QByteArray &accessDigits, bool allowPermanent)
+Check CheckTrailerAccess(const QByteArray &accessDigits, bool allowPermanent)
 {
     const QString bytes = QString::fromLatin1(accessDigits);
     if (!AccessBytesConsistent(accessDigits))
-        return QStringLiteral("access bytes %1 are inconsistent: they disagree with their inverted copies, and the "
+        return Refused(QStringLiteral("access bytes %1 are inconsistent: they disagree with their inverted copies, and the "
                               "card would block the sector for good")
-            .arg(bytes);
+            .arg(bytes));
     if (allowPermanent)
-        return std::nullopt;
+        return {};
     const AccessConditionSet conditions = DecodeAccessBytes(QByteArray::fromHex(accessDigits));
     const PermanentLocks locks = PermanentLocksOf(conditions);
     const TrailerAccess keyA = KeyATrailerAccess(conditions[TrailerGroup]);
     if (!locks.any() && keyA.writeKeyA && keyA.writeAccessBytes)
-        return std::nullopt;
+        return {};
     const QString outcome = locks.any() ? locks.describe().join(QStringLiteral("; "))
                                         : QStringLiteral("this tool authenticates with key A only, so the sector's "
                                                          "trailer could never be changed again by it");
-    return QStringLiteral("access bytes %1 %2; %3; use --allow-permanent")
-        .arg(bytes, trailerWritersText(conditions[TrailerGroup]), outcome);
+    return Refused(QStringLiteral("access bytes %1 %2; %3; use --allow-permanent")
+        .arg(bytes, trailerWritersText(conditions[TrailerGroup]), outcome));
 }
 
-std::optional<QString> Block0Refusal(const QByteArray &data)
+Check CheckBlock0(const QByteArray &data)
 {
     const QByteArray bytes = QByteArray::fromHex(data);
     if (UidCheckByteMatches(bytes))
-        return std::nullopt;
+        return {};
     const auto hex = [](char byte) { return QString::fromLatin1(QByteArray(1, byte).toHex().toUpper()); };
-    return QStringLiteral("block 0's check byte (byte 4) is %1, not %2, the XOR of the UID %3; a wrong one makes the "
+    return Refused(QStringLiteral("block 0's check byte (byte 4) is %1, not %2, the XOR of the UID %3; a wrong one makes the "
                           "card unreadable for good")
         .arg(hex(bytes.at(CardImage::UidSize)), hex(UidCheckByte(bytes.left(CardImage::UidSize))),
-             QString::fromLatin1(data.left(2 * CardImage::UidSize)));
+             QString::fromLatin1(data.left(2 * CardImage::UidSize))));
 }
 
-std::optional<QString> BlockDigitsRefusal(const QByteArray &data)
+Check CheckBlockDigits(const QByteArray &data)
 {
     if (IsHexDigits(data, BlockDigits))
-        return std::nullopt;
-    return QStringLiteral("data must be 32 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(data));
+        return {};
+    return Refused(QStringLiteral("data must be 32 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(data)));
 }
 
-std::optional<QString> BlockDataRefusal(int block, const QByteArray &data, const WriteConsent &consent)
+Check CheckBlockData(int block, const QByteArray &data, const WriteConsent &consent)
 {
-    if (auto refusal = BlockDigitsRefusal(data))
-        return refusal;
+    if (const Check digits = CheckBlockDigits(data); !digits.ok())
+        return digits;
     if (block == 0 && !consent.block0)
-        return QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0");
+        return Refused(QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0"));
     if (block == 0)
-        return Block0Refusal(data);
+        return CheckBlock0(data);
     // Bytes 6-8 of a trailer are its access bytes.
-    return IsTrailer(block) ? TrailerAccessRefusal(data.mid(12, 6), consent.allowPermanent) : std::nullopt;
+    return IsTrailer(block) ? CheckTrailerAccess(data.mid(12, 6), consent.allowPermanent) : Check();
 }
 
-std::optional<QString> TrailerTailRefusal(const QByteArray &tail, bool allowPermanent)
+Check CheckTrailerTail(const QByteArray &tail, bool allowPermanent)
 {
     if (!IsHexDigits(tail, TrailerTailDigits))
-        return QStringLiteral("trailer tail must be 20 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(tail));
-    return TrailerAccessRefusal(tail.left(6), allowPermanent);
+        return Refused(QStringLiteral("trailer tail must be 20 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(tail)));
+    return CheckTrailerAccess(tail.left(6), allowPermanent);
 }
 
-std::optional<QString> SectorRunRefusal(int firstSector, int count)
+Check CheckSectorRun(int firstSector, int count)
 {
     if (count < 1 || count > MaxRunSectors)
-        return QStringLiteral("a sector run holds 1 to %1 sectors, not %2").arg(MaxRunSectors).arg(count);
+        return Refused(QStringLiteral("a sector run holds 1 to %1 sectors, not %2").arg(MaxRunSectors).arg(count));
     if (firstSector < 0 || firstSector + count > SmallSectorCount)
-        return QStringLiteral("a sector run must lie within sectors 0-%1 (sectors of four blocks)")
-            .arg(SmallSectorCount - 1);
-    return std::nullopt;
+        return Refused(QStringLiteral("a sector run must lie within sectors 0-%1 (sectors of four blocks)")
+            .arg(SmallSectorCount - 1));
+    return {};
 }
 
 } // namespace kavrel::reader

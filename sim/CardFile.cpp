@@ -13,34 +13,29 @@ DumpFormat CardFileFormat(const QString &path)
     return DumpFormatOfPath(path).value_or(DumpFormat::Binary);
 }
 
-std::optional<CardImage> ReadCardFile(const QString &path, QString *error)
+DumpLoad ReadCardFile(const QString &path)
 {
     const DumpLoad load = ReadDumpFile(path, CardFileFormat(path));
-    if (load.image)
-        return load.image;
-    *error = load.error.message();
     // A file that was read but did not parse may be a dump in another format
     // under a name that does not say so.
-    if (!DumpFormatOfPath(path) && QFileInfo(path).isFile())
-        *error += QStringLiteral("; a file whose name does not end in .%1 is read as raw bytes")
-                      .arg(DumpFormatNames().join(QStringLiteral(", .")));
-    return std::nullopt;
+    if (load.ok() || DumpFormatOfPath(path) || !QFileInfo(path).isFile())
+        return load;
+    return Failure{load.kind(), load.message()
+                                    + QStringLiteral("; a file whose name does not end in .%1 is read as raw bytes")
+                                          .arg(DumpFormatNames().join(QStringLiteral(", .")))};
 }
 
-bool CheckSaveTarget(const QString &path, QString *error)
+Check CheckSaveTarget(const QString &path)
 {
-    const auto refusal = NotRegularFileReason(path, FileUse::Replace);
-    if (refusal)
-        *error = QStringLiteral("%1: %2").arg(path, *refusal);
-    return !refusal;
+    return CheckRegularFile(path, FileUse::Replace);
 }
 
-bool SaveCardFile(const QString &path, const Card &card, QString *error)
+Check SaveCardFile(const QString &path, const Card &card)
 {
     const DumpSave save = WriteDumpFile(path, card.dump(), CardFileFormat(path));
-    if (!save.saved)
-        *error = save.error;
-    return save.saved;
+    if (!save.ok())
+        return save.failure();
+    return {};
 }
 
 } // namespace kavrel::sim

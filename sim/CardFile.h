@@ -1,32 +1,31 @@
 #pragma once
 
 #include "card/CardImage.h"
+#include "card/DumpFile.h"
 #include "card/DumpFormat.h"
 #include "sim/Card.h"
 #include "sim/Namespace.h"
 
 #include <QString>
 
-#include <optional>
-
 namespace kavrel::sim {
 
 // The emulator's card files, in every dump format of the card library, told
 // by the file's extension: .mct, .json, .bin, .mfd, .eml. A file of any other
 // name holds the raw bytes, as .bin does. Only regular files (or symbolic
-// links to them) are read or replaced, as NotRegularFileReason decides for
+// links to them) are read or replaced, as CheckRegularFile decides for
 // every file the programs use.
 DumpFormat CardFileFormat(const QString &path);
 
-// What the file knows of the card. None, with "FILE:LINE: REASON" in error,
-// when the file is not a regular file, cannot be read or does not parse.
-std::optional<CardImage> ReadCardFile(const QString &path, QString *error);
+// What the file knows of the card; "FILE:LINE: REASON" when the file is not a
+// regular file, cannot be read or does not parse.
+DumpLoad ReadCardFile(const QString &path);
 
-// False, with the reason in error, when path exists and is not a regular file.
-[[nodiscard]] bool CheckSaveTarget(const QString &path, QString *error);
+// Refused when path exists and is not a regular file.
+Check CheckSaveTarget(const QString &path);
 
 // Writes the whole card in the file's format through a temporary file renamed
 // into place, so the file is either the whole new card or left as it was.
-[[nodiscard]] bool SaveCardFile(const QString &path, const Card &card, QString *error);
+Check SaveCardFile(const QString &path, const Card &card);
 
 } // namespace kavrel::sim

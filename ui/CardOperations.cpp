@@ -23,9 +23,9 @@ namespace {
 template <typename T>
 QString failureCause(const ReaderAnswer<T> &answer)
 {
-    if (answer.ok() || answer.refusal == Refusal::Exchange)
-        return answer.failure;
-    return answer.failure + QStringLiteral(" Reply: ") + FrameBytesText(answer.reply.text);
+    if (answer.ok() || answer.failedWith(FailureKind::Exchange))
+        return answer.message();
+    return answer.message() + QStringLiteral(" Reply: ") + FrameBytesText(answer.reply.text);
 }
 
 // Keys and data go on the wire as the 8-bit text the field holds.
@@ -127,8 +127,9 @@ void TfrmMain::btnWriteClick()
 {
     EnterBusy(nullptr);
     TakeBlockAddress();
-    if (const auto refusal = WriteBlockRefusal(textOf(edKey), textOf(edWrite), IsTrailerBlock(SectorNo, BlockNo))) {
-        AddLine(*refusal);
+    if (const Check fields = CheckWriteBlockFields(textOf(edKey), textOf(edWrite), IsTrailerBlock(SectorNo, BlockNo));
+        !fields.ok()) {
+        AddLine(fields.message());
         EndOperation(false);
         return;
     }
@@ -158,8 +159,8 @@ void TfrmMain::btnKeyClick()
     const QByteArray newKey = textOf(edWKey);
     const QByteArray key = textOf(edKey);
     const QByteArray tail = Settings.trailerTail.toLatin1();
-    if (const auto refusal = WriteKeyRefusal(key, newKey, tail)) {
-        AddLine(*refusal);
+    if (const Check fields = CheckWriteKeyFields(key, newKey, tail); !fields.ok()) {
+        AddLine(fields.message());
         EndOperation(false);
         return;
     }

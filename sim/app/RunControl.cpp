@@ -29,13 +29,12 @@ QString hexUid(const Card &card)
 // A card file that does not load changes nothing: the card in the field stays.
 void takeCardFile(EmulatorServer &server, const QString &path, const QByteArray &fileUid)
 {
-    QString error;
-    const auto dump = ReadCardFile(path, &error);
-    if (!dump) {
-        say(QStringLiteral("card %1: %2; the card in the field stays").arg(path, error));
+    const DumpLoad dump = ReadCardFile(path);
+    if (!dump.ok()) {
+        say(QStringLiteral("card %1: %2; the card in the field stays").arg(path, dump.message()));
         return;
     }
-    const Card card(*dump, fileUid);
+    const Card card(dump.value(), fileUid);
     server.putCard(card);
     say(QStringLiteral("card %1 in the field, from %2").arg(hexUid(card), path));
 }

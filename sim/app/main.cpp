@@ -43,23 +43,23 @@ void removeLink(const QString &linkPath, const QString &device)
 // blocked, so until serving starts SIGINT and SIGTERM end the program at once.
 bool prepareFiles(ProgramOptions &options)
 {
-    QString error;
     if (!options.cardFile.isEmpty()) {
-        const auto dump = ReadCardFile(options.cardFile, &error);
-        if (!dump) {
-            printError(error);
+        const DumpLoad loaded = ReadCardFile(options.cardFile);
+        if (!loaded.ok()) {
+            printError(loaded.message());
             return false;
         }
+        const CardImage &dump = loaded.value();
         // Block 0 is the maker's: a file that holds any of it keeps its own UID.
-        if (options.uid && dump->blockTouched(0)) {
+        if (options.uid && dump.blockTouched(0)) {
             printError(QStringLiteral("--uid %1: %2 holds block 0, which has the card's UID; leave out --uid")
                            .arg(QString::fromLatin1(options.uid->toHex().toUpper()), options.cardFile));
             return false;
         }
-        options.emulator.card = Card(*dump, options.uid.value_or(DefaultUid));
+        options.emulator.card = Card(dump, options.uid.value_or(DefaultUid));
     }
-    if (!options.saveFile.isEmpty() && !CheckSaveTarget(options.saveFile, &error)) {
-        printError(QStringLiteral("--save: %1").arg(error));
+    if (const Check target = CheckSaveTarget(options.saveFile); !options.saveFile.isEmpty() && !target.ok()) {
+        printError(QStringLiteral("--save: %1").arg(target.message()));
         return false;
     }
     return true;
@@ -100,9 +100,8 @@ int main(int argc, char *argv[])
     // killed outright loses nothing it has confirmed.
     if (!options.saveFile.isEmpty()) {
         options.emulator.cardChanged = [path = options.saveFile](const Card &card) {
-            QString error;
-            if (!SaveCardFile(path, card, &error))
-                printError(error);
+            if (const Check saved = SaveCardFile(path, card); !saved.ok())
+                printError(saved.message());
         };
     }
 
@@ -134,9 +133,8 @@ int main(int argc, char *argv[])
                        .arg(SettingsFilePath()));
     removeLink(options.linkPath, device);
     if (!options.saveFile.isEmpty()) {
-        QString error;
-        if (!SaveCardFile(options.saveFile, server.card(), &error)) {
-            printError(error);
+        if (const Check saved = SaveCardFile(options.saveFile, server.card()); !saved.ok()) {
+            printError(saved.message());
             return ExitRefused;
         }
     }

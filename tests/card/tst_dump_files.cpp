@@ -29,9 +29,9 @@ QByteArray contentsOf(const QString &path)
 CardImage load(const QString &name, DumpFormat format)
 {
     const DumpLoad loaded = ReadDumpFile(fixture(name), format);
-    if (!loaded.image)
-        qFatal("%s", qPrintable(loaded.error.message()));
-    return *loaded.image;
+    if (!loaded.ok())
+        qFatal("%s", qPrintable(loaded.message()));
+    return loaded.value();
 }
 
 // The test card as every complete fixture holds it.
@@ -171,9 +171,9 @@ private slots:
         const DumpText first = FormatDump(image, DumpFormat::Json);
         QVERIFY(!first.lossy);
         const DumpLoad reread = ParseDump(first.contents, DumpFormat::Json, "card.json");
-        QVERIFY2(reread.image, qPrintable(reread.error.message()));
-        QVERIFY(*reread.image == image);
-        QCOMPARE(FormatDump(*reread.image, DumpFormat::Json).contents, first.contents);
+        QVERIFY2(reread.ok(), qPrintable(reread.message()));
+        QVERIFY(reread.value() == image);
+        QCOMPARE(FormatDump(reread.value(), DumpFormat::Json).contents, first.contents);
     }
 
     void byteOrderMarkIgnored_data()
@@ -188,8 +188,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(DumpFormat, format);
         const DumpLoad loaded = ParseDump("\xEF\xBB\xBF" + contentsOf(fixture(name)), format, name);
-        QVERIFY2(loaded.image, qPrintable(loaded.error.message()));
-        QVERIFY(*loaded.image == load(name, format));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.message()));
+        QVERIFY(loaded.value() == load(name, format));
     }
 
     void mctKeepsUnknownBytes()
@@ -199,8 +199,8 @@ private slots:
         QVERIFY(text.contains("\nFFFFFFFFFFFFFF078069------------\n"));
         QVERIFY(!text.contains("+Sector: 2\n"));
         const DumpLoad reread = ParseDump(text, DumpFormat::Mct, "card.mct");
-        QVERIFY(reread.image);
-        QVERIFY(*reread.image == partial);
+        QVERIFY(reread.ok());
+        QVERIFY(reread.value() == partial);
     }
 
     // The JSON object as other tools read it: unknown bytes are 00 there, the
@@ -251,9 +251,9 @@ private slots:
         const DumpText written = FormatDump(partialTestCard(), format);
         QVERIFY(written.lossy);
         const DumpLoad reread = ParseDump(written.contents, format, "card");
-        QVERIFY(reread.image);
-        QVERIFY(reread.image->complete());
-        QCOMPARE(reread.image->bytes(), partialTestCard().bytes());
+        QVERIFY(reread.ok());
+        QVERIFY(reread.value().complete());
+        QCOMPARE(reread.value().bytes(), partialTestCard().bytes());
         QVERIFY(!FormatDump(testCard(), format).lossy);
     }
 
@@ -344,8 +344,8 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(QString, message);
         const DumpLoad loaded = ParseDump(contents, format, "f");
-        QVERIFY(!loaded.image);
-        QCOMPARE(loaded.error.message(), message);
+        QVERIFY(!loaded.ok());
+        QCOMPARE(loaded.message(), message);
     }
 
     void filesOnDisk()
@@ -354,15 +354,15 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("card.mct");
         const DumpSave saved = WriteDumpFile(path, partialTestCard(), DumpFormat::Mct);
-        QVERIFY2(saved.saved, qPrintable(saved.error));
-        QVERIFY(!saved.lossy);
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
+        QVERIFY(!saved.value().lossy);
         QCOMPARE(contentsOf(path), contentsOf(fixture("partial.mct")));
         const DumpSave lossy = WriteDumpFile(dir.filePath("card.bin"), partialTestCard(), DumpFormat::Binary);
-        QVERIFY(lossy.saved);
-        QVERIFY(lossy.lossy);
+        QVERIFY(lossy.ok());
+        QVERIFY(lossy.value().lossy);
         const DumpLoad reread = ReadDumpFile(path, DumpFormat::Mct);
-        QVERIFY(reread.image);
-        QVERIFY(*reread.image == partialTestCard());
+        QVERIFY(reread.ok());
+        QVERIFY(reread.value() == partialTestCard());
     }
 
     // Read or written, a FIFO would hang the tool and a device or folder
@@ -376,9 +376,9 @@ private slots:
         ExpectSpecialFileRefused(
             [](const QString &path) {
                 const DumpLoad load = ReadDumpFile(path, DumpFormat::Binary);
-                return load.image ? QString() : load.error.message();
+                return load.ok() ? QString() : load.message();
             },
-            [](const QString &path) { return WriteDumpFile(path, testCard(), DumpFormat::Binary).error; });
+            [](const QString &path) { return WriteDumpFile(path, testCard(), DumpFormat::Binary).message(); });
     }
 
     void linkToARegularFileIsReadAndReplaced()
@@ -387,38 +387,38 @@ private slots:
         QVERIFY(dir.isValid());
         const QString target = dir.filePath("card.bin");
         const QString link = dir.filePath("link.bin");
-        QVERIFY(WriteDumpFile(target, smallTestCard(), DumpFormat::Binary).saved);
+        QVERIFY(WriteDumpFile(target, smallTestCard(), DumpFormat::Binary).ok());
         QVERIFY(QFile::link(target, link));
         const DumpSave saved = WriteDumpFile(link, testCard(), DumpFormat::Binary);
-        QVERIFY2(saved.saved, qPrintable(saved.error));
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
         QCOMPARE(FileTypeOf(link), mode_t(S_IFLNK));
         const DumpLoad load = ReadDumpFile(link, DumpFormat::Binary);
-        QVERIFY2(load.image, qPrintable(load.error.message()));
-        QVERIFY(*load.image == testCard());
+        QVERIFY2(load.ok(), qPrintable(load.message()));
+        QVERIFY(load.value() == testCard());
     }
 
     void fileErrorsNameTheFile()
     {
         const DumpLoad missing = ReadDumpFile("/nonexistent/card.mct", DumpFormat::Mct);
-        QVERIFY(!missing.image);
-        QVERIFY(missing.error.message().startsWith("/nonexistent/card.mct: cannot be read: "));
+        QVERIFY(!missing.ok());
+        QVERIFY(missing.message().startsWith("/nonexistent/card.mct: cannot be read: "));
         const DumpSave unwritable = WriteDumpFile("/nonexistent/card.mct", testCard(), DumpFormat::Mct);
-        QVERIFY(!unwritable.saved);
-        QVERIFY(unwritable.error.startsWith("/nonexistent/card.mct: cannot be written: "));
+        QVERIFY(!unwritable.ok());
+        QVERIFY(unwritable.message().startsWith("/nonexistent/card.mct: cannot be written: "));
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const DumpLoad folder = ReadDumpFile(dir.path(), DumpFormat::Binary);
-        QVERIFY(!folder.image);
-        QVERIFY(folder.error.message().startsWith(dir.path() + ": "));
+        QVERIFY(!folder.ok());
+        QVERIFY(folder.message().startsWith(dir.path() + ": "));
         const QString huge = dir.filePath("huge.bin");
         QFile file(huge);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(64 * 1024 * 1024));
         file.close();
         const DumpLoad refused = ReadDumpFile(huge, DumpFormat::Binary);
-        QVERIFY(!refused.image);
-        QCOMPARE(refused.error.message(), huge + ": 67108864 bytes, more than any dump (at most 1048576)");
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.message(), huge + ": 67108864 bytes, more than any dump (at most 1048576)");
     }
 };
 

@@ -43,8 +43,8 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(QList<QByteArray>, keys);
         const KeyFileLoad load = ParseKeyFile(contents, "keys.dic");
-        QVERIFY2(load.keys, qPrintable(load.error.message()));
-        QCOMPARE(*load.keys, keys);
+        QVERIFY2(load.ok(), qPrintable(load.message()));
+        QCOMPARE(load.value(), keys);
     }
 
     void refuses_data()
@@ -67,8 +67,8 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(QString, message);
         const KeyFileLoad load = ParseKeyFile(contents, "keys.dic");
-        QVERIFY(!load.keys);
-        QCOMPARE(load.error.message(), message);
+        QVERIFY(!load.ok());
+        QCOMPARE(load.message(), message);
     }
 
     void writesWhatItReads()
@@ -77,20 +77,20 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("found.keys");
         const QList<QByteArray> keys = keysOf({"A0A1A2A3A4A5", "00000FFE2488", "FFFFFFFFFFFF"});
-        QCOMPARE(WriteKeyFile(path, keys), QString());
+        QVERIFY(WriteKeyFile(path, keys).ok());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("A0A1A2A3A4A5\n00000FFE2488\nFFFFFFFFFFFF\n"));
         const KeyFileLoad load = ReadKeyFile(path);
-        QVERIFY(load.keys);
-        QCOMPARE(*load.keys, keys);
+        QVERIFY(load.ok());
+        QCOMPARE(load.value(), keys);
     }
 
     void missingFileNamesItself()
     {
         const KeyFileLoad load = ReadKeyFile("/nonexistent/keys.dic");
-        QVERIFY(!load.keys);
-        QVERIFY(load.error.message().startsWith("/nonexistent/keys.dic: cannot be read: "));
+        QVERIFY(!load.ok());
+        QVERIFY(load.message().startsWith("/nonexistent/keys.dic: cannot be read: "));
     }
 
     void unreadableFilesAreRefused()
@@ -98,16 +98,16 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const KeyFileLoad folder = ReadKeyFile(dir.path());
-        QVERIFY(!folder.keys);
-        QVERIFY(folder.error.message().startsWith(dir.path() + ": "));
+        QVERIFY(!folder.ok());
+        QVERIFY(folder.message().startsWith(dir.path() + ": "));
         const QString huge = dir.filePath("huge.dic");
         QFile file(huge);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(8 * 1024 * 1024));
         file.close();
         const KeyFileLoad refused = ReadKeyFile(huge);
-        QVERIFY(!refused.keys);
-        QCOMPARE(refused.error.message(), huge + ": 8388608 bytes, more than a key file may hold (at most 1048576)");
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.message(), huge + ": 8388608 bytes, more than a key file may hold (at most 1048576)");
     }
 
     void specialFilesAreRefused_data()
@@ -119,14 +119,14 @@ private slots:
         ExpectSpecialFileRefused(
             [](const QString &path) {
                 const KeyFileLoad load = ReadKeyFile(path);
-                return load.keys ? QString() : load.error.message();
+                return load.ok() ? QString() : load.message();
             },
-            [](const QString &path) { return WriteKeyFile(path, keysOf({"FFFFFFFFFFFF"})); });
+            [](const QString &path) { return WriteKeyFile(path, keysOf({"FFFFFFFFFFFF"})).message(); });
     }
 
     void unwritableFileSaysWhy()
     {
-        const QString error = WriteKeyFile("/nonexistent/found.keys", keysOf({"FFFFFFFFFFFF"}));
+        const QString error = WriteKeyFile("/nonexistent/found.keys", keysOf({"FFFFFFFFFFFF"})).message();
         QVERIFY(error.startsWith("/nonexistent/found.keys: cannot be written: "));
     }
 

@@ -137,7 +137,7 @@ private slots:
         QVERIFY(dir.isValid());
         templateImage = patternedImage();
         templateFile = file("template.json");
-        QVERIFY(WriteDumpFile(templateFile, *CardImage::FromBytes(templateImage), DumpFormat::Json).saved);
+        QVERIFY(WriteDumpFile(templateFile, *CardImage::FromBytes(templateImage), DumpFormat::Json).ok());
     }
 
     // Twenty cards through the emulator program, each laid on the reader by
@@ -334,8 +334,8 @@ private slots:
         QCOMPARE(run.json().value("cards").toArray()[0].toObject().value("file").toString(), written);
         QCOMPARE(fileLines(taken), QList<QByteArray>{"kept"});
         const DumpLoad load = ReadDumpFile(written, DumpFormat::Mct);
-        QVERIFY(load.image);
-        QCOMPARE(load.image->block(0).left(4), uid);
+        QVERIFY(load.ok());
+        QCOMPARE(load.value().block(0).left(4), uid);
     }
 
     void badLogAndFolderAreRefusedBeforeTheReader_data()

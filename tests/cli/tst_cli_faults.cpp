@@ -94,9 +94,9 @@ private slots:
         QVERIFY2(run.err.contains(".mct.partial") && run.err.contains("left as it was"), run.err.constData());
         QCOMPARE(readFile(path), good);
         const DumpLoad partial = ReadDumpFile(path + ".partial", DumpFormat::Mct);
-        QVERIFY(partial.image);
-        QVERIFY(!partial.image->complete());
-        QCOMPARE(partial.image->keyA(9), QByteArray::fromHex("FFFFFFFFFFFF"));
+        QVERIFY(partial.ok());
+        QVERIFY(!partial.value().complete());
+        QCOMPARE(partial.value().keyA(9), QByteArray::fromHex("FFFFFFFFFFFF"));
     }
 
     // The emulator program stopped with SIGSTOP for longer than a reply may
@@ -202,7 +202,7 @@ private slots:
         QByteArray image = patternedImage();
         setTrailer(image, 1, trailerBytes("A0A1A2A3A4A5"));
         const QString path = file("restore.mct");
-        QVERIFY(WriteDumpFile(path, *CardImage::FromBytes(image), DumpFormat::Mct).saved);
+        QVERIFY(WriteDumpFile(path, *CardImage::FromBytes(image), DumpFormat::Mct).ok());
         CountingEmulator emulator{Card(DefaultUid)};
         QVERIFY(emulator.started());
         // S, G, 40 trailer reads, then blocks 1, 2, 3 (trailer), 4, 5, 6 and

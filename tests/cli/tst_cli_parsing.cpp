@@ -37,7 +37,7 @@ QByteArray fileContents(const QString &path)
 
 CardImage fixtureImage()
 {
-    return *ParseDump(fileContents(fixture("show.mct")), DumpFormat::Mct, "show.mct").image;
+    return ParseDump(fileContents(fixture("show.mct")), DumpFormat::Mct, "show.mct").value();
 }
 
 QString errorsOf(const CliRun &run)
@@ -138,8 +138,8 @@ private slots:
         const CliRun fromStdin = runWithInput({"convert", "-", written}, json);
         QCOMPARE(fromStdin.exitCode, 0);
         const DumpLoad reread = ReadDumpFile(written, DumpFormat::Mct);
-        QVERIFY(reread.image);
-        QCOMPARE(reread.image->bytes(), image.bytes());
+        QVERIFY(reread.ok());
+        QCOMPARE(reread.value().bytes(), image.bytes());
 
         const CliRun through = runWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
         QCOMPARE(through.exitCode, 0);

@@ -178,7 +178,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitStatus);
         const QByteArray uid = QByteArray::fromHex("DEADBEEF");
-        QVERIFY(WriteDumpFile(file("fresh.json"), *CardImage::FromBytes(Card(uid).image()), DumpFormat::Json).saved);
+        QVERIFY(WriteDumpFile(file("fresh.json"), *CardImage::FromBytes(Card(uid).image()), DumpFormat::Json).ok());
         arguments.replaceInStrings("DIR", dir.path());
         for (bool json : {true, false}) {
             Emulator emulator(Card(uid).image());
@@ -310,7 +310,7 @@ private slots:
     {
         QByteArray image = Card(DefaultUid).image();
         setTrailer(image, 5, trailerBytes("FFFFFFFFFFFF", "7F0788", "000000000000"));
-        QVERIFY(WriteDumpFile(file("unread-key-b.bin"), *CardImage::FromBytes(image), DumpFormat::Binary).saved);
+        QVERIFY(WriteDumpFile(file("unread-key-b.bin"), *CardImage::FromBytes(image), DumpFormat::Binary).ok());
         Emulator emulator;
         QVERIFY(emulator.started());
         const QByteArray before = emulator.server().block(23);
@@ -361,12 +361,12 @@ private slots:
         QCOMPARE(document.value("problems").toArray().size(), 2);
 
         const DumpLoad load = ReadDumpFile(file("mixed.mct"), DumpFormat::Mct);
-        QVERIFY2(load.image, qPrintable(load.error.message()));
+        QVERIFY2(load.ok(), qPrintable(load.message()));
         CardImage expected = *CardImage::FromBytes(image);
         for (int sector : {20, 33})
             for (int b = 0; b < BlocksInSector(sector); ++b)
                 expected.forgetBlock(BlockAddress(sector, b));
-        QCOMPARE(*load.image, expected);
+        QCOMPARE(load.value(), expected);
     }
 
     void rawDumpOfAnIncompleteCardSaysWhatIsLost()
@@ -406,7 +406,7 @@ private slots:
         CardImage file0 = *CardImage::FromBytes(keyedImage());
         file0.setBytes(TrailerBlock(1), CardImage::AccessOffset, QByteArray::fromHex("AD8522"));
         file0.forget(TrailerBlock(2), 0, CardImage::KeySize);
-        QVERIFY(WriteDumpFile(file("harmful.mct"), file0, DumpFormat::Mct).saved);
+        QVERIFY(WriteDumpFile(file("harmful.mct"), file0, DumpFormat::Mct).ok());
 
         Emulator emulator;
         QVERIFY(emulator.started());
@@ -428,7 +428,7 @@ private slots:
 
     void dryRunSendsNothing()
     {
-        QVERIFY(WriteDumpFile(file("plan.mct"), *CardImage::FromBytes(keyedImage()), DumpFormat::Mct).saved);
+        QVERIFY(WriteDumpFile(file("plan.mct"), *CardImage::FromBytes(keyedImage()), DumpFormat::Mct).ok());
         Emulator emulator;
         QVERIFY(emulator.started());
         const QByteArray before = emulator.server().card().image();
@@ -467,13 +467,13 @@ private slots:
     void diffAndConvertAcrossFormats()
     {
         const CardImage image = *CardImage::FromBytes(keyedImage());
-        QVERIFY(WriteDumpFile(file("one.json"), image, DumpFormat::Json).saved);
+        QVERIFY(WriteDumpFile(file("one.json"), image, DumpFormat::Json).ok());
         QCOMPARE(cli({"convert", file("one.json"), file("one.eml")}).exitCode, 0);
         QCOMPARE(jsonRun({"diff", file("one.json"), file("one.eml")}, 0).value("identical").toBool(), true);
 
         CardImage changed = image;
         changed.setBytes(9, 3, QByteArray(1, '\x77'));
-        QVERIFY(WriteDumpFile(file("two.mct"), changed, DumpFormat::Mct).saved);
+        QVERIFY(WriteDumpFile(file("two.mct"), changed, DumpFormat::Mct).ok());
         const QJsonObject diff = jsonRun({"diff", file("one.eml"), file("two.mct")}, 1);
         const QJsonArray sectors = diff.value("differingSectors").toArray();
         QCOMPARE(sectors.size(), 1);
@@ -501,8 +501,8 @@ private slots:
         part.setBytes(9, 3, QByteArray(1, '\x77'));
         const QString wholePath = file("whole.mct");
         const QString partPath = file("part.mct");
-        QVERIFY(WriteDumpFile(wholePath, whole, DumpFormat::Mct).saved);
-        QVERIFY(WriteDumpFile(partPath, part, DumpFormat::Mct).saved);
+        QVERIFY(WriteDumpFile(wholePath, whole, DumpFormat::Mct).ok());
+        QVERIFY(WriteDumpFile(partPath, part, DumpFormat::Mct).ok());
         const QString first = wholeFirst ? wholePath : partPath;
         const QString second = wholeFirst ? partPath : wholePath;
 

@@ -91,12 +91,12 @@ class CliShowTest : public QObject {
     QString variant(const QString &name, const std::function<void(CardImage &)> &change)
     {
         const DumpLoad load = ReadDumpFile(fixture("show.mct"), DumpFormat::Mct);
-        if (!load.image)
+        if (!load.ok())
             return {};
-        CardImage image = *load.image;
+        CardImage image = load.value();
         change(image);
         const auto format = DumpFormatOfPath(name);
-        return format && WriteDumpFile(file(name), image, *format).saved ? file(name) : QString();
+        return format && WriteDumpFile(file(name), image, *format).ok() ? file(name) : QString();
     }
 
 private slots:

@@ -163,7 +163,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(bool, trailer);
         QFETCH(QString, refusal);
-        QCOMPARE(WriteBlockRefusal(key, data, trailer).value_or(QString()), refusal);
+        QCOMPARE(CheckWriteBlockFields(key, data, trailer).message(), refusal);
     }
 
     void writeKeyRefusal_data()
@@ -187,7 +187,7 @@ private slots:
         QFETCH(QByteArray, newKey);
         QFETCH(QByteArray, tail);
         QFETCH(QString, refusal);
-        QCOMPARE(WriteKeyRefusal(key, newKey, tail).value_or(QString()), refusal);
+        QCOMPARE(CheckWriteKeyFields(key, newKey, tail).message(), refusal);
     }
 
     void readSector_data()

@@ -1,9 +1,38 @@
 #include "link/Frame.h"
-#include "protocol/RefusalText.h"
+#include "protocol/Commands.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
+
+namespace {
+
+// The replies whose judges can refuse them.
+enum class ReplyKind { SerialNumber, CardId, ReadBlock, WriteBlock, WriteTrailer, ReadSector, ReadSectorRun };
+
+// The judge's words on the reply; empty when it accepts it.
+QString refusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent = {}, const QString &subject = {})
+{
+    switch (kind) {
+    case ReplyKind::SerialNumber:
+        return JudgeSerialNumber(reply).message();
+    case ReplyKind::CardId:
+        return JudgeCardId(reply).message();
+    case ReplyKind::ReadBlock:
+        return JudgeReadBlock(reply, subject).message();
+    case ReplyKind::WriteBlock:
+        return JudgeWriteBlock(reply, sent, subject).message();
+    case ReplyKind::WriteTrailer:
+        return JudgeWriteTrailer(reply, sent, subject).message();
+    case ReplyKind::ReadSector:
+        return JudgeReadSector(reply, subject).message();
+    case ReplyKind::ReadSectorRun:
+        return JudgeReadSectorRun(reply, subject).message();
+    }
+    return {};
+}
+
+} // namespace
 
 // A refused reply's cause in words: what the judge found beside what it wanted.
 class TestRefusalText : public QObject {
@@ -52,32 +81,33 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QByteArray, sent);
         QFETCH(QStringList, parts);
-        const QString text = RefusalText(ReplyKind(kind), reply, sent);
+        const QString text = refusalText(ReplyKind(kind), reply, sent);
         for (const QString &part : parts)
             QVERIFY2(text.contains(part), qPrintable(text));
     }
 
     void subjectNamesWhatTheCommandWasFor()
     {
-        QCOMPARE(RefusalText(ReplyKind::ReadBlock, replyWith("H02"), {}, QStringLiteral("for block 8")),
+        QCOMPARE(refusalText(ReplyKind::ReadBlock, replyWith("H02"), {}, QStringLiteral("for block 8")),
                  QStringLiteral("The reader refused H60 for block 8 with status 02."));
+        QCOMPARE(refusalText(ReplyKind::ReadBlock, failedExchange("H00"), {}, QStringLiteral("for block 8")),
+                 QStringLiteral("No reply to H60 for block 8."));
     }
 
-    // Nothing to say for an accepted reply; a failed exchange is the link's to tell.
-    void acceptedRepliesAndFailedExchangesHaveNoRefusal_data()
+    // Nothing to say for an accepted reply.
+    void acceptedRepliesHaveNoRefusal_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<Reply>("reply");
         QTest::newRow("serial number accepted") << int(ReplyKind::SerialNumber) << replyWith("S12345678");
         QTest::newRow("read block accepted") << int(ReplyKind::ReadBlock) << replyWith("H00" + QByteArray(32, '0'));
-        QTest::newRow("exchange failed") << int(ReplyKind::ReadBlock) << failedExchange("H01");
     }
 
-    void acceptedRepliesAndFailedExchangesHaveNoRefusal()
+    void acceptedRepliesHaveNoRefusal()
     {
         QFETCH(int, kind);
         QFETCH(Reply, reply);
-        QCOMPARE(RefusalText(ReplyKind(kind), reply), QString());
+        QCOMPARE(refusalText(ReplyKind(kind), reply), QString());
     }
 };
 

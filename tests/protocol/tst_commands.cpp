@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(Refusal)
+Q_DECLARE_METATYPE(Verdict)
 
 namespace {
 
@@ -49,191 +49,191 @@ private slots:
     void serialNumber_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<Verdict>("refusal");
         QTest::addColumn<QByteArray>("serial");
-        QTest::newRow("13 bytes") << replyWith("S12345678") << Refusal::None << QByteArray("12345678");
-        QTest::newRow("13 bytes of anything") << replyWith("S#$%^&*()") << Refusal::None << QByteArray("#$%^&*()");
-        QTest::newRow("12 bytes") << replyWith("S1234567") << Refusal::Length << QByteArray();
-        QTest::newRow("14 bytes") << replyWith("S123456789") << Refusal::Length << QByteArray();
-        QTest::newRow("failed exchange") << failedExchange("S12345678") << Refusal::Exchange << QByteArray();
+        QTest::newRow("13 bytes") << replyWith("S12345678") << Verdict() << QByteArray("12345678");
+        QTest::newRow("13 bytes of anything") << replyWith("S#$%^&*()") << Verdict() << QByteArray("#$%^&*()");
+        QTest::newRow("12 bytes") << replyWith("S1234567") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("14 bytes") << replyWith("S123456789") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("failed exchange") << failedExchange("S12345678") << Verdict(FailureKind::Exchange) << QByteArray();
     }
     void serialNumber()
     {
         QFETCH(Reply, reply);
-        QFETCH(Refusal, refusal);
+        QFETCH(Verdict, refusal);
         QFETCH(QByteArray, serial);
         const auto judged = JudgeSerialNumber(reply);
-        QCOMPARE(judged.refusal, refusal);
-        QCOMPARE(judged.fields, serial);
+        QCOMPARE(VerdictOf(judged), refusal);
+        QCOMPARE(judged.valueOr({}), serial);
     }
 
     void version_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<Verdict>("refusal");
         QTest::addColumn<QByteArray>("version");
-        QTest::newRow("21 bytes") << replyWith("VKAVREL-M1 V1.50 ") << Refusal::None
+        QTest::newRow("21 bytes") << replyWith("VKAVREL-M1 V1.50 ") << Verdict()
                                   << QByteArray("KAVREL-M1 V1.50 ");
-        QTest::newRow("longer") << replyWith("V0123456789ABCDEFGHIJ") << Refusal::None
+        QTest::newRow("longer") << replyWith("V0123456789ABCDEFGHIJ") << Verdict()
                                 << QByteArray("0123456789ABCDEF");
-        QTest::newRow("short, runs to the end") << replyWith("V1.5") << Refusal::None
+        QTest::newRow("short, runs to the end") << replyWith("V1.5") << Verdict()
                                                 << QByteArray("1.5" + ReplyFrame("V1.5").right(3));
-        QTest::newRow("failed exchange") << failedExchange("V1.5") << Refusal::Exchange << QByteArray();
+        QTest::newRow("failed exchange") << failedExchange("V1.5") << Verdict(FailureKind::Exchange) << QByteArray();
     }
     void version()
     {
         QFETCH(Reply, reply);
-        QFETCH(Refusal, refusal);
+        QFETCH(Verdict, refusal);
         QFETCH(QByteArray, version);
         const auto judged = JudgeVersion(reply);
-        QCOMPARE(judged.refusal, refusal);
-        QCOMPARE(judged.fields, version);
+        QCOMPARE(VerdictOf(judged), refusal);
+        QCOMPARE(judged.valueOr({}), version);
     }
 
     void cardId_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<Verdict>("refusal");
         QTest::addColumn<QByteArray>("id");
-        QTest::newRow("15 bytes, status 00") << replyWith("G00A1B2C3D4") << Refusal::None << QByteArray("A1B2C3D4");
-        QTest::newRow("not checked for hex") << replyWith("G00zz..!!??") << Refusal::None << QByteArray("zz..!!??");
-        QTest::newRow("status 01") << replyWith("G01A1B2C3D4") << Refusal::Status << QByteArray();
-        QTest::newRow("no card ID") << replyWith("G00") << Refusal::Length << QByteArray();
-        QTest::newRow("13 bytes") << replyWith("G00A1B2C3") << Refusal::Length << QByteArray();
-        QTest::newRow("16 bytes") << replyWith("G00A1B2C3D4E") << Refusal::Length << QByteArray();
-        QTest::newRow("failed exchange") << failedExchange("G00A1B2C3D4") << Refusal::Exchange << QByteArray();
+        QTest::newRow("15 bytes, status 00") << replyWith("G00A1B2C3D4") << Verdict() << QByteArray("A1B2C3D4");
+        QTest::newRow("not checked for hex") << replyWith("G00zz..!!??") << Verdict() << QByteArray("zz..!!??");
+        QTest::newRow("status 01") << replyWith("G01A1B2C3D4") << Verdict(FailureKind::Status) << QByteArray();
+        QTest::newRow("no card ID") << replyWith("G00") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("13 bytes") << replyWith("G00A1B2C3") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("16 bytes") << replyWith("G00A1B2C3D4E") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("failed exchange") << failedExchange("G00A1B2C3D4") << Verdict(FailureKind::Exchange) << QByteArray();
     }
     void cardId()
     {
         QFETCH(Reply, reply);
-        QFETCH(Refusal, refusal);
+        QFETCH(Verdict, refusal);
         QFETCH(QByteArray, id);
         const auto judged = JudgeCardId(reply);
-        QCOMPARE(judged.refusal, refusal);
-        QCOMPARE(judged.fields, id);
+        QCOMPARE(VerdictOf(judged), refusal);
+        QCOMPARE(judged.valueOr({}), id);
     }
 
     void readBlock_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<Verdict>("refusal");
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("39 bytes, status 00") << replyWith("H00" + Data) << Refusal::None << Data;
-        QTest::newRow("another command's letter at position 2") << replyWith("G00" + Data) << Refusal::OutOfStep << QByteArray();
-        QTest::newRow("status 03") << replyWith("H03" + Data) << Refusal::Status << QByteArray();
-        QTest::newRow("38 bytes") << replyWith("H00" + Data.left(31)) << Refusal::Length << QByteArray();
-        QTest::newRow("40 bytes") << replyWith("H00" + Data + "0") << Refusal::Length << QByteArray();
-        QTest::newRow("failed exchange") << failedExchange("H00" + Data) << Refusal::Exchange << QByteArray();
+        QTest::newRow("39 bytes, status 00") << replyWith("H00" + Data) << Verdict() << Data;
+        QTest::newRow("another command's letter at position 2") << replyWith("G00" + Data) << Verdict(FailureKind::OutOfStep) << QByteArray();
+        QTest::newRow("status 03") << replyWith("H03" + Data) << Verdict(FailureKind::Status) << QByteArray();
+        QTest::newRow("38 bytes") << replyWith("H00" + Data.left(31)) << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("40 bytes") << replyWith("H00" + Data + "0") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("failed exchange") << failedExchange("H00" + Data) << Verdict(FailureKind::Exchange) << QByteArray();
     }
     void readBlock()
     {
         QFETCH(Reply, reply);
-        QFETCH(Refusal, refusal);
+        QFETCH(Verdict, refusal);
         QFETCH(QByteArray, data);
         const auto judged = JudgeReadBlock(reply);
-        QCOMPARE(judged.refusal, refusal);
-        QCOMPARE(judged.fields, data);
+        QCOMPARE(VerdictOf(judged), refusal);
+        QCOMPARE(judged.valueOr({}), data);
     }
 
     void writeBlock_data()
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QByteArray>("sent");
-        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<Verdict>("refusal");
         QByteArray oneOff = Data;
         oneOff[31] = '6';
         const QByteArray hexData = "0A0B0C0D0E0F0A0B0C0D0E0F0A0B0C0D";
-        QTest::newRow("echo equal") << replyWith("I00" + Data) << Data << Refusal::None;
-        QTest::newRow("echo differs in one character") << replyWith("I00" + oneOff) << Data << Refusal::Echo;
-        QTest::newRow("echo in lower case") << replyWith("I00" + hexData.toLower()) << hexData << Refusal::Echo;
-        QTest::newRow("short data never matches") << replyWith("I00" + Data) << Data.left(30) << Refusal::Echo;
-        QTest::newRow("status before echo") << replyWith("I04" + oneOff) << Data << Refusal::Status;
-        QTest::newRow("38 bytes") << replyWith("I00" + Data.left(31)) << Data << Refusal::Length;
-        QTest::newRow("failed exchange") << failedExchange("I00" + Data) << Data << Refusal::Exchange;
+        QTest::newRow("echo equal") << replyWith("I00" + Data) << Data << Verdict();
+        QTest::newRow("echo differs in one character") << replyWith("I00" + oneOff) << Data << Verdict(FailureKind::Echo);
+        QTest::newRow("echo in lower case") << replyWith("I00" + hexData.toLower()) << hexData << Verdict(FailureKind::Echo);
+        QTest::newRow("short data never matches") << replyWith("I00" + Data) << Data.left(30) << Verdict(FailureKind::Echo);
+        QTest::newRow("status before echo") << replyWith("I04" + oneOff) << Data << Verdict(FailureKind::Status);
+        QTest::newRow("38 bytes") << replyWith("I00" + Data.left(31)) << Data << Verdict(FailureKind::Length);
+        QTest::newRow("failed exchange") << failedExchange("I00" + Data) << Data << Verdict(FailureKind::Exchange);
     }
     void writeBlock()
     {
         QFETCH(Reply, reply);
         QFETCH(QByteArray, sent);
-        QFETCH(Refusal, refusal);
-        QCOMPARE(JudgeWriteBlock(reply, sent).refusal, refusal);
+        QFETCH(Verdict, refusal);
+        QCOMPARE(VerdictOf(JudgeWriteBlock(reply, sent)), refusal);
     }
 
     void writeTrailer_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Refusal>("refusal");
-        QTest::newRow("tail echoed, key A as zeros") << replyWith("I00000000000000" + Tail) << Refusal::None;
-        QTest::newRow("positions 5-16 not looked at") << replyWith("I00zzzzzzzzzzzz" + Tail) << Refusal::None;
-        QTest::newRow("tail in lower case") << replyWith("I00000000000000" + Tail.toLower()) << Refusal::Echo;
-        QTest::newRow("other access bytes") << replyWith("I00000000000000FF078069FFFFFFFFFFFF") << Refusal::Echo;
-        QTest::newRow("status 02") << replyWith("I02000000000000" + Tail) << Refusal::Status;
-        QTest::newRow("40 bytes") << replyWith("I000000000000000" + Tail) << Refusal::Length;
-        QTest::newRow("failed exchange") << failedExchange("I00000000000000" + Tail) << Refusal::Exchange;
+        QTest::addColumn<Verdict>("refusal");
+        QTest::newRow("tail echoed, key A as zeros") << replyWith("I00000000000000" + Tail) << Verdict();
+        QTest::newRow("positions 5-16 not looked at") << replyWith("I00zzzzzzzzzzzz" + Tail) << Verdict();
+        QTest::newRow("tail in lower case") << replyWith("I00000000000000" + Tail.toLower()) << Verdict(FailureKind::Echo);
+        QTest::newRow("other access bytes") << replyWith("I00000000000000FF078069FFFFFFFFFFFF") << Verdict(FailureKind::Echo);
+        QTest::newRow("status 02") << replyWith("I02000000000000" + Tail) << Verdict(FailureKind::Status);
+        QTest::newRow("40 bytes") << replyWith("I000000000000000" + Tail) << Verdict(FailureKind::Length);
+        QTest::newRow("failed exchange") << failedExchange("I00000000000000" + Tail) << Verdict(FailureKind::Exchange);
     }
     void writeTrailer()
     {
         QFETCH(Reply, reply);
-        QFETCH(Refusal, refusal);
+        QFETCH(Verdict, refusal);
         const auto judged = JudgeWriteTrailer(reply, Tail);
-        QCOMPARE(judged.refusal, refusal);
-        if (refusal == Refusal::None)
-            QCOMPARE(judged.fields, Tail);
+        QCOMPARE(VerdictOf(judged), refusal);
+        if (refusal == Verdict())
+            QCOMPARE(judged.valueOr({}), Tail);
     }
 
     void readSector_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<Verdict>("refusal");
         QTest::addColumn<int>("blockCount");
-        QTest::newRow("103 bytes") << replyWith("N00" + blocks(3)) << Refusal::None << 3;
-        QTest::newRow("487 bytes") << replyWith("N00" + blocks(15)) << Refusal::None << 15;
-        QTest::newRow("103 bytes, status 03") << replyWith("N03" + blocks(3)) << Refusal::Status << 0;
-        QTest::newRow("487 bytes, status 01") << replyWith("N01" + blocks(15)) << Refusal::Status << 0;
-        QTest::newRow("102 bytes") << replyWith("N00" + blocks(3).left(95)) << Refusal::Length << 0;
-        QTest::newRow("104 bytes") << replyWith("N00" + blocks(3) + "0") << Refusal::Length << 0;
-        QTest::newRow("486 bytes") << replyWith("N00" + blocks(15).left(479)) << Refusal::Length << 0;
-        QTest::newRow("488 bytes") << replyWith("N00" + blocks(15) + "0") << Refusal::Length << 0;
-        QTest::newRow("failed exchange") << failedExchange("N00" + blocks(3)) << Refusal::Exchange << 0;
+        QTest::newRow("103 bytes") << replyWith("N00" + blocks(3)) << Verdict() << 3;
+        QTest::newRow("487 bytes") << replyWith("N00" + blocks(15)) << Verdict() << 15;
+        QTest::newRow("103 bytes, status 03") << replyWith("N03" + blocks(3)) << Verdict(FailureKind::Status) << 0;
+        QTest::newRow("487 bytes, status 01") << replyWith("N01" + blocks(15)) << Verdict(FailureKind::Status) << 0;
+        QTest::newRow("102 bytes") << replyWith("N00" + blocks(3).left(95)) << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("104 bytes") << replyWith("N00" + blocks(3) + "0") << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("486 bytes") << replyWith("N00" + blocks(15).left(479)) << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("488 bytes") << replyWith("N00" + blocks(15) + "0") << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("failed exchange") << failedExchange("N00" + blocks(3)) << Verdict(FailureKind::Exchange) << 0;
     }
     void readSector()
     {
         QFETCH(Reply, reply);
-        QFETCH(Refusal, refusal);
+        QFETCH(Verdict, refusal);
         QFETCH(int, blockCount);
         const auto judged = JudgeReadSector(reply);
-        QCOMPARE(judged.refusal, refusal);
-        QCOMPARE(judged.fields.size(), blockCount);
+        QCOMPARE(VerdictOf(judged), refusal);
+        QCOMPARE(judged.valueOr({}).size(), blockCount);
         for (int i = 0; i < blockCount; ++i)
-            QCOMPARE(judged.fields[i], block(i));
+            QCOMPARE(judged.valueOr({})[i], block(i));
     }
 
     void readSectorRun_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<Verdict>("refusal");
         QTest::addColumn<int>("sectorCount");
-        QTest::newRow("103 bytes") << replyWith("O00" + blocks(3)) << Refusal::None << 1;
-        QTest::newRow("199 bytes") << replyWith("O00" + blocks(6)) << Refusal::None << 2;
-        QTest::newRow("967 bytes") << replyWith("O00" + blocks(30)) << Refusal::None << 10;
-        QTest::newRow("7 bytes, status 00") << replyWith("O00") << Refusal::Length << 0;
-        QTest::newRow("55 bytes") << replyWith("O00" + blocks(3).left(48)) << Refusal::Length << 0;
-        QTest::newRow("102 bytes") << replyWith("O00" + blocks(3).left(95)) << Refusal::Length << 0;
-        QTest::newRow("104 bytes") << replyWith("O00" + blocks(3) + "0") << Refusal::Length << 0;
-        QTest::newRow("200 bytes") << replyWith("O00" + blocks(6) + "0") << Refusal::Length << 0;
-        QTest::newRow("199 bytes, status 05") << replyWith("O05" + blocks(6)) << Refusal::Status << 0;
-        QTest::newRow("failed exchange") << failedExchange("O00" + blocks(3)) << Refusal::Exchange << 0;
+        QTest::newRow("103 bytes") << replyWith("O00" + blocks(3)) << Verdict() << 1;
+        QTest::newRow("199 bytes") << replyWith("O00" + blocks(6)) << Verdict() << 2;
+        QTest::newRow("967 bytes") << replyWith("O00" + blocks(30)) << Verdict() << 10;
+        QTest::newRow("7 bytes, status 00") << replyWith("O00") << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("55 bytes") << replyWith("O00" + blocks(3).left(48)) << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("102 bytes") << replyWith("O00" + blocks(3).left(95)) << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("104 bytes") << replyWith("O00" + blocks(3) + "0") << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("200 bytes") << replyWith("O00" + blocks(6) + "0") << Verdict(FailureKind::Length) << 0;
+        QTest::newRow("199 bytes, status 05") << replyWith("O05" + blocks(6)) << Verdict(FailureKind::Status) << 0;
+        QTest::newRow("failed exchange") << failedExchange("O00" + blocks(3)) << Verdict(FailureKind::Exchange) << 0;
     }
     void readSectorRun()
     {
         QFETCH(Reply, reply);
-        QFETCH(Refusal, refusal);
+        QFETCH(Verdict, refusal);
         QFETCH(int, sectorCount);
         const auto judged = JudgeReadSectorRun(reply);
-        QCOMPARE(judged.refusal, refusal);
-        QCOMPARE(judged.fields.size(), sectorCount);
+        QCOMPARE(VerdictOf(judged), refusal);
+        QCOMPARE(judged.valueOr({}).size(), sectorCount);
         for (int i = 0; i < sectorCount; ++i)
-            QCOMPARE(judged.fields[i], (QList<QByteArray>{block(3 * i), block(3 * i + 1), block(3 * i + 2)}));
+            QCOMPARE(judged.valueOr({})[i], (QList<QByteArray>{block(3 * i), block(3 * i + 1), block(3 * i + 2)}));
     }
 
     // A complete reply whose letter is another command's answers an earlier
@@ -260,18 +260,18 @@ private slots:
         const Reply foreign = replyWith(other + rest);
         const auto judge = [&](const Reply &reply) {
             switch (letter) {
-            case 'S': return JudgeSerialNumber(reply).refusal;
-            case 'V': return JudgeVersion(reply).refusal;
-            case 'G': return JudgeCardId(reply).refusal;
-            case 'H': return JudgeReadBlock(reply).refusal;
-            case 'I': return JudgeWriteBlock(reply, Data).refusal;
-            case 'N': return JudgeReadSector(reply).refusal;
-            default: return JudgeReadSectorRun(reply).refusal;
+            case 'S': return VerdictOf(JudgeSerialNumber(reply));
+            case 'V': return VerdictOf(JudgeVersion(reply));
+            case 'G': return VerdictOf(JudgeCardId(reply));
+            case 'H': return VerdictOf(JudgeReadBlock(reply));
+            case 'I': return VerdictOf(JudgeWriteBlock(reply, Data));
+            case 'N': return VerdictOf(JudgeReadSector(reply));
+            default: return VerdictOf(JudgeReadSectorRun(reply));
             }
         };
-        QCOMPARE(judge(own), Refusal::None);
-        QCOMPARE(judge(foreign), Refusal::OutOfStep);
-        QCOMPARE(JudgeWriteTrailer(replyWith("H00" + Key + Tail), Tail).refusal, Refusal::OutOfStep);
+        QCOMPARE(judge(own), Verdict());
+        QCOMPARE(judge(foreign), Verdict(FailureKind::OutOfStep));
+        QCOMPARE(VerdictOf(JudgeWriteTrailer(replyWith("H00" + Key + Tail), Tail)), Verdict(FailureKind::OutOfStep));
     }
 
     // The card reads key A back as zeros, and key B too where the new access
@@ -292,7 +292,7 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(QByteArray, echoed);
         QFETCH(bool, accepted);
-        QCOMPARE(JudgeWriteTrailer(replyWith("I00" + QByteArray(12, '0') + echoed), sent).accepted(), accepted);
+        QCOMPARE(JudgeWriteTrailer(replyWith("I00" + QByteArray(12, '0') + echoed), sent).ok(), accepted);
     }
 
     void addressText_data()

@@ -23,7 +23,7 @@ private slots:
     {
         QFETCH(QByteArray, key);
         QFETCH(bool, refused);
-        QCOMPARE(KeyRefusal(key).has_value(), refused);
+        QCOMPARE(CheckKey(key).ok(), !refused);
     }
 
     void blockData_data()
@@ -56,7 +56,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(bool, block0);
         QFETCH(bool, refused);
-        QCOMPARE(BlockDataRefusal(block, data, {block0, false}).has_value(), refused);
+        QCOMPARE(CheckBlockData(block, data, {block0, false}).ok(), !refused);
     }
 
     void trailerTails_data()
@@ -71,7 +71,7 @@ private slots:
     {
         QFETCH(QByteArray, tail);
         QFETCH(bool, refused);
-        QCOMPARE(TrailerTailRefusal(tail).has_value(), refused);
+        QCOMPARE(CheckTrailerTail(tail).ok(), !refused);
     }
 
     // One rule for every path that writes a trailer: write, set-key --tail.
@@ -108,10 +108,10 @@ private slots:
         QFETCH(QByteArray, access);
         QFETCH(bool, allowPermanent);
         QFETCH(QString, refusal);
-        QCOMPARE(TrailerAccessRefusal(access, allowPermanent).value_or(QString()), refusal);
-        QCOMPARE(TrailerTailRefusal(access + "69FFFFFFFFFFFF", allowPermanent).value_or(QString()), refusal);
-        QCOMPARE(BlockDataRefusal(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", {false, allowPermanent})
-                     .value_or(QString()),
+        QCOMPARE(CheckTrailerAccess(access, allowPermanent).message(), refusal);
+        QCOMPARE(CheckTrailerTail(access + "69FFFFFFFFFFFF", allowPermanent).message(), refusal);
+        QCOMPARE(CheckBlockData(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", {false, allowPermanent})
+                     .message(),
                  refusal);
     }
 
@@ -133,7 +133,7 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, count);
         QFETCH(bool, refused);
-        QCOMPARE(SectorRunRefusal(first, count).has_value(), refused);
+        QCOMPARE(CheckSectorRun(first, count).ok(), !refused);
     }
 };
 

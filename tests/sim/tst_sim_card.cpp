@@ -285,17 +285,18 @@ private slots:
         QCOMPARE(card.writeBlock(FreshKey, 255, trailer("A0A1A2A3A4A5", "FF0780")).outcome, Card::Outcome::Done);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
-        QString error;
-        QVERIFY2(SaveCardFile(path, card, &error), qPrintable(error));
+        const Check savedFile = SaveCardFile(path, card);
+        QVERIFY2(savedFile.ok(), qPrintable(savedFile.message()));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const DumpLoad parsed = ParseDump(file.readAll(), format, path);
-        QVERIFY2(parsed.image, qPrintable(parsed.error.message()));
-        QCOMPARE(parsed.image->bytes(), card.image());
-        const auto dump = ReadCardFile(path, &error);
-        QVERIFY2(dump, qPrintable(error));
+        QVERIFY2(parsed.ok(), qPrintable(parsed.message()));
+        QCOMPARE(parsed.value().bytes(), card.image());
+        const DumpLoad dumpLoad = ReadCardFile(path);
+        QVERIFY2(dumpLoad.ok(), qPrintable(dumpLoad.message()));
+        const CardImage &dump = dumpLoad.value();
         // Another UID shows that nothing of the file was taken from a fresh card.
-        const Card loaded(*dump, QByteArray::fromHex("0BADCAFE"));
+        const Card loaded(dump, QByteArray::fromHex("0BADCAFE"));
         QCOMPARE(loaded.image(), card.image());
         QCOMPARE(loaded.readBlock(NewKey, 252).outcome, Card::Outcome::Done);
         QCOMPARE(loaded.readBlock(FreshKey, 4).bytes, Data);
@@ -334,10 +335,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = written(dir, name, contents);
         QVERIFY(!path.isEmpty());
-        QString error;
-        const auto dump = ReadCardFile(path, &error);
-        QVERIFY2(dump, qPrintable(error));
-        const Card card(*dump, Uid);
+        const DumpLoad dumpLoad = ReadCardFile(path);
+        QVERIFY2(dumpLoad.ok(), qPrintable(dumpLoad.message()));
+        const CardImage &dump = dumpLoad.value();
+        const Card card(dump, Uid);
         const QByteArray freshBlock0 = QByteArray::fromHex("CAFE0102" "37" "180200" "0000000000000000");
         for (int block = 0; block < BlockCount; ++block) {
             const QByteArray fresh = block == 0       ? freshBlock0
@@ -382,8 +383,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = written(dir, name, contents);
         QVERIFY(!path.isEmpty());
-        QString error;
-        QVERIFY(!ReadCardFile(path, &error));
+        const QString error = ReadCardFile(path).message();
         QVERIFY2(error.startsWith(path), qPrintable(error));
         for (const QString &words : mentions)
             QVERIFY2(error.contains(words), qPrintable(error));
@@ -408,16 +408,16 @@ private slots:
     void missingFiles()
     {
         QTemporaryDir dir;
-        QString error;
         // Not there at all: the name is not the trouble.
         const QString missing = dir.filePath(QStringLiteral("none.img"));
-        QVERIFY(!ReadCardFile(missing, &error));
-        QVERIFY2(error.contains(missing), qPrintable(error));
-        QVERIFY(!error.contains(QStringLiteral("does not end in")));
-        error.clear();
+        const DumpLoad load = ReadCardFile(missing);
+        QVERIFY(!load.ok());
+        QVERIFY2(load.message().contains(missing), qPrintable(load.message()));
+        QVERIFY(!load.message().contains(QStringLiteral("does not end in")));
         const QString unwritable = dir.filePath(QStringLiteral("no/such/dir/card.img"));
-        QVERIFY(!SaveCardFile(unwritable, Card(Uid), &error));
-        QVERIFY2(error.contains(unwritable), qPrintable(error));
+        const Check saved = SaveCardFile(unwritable, Card(Uid));
+        QVERIFY(!saved.ok());
+        QVERIFY2(saved.message().contains(unwritable), qPrintable(saved.message()));
     }
 };
 

@@ -28,12 +28,12 @@ const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
 bool serialNumberAnswered(ReaderLink &link)
 {
-    return JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).accepted();
+    return JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).ok();
 }
 
 bool cardInField(ReaderLink &link)
 {
-    return JudgeCardId(ExchangeOnLink(link, CardIdBody())).accepted();
+    return JudgeCardId(ExchangeOnLink(link, CardIdBody())).ok();
 }
 
 QByteArray localPath(const QString &path)
@@ -207,22 +207,22 @@ private slots:
         const QString image = dir.filePath(QStringLiteral("card.img"));
         const QString linkPath = dir.filePath(QStringLiteral("card.link"));
         QFile::remove(linkPath);
-        QString error;
-        QVERIFY(SaveCardFile(image, Card(QByteArray::fromHex("0BADCAFE")), &error));
+        QVERIFY(SaveCardFile(image, Card(QByteArray::fromHex("0BADCAFE"))).ok());
         QVERIFY(QFile::link(image, linkPath));
         QProcess process;
         QVERIFY(!start(process, {"--card", linkPath, "--save", linkPath, "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).ok());
         link.close();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(fileType(linkPath), mode_t(S_IFLNK));
-        const auto saved = ReadCardFile(image, &error);
-        QVERIFY2(saved, qPrintable(error));
-        QCOMPARE(saved->block(4), QByteArray::fromHex(Data));
-        QCOMPARE(saved->block(0).left(4), QByteArray::fromHex("0BADCAFE"));
+        const DumpLoad savedLoad = ReadCardFile(image);
+        QVERIFY2(savedLoad.ok(), qPrintable(savedLoad.message()));
+        const CardImage &saved = savedLoad.value();
+        QCOMPARE(saved.block(4), QByteArray::fromHex(Data));
+        QCOMPARE(saved.block(0).left(4), QByteArray::fromHex("0BADCAFE"));
     }
 
     void cardImageThatIsNotARegularFileIsRefused_data()
@@ -296,20 +296,20 @@ private slots:
         QProcess process;
         QVERIFY(!start(process, {"--save", image, "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).ok());
         const QByteArray other = "FFEEDDCCBBAA99887766554433221100";
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, other)), other).accepted());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, other)), other).ok());
         // A refused write changes nothing and saves nothing new.
-        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody("A0A1A2A3A4A5", 5, Data)), Data).accepted());
+        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody("A0A1A2A3A4A5", 5, Data)), Data).ok());
         link.close();
         process.kill();
         QVERIFY(process.waitForFinished(10000));
-        QString error;
-        const auto saved = ReadCardFile(image, &error);
-        QVERIFY2(saved, qPrintable(error));
-        QCOMPARE(saved->block(4), QByteArray::fromHex(Data));
-        QCOMPARE(saved->block(200), QByteArray::fromHex(other));
-        QCOMPARE(saved->block(5), QByteArray(16, '\0'));
+        const DumpLoad savedLoad = ReadCardFile(image);
+        QVERIFY2(savedLoad.ok(), qPrintable(savedLoad.message()));
+        const CardImage &saved = savedLoad.value();
+        QCOMPARE(saved.block(4), QByteArray::fromHex(Data));
+        QCOMPARE(saved.block(200), QByteArray::fromHex(other));
+        QCOMPARE(saved.block(5), QByteArray(16, '\0'));
     }
 };
 

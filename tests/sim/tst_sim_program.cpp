@@ -26,7 +26,7 @@ const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
 bool cardInField(ReaderLink &link)
 {
-    return JudgeCardId(ExchangeOnLink(link, CardIdBody())).accepted();
+    return JudgeCardId(ExchangeOnLink(link, CardIdBody())).ok();
 }
 
 } // namespace
@@ -75,8 +75,8 @@ private slots:
         QCOMPARE(QFileInfo(linkPath).symLinkTarget(), device);
 
         QVERIFY(!link.open(ComPortDevice(ComPort)));
-        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).accepted());
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}), QByteArray(DefaultSerialNumber));
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).ok());
         QVERIFY(cardInField(link));
 
         // Input lines and signals take the card out and put it back.
@@ -96,11 +96,11 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(PortPathSetting(ComPort).isEmpty());
         QVERIFY(!QFileInfo::exists(linkPath) && !QFileInfo(linkPath).isSymLink());
-        QString error;
-        const auto saved = ReadCardFile(image, &error);
-        QVERIFY2(saved, qPrintable(error));
-        QCOMPARE(saved->block(4), QByteArray::fromHex(Data));
-        QCOMPARE(saved->block(0).left(4), DefaultUid);
+        const DumpLoad savedLoad = ReadCardFile(image);
+        QVERIFY2(savedLoad.ok(), qPrintable(savedLoad.message()));
+        const CardImage &saved = savedLoad.value();
+        QCOMPARE(saved.block(4), QByteArray::fromHex(Data));
+        QCOMPARE(saved.block(0).left(4), DefaultUid);
     }
 
     void loadsCardImage()
@@ -109,8 +109,7 @@ private slots:
         QCOMPARE(card.writeBlock(QByteArray::fromHex(Key), 200, QByteArray::fromHex(Data)).outcome,
                  Card::Outcome::Done);
         const QString image = dir.filePath(QStringLiteral("loaded.img"));
-        QString error;
-        QVERIFY(SaveCardFile(image, card, &error));
+        QVERIFY(SaveCardFile(image, card).ok());
         QProcess process;
         const QString device = start(process, {"--card", image, "--no-card", "--com", QString::number(ComPort)});
         QVERIFY(!device.isEmpty());
@@ -118,8 +117,8 @@ private slots:
         QVERIFY(!cardInField(link));
         process.write("in\n");
         QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
-        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).fields, QByteArray("0BADCAFE"));
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 200))).fields, Data);
+        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).valueOr({}), QByteArray("0BADCAFE"));
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 200))).valueOr({}), Data);
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
@@ -151,15 +150,15 @@ private slots:
         QVERIFY(!start(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         const auto read = [this](const QByteArray &key, int block) {
-            return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(key, block))).fields;
+            return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(key, block))).valueOr({});
         };
-        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).fields, block0.left(8));
+        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).valueOr({}), block0.left(8));
         const QByteArray keyA = "A0A1A2A3A4A5";
         QCOMPARE(read(keyA, 4), QByteArray("48656C6C6F2C20726561646572210000"));
         QCOMPARE(read(keyA, 5), QByteArray("23303D4A5764717E8B98A5B2BFCCD9E6"));
         QCOMPARE(read(keyA, 6), QByteArray(32, '0'));
         QCOMPARE(read(keyA, 7), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
-        QVERIFY(!JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).accepted());
+        QVERIFY(!JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).ok());
         QCOMPARE(read(Key, 0), block0);
         QCOMPARE(read(Key, 8), QByteArray(32, '0'));
         QCOMPARE(read(Key, 11), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
@@ -221,8 +220,7 @@ private slots:
         Card card(QByteArray::fromHex("DEADBEEF"));
         QCOMPARE(card.writeBlock(QByteArray::fromHex(Key), 200, QByteArray::fromHex(Data)).outcome,
                  Card::Outcome::Done);
-        QString error;
-        QVERIFY(SaveCardFile(dir.filePath("swap.bin"), card, &error));
+        QVERIFY(SaveCardFile(dir.filePath("swap.bin"), card).ok());
         QFile sector1(dir.filePath("sector1.mct"));
         QVERIFY(sector1.open(QIODevice::WriteOnly));
         sector1.write("+Sector: 1\n" + QByteArray(32, '0') + '\n' + QByteArray(32, '1') + '\n' + QByteArray(32, '2')
@@ -240,7 +238,7 @@ private slots:
         QVERIFY(!start(process, arguments).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         if (!fieldEmpty)
-            QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, Data)), Data).accepted());
+            QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, Data)), Data).ok());
         process.write(QByteArray(line).replace("DIR", folder) + '\n');
         QByteArray err;
         const QByteArray expected = QByteArray(said).replace("DIR", folder);
@@ -248,10 +246,10 @@ private slots:
         const auto id = JudgeCardId(ExchangeOnLink(link, CardIdBody()));
         const auto block = JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 200)));
         if (uid.isEmpty() && fieldEmpty) {
-            QVERIFY(!id.accepted());
+            QVERIFY(!id.ok());
         } else {
-            QCOMPARE(id.fields, uid.isEmpty() ? QByteArray("1A2B3C4D") : uid);
-            QCOMPARE(block.fields, block200.isEmpty() ? Data : block200);
+            QCOMPARE(id.valueOr({}), uid.isEmpty() ? QByteArray("1A2B3C4D") : uid);
+            QCOMPARE(block.valueOr({}), block200.isEmpty() ? Data : block200);
         }
         link.close();
         process.terminate();

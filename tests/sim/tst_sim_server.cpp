@@ -112,33 +112,33 @@ private slots:
 
     void judgesAcceptEveryReply()
     {
-        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).fields, QByteArray(DefaultSerialNumber));
-        QCOMPARE(JudgeVersion(ExchangeOnLink(link, VersionBody())).fields, QByteArray(DefaultVersion));
-        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).fields, UidHex);
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 130, Data)), Data).accepted());
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 130))).fields, Data);
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}), QByteArray(DefaultSerialNumber));
+        QCOMPARE(JudgeVersion(ExchangeOnLink(link, VersionBody())).valueOr({}), QByteArray(DefaultVersion));
+        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).valueOr({}), UidHex);
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 130, Data)), Data).ok());
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 130))).valueOr({}), Data);
         const auto sector = JudgeReadSector(ExchangeOnLink(link, ReadSectorBody(Key, 32), true));
-        QVERIFY(sector.accepted());
-        QCOMPARE(sector.fields.size(), 15);
-        QCOMPARE(sector.fields[2], Data);
+        QVERIFY(sector.ok());
+        QCOMPARE(sector.valueOr({}).size(), 15);
+        QCOMPARE(sector.valueOr({})[2], Data);
         const auto run = JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(Key, 22, 10), true));
-        QVERIFY(run.accepted());
-        QCOMPARE(run.fields.size(), 10);
+        QVERIFY(run.ok());
+        QCOMPARE(run.valueOr({}).size(), 10);
         QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
                                   "FF078069FFFFFFFFFFFF")
-                    .accepted());
+                    .ok());
         QCOMPARE(server->block(7), QByteArray::fromHex("A0A1A2A3A4A5FF078069FFFFFFFFFFFF"));
     }
 
     void wrongKeyThenNewKey()
     {
         // A refusal is 7 bytes long, so the judge stops at the length.
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).refusal, Refusal::Length);
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).failedWith(FailureKind::Length));
         QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
                                   "FF078069FFFFFFFFFFFF")
-                    .accepted());
+                    .ok());
         QCOMPARE(ExchangeOnLink(link, ReadBlockBody(Key, 4)).text, ReplyFrame("H02"));
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).accepted());
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).ok());
     }
 
     void inconsistentTailLocksTheSector()
@@ -146,10 +146,10 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sector 1: .*inconsistent")));
         // The key write is accepted: the tail comes back as written.
         const Reply written = ExchangeOnLink(link, WriteTrailerBody(Key, 7, Key, InconsistentTail));
-        QVERIFY(JudgeWriteTrailer(written, InconsistentTail).accepted());
+        QVERIFY(JudgeWriteTrailer(written, InconsistentTail).ok());
         QCOMPARE(written.text, ReplyFrame("I00000000000000" + InconsistentTail));
         QCOMPARE(ExchangeOnLink(link, ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 8))).accepted());
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 8))).ok());
     }
 
     void cardInAndOut()
@@ -157,10 +157,10 @@ private slots:
         server->setCardPresent(false);
         QVERIFY(!server->cardPresent());
         QCOMPARE(ExchangeOnLink(link, CardIdBody()).text, ReplyFrame("G01"));
-        QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).refusal, Refusal::Length);
-        QVERIFY(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).accepted());
+        QVERIFY(JudgeCardId(ExchangeOnLink(link, CardIdBody())).failedWith(FailureKind::Length));
+        QVERIFY(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).ok());
         server->setCardPresent(true);
-        QVERIFY(JudgeCardId(ExchangeOnLink(link, CardIdBody())).accepted());
+        QVERIFY(JudgeCardId(ExchangeOnLink(link, CardIdBody())).ok());
     }
 
     void faults_data()
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(reply.exchanged, exchanged);
         QCOMPARE(reply.rxCount, rxCount);
         if (!faults.status.isEmpty())
-            QCOMPARE(JudgeCardId(reply).refusal, Refusal::Status);
+            QVERIFY(JudgeCardId(reply).failedWith(FailureKind::Status));
     }
 
     void faultsOnTheWire_data()
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(!ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)).exchanged);
         server->setFaults({});
         const Reply read = ExchangeOnLink(link, ReadBlockBody(Key, 4));
-        QVERIFY(JudgeReadBlock(read).accepted());
+        QVERIFY(JudgeReadBlock(read).ok());
         QCOMPARE(read.text, ReplyFrame("H00" + zeros(1)));
         QCOMPARE(server->block(4), QByteArray(16, '\0'));
     }
@@ -264,7 +264,7 @@ private slots:
         writeRaw(link, "\x01" "G46\r");
         const QByteArray reply = ReplyFrame("G00" + UidHex);
         QCOMPARE(readRaw(link, int(reply.size())), reply);
-        QVERIFY(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).accepted());
+        QVERIFY(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).ok());
     }
 
     void logShowsFramesBothWays()

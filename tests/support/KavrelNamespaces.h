@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Namespace.h"
+#include "result/Namespace.h"
 #include "card/Namespace.h"
 #include "cli/Namespace.h"
 #include "config/Namespace.h"
@@ -12,6 +13,7 @@
 #include "ui/operations/Namespace.h"
 
 // Tests, fuzz targets and benchmarks use every library's names unqualified.
+using namespace kavrel::result;
 using namespace kavrel::config;
 using namespace kavrel::link;
 using namespace kavrel::card;

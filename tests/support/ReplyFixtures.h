@@ -2,9 +2,12 @@
 
 #include "link/Frame.h"
 #include "protocol/Reply.h"
+#include "result/Result.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
+
+#include <optional>
 
 // Replies as an exchange leaves them, for judging without a line.
 
@@ -35,4 +38,12 @@ inline QByteArray blocks(int count)
     for (int i = 0; i < count; ++i)
         all += block(i);
     return all;
+}
+
+// How a judge decided: the kind of its refusal, or none for an accepted reply.
+using Verdict = std::optional<FailureKind>;
+template <typename T>
+Verdict VerdictOf(const Result<T> &judged)
+{
+    return judged.ok() ? Verdict() : Verdict(judged.kind());
 }

@@ -16,18 +16,18 @@ OperationResult failed(const QString &line = FailureLine)
 
 // The window writes whatever the card allows, as it always has; only
 // inconsistent access bytes, which lock the sector, are refused.
-std::optional<QString> lockingAccessBytes(const QByteArray &accessBytes)
+Check lockingAccessBytes(const QByteArray &accessBytes)
 {
-    if (!TrailerAccessRefusal(accessBytes, true))
-        return std::nullopt;
-    return "Access bits [ " + QString::fromLatin1(accessBytes) + " ] would lock the sector!";
+    if (CheckTrailerAccess(accessBytes, true).ok())
+        return {};
+    return Refused("Access bits [ " + QString::fromLatin1(accessBytes) + " ] would lock the sector!");
 }
 
-std::optional<QString> keyRefusal(const QByteArray &key)
+Check checkKeyField(const QByteArray &key)
 {
-    if (!KeyRefusal(key))
-        return std::nullopt;
-    return QStringLiteral("Key must be 12 hexadecimal digits!");
+    if (CheckKey(key).ok())
+        return {};
+    return Refused(QStringLiteral("Key must be 12 hexadecimal digits!"));
 }
 
 } // namespace
@@ -35,27 +35,27 @@ std::optional<QString> keyRefusal(const QByteArray &key)
 OperationResult CardIdOutcome(const Reply &reply)
 {
     const auto id = JudgeCardId(reply);
-    if (id.refusal == Refusal::Exchange)
+    if (id.failedWith(FailureKind::Exchange))
         return failed();
-    if (!id.accepted())
+    if (!id.ok())
         return {{NoCardLine}, true, {}};
-    return {{ResultLine("Read ID Data", id.fields)}, true, id.fields};
+    return {{ResultLine("Read ID Data", id.value())}, true, id.value()};
 }
 
 OperationResult ReadBlockOutcome(const Reply &reply)
 {
     const auto block = JudgeReadBlock(reply);
-    if (!block.accepted())
+    if (!block.ok())
         return failed();
-    return {{ResultLine("Read Block Data", block.fields)}, true, block.fields};
+    return {{ResultLine("Read Block Data", block.value())}, true, block.value()};
 }
 
 OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data, bool trailerBlock)
 {
     // A trailer reads back with key A as zeros, so its echo is judged on the
     // bytes the card shows: the last ten, key B only where it is readable.
-    const bool accepted = trailerBlock ? JudgeWriteTrailer(reply, data.mid(KeyDigits)).accepted()
-                                       : JudgeWriteBlock(reply, data).accepted();
+    const bool accepted = trailerBlock ? JudgeWriteTrailer(reply, data.mid(KeyDigits)).ok()
+                                       : JudgeWriteBlock(reply, data).ok();
     if (!accepted)
         return failed(WriteBlockFailureLine);
     return {{ResultLine("Write Block Data", data)}, true, {}};
@@ -63,28 +63,27 @@ OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data, bo
 
 OperationResult WriteKeyOutcome(const Reply &reply, const QByteArray &trailerTail, const QByteArray &newKey)
 {
-    if (!JudgeWriteTrailer(reply, trailerTail).accepted())
+    if (!JudgeWriteTrailer(reply, trailerTail).ok())
         return failed();
     return {{ResultLine("Write Key Data", newKey)}, true, {}};
 }
 
-std::optional<QString> WriteBlockRefusal(const QByteArray &key, const QByteArray &data, bool trailerBlock)
+Check CheckWriteBlockFields(const QByteArray &key, const QByteArray &data, bool trailerBlock)
 {
-    if (auto refusal = keyRefusal(key))
-        return refusal;
-    if (BlockDigitsRefusal(data))
-        return QStringLiteral("Data must be 32 hexadecimal digits!");
+    if (const Check keyField = checkKeyField(key); !keyField.ok())
+        return keyField;
+    if (!CheckBlockDigits(data).ok())
+        return Refused(QStringLiteral("Data must be 32 hexadecimal digits!"));
     // Bytes 6-8 of a trailer are its access bytes.
-    return trailerBlock ? lockingAccessBytes(data.mid(12, 6)) : std::nullopt;
+    return trailerBlock ? lockingAccessBytes(data.mid(12, 6)) : Check();
 }
 
-std::optional<QString> WriteKeyRefusal(const QByteArray &key, const QByteArray &newKey,
-                                       const QByteArray &trailerTail)
+Check CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail)
 {
-    if (auto refusal = keyRefusal(key))
-        return refusal;
-    if (KeyRefusal(newKey))
-        return QStringLiteral("New key must be 12 hexadecimal digits!");
+    if (const Check keyField = checkKeyField(key); !keyField.ok())
+        return keyField;
+    if (!CheckKey(newKey).ok())
+        return Refused(QStringLiteral("New key must be 12 hexadecimal digits!"));
     // The tail starts with the trailer's access bytes.
     return lockingAccessBytes(trailerTail.left(6));
 }

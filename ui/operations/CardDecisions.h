@@ -1,13 +1,13 @@
 #pragma once
 
 #include "protocol/Reply.h"
+#include "result/Result.h"
 #include "ui/operations/Namespace.h"
 #include "ui/operations/OperationResult.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
 
 namespace kavrel::operations {
 
@@ -26,8 +26,7 @@ OperationResult WriteKeyOutcome(const Reply &reply, const QByteArray &trailerTai
 // the wrong bytes on the card: the reader takes the body apart by position, so
 // a short key or data field shifts everything after it, and a trailer whose
 // access bytes disagree with their inverted copies locks its sector for good.
-std::optional<QString> WriteBlockRefusal(const QByteArray &key, const QByteArray &data, bool trailerBlock);
-std::optional<QString> WriteKeyRefusal(const QByteArray &key, const QByteArray &newKey,
-                                       const QByteArray &trailerTail);
+Check CheckWriteBlockFields(const QByteArray &key, const QByteArray &data, bool trailerBlock);
+Check CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail);
 
 } // namespace kavrel::operations

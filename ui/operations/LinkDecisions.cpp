@@ -14,18 +14,18 @@ QString LinkPortLine(int portNo)
 std::optional<QStringList> SerialNumberLines(int portNo, const Reply &reply)
 {
     const auto serial = JudgeSerialNumber(reply);
-    if (!serial.accepted())
+    if (!serial.ok())
         return std::nullopt;
     return QStringList{ResultLine("Link Device COM Port", QByteArray::number(portNo)),
-                       ResultLine("Reader S/N", serial.fields)};
+                       ResultLine("Reader S/N", serial.value())};
 }
 
 std::optional<QString> VersionLine(const Reply &reply)
 {
     const auto version = JudgeVersion(reply);
-    if (!version.accepted())
+    if (!version.ok())
         return std::nullopt;
-    return ResultLine("Reader Version", version.fields);
+    return ResultLine("Reader Version", version.value());
 }
 
 } // namespace kavrel::operations

@@ -25,26 +25,26 @@ void listSector(OperationResult &result, int sector, const QList<QByteArray> &bl
 OperationResult ReadSectorOutcome(const Reply &reply, int sector)
 {
     const auto blocks = JudgeReadSector(reply);
-    if (!blocks.accepted())
+    if (!blocks.ok())
         return {{FailureLine}, false, {}};
     OperationResult result{{}, true, {}};
-    listSector(result, sector, blocks.fields);
+    listSector(result, sector, blocks.value());
     return result;
 }
 
 bool SectorRunSupported(int firstSector, int count)
 {
-    return !SectorRunRefusal(firstSector, count);
+    return CheckSectorRun(firstSector, count).ok();
 }
 
 OperationResult SectorRunOutcome(const Reply &reply, int firstSector)
 {
     const auto sectors = JudgeReadSectorRun(reply);
-    if (!sectors.accepted())
+    if (!sectors.ok())
         return {{FailureLine}, false, {}};
     OperationResult result{{}, true, {}};
-    for (int i = 0; i < sectors.fields.size(); ++i)
-        listSector(result, firstSector + i, sectors.fields[i]);
+    for (int i = 0; i < sectors.value().size(); ++i)
+        listSector(result, firstSector + i, sectors.value()[i]);
     return result;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "result/Namespace.h"
+
+#include <QString>
+
+namespace kavrel::result {
+
+// What kind of thing went wrong; callers branch on it, the message says it to
+// the operator.
+enum class FailureKind {
+    Input,     // a value or a file's contents refused before anything is sent or written
+    File,      // a file that cannot be read or written
+    Exchange,  // no complete reply came: silence, a broken frame, a gone device
+    OutOfStep, // a complete reply that answers another request
+    Length,    // a reply of the wrong length
+    Status,    // the reader refused the command with its status
+    Echo,      // a write whose echo differs from what was sent
+    Lost,      // the session can send nothing more: the reader stopped answering, the device is gone
+    Interrupted, // the run was interrupted before its next request
+};
+
+// Every failure in the programs: its kind and one or more sentences for the
+// operator that say what failed, where and, when there is one, the fix.
+struct Failure {
+    FailureKind kind = FailureKind::Input;
+    QString message;
+};
+
+} // namespace kavrel::result
