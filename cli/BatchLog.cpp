@@ -28,7 +28,7 @@ QString CsvField(const QString &text)
     return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-std::unique_ptr<BatchLog> BatchLog::Open(const QString &path, QString *error)
+Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
 {
     const QString lower = path.toLower();
     std::optional<Format> format;
@@ -36,38 +36,34 @@ std::unique_ptr<BatchLog> BatchLog::Open(const QString &path, QString *error)
         format = Format::Csv;
     else if (lower.endsWith(QStringLiteral(".jsonl")))
         format = Format::JsonLines;
-    if (!format) {
-        *error = QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path);
-        return nullptr;
-    }
-    if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok()) {
-        *error = regular.message();
-        return nullptr;
-    }
+    if (!format)
+        return Refused(QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path));
+    if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok())
+        return regular.failure();
     std::unique_ptr<BatchLog> log(new BatchLog(path, *format));
-    if (!log->file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        *error = QStringLiteral("%1: cannot open the log to add to it: %2").arg(path, log->file_.errorString());
-        return nullptr;
+    if (!log->file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: cannot open the log to add to it: %2").arg(path, log->file_.errorString())};
+    if (*format == Format::Csv && log->file_.size() == 0) {
+        if (const Check header = log->write(csvLine(CardRecord::csvHeader())); !header.ok())
+            return header.failure();
     }
-    if (*format == Format::Csv && log->file_.size() == 0 && !log->write(csvLine(CardRecord::csvHeader()), error))
-        return nullptr;
     return log;
 }
 
-bool BatchLog::append(const CardRecord &record, QString *error)
+Check BatchLog::append(const CardRecord &record)
 {
     const QByteArray bytes = format_ == Format::Csv
         ? csvLine(record.csvRow())
         : QJsonDocument(record.json()).toJson(QJsonDocument::Compact) + '\n';
-    return write(bytes, error);
+    return write(bytes);
 }
 
-bool BatchLog::write(const QByteArray &bytes, QString *error)
+Check BatchLog::write(const QByteArray &bytes)
 {
     if (file_.write(bytes) == bytes.size() && file_.flush())
-        return true;
-    *error = QStringLiteral("%1: cannot add to the log: %2").arg(path_, file_.errorString());
-    return false;
+        return {};
+    return Failure{FailureKind::File, QStringLiteral("%1: cannot add to the log: %2").arg(path_, file_.errorString())};
 }
 
 } // namespace kavrel::cli

@@ -2,6 +2,7 @@
 
 #include "cli/CardRecord.h"
 #include "cli/Namespace.h"
+#include "result/Result.h"
 
 #include <QFile>
 #include <QString>
@@ -18,20 +19,19 @@ namespace kavrel::cli {
 // line). An existing log is never replaced, only added to.
 class BatchLog {
 public:
-    // None, with "PATH: why; what to do" in error, when the extension is
-    // neither, the path is not a regular file or it cannot be opened.
-    static std::unique_ptr<BatchLog> Open(const QString &path, QString *error);
+    // Refused, with "PATH: why; what to do", when the extension is neither,
+    // the path is not a regular file or it cannot be opened.
+    static Result<std::unique_ptr<BatchLog>> Open(const QString &path);
 
-    // False, with the reason in error, when the record could not be written
-    // whole.
-    bool append(const CardRecord &record, QString *error);
+    // Refused when the record could not be written whole.
+    Check append(const CardRecord &record);
 
     const QString &path() const { return path_; }
 
 private:
     enum class Format { Csv, JsonLines };
     BatchLog(const QString &path, Format format) : path_(path), format_(format), file_(path) {}
-    bool write(const QByteArray &bytes, QString *error);
+    Check write(const QByteArray &bytes);
 
     QString path_;
     Format format_;

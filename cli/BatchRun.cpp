@@ -137,10 +137,13 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
              const CardJob &job)
 {
     std::unique_ptr<BatchLog> log;
-    QString error;
-    if (!settings.log.empty() && !(log = BatchLog::Open(QString::fromStdString(settings.log), &error))) {
-        out.error(error);
-        return ExitUsage;
+    if (!settings.log.empty()) {
+        Result<std::unique_ptr<BatchLog>> opened = BatchLog::Open(QString::fromStdString(settings.log));
+        if (!opened.ok()) {
+            out.error(opened.message());
+            return ExitUsage;
+        }
+        log = std::move(opened).value();
     }
     ReaderLink link;
     if (const int status = OpenReader(common, out, link); status != ExitDone)
@@ -170,13 +173,13 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
         if (record.outcome == CardRecord::Outcome::Done)
             done.insert(*uid);
         // Logged before it is shown: a card reported is a card logged.
-        const bool logged = !log || log->append(record, &error);
+        const Check logged = log ? log->append(record) : Check();
         out.line(record.line());
         std::fflush(stdout);
         cards.append(record.json());
-        if (!logged) {
-            out.error(error);
-            stopped = error;
+        if (!logged.ok()) {
+            out.error(logged.message());
+            stopped = logged.message();
             status = ExitUsage;
             break;
         }

@@ -18,40 +18,34 @@ std::optional<int> decimal(const QString &text)
 
 } // namespace
 
-std::optional<int> ParseSectorArgument(const QString &text, QString *error)
+Result<int> ParseSectorArgument(const QString &text)
 {
     const auto sector = decimal(text);
-    if (!sector || *sector < 0 || *sector >= SectorCount) {
-        *error = QStringLiteral("sector \"%1\" is not a number 0-%2").arg(text).arg(SectorCount - 1);
-        return std::nullopt;
-    }
-    return sector;
+    if (!sector || *sector < 0 || *sector >= SectorCount)
+        return Refused(QStringLiteral("sector \"%1\" is not a number 0-%2").arg(text).arg(SectorCount - 1));
+    return *sector;
 }
 
-std::optional<int> ParseBlockArgument(const QString &text, QString *error)
+Result<int> ParseBlockArgument(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() == 1) {
         const auto block = decimal(text);
-        if (!block || *block < 0 || *block >= BlockCount) {
-            *error = QStringLiteral("block \"%1\" is not a number 0-%2 or SECTOR:BLOCK").arg(text).arg(BlockCount - 1);
-            return std::nullopt;
-        }
-        return block;
+        if (!block || *block < 0 || *block >= BlockCount)
+            return Refused(
+                QStringLiteral("block \"%1\" is not a number 0-%2 or SECTOR:BLOCK").arg(text).arg(BlockCount - 1));
+        return *block;
     }
-    const auto sector = parts.size() == 2 ? ParseSectorArgument(parts[0], error) : std::nullopt;
-    if (!sector) {
-        *error = QStringLiteral("block \"%1\" is not SECTOR:BLOCK with a sector 0-%2").arg(text).arg(SectorCount - 1);
-        return std::nullopt;
-    }
+    const auto sector = parts.size() == 2 ? decimal(parts[0]) : std::nullopt;
+    if (!sector || *sector < 0 || *sector >= SectorCount)
+        return Refused(
+            QStringLiteral("block \"%1\" is not SECTOR:BLOCK with a sector 0-%2").arg(text).arg(SectorCount - 1));
     const auto block = decimal(parts[1]);
-    if (!block || *block < 0 || *block >= BlocksInSector(*sector)) {
-        *error = QStringLiteral("sector %1 has blocks 0-%2, not \"%3\"")
-                     .arg(*sector)
-                     .arg(BlocksInSector(*sector) - 1)
-                     .arg(parts[1]);
-        return std::nullopt;
-    }
+    if (!block || *block < 0 || *block >= BlocksInSector(*sector))
+        return Refused(QStringLiteral("sector %1 has blocks 0-%2, not \"%3\"")
+                           .arg(*sector)
+                           .arg(BlocksInSector(*sector) - 1)
+                           .arg(parts[1]));
     return BlockAddress(*sector, *block);
 }
 

@@ -6,29 +6,28 @@
 
 namespace kavrel::cli {
 
-std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why)
+Result<QByteArray> AskCardUid(ReaderSession &session)
 {
     const auto id = session.cardId();
     if (id.ok())
         return id.value().toUpper();
     // A whole reply without an ID means the field is empty.
-    *why = id.failedWith(FailureKind::Exchange) ? QStringLiteral("card ID: %1").arg(id.message())
-                                           : QStringLiteral("no card in the field (%1)").arg(id.message());
-    return std::nullopt;
+    return Failure{id.kind(), id.failedWith(FailureKind::Exchange)
+                                  ? QStringLiteral("card ID: %1").arg(id.message())
+                                  : QStringLiteral("no card in the field (%1)").arg(id.message())};
 }
 
 std::optional<QByteArray> NameCard(ReaderSession &session, Output &out)
 {
-    QString why;
-    const auto uid = AskCardUid(session, &why);
-    if (!uid) {
+    const Result<QByteArray> uid = AskCardUid(session);
+    if (!uid.ok()) {
         out.set("uid", QJsonValue());
-        out.error(why);
+        out.error(uid.message());
         return std::nullopt;
     }
-    out.set("uid", QString::fromLatin1(*uid));
-    out.line(QStringLiteral("card %1").arg(QString::fromLatin1(*uid)));
-    return uid;
+    out.set("uid", QString::fromLatin1(uid.value()));
+    out.line(QStringLiteral("card %1").arg(QString::fromLatin1(uid.value())));
+    return uid.value();
 }
 
 } // namespace kavrel::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Namespace.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +17,8 @@ namespace kavrel::cli {
 class Output;
 
 // The UID of the card in the field, as 8 upper-case hexadecimal digits (G).
-// None, with why set, when the field is empty or the reader did not answer.
-std::optional<QByteArray> AskCardUid(ReaderSession &session, QString *why);
+// Refused when the field is empty or the reader did not answer.
+Result<QByteArray> AskCardUid(ReaderSession &session);
 
 // A card command first asks the UID on the session that then runs the job,
 // so its report names the card the job met, with no second call that could

@@ -18,12 +18,12 @@ struct ReadOptions {
 
 int runRead(const ReadOptions &options, const CommonOptions &common, Output &out)
 {
-    QString error;
-    const auto block = ParseBlockArgument(QString::fromStdString(options.block), &error);
-    if (!block) {
-        out.error(error);
+    const Result<int> parsed = ParseBlockArgument(QString::fromStdString(options.block));
+    if (!parsed.ok()) {
+        out.error(parsed.message());
         return ExitUsage;
     }
+    const int block = parsed.value();
     QByteArray key;
     ReaderLink link;
     if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
@@ -31,11 +31,11 @@ int runRead(const ReadOptions &options, const CommonOptions &common, Output &out
     ReaderSession session(link);
     if (!NameCard(session, out))
         return ExitRefused;
-    const auto read = session.readBlock(key, *block);
-    out.set("block", *block);
-    out.set("sector", SectorOfBlock(*block));
+    const auto read = session.readBlock(key, block);
+    out.set("block", block);
+    out.set("sector", SectorOfBlock(block));
     if (!read.ok()) {
-        out.error(QStringLiteral("read block %1: %2").arg(*block).arg(FailureWithCause(session, read, SectorOfBlock(*block))));
+        out.error(QStringLiteral("read block %1: %2").arg(block).arg(FailureWithCause(session, read, SectorOfBlock(block))));
         return ExitRefused;
     }
     out.set("data", QString::fromLatin1(read.value()));

@@ -21,12 +21,12 @@ struct ReadSectorOptions {
 
 int runReadSector(const ReadSectorOptions &options, const CommonOptions &common, Output &out)
 {
-    QString error;
-    const auto sector = ParseSectorArgument(QString::fromStdString(options.sector), &error);
-    if (!sector) {
-        out.error(error);
+    const Result<int> parsed = ParseSectorArgument(QString::fromStdString(options.sector));
+    if (!parsed.ok()) {
+        out.error(parsed.message());
         return ExitUsage;
     }
+    const int sector = parsed.value();
     QByteArray key;
     ReaderLink link;
     if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
@@ -34,12 +34,12 @@ int runReadSector(const ReadSectorOptions &options, const CommonOptions &common,
     ReaderSession session(link);
     if (!NameCard(session, out))
         return ExitRefused;
-    const auto read = session.readSector(key, *sector);
+    const auto read = session.readSector(key, sector);
     if (!read.ok()) {
-        out.error(QStringLiteral("read sector %1: %2").arg(*sector).arg(FailureWithCause(session, read, *sector)));
+        out.error(QStringLiteral("read sector %1: %2").arg(sector).arg(FailureWithCause(session, read, sector)));
         return ExitRefused;
     }
-    out.set("sectors", QJsonArray{ShowSector(out, *sector, read.value())});
+    out.set("sectors", QJsonArray{ShowSector(out, sector, read.value())});
     return ExitDone;
 }
 

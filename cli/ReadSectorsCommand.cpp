@@ -22,13 +22,13 @@ struct ReadSectorsOptions {
 
 int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &common, Output &out)
 {
-    QString error;
-    const auto first = ParseSectorArgument(QString::fromStdString(options.first), &error);
-    if (!first) {
-        out.error(error);
+    const Result<int> parsed = ParseSectorArgument(QString::fromStdString(options.first));
+    if (!parsed.ok()) {
+        out.error(parsed.message());
         return ExitUsage;
     }
-    if (const Check refusal = CheckSectorRun(*first, options.count); !refusal.ok()) {
+    const int first = parsed.value();
+    if (const Check refusal = CheckSectorRun(first, options.count); !refusal.ok()) {
         out.error(refusal.message());
         return ExitUsage;
     }
@@ -39,15 +39,15 @@ int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &commo
     ReaderSession session(link);
     if (!NameCard(session, out))
         return ExitRefused;
-    const auto read = session.readSectorRun(key, *first, options.count);
+    const auto read = session.readSectorRun(key, first, options.count);
     if (!read.ok()) {
-        out.error(QStringLiteral("read sectors %1-%2: %3").arg(*first).arg(*first + options.count - 1).arg(FailureWithCause(session, read, *first)));
+        out.error(QStringLiteral("read sectors %1-%2: %3").arg(first).arg(first + options.count - 1).arg(FailureWithCause(session, read, first)));
         return ExitRefused;
     }
     // The reply's length says how many sectors came; they count on from the first.
     QJsonArray sectors;
     for (int i = 0; i < read.value().size(); ++i)
-        sectors.append(ShowSector(out, *first + i, read.value()[i]));
+        sectors.append(ShowSector(out, first + i, read.value()[i]));
     out.set("sectors", sectors);
     return ExitDone;
 }

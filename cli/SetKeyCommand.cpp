@@ -23,12 +23,12 @@ struct SetKeyOptions {
 
 int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output &out)
 {
-    QString error;
-    const auto sector = ParseSectorArgument(QString::fromStdString(options.sector), &error);
-    if (!sector) {
-        out.error(error);
+    const Result<int> parsed = ParseSectorArgument(QString::fromStdString(options.sector));
+    if (!parsed.ok()) {
+        out.error(parsed.message());
         return ExitUsage;
     }
+    const int sector = parsed.value();
     const QByteArray newKey = QByteArray::fromStdString(options.newKey).toUpper();
     const QByteArray tail = options.tail.empty() ? LoadOperatorSettings().trailerTail.toLatin1()
                                                  : QByteArray::fromStdString(options.tail).toUpper();
@@ -48,24 +48,24 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
     ReaderSession session(link);
     if (!NameCard(session, out))
         return ExitRefused;
-    const auto written = session.writeTrailer(*key, *sector, newKey, tail);
-    out.set("sector", *sector);
-    out.set("block", TrailerBlock(*sector));
+    const auto written = session.writeTrailer(*key, sector, newKey, tail);
+    out.set("sector", sector);
+    out.set("block", TrailerBlock(sector));
     if (!written.ok()) {
         out.set("mayBeWritten", written.unanswered);
         if (written.unanswered)
             out.error(QStringLiteral("write key of sector %1: the trailer may have been written (%2); key A of the "
                                      "sector is now either %3 (old) or %4 (new): try both")
-                          .arg(*sector)
+                          .arg(sector)
                           .arg(written.message(), QString::fromLatin1(*key), QString::fromLatin1(newKey)));
         else
-            out.error(QStringLiteral("write key of sector %1: %2").arg(*sector).arg(FailureWithCause(session, written, *sector)));
+            out.error(QStringLiteral("write key of sector %1: %2").arg(sector).arg(FailureWithCause(session, written, sector)));
         return ExitRefused;
     }
     out.set("newKey", QString::fromLatin1(newKey));
     out.set("tail", QString::fromLatin1(tail));
     out.line(QStringLiteral("sector %1: key A is now %2 (trailer tail %3)")
-                 .arg(*sector)
+                 .arg(sector)
                  .arg(QString::fromLatin1(newKey), QString::fromLatin1(tail)));
     return ExitDone;
 }

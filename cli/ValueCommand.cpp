@@ -28,13 +28,18 @@ struct ValueWriteOptions {
 // A value block is a data block; a trailer written as one would lose its keys.
 std::optional<int> dataBlock(const std::string &text, Output &out)
 {
-    QString error;
-    const auto block = ParseBlockArgument(QString::fromStdString(text), &error);
-    if (!block)
-        out.error(error);
-    else if (IsTrailer(*block))
-        out.error(QStringLiteral("block %1 is the trailer of sector %2, not a data block").arg(*block).arg(SectorOfBlock(*block)));
-    return block && !IsTrailer(*block) ? block : std::nullopt;
+    const Result<int> block = ParseBlockArgument(QString::fromStdString(text));
+    if (!block.ok()) {
+        out.error(block.message());
+        return std::nullopt;
+    }
+    if (IsTrailer(block.value())) {
+        out.error(QStringLiteral("block %1 is the trailer of sector %2, not a data block")
+                      .arg(block.value())
+                      .arg(SectorOfBlock(block.value())));
+        return std::nullopt;
+    }
+    return block.value();
 }
 
 int runValueRead(const ValueReadOptions &options, const CommonOptions &common, Output &out)

@@ -21,15 +21,15 @@ struct WriteOptions {
 
 int runWrite(const WriteOptions &options, const CommonOptions &common, Output &out)
 {
-    QString error;
-    const auto block = ParseBlockArgument(QString::fromStdString(options.block), &error);
-    if (!block) {
-        out.error(error);
+    const Result<int> parsed = ParseBlockArgument(QString::fromStdString(options.block));
+    if (!parsed.ok()) {
+        out.error(parsed.message());
         return ExitUsage;
     }
+    const int block = parsed.value();
     const QByteArray data = QByteArray::fromStdString(options.data).toUpper();
-    const bool trailer = IsTrailer(*block);
-    if (const Check refusal = CheckBlockData(*block, data, options.consent); !refusal.ok()) {
+    const bool trailer = IsTrailer(block);
+    if (const Check refusal = CheckBlockData(block, data, options.consent); !refusal.ok()) {
         out.error(refusal.message());
         return ExitUsage;
     }
@@ -42,21 +42,21 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
         return ExitRefused;
     // A trailer reads back with key A as zeros, so its write is judged by the
     // echo of its last ten bytes; the body is the same.
-    const auto written = trailer ? session.writeTrailer(key, SectorOfBlock(*block), data.left(KeyDigits),
+    const auto written = trailer ? session.writeTrailer(key, SectorOfBlock(block), data.left(KeyDigits),
                                                         data.mid(KeyDigits))
-                                 : session.writeBlock(key, *block, data);
-    out.set("block", *block);
-    out.set("sector", SectorOfBlock(*block));
+                                 : session.writeBlock(key, block, data);
+    out.set("block", block);
+    out.set("sector", SectorOfBlock(block));
     if (!written.ok()) {
         out.set("mayBeWritten", written.unanswered);
         out.error(QStringLiteral("write block %1: %2%3")
-                      .arg(*block)
+                      .arg(block)
                       .arg(written.unanswered ? QStringLiteral("may have been written: ") : QString(),
-                           FailureWithCause(session, written, SectorOfBlock(*block))));
+                           FailureWithCause(session, written, SectorOfBlock(block))));
         return ExitRefused;
     }
     out.set("written", QString::fromLatin1(data));
-    out.line(QStringLiteral("block %1 written: %2").arg(*block).arg(QString::fromLatin1(data)));
+    out.line(QStringLiteral("block %1 written: %2").arg(block).arg(QString::fromLatin1(data)));
     return ExitDone;
 }
 

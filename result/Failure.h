@@ -11,6 +11,7 @@ namespace kavrel::result {
 enum class FailureKind {
     Input,     // a value or a file's contents refused before anything is sent or written
     File,      // a file that cannot be read or written
+    Port,      // the reader's port that cannot be opened
     Exchange,  // no complete reply came: silence, a broken frame, a gone device
     OutOfStep, // a complete reply that answers another request
     Length,    // a reply of the wrong length

@@ -62,10 +62,11 @@ private:
 
 using Check = Result<void>;
 
-// A check refused with a message for the operator.
-inline Check Refused(const QString &message)
+// A value or a step refused before anything is sent or written, with a
+// message for the operator.
+inline Failure Refused(const QString &message)
 {
-    return Failure{FailureKind::Input, message};
+    return {FailureKind::Input, message};
 }
 
 } // namespace kavrel::result

@@ -70,8 +70,8 @@ void TfrmMain::btnLinkClick()
     // A device assigned to this COM port since it was opened takes over now.
     bool linked = false;
     QString cause;
-    if (const auto failure = OpenComPort()) {
-        cause = *failure;
+    if (const Check opened = OpenComPort(); !opened.ok()) {
+        cause = opened.message();
     } else {
         AddLine(LinkPortLine(ComPortNo));
         ReaderSession session = windowSession(link_);

@@ -55,26 +55,26 @@ bool TfrmMain::OpenPort()
 {
     if (link_.isOpen() && linkPortNo_ == ComPortNo)
         return true;
-    const auto cause = OpenComPort();
-    if (!cause)
+    const Check opened = OpenComPort();
+    if (opened.ok())
         return true;
     AddLine(OpenFailureLine(ComPortNo));
-    ShowFailureCause(*cause);
+    ShowFailureCause(opened.message());
     return false;
 }
 
-std::optional<QString> TfrmMain::OpenComPort()
+Check TfrmMain::OpenComPort()
 {
     if (ComPortNo < 1) {
         link_.close();
         linkPortNo_ = 0;
-        return QStringLiteral("No COM port is chosen in the list; choose the reader's port, then link again.");
+        return Refused(QStringLiteral("No COM port is chosen in the list; choose the reader's port, then link again."));
     }
     const auto failure = link_.open(ComPortDevice(ComPortNo));
     linkPortNo_ = failure ? 0 : ComPortNo;
     if (failure)
-        return OpenFailureText(*failure);
-    return std::nullopt;
+        return Failure{FailureKind::Port, OpenFailureText(*failure)};
+    return {};
 }
 
 void TfrmMain::AddLine(const QString &line)

@@ -3,6 +3,7 @@
 #include "config/Settings.h"
 #include "link/DeviceAccess.h"
 #include "link/ReaderLink.h"
+#include "result/Result.h"
 #include "ui/Namespace.h"
 #include "ui/operations/OperationResult.h"
 #include "ui/Tone.h"
@@ -60,9 +61,9 @@ public:
     // "Open COM Port [ n ] Error!" is added. The port open for ComPortNo is
     // kept as it is.
     bool OpenPort();
-    // Opens ComPortNo's device, closing another port first; empty when it
-    // opened, else the cause for the operator.
-    std::optional<QString> OpenComPort();
+    // Opens ComPortNo's device, closing another port first; refused with the
+    // cause for the operator.
+    Check OpenComPort();
     // The COM port the link holds open, 0 when none; the device it was
     // opened as, empty when none.
     int OpenPortNo() const { return linkPortNo_; }

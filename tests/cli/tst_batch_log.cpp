@@ -68,11 +68,11 @@ private slots:
     void csvHeaderOnlyInANewFile()
     {
         const QString path = dir.filePath("cards.CSV");
-        QString error;
         for (int run = 0; run < 2; ++run) {
-            const auto log = BatchLog::Open(path, &error);
-            QVERIFY2(log, qPrintable(error));
-            QVERIFY2(log->append(failedCard(), &error), qPrintable(error));
+            const auto log = BatchLog::Open(path);
+            QVERIFY2(log.ok(), qPrintable(log.message()));
+            const Check appended = log.value()->append(failedCard());
+            QVERIFY2(appended.ok(), qPrintable(appended.message()));
         }
         const QList<QByteArray> rows = lines(path);
         QCOMPARE(rows.size(), 3);
@@ -86,15 +86,14 @@ private slots:
     void jsonLinesHoldOneObjectEach()
     {
         const QString path = dir.filePath("cards.jsonl");
-        QString error;
         {
-            const auto log = BatchLog::Open(path, &error);
-            QVERIFY2(log, qPrintable(error));
+            const auto log = BatchLog::Open(path);
+            QVERIFY2(log.ok(), qPrintable(log.message()));
             CardRecord skipped = failedCard();
             skipped.outcome = CardRecord::Outcome::Skipped;
             skipped.tally.reset();
-            QVERIFY(log->append(failedCard(), &error));
-            QVERIFY(log->append(skipped, &error));
+            QVERIFY(log.value()->append(failedCard()).ok());
+            QVERIFY(log.value()->append(skipped).ok());
         }
         const QList<QByteArray> rows = lines(path);
         QCOMPARE(rows.size(), 2);
@@ -120,8 +119,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, said);
         QVERIFY(QDir(dir.path()).mkpath("folder.jsonl"));
-        QString error;
-        QVERIFY(!BatchLog::Open(dir.filePath(name), &error));
+        const auto log = BatchLog::Open(dir.filePath(name));
+        QVERIFY(!log.ok());
+        const QString error = log.message();
         QVERIFY2(error.startsWith(dir.filePath(name)) && error.contains(said), qPrintable(error));
     }
 };

@@ -45,7 +45,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.ComPortNo = 3;
         if (portOpen)
-            QVERIFY(!form.OpenComPort());
+            QVERIFY(form.OpenComPort().ok());
         QCOMPARE(form.OpenPortNo(), portOpen ? 3 : 0);
 
         if (way == "Exit button") {
@@ -85,7 +85,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.ComPortNo = 2;
-        QVERIFY(!form.OpenComPort());
+        QVERIFY(form.OpenComPort().ok());
         QVERIFY(!PortLockHolder(reader.slavePath()).isEmpty());
 
         QCOMPARE(std::raise(signalNo), 0);
