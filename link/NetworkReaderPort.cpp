@@ -1,5 +1,7 @@
 #include "link/NetworkReaderPort.h"
 
+#include "link/ComPortOption.h"
+#include "link/LineMode.h"
 #include "link/Namespace.h"
 
 #include <QDeadlineTimer>
@@ -31,8 +33,8 @@ public:
     {
     }
 
-    // Empty when connected, else why not.
-    std::optional<OpenFailure> open()
+    // Empty when connected (and, for RFC 2217, the line set), else why not.
+    std::optional<OpenFailure> open(const QString &mode)
     {
         socket_.connectToHost(url_.host, url_.port);
         if (!socket_.waitForConnected(ConnectTimeoutMs)) {
@@ -46,13 +48,70 @@ public:
         }
         // Frames are a few bytes; each should leave at once.
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (url_.scheme == PortScheme::Rfc2217)
+            return setLine(ParseLineMode(mode).value_or(LineMode{}));
         return std::nullopt;
+    }
+
+    // Sends the COM-PORT settings and waits until the server confirmed them
+    // all as asked; the line is not used on settings it did not take.
+    std::optional<OpenFailure> setLine(const LineMode &mode)
+    {
+        telnet_.emplace();
+        socket_.write(ComPortRequests(mode));
+        const QDeadlineTimer deadline(SettingsWaitMs);
+        QByteArray early; // line data that came with the answers
+        for (;;) {
+            if (telnet_->comPortRefused())
+                return refusal(OpenProblem::LineSettingsRefused,
+                               QStringLiteral("it does not do the COM-PORT option; its accepter is plain telnet"));
+            if (const auto mismatch = ComPortMismatch(*telnet_, mode)) {
+                if (mismatch->isEmpty()) {
+                    received_ = early;
+                    return std::nullopt;
+                }
+                return refusal(OpenProblem::LineSettingsRefused, *mismatch);
+            }
+            if (deadline.hasExpired())
+                return refusal(OpenProblem::LineSettingsRefused,
+                               QStringLiteral("no answer to them within %1 s; is its accepter tcp rather than "
+                                              "telnet(rfc2217)?")
+                                   .arg(SettingsWaitMs / 1000));
+            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(int(deadline.remainingTime()))
+                && socket_.state() != QAbstractSocket::ConnectedState) {
+                // ser2net says why before it closes (another client has the device).
+                const QString said = QString::fromLatin1(early + fromServer()).trimmed();
+                return refusal(OpenProblem::Other, said.isEmpty() ? QStringLiteral("the server closed the connection")
+                                                                   : QStringLiteral("the server closed the connection "
+                                                                                    "saying \"%1\"")
+                                                                         .arg(said));
+            }
+            early += fromServer();
+        }
+    }
+
+    OpenFailure refusal(OpenProblem problem, const QString &why)
+    {
+        socket_.abort();
+        return {urlText_, problem, why, {}, {}};
+    }
+
+    // What has come, as line data; telnet commands are answered on the way.
+    QByteArray fromServer()
+    {
+        const QByteArray bytes = socket_.readAll();
+        if (!telnet_)
+            return bytes;
+        const TelnetReceiver::Taken taken = telnet_->take(bytes);
+        if (!taken.answer.isEmpty())
+            socket_.write(taken.answer);
+        return taken.data;
     }
 
     void purgeInput() override
     {
         if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0))
-            socket_.readAll();
+            fromServer();
         received_.clear();
         next_ = 0;
     }
@@ -66,7 +125,8 @@ public:
     {
         if (socket_.state() != QAbstractSocket::ConnectedState)
             return false;
-        socket_.write(bytes, count);
+        const QByteArray data(bytes, count);
+        socket_.write(telnet_ ? TelnetEscaped(data) : data);
         const QDeadlineTimer deadline(WriteWaitMs);
         while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(int(deadline.remainingTime()))) {
         }
@@ -83,7 +143,7 @@ public:
             QElapsedTimer waited;
             waited.start();
             if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(1)) {
-                received_ = socket_.readAll();
+                received_ = fromServer();
                 next_ = 0;
             }
             if (next_ >= received_.size()) {
@@ -113,20 +173,22 @@ public:
 
 private:
     static constexpr int WriteWaitMs = 1000;
+    static constexpr int SettingsWaitMs = 3000;
     PortUrl url_;
     QString urlText_;
     QTcpSocket socket_;
     QByteArray received_; // what came and is not yet read
     qsizetype next_ = 0;
     bool stalled_ = false;
+    std::optional<TelnetReceiver> telnet_; // for RFC 2217 only
 };
 
 } // namespace
 
-OpenedPort OpenNetworkReaderPort(const PortUrl &url, const QString &)
+OpenedPort OpenNetworkReaderPort(const PortUrl &url, const QString &mode)
 {
     auto port = std::make_unique<NetworkReaderPort>(url);
-    if (auto failure = port->open())
+    if (auto failure = port->open(mode))
         return {nullptr, std::move(*failure)};
     return {std::move(port), {}};
 }

@@ -1,3 +1,4 @@
+#include "link/ComPortOption.h"
 #include "link/Frame.h"
 #include "link/OpenFailure.h"
 #include "link/ReaderLink.h"
@@ -13,6 +14,26 @@
 // 127.0.0.1: replies, the purge, and a connection that is refused or drops.
 class NetworkPortTest : public QObject {
     Q_OBJECT
+
+    // An RFC 2217 server's side of the settings: reads the client's five
+    // settings, then confirms them with the given baud rate bytes.
+    static QByteArray confirmSettings(QTcpSocket &socket, const QByteArray &baud)
+    {
+        QByteArray requests;
+        while (requests.count(QByteArray::fromHex("fff0")) < 5) {
+            const QByteArray more = TcpPeer::readUntil(socket, char(0xf0));
+            if (more.isEmpty())
+                break;
+            requests += more;
+        }
+        QByteArray answer = QByteArray::fromHex("fffd2cfffb01");
+        for (int setting = 1; setting <= 5; ++setting)
+            answer += QByteArray::fromHex("fffa2c") + char(setting + 100)
+                    + (setting == 1 ? TelnetEscaped(baud) : QByteArray(1, setting == 2 ? 8 : 1))
+                    + QByteArray::fromHex("fff0");
+        TcpPeer::send(socket, answer);
+        return requests;
+    }
 
 private slots:
     void exchangeRunsOverTcp()
@@ -92,6 +113,76 @@ private slots:
             QVERIFY(!opened.port->readByte(byte));
         QVERIFY(timer.nsecsElapsed() >= 20 * 900'000);
         QVERIFY(!opened.port->failure().isEmpty());
+    }
+
+    // Over RFC 2217 the line is set first, and data goes both ways with its
+    // FF bytes doubled on the wire only.
+    void rfc2217SetsTheLineAndEscapesData()
+    {
+        QByteArray requests;
+        QByteArray clientData;
+        TcpPeer peer([&](QTcpSocket &socket) {
+            requests = confirmSettings(socket, QByteArray::fromHex("0001c200"));
+            clientData = TcpPeer::readUntil(socket, CR);
+            TcpPeer::send(socket, QByteArray::fromHex("41ffff42"));
+            TcpPeer::readUntil(socket, CR, 2000);
+        });
+        const OpenedPort opened = OpenReaderPort(peer.url("rfc2217"), CommMode);
+        QVERIFY2(opened.port, qPrintable(OpenFailureText(opened.failure)));
+        QCOMPARE(requests.toHex(' '), ComPortRequests(LineMode{}).toHex(' '));
+        QVERIFY(opened.port->write("\xff\r", 2));
+        QByteArray got;
+        char byte = 0;
+        for (int i = 0; i < 2000 && got.size() < 3; ++i)
+            if (opened.port->readByte(byte))
+                got += byte;
+        // The server's WILL echo was refused (DONT echo) before the data went.
+        QCOMPARE(clientData.toHex(' '), QByteArray::fromHex("fffe01ffff0d").toHex(' '));
+        QCOMPARE(got.toHex(' '), QByteArray::fromHex("41ff42").toHex(' '));
+        QVERIFY(opened.port->failure().isEmpty());
+    }
+
+    void rfc2217ServerRejectingTheSettingsIsRefused()
+    {
+        TcpPeer peer([&](QTcpSocket &socket) {
+            confirmSettings(socket, QByteArray::fromHex("00002580"));
+            socket.waitForDisconnected(5000);
+        });
+        const OpenedPort opened = OpenReaderPort(peer.url("rfc2217"), CommMode);
+        QVERIFY(!opened.port);
+        QCOMPARE(opened.failure.problem, OpenProblem::LineSettingsRefused);
+        const QString text = OpenFailureText(opened.failure);
+        QVERIFY2(text.contains(peer.url("rfc2217")) && text.contains("baud rate 9600 in place of 115200")
+                     && text.contains("telnet(rfc2217)"),
+                 qPrintable(text));
+    }
+
+    void rfc2217ServerWithoutTheOptionIsRefused()
+    {
+        TcpPeer peer([&](QTcpSocket &socket) {
+            TcpPeer::readUntil(socket, char(44));
+            TcpPeer::send(socket, QByteArray::fromHex("fffe2c"));
+            socket.waitForDisconnected(5000);
+        });
+        const OpenedPort opened = OpenReaderPort(peer.url("rfc2217"), CommMode);
+        QVERIFY(!opened.port);
+        QCOMPARE(opened.failure.problem, OpenProblem::LineSettingsRefused);
+        QVERIFY2(OpenFailureText(opened.failure).contains("COM-PORT"), qPrintable(OpenFailureText(opened.failure)));
+    }
+
+    // ser2net turns a second client away with a line of text, then closes.
+    void rfc2217ServerClosingDuringSettingsSaysWhy()
+    {
+        TcpPeer peer([&](QTcpSocket &socket) {
+            TcpPeer::readUntil(socket, char(44));
+            TcpPeer::send(socket, "Port's device already in use\r\n");
+            socket.close();
+        });
+        const OpenedPort opened = OpenReaderPort(peer.url("rfc2217"), CommMode);
+        QVERIFY(!opened.port);
+        const QString text = OpenFailureText(opened.failure);
+        QVERIFY2(text.contains("closed the connection") && text.contains("Port's device already in use"),
+                 qPrintable(text));
     }
 
     void refusedConnectionNamesTheServerToCheck()
