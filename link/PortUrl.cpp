@@ -89,4 +89,14 @@ QString PortUrlText(const PortUrl &url)
     return QStringLiteral("%1://%2:%3").arg(scheme, host).arg(url.port);
 }
 
+QString PortUrlSummary(const QString &text)
+{
+    const ParsedPortUrl parsed = ParsePortUrl(text);
+    if (!parsed.url)
+        return QStringLiteral("malformed URL: ") + parsed.problem;
+    const QString kind = parsed.url->scheme == PortScheme::Rfc2217 ? QStringLiteral("RFC 2217, line set to 115200 8N1")
+                                                                   : QStringLiteral("raw TCP, line as the server set it");
+    return QStringLiteral("reader on host %1, port %2 (%3)").arg(parsed.url->host).arg(parsed.url->port).arg(kind);
+}
+
 } // namespace kavrel::link

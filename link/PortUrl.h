@@ -34,4 +34,9 @@ ParsedPortUrl ParsePortUrl(const QString &text);
 // "tcp://HOST:PORT", IPv6 hosts in brackets.
 QString PortUrlText(const PortUrl &url);
 
+// What a URL stands for, as the port list and the tool's ports list show it:
+// "reader on host H, port P (RFC 2217, line set to 115200 8N1)", or what is
+// wrong with it.
+QString PortUrlSummary(const QString &text);
+
 } // namespace kavrel::link
