@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +29,14 @@ std::optional<double> bestDumpMs(const QString &path)
     double best = 1e12;
     for (int run = 0; run < Runs; ++run) {
         ReaderLink link;
-        if (const auto failure = link.open(path)) {
+        // ser2net lets the device go a moment after its last client left, so
+        // the other connection of the same device may be turned away at first.
+        auto failure = link.open(path);
+        for (int retry = 0; failure && retry < 30; ++retry) {
+            QThread::msleep(100);
+            failure = link.open(path);
+        }
+        if (failure) {
             std::fprintf(stderr, "bench_remote_dump: %s\n", qPrintable(OpenFailureText(*failure)));
             return std::nullopt;
         }
