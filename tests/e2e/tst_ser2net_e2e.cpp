@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -117,6 +118,30 @@ private slots:
         const QString read = list->item(list->count() - 1)->text();
         QVERIFY2(read == "Read Block Data = [ 00000000000000000000000000000000 ] ..... OK", qPrintable(read));
         QCOMPARE(tone.calls.last().frequencyHz, 1000);
+    }
+
+    // In the window a server gone between operations fails the next one with
+    // the cause in the status line's tooltip, as an unplugged adapter does.
+    void windowShowsTheServerGoneInTheTooltip_data() { modes(); }
+    void windowShowsTheServerGoneInTheTooltip()
+    {
+        QFETCH(bool, rfc2217);
+        QVERIFY(SetPortPathSetting(3, url(rfc2217)));
+        FakeTone tone;
+        TfrmMain form(tone);
+        form.show();
+        auto *ports = form.findChild<QComboBox *>("cmbPort");
+        auto *list = form.findChild<QListWidget *>("lstState");
+        ports->setCurrentIndex(ports->findText("3"));
+        QTest::mouseClick(form.findChild<QPushButton *>("btnLink"), Qt::LeftButton);
+        QCOMPARE(tone.calls.last().frequencyHz, 1000);
+        ser2net->stop();
+        QTest::mouseClick(form.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        QCOMPARE(tone.calls.last().frequencyHz, 300);
+        const QListWidgetItem *last = list->item(list->count() - 1);
+        QCOMPARE(last->text(), QString("Error!"));
+        QVERIFY2(last->toolTip().contains(url(rfc2217)) && last->toolTip().contains("closed by the server"),
+                 qPrintable(last->toolTip()));
     }
 
     void farEndGoingAwayEndsTheRunWithItsCause_data()
