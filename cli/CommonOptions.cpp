@@ -10,7 +10,8 @@ void SetupCommonOptions(CLI::App &app, CommonOptions &options)
                                "COM port number of the reader (1-20), mapped to a device as in the window: "
                                "the setting Ports/COM<n>, else /dev/ttyS<n-1>")
                     ->check(CLI::Range(1, 20));
-    auto *port = app.add_option("--port", options.port, "device path of the reader, e.g. /dev/ttyUSB0");
+    auto *port = app.add_option("--port", options.port, "device path of the reader, e.g. /dev/ttyUSB0, or the URL of a reader served by ser2net: "
+                                "tcp://HOST:PORT or rfc2217://HOST:PORT");
     com->excludes(port);
     app.add_option("--key", options.key,
                    "key A as 12 hexadecimal digits (default: the DefaultKey setting, FFFFFFFFFFFF)");

@@ -3,7 +3,7 @@
 #include "cli/Namespace.h"
 #include "link/ReaderPort.h"
 #include "link/SerialDevices.h"
-#include "link/SerialReaderPort.h"
+#include "link/ReaderPorts.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +29,6 @@ QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice>
 
 // Opens the device, asks for the serial number with the short time-out and,
 // from a reader, for its version; the device is closed again afterwards.
-ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener = OpenSerialReaderPort);
+ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener = OpenReaderPort);
 
 } // namespace kavrel::cli

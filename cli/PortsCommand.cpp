@@ -5,6 +5,7 @@
 #include "config/ComPorts.h"
 #include "config/ExitStatus.h"
 #include "config/Settings.h"
+#include "link/PortUrl.h"
 #include "link/SerialDevices.h"
 
 #include <QDir>
@@ -150,6 +151,17 @@ int runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
         const QString path = PortPathSetting(n);
         if (path.isEmpty())
             continue;
+        if (IsPortUrl(path)) {
+            // Nothing is connected to list the ports; the probe does that.
+            out.line(QStringLiteral("COM%1 = %2 (%3)").arg(n).arg(path, PortUrlSummary(path)));
+            QJsonObject entry{{"com", n}, {"path", path}};
+            if (const auto url = ParsePortUrl(path).url) {
+                entry["host"] = url->host;
+                entry["port"] = url->port;
+            }
+            assigned.append(entry);
+            continue;
+        }
         const bool there = QFileInfo::exists(path);
         out.line(QStringLiteral("COM%1 = %2%3").arg(n).arg(path, there ? QString() : QStringLiteral(" (not present)")));
         assigned.append(QJsonObject{{"com", n}, {"path", path}, {"present", there}});
@@ -161,12 +173,21 @@ int runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
 
 int runAssign(const AssignOptions &options, const CommonOptions &, Output &out)
 {
-    const QString path = QString::fromStdString(options.path);
-    if (!QDir::isAbsolutePath(path)) {
-        out.error(QStringLiteral("\"%1\" is not an absolute device path such as /dev/ttyUSB0").arg(path));
+    QString path = QString::fromStdString(options.path);
+    if (IsPortUrl(path)) {
+        const ParsedPortUrl url = ParsePortUrl(path);
+        if (!url.url) {
+            out.error(url.problem);
+            return ExitUsage;
+        }
+        path = PortUrlText(*url.url);
+    } else if (!QDir::isAbsolutePath(path)) {
+        out.error(QStringLiteral("\"%1\" is not an absolute device path such as /dev/ttyUSB0, nor a URL such as "
+                                 "rfc2217://HOST:PORT")
+                      .arg(path));
         return ExitUsage;
     }
-    if (!QFileInfo::exists(path))
+    if (!IsPortUrl(path) && !QFileInfo::exists(path))
         out.warning(QStringLiteral("%1 does not exist now; COM%2 will not open until it does").arg(path).arg(options.portNo));
     if (!SetPortPathSetting(options.portNo, path)) {
         out.error(QStringLiteral("%1: the settings file did not take Ports/COM%2; check that its folder is writable")
@@ -205,17 +226,22 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
     ports->add_flag("--probe", options->probe,
                     "ask each device (the COM ports' devices and the serial devices present, or DEVICE...) for a "
                     "reader's serial number and version");
-    ports->add_option("DEVICE", options->devices, "devices to probe instead of the usual ones");
+    ports->add_option("DEVICE", options->devices, "devices or URLs (tcp://HOST:PORT, rfc2217://HOST:PORT) to probe instead of the usual ones");
     ports->footer(R"(Examples:
   kavrel-m1-cli ports --probe
   kavrel-m1-cli ports assign 3 /dev/serial/by-id/usb-reader
+  kavrel-m1-cli ports assign 4 rfc2217://192.168.1.20:7001
+  kavrel-m1-cli ports --probe tcp://192.168.1.20:7000
   kavrel-m1-cli ports clear 3)");
     ChooseOnCallback(ports, run, options, runPorts);
 
     auto assignOptions = std::make_shared<AssignOptions>();
     auto *assign = ports->add_subcommand("assign", "make COM port N the device PATH (the setting Ports/COM<N>)");
     assign->add_option("N", assignOptions->portNo, "COM port number 1-20")->required()->check(CLI::Range(1, LastComPort));
-    assign->add_option("PATH", assignOptions->path, "device path, best a /dev/serial/by-id name")->required();
+    assign->add_option("PATH", assignOptions->path,
+                       "device path, best a /dev/serial/by-id name, or a reader served by ser2net: "
+                       "tcp://HOST:PORT or rfc2217://HOST:PORT")
+        ->required();
     ChooseOnCallback(assign, run, assignOptions, runAssign);
 
     auto clearOptions = std::make_shared<ClearOptions>();

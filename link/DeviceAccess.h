@@ -3,15 +3,17 @@
 #include "link/Namespace.h"
 #include "link/ReaderPort.h"
 #include "link/SerialDevices.h"
+#include "link/ReaderPorts.h"
 #include "link/SerialReaderPort.h"
 
 #include <QString>
 
 namespace kavrel::link {
 
-// How a program reaches serial devices: the system's, or a test's fakes.
+// How a program reaches its readers: serial devices and URLs as the system
+// opens them, or a test's fakes.
 struct DeviceAccess {
-    PortOpener openPort = OpenSerialReaderPort;
+    PortOpener openPort = OpenReaderPort;
     QString byIdFolder = SystemByIdFolder;
 };
 

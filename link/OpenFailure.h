@@ -6,10 +6,21 @@
 
 namespace kavrel::link {
 
-// Why a port did not open, for the operator: the device, what went wrong and,
-// for a port in use, who holds it.
+// Why a port did not open, for the operator: the device (or URL), what went
+// wrong and, for a port in use, who holds it.
 
-enum class OpenProblem { NoSuchDevice, PermissionDenied, InUse, Other };
+enum class OpenProblem {
+    NoSuchDevice,
+    PermissionDenied,
+    InUse,
+    Other,
+    // A URL in place of a device path:
+    BadAddress,          // the URL is malformed; systemText says how
+    HostNotFound,        // the host name did not resolve
+    ConnectionRefused,   // nothing serves the port on that host
+    ConnectTimedOut,     // no answer within the connect bound
+    LineSettingsRefused, // the RFC 2217 server did not take 115200 8N1; systemText says which
+};
 
 struct OpenFailure {
     QString devicePath;

@@ -4,7 +4,7 @@
 #include "link/MsClock.h"
 #include "link/Namespace.h"
 #include "link/ReaderPort.h"
-#include "link/SerialReaderPort.h"
+#include "link/ReaderPorts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,7 +39,7 @@ struct [[nodiscard]] LinkReply {
 // holds its own link.
 class ReaderLink {
 public:
-    explicit ReaderLink(PortOpener opener = OpenSerialReaderPort, MsClock clock = MonotonicMilliseconds);
+    explicit ReaderLink(PortOpener opener = OpenReaderPort, MsClock clock = MonotonicMilliseconds);
 
     // Opens the device; the port open under that path is kept untouched, any
     // other is closed first. Empty when open, else why it did not open.

@@ -10,8 +10,9 @@
 
 namespace kavrel::link {
 
-// The open serial line as the exchange uses it. The real one is a QSerialPort;
-// tests put a scripted one in its place.
+// The open serial line as the exchange uses it: a QSerialPort, or a TCP
+// connection to a server that carries the line; tests put a scripted one in
+// its place.
 class ReaderPort {
 public:
     virtual ~ReaderPort() = default;
@@ -38,8 +39,8 @@ struct [[nodiscard]] OpenedPort {
     OpenFailure failure; // meaningful only without a port
 };
 
-// Opens a device path with a line mode ("115200,n,8,1"). The serial one is
-// OpenSerialReaderPort; tests put a fake in its place.
+// Opens a device path or URL with a line mode ("115200,n,8,1"). The real one
+// is OpenReaderPort; tests put a fake in its place.
 using PortOpener = std::function<OpenedPort(const QString &devicePath, const QString &mode)>;
 
 } // namespace kavrel::link

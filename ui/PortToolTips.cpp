@@ -1,5 +1,6 @@
 #include "ui/PortToolTips.h"
 
+#include "link/PortUrl.h"
 #include "ui/Namespace.h"
 
 namespace kavrel::ui {
@@ -8,6 +9,8 @@ QString PortToolTip(int portNo, const QString &devicePath, bool exists, const QS
                     const std::optional<SerialDevice> &device)
 {
     QString text = QStringLiteral("COM %1: %2").arg(portNo).arg(devicePath);
+    if (IsPortUrl(devicePath))
+        return text + " - " + PortUrlSummary(devicePath);
     if (exists && !target.isEmpty() && target != devicePath)
         text += " (" + target + ")";
     if (!exists)
@@ -18,7 +21,8 @@ QString PortToolTip(int portNo, const QString &devicePath, bool exists, const QS
 
 QString PortListToolTip(const QString &settingsFile)
 {
-    return QStringLiteral("COM port n is the device set for it in %1 (Ports/COM<n>), else /dev/ttyS<n-1>.\n"
+    return QStringLiteral("COM port n is the device or URL (tcp://HOST:PORT, rfc2217://HOST:PORT) set for it in %1 "
+                          "(Ports/COM<n>), else /dev/ttyS<n-1>.\n"
                           "Right-click here (or press the menu key) to assign a device to the selected COM port.")
         .arg(settingsFile);
 }

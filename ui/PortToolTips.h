@@ -13,7 +13,7 @@ namespace kavrel::ui {
 
 // "COM 3: /dev/ttyUSB0 - FT232R USB UART (FTDI 0403:6001)", the link's
 // target in brackets when the path is a link, "no such device" when the path
-// names nothing.
+// names nothing; a URL with its host and port.
 QString PortToolTip(int portNo, const QString &devicePath, bool exists, const QString &target,
                     const std::optional<SerialDevice> &device);
 

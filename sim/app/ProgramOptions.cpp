@@ -2,6 +2,7 @@
 
 #include "card/HexText.h"
 #include "config/Settings.h"
+#include "link/PortUrl.h"
 #include "sim/Namespace.h"
 
 #include <QCommandLineParser>
@@ -79,6 +80,11 @@ void addOptions(QCommandLineParser &parser)
     parser.addOptions({
         {QStringLiteral("com"), QStringLiteral("Make the emulator COM port <n> (1-20) in the settings file."),
          QStringLiteral("n")},
+        {QStringLiteral("served-at"),
+         QStringLiteral("With --com: write <url> (tcp://HOST:PORT or rfc2217://HOST:PORT, where ser2net serves "
+                        "this emulator's device, e.g. through --link) as the COM port's device in place of the "
+                        "pseudo-terminal."),
+         QStringLiteral("url")},
         {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the device at <path>."),
          QStringLiteral("path")},
         {QStringLiteral("uid"),
@@ -191,6 +197,15 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     readFaults(parser, reader, emulator.faults);
     if (parser.isSet(QStringLiteral("com")))
         options.comPort = reader.number(QStringLiteral("com"), 1, MaxComPort).value_or(0);
+    if (parser.isSet(QStringLiteral("served-at"))) {
+        const ParsedPortUrl url = ParsePortUrl(parser.value(QStringLiteral("served-at")));
+        if (!url.url)
+            reader.fail(QStringLiteral("--served-at ") + url.problem);
+        else if (options.comPort == 0)
+            reader.fail(QStringLiteral("--served-at needs --com N: it names the device of that COM port"));
+        else
+            options.comUrl = PortUrlText(*url.url);
+    }
     options.linkPath = parser.value(QStringLiteral("link"));
     if (parser.isSet(QStringLiteral("link")) && options.linkPath.isEmpty())
         reader.fail(QStringLiteral("--link takes a path"));

@@ -17,6 +17,7 @@ struct ProgramOptions {
     std::optional<QByteArray> uid; // --uid, when given
     QString saveFile; // where the card goes after every change and on exit
     int comPort = 0;  // 0: no settings entry
+    QString comUrl;   // --served-at: the URL written for COM n in place of the device
     QString linkPath; // empty: no symbolic link
     bool log = false;
 };

@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
         printError(QStringLiteral("cannot make the link %1").arg(options.linkPath));
         return ExitRefused;
     }
-    if (options.comPort > 0 && !SetPortPathSetting(options.comPort, device))
+    if (options.comPort > 0 && !SetPortPathSetting(options.comPort, options.comUrl.isEmpty() ? device : options.comUrl))
         printError(QStringLiteral("cannot write Ports/COM%1 into %2; the window will not find the emulator there")
                        .arg(options.comPort)
                        .arg(SettingsFilePath()));

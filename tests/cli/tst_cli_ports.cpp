@@ -105,6 +105,51 @@ private slots:
         QVERIFY(run.out.contains("no reader answered"));
     }
 
+    // A URL is a COM port's device like a path: assigned, listed with its
+    // host and port, and probed; a malformed one is refused with what is wrong.
+    void urlsAreAssignedListedAndProbed()
+    {
+        const CliRun assigned = RunCli({"ports", "assign", "4", "RFC2217://reader-host:7001"});
+        QCOMPARE(assigned.exitCode, 0);
+        QCOMPARE(PortPathSetting(4), QString("rfc2217://reader-host:7001"));
+
+        const CliRun listed = RunCli({"ports", "--json"});
+        QCOMPARE(listed.exitCode, 0);
+        const QJsonObject entry = listed.json().value("assigned").toArray().at(0).toObject();
+        QCOMPARE(entry.value("com").toInt(), 4);
+        QCOMPARE(entry.value("host").toString(), QString("reader-host"));
+        QCOMPARE(entry.value("port").toInt(), 7001);
+        QVERIFY2(RunCli({"ports"}).out.contains("COM4 = rfc2217://reader-host:7001 (reader on host reader-host, port 7001"),
+                 RunCli({"ports"}).out.constData());
+
+        const CliRun probed = RunCli({"ports", "--probe", "tcp://127.0.0.1:1"});
+        QCOMPARE(probed.exitCode, 1);
+        QVERIFY2(probed.out.contains("tcp://127.0.0.1:1: Cannot open tcp://127.0.0.1:1: connection refused"),
+                 probed.out.constData());
+    }
+
+    void malformedUrlsAreRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("no port") << "tcp://reader-host" << "no port";
+        QTest::newRow("port out of range") << "rfc2217://reader-host:70000" << "out of range 1-65535";
+        QTest::newRow("unknown scheme") << "telnet://reader-host:23" << "unknown scheme";
+        QTest::newRow("empty host") << "tcp://:7000" << "no host";
+    }
+    void malformedUrlsAreRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, what);
+        const CliRun assigned = RunCli({"ports", "assign", "4", url});
+        QCOMPARE(assigned.exitCode, 2);
+        QVERIFY2(assigned.err.contains(what.toUtf8()), assigned.err.constData());
+        QVERIFY(PortPathSetting(4).isEmpty());
+        const CliRun used = RunCli({"info", "--port", url});
+        QCOMPARE(used.exitCode, 3);
+        QVERIFY2(used.err.contains(what.toUtf8()), used.err.constData());
+    }
+
     void devicesWithoutProbeAreRefused()
     {
         QCOMPARE(RunCli({"ports", first->slavePath()}).exitCode, 2);

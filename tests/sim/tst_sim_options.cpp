@@ -68,6 +68,16 @@ private slots:
         QCOMPARE(parsed.options.uid, std::optional(QByteArray::fromHex("CAFE0102")));
     }
 
+    // The COM port names where ser2net serves the emulator, as written.
+    void servedAtNamesTheComPortsUrl()
+    {
+        const ParsedCommandLine parsed =
+            ParseCommandLine({"kavrel-m1-sim", "--com", "3", "--served-at", "RFC2217://127.0.0.1:7001"});
+        QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+        QCOMPARE(parsed.options.comPort, 3);
+        QCOMPARE(parsed.options.comUrl, QString("rfc2217://127.0.0.1:7001"));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -91,6 +101,11 @@ private slots:
         QTest::newRow("status of 1") << QStringList{"--status", "7"} << "--status";
         QTest::newRow("status of 3") << QStringList{"--status", "700"} << "--status";
         QTest::newRow("empty link") << QStringList{"--link", ""} << "--link";
+        QTest::newRow("served-at without --com") << QStringList{"--served-at", "tcp://127.0.0.1:7000"} << "needs --com";
+        QTest::newRow("served-at without port") << QStringList{"--com", "3", "--served-at", "tcp://127.0.0.1"}
+                                                << "no port";
+        QTest::newRow("served-at unknown scheme") << QStringList{"--com", "3", "--served-at", "udp://h:1"}
+                                                  << "unknown scheme";
     }
     void errors()
     {

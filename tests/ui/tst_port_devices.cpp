@@ -117,6 +117,25 @@ private slots:
         QVERIFY(ports()->toolTip().contains("Right-click"));
     }
 
+    // A reader on another machine shows its host and port; a malformed URL
+    // says what is wrong with it.
+    void toolTipsTellTheHostAndPortOfNetworkReaders()
+    {
+        QVERIFY(SetPortPathSetting(2, "tcp://192.168.1.20:7000"));
+        QVERIFY(SetPortPathSetting(3, "rfc2217://reader-host:7001"));
+        QVERIFY(SetPortPathSetting(4, "rfc2217://reader-host"));
+        form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
+
+        QCOMPARE(toolTipOf(2), QString("COM 2: tcp://192.168.1.20:7000 - reader on host 192.168.1.20, port 7000 (raw "
+                                       "TCP, line as the server set it)"));
+        QCOMPARE(toolTipOf(3), QString("COM 3: rfc2217://reader-host:7001 - reader on host reader-host, port 7001 "
+                                       "(RFC 2217, line set to 115200 8N1)"));
+        QVERIFY2(toolTipOf(4).startsWith("COM 4: rfc2217://reader-host - malformed URL: ")
+                     && toolTipOf(4).contains("no port"),
+                 qPrintable(toolTipOf(4)));
+        QVERIFY(ports()->toolTip().contains("rfc2217://HOST:PORT"));
+    }
+
     void toolTipsAreMadeAfreshWhenTheListOpens()
     {
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});

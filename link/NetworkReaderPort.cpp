@@ -1,0 +1,196 @@
+#include "link/NetworkReaderPort.h"
+
+#include "link/ComPortOption.h"
+#include "link/LineMode.h"
+#include "link/Namespace.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+
+#include <optional>
+#include <thread>
+
+namespace kavrel::link {
+
+namespace {
+
+OpenProblem connectProblem(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError: return OpenProblem::HostNotFound;
+    case QAbstractSocket::ConnectionRefusedError: return OpenProblem::ConnectionRefused;
+    case QAbstractSocket::SocketTimeoutError: return OpenProblem::ConnectTimedOut;
+    default: return OpenProblem::Other;
+    }
+}
+
+class NetworkReaderPort final : public ReaderPort {
+public:
+    explicit NetworkReaderPort(const PortUrl &url)
+        : url_(url)
+        , urlText_(PortUrlText(url))
+    {
+    }
+
+    // Empty when connected (and, for RFC 2217, the line set), else why not.
+    std::optional<OpenFailure> open(const QString &mode)
+    {
+        socket_.connectToHost(url_.host, url_.port);
+        if (!socket_.waitForConnected(ConnectTimeoutMs)) {
+            // A connect still under way when the bound ran out is a time-out
+            // whatever the socket says.
+            const auto error = socket_.state() == QAbstractSocket::UnconnectedState ? socket_.error()
+                                                                                    : QAbstractSocket::SocketTimeoutError;
+            const QString words = socket_.errorString();
+            socket_.abort();
+            return OpenFailure{urlText_, connectProblem(error), words, {}, {}};
+        }
+        // Frames are a few bytes; each should leave at once.
+        socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (url_.scheme == PortScheme::Rfc2217)
+            return setLine(ParseLineMode(mode).value_or(LineMode{}));
+        return std::nullopt;
+    }
+
+    // Sends the COM-PORT settings and waits until the server confirmed them
+    // all as asked; the line is not used on settings it did not take.
+    std::optional<OpenFailure> setLine(const LineMode &mode)
+    {
+        telnet_.emplace();
+        socket_.write(ComPortRequests(mode));
+        const QDeadlineTimer deadline(SettingsWaitMs);
+        QByteArray early; // line data that came with the answers
+        for (;;) {
+            if (telnet_->comPortRefused())
+                return refusal(OpenProblem::LineSettingsRefused,
+                               QStringLiteral("it does not do the COM-PORT option; its accepter is plain telnet"));
+            if (const auto mismatch = ComPortMismatch(*telnet_, mode)) {
+                if (mismatch->isEmpty()) {
+                    received_ = early;
+                    return std::nullopt;
+                }
+                return refusal(OpenProblem::LineSettingsRefused, *mismatch);
+            }
+            if (deadline.hasExpired())
+                return refusal(OpenProblem::LineSettingsRefused,
+                               QStringLiteral("no answer to them within %1 s; is its accepter tcp rather than "
+                                              "telnet(rfc2217)?")
+                                   .arg(SettingsWaitMs / 1000));
+            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(int(deadline.remainingTime()))
+                && socket_.state() != QAbstractSocket::ConnectedState) {
+                // ser2net says why before it closes (another client has the device).
+                const QString said = QString::fromLatin1(early + fromServer()).trimmed();
+                return refusal(OpenProblem::Other, said.isEmpty() ? QStringLiteral("the server closed the connection")
+                                                                   : QStringLiteral("the server closed the connection "
+                                                                                    "saying \"%1\"")
+                                                                         .arg(said));
+            }
+            early += fromServer();
+        }
+    }
+
+    OpenFailure refusal(OpenProblem problem, const QString &why)
+    {
+        socket_.abort();
+        return {urlText_, problem, why, {}, {}};
+    }
+
+    // What has come, as line data; telnet commands are answered on the way.
+    QByteArray fromServer()
+    {
+        const QByteArray bytes = socket_.readAll();
+        if (!telnet_)
+            return bytes;
+        const TelnetReceiver::Taken taken = telnet_->take(bytes);
+        if (!taken.answer.isEmpty())
+            socket_.write(taken.answer);
+        return taken.data;
+    }
+
+    void purgeInput() override
+    {
+        if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0))
+            fromServer();
+        received_.clear();
+        next_ = 0;
+    }
+
+    // What was handed to the socket is in the system's buffer and cannot be
+    // taken back; a write that does not finish in time drops the connection
+    // instead (see write), so nothing of it goes out later.
+    void purgeOutput() override {}
+
+    bool write(const char *bytes, int count) override
+    {
+        if (socket_.state() != QAbstractSocket::ConnectedState)
+            return false;
+        const QByteArray data(bytes, count);
+        socket_.write(telnet_ ? TelnetEscaped(data) : data);
+        const QDeadlineTimer deadline(WriteWaitMs);
+        while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(int(deadline.remainingTime()))) {
+        }
+        if (socket_.bytesToWrite() == 0)
+            return true;
+        stalled_ = true;
+        socket_.abort();
+        return false;
+    }
+
+    bool readByte(char &byte) override
+    {
+        if (next_ >= received_.size()) {
+            QElapsedTimer waited;
+            waited.start();
+            if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(1)) {
+                received_ = fromServer();
+                next_ = 0;
+            }
+            if (next_ >= received_.size()) {
+                // A closed connection makes the wait return at once.
+                const auto left = std::chrono::microseconds(1000) - std::chrono::nanoseconds(waited.nsecsElapsed());
+                if (left.count() > 0)
+                    std::this_thread::sleep_for(left);
+                return false;
+            }
+        }
+        byte = received_.at(next_++);
+        return true;
+    }
+
+    QString failure() const override
+    {
+        if (stalled_)
+            return QStringLiteral("%1: the server did not take the request within %2 ms; the connection was dropped")
+                .arg(urlText_)
+                .arg(WriteWaitMs);
+        if (socket_.state() == QAbstractSocket::ConnectedState)
+            return {};
+        if (socket_.error() == QAbstractSocket::RemoteHostClosedError)
+            return QStringLiteral("%1: the connection was closed by the server").arg(urlText_);
+        return QStringLiteral("%1: %2").arg(urlText_, socket_.errorString());
+    }
+
+private:
+    static constexpr int WriteWaitMs = 1000;
+    static constexpr int SettingsWaitMs = 3000;
+    PortUrl url_;
+    QString urlText_;
+    QTcpSocket socket_;
+    QByteArray received_; // what came and is not yet read
+    qsizetype next_ = 0;
+    bool stalled_ = false;
+    std::optional<TelnetReceiver> telnet_; // for RFC 2217 only
+};
+
+} // namespace
+
+OpenedPort OpenNetworkReaderPort(const PortUrl &url, const QString &mode)
+{
+    auto port = std::make_unique<NetworkReaderPort>(url);
+    if (auto failure = port->open(mode))
+        return {nullptr, std::move(*failure)};
+    return {std::move(port), {}};
+}
+
+} // namespace kavrel::link

@@ -1,0 +1,20 @@
+#include "link/ReaderPorts.h"
+
+#include "link/Namespace.h"
+#include "link/NetworkReaderPort.h"
+#include "link/PortUrl.h"
+#include "link/SerialReaderPort.h"
+
+namespace kavrel::link {
+
+OpenedPort OpenReaderPort(const QString &devicePath, const QString &mode)
+{
+    if (!IsPortUrl(devicePath))
+        return OpenSerialReaderPort(devicePath, mode);
+    const ParsedPortUrl parsed = ParsePortUrl(devicePath);
+    if (!parsed.url)
+        return {nullptr, {devicePath, OpenProblem::BadAddress, parsed.problem, {}, {}}};
+    return OpenNetworkReaderPort(*parsed.url, mode);
+}
+
+} // namespace kavrel::link

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "link/Namespace.h"
+#include "link/ReaderPort.h"
+
+#include <QString>
+
+namespace kavrel::link {
+
+// The default opener: a URL (tcp://HOST:PORT, rfc2217://HOST:PORT) opens a
+// network port, anything else a serial device.
+OpenedPort OpenReaderPort(const QString &devicePath, const QString &mode);
+
+} // namespace kavrel::link
