@@ -98,7 +98,8 @@ QString ExchangeFailureText(const ExchangeDetail &detail)
             .arg(detail.timeoutMs);
     case ExchangeEnd::PortFailed:
         return QStringLiteral("The device is gone (%1) during %2: check that the reader is plugged in and "
-                              "powered, then start again.")
+                              "powered (for a network port, that its server still runs and serves it), then start "
+                              "again.")
             .arg(detail.portFailure, command.isEmpty() ? QStringLiteral("a wait for a reply") : command);
     case ExchangeEnd::WrongChecksum:
         if (detail.received.size() < 4)
