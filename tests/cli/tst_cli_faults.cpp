@@ -2,6 +2,7 @@
 #include "card/DumpFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
+#include "tests/support/EmulatorLog.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
@@ -46,19 +47,6 @@ class CliFaultsTest : public QObject {
         while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
         }
         return QString::fromLocal8Bit(emulator.readLine()).trimmed();
-    }
-
-    // Reads the emulator's log until it has taken count more requests.
-    static bool awaitRequests(QProcess &emulator, int count)
-    {
-        while (count > 0) {
-            if (!emulator.canReadLine() && !emulator.waitForReadyRead(10000))
-                return false;
-            while (count > 0 && emulator.canReadLine())
-                if (QString::fromLocal8Bit(emulator.readLine()).section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
-                    --count;
-        }
-        return true;
     }
 
 private slots:
@@ -118,12 +106,12 @@ private slots:
         const QString path = file(QStringLiteral("program-%1.mct").arg(killed));
         QCOMPARE(RunCli({"--port", device, "dump", path}).exitCode, 0);
         const QByteArray good = readFile(path);
-        QVERIFY(awaitRequests(emulator, 54));
+        QVERIFY(AwaitEmulatorRequests(emulator, 54));
 
         const QString again = killed ? path : path + ".again.mct";
         QProcess dump;
         StartCli(dump, {"--port", device, "dump", again});
-        QVERIFY(awaitRequests(emulator, 12));
+        QVERIFY(AwaitEmulatorRequests(emulator, 12));
         if (killed) {
             emulator.kill();
             emulator.waitForFinished();

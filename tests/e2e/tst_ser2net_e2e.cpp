@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/EmulatorLog.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/Ser2netServer.h"
 #include "tests/ui/FakeTone.h"
@@ -35,16 +36,15 @@ class Ser2netEndToEnd : public QObject {
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    // Reads the emulator's frame log until it has taken count more requests.
-    bool awaitRequests(int count)
+    // COM 3 made the server's URL, chosen in the window and linked with a click.
+    bool linkOnCom3(TfrmMain &form, bool rfc2217) const
     {
-        while (count > 0) {
-            if (!emulator.canReadLine() && !emulator.waitForReadyRead(10000))
-                return false;
-            while (count > 0 && emulator.canReadLine())
-                if (QString::fromLocal8Bit(emulator.readLine()).section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
-                    --count;
-        }
+        if (!SetPortPathSetting(3, url(rfc2217)))
+            return false;
+        form.show();
+        auto *ports = form.findChild<QComboBox *>("cmbPort");
+        ports->setCurrentIndex(ports->findText("3"));
+        QTest::mouseClick(form.findChild<QPushButton *>("btnLink"), Qt::LeftButton);
         return true;
     }
 
@@ -102,14 +102,10 @@ private slots:
     void windowLinksAndReadsThroughSer2net()
     {
         QFETCH(bool, rfc2217);
-        QVERIFY(SetPortPathSetting(3, url(rfc2217)));
         FakeTone tone;
         TfrmMain form(tone);
-        form.show();
-        auto *ports = form.findChild<QComboBox *>("cmbPort");
+        QVERIFY(linkOnCom3(form, rfc2217));
         auto *list = form.findChild<QListWidget *>("lstState");
-        ports->setCurrentIndex(ports->findText("3"));
-        QTest::mouseClick(form.findChild<QPushButton *>("btnLink"), Qt::LeftButton);
         QStringList lines;
         for (int i = 0; i < list->count(); ++i)
             lines.append(list->item(i)->text());
@@ -126,14 +122,10 @@ private slots:
     void windowShowsTheServerGoneInTheTooltip()
     {
         QFETCH(bool, rfc2217);
-        QVERIFY(SetPortPathSetting(3, url(rfc2217)));
         FakeTone tone;
         TfrmMain form(tone);
-        form.show();
-        auto *ports = form.findChild<QComboBox *>("cmbPort");
+        QVERIFY(linkOnCom3(form, rfc2217));
         auto *list = form.findChild<QListWidget *>("lstState");
-        ports->setCurrentIndex(ports->findText("3"));
-        QTest::mouseClick(form.findChild<QPushButton *>("btnLink"), Qt::LeftButton);
         QCOMPARE(tone.calls.last().frequencyHz, 1000);
         ser2net->stop();
         QTest::mouseClick(form.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
@@ -165,7 +157,7 @@ private slots:
         QProcess run;
         emulator.readAll();
         StartCli(run, {"--port", url(rfc2217), "dump", dump});
-        QVERIFY(awaitRequests(12));
+        QVERIFY(AwaitEmulatorRequests(emulator, 12));
         if (fault == "quit") {
             emulator.terminate();
             emulator.waitForFinished();
