@@ -1,7 +1,6 @@
 #include "sim/CardFile.h"
 
 #include "card/DumpFile.h"
-#include "card/RegularFile.h"
 #include "sim/Namespace.h"
 
 #include <QFileInfo>
@@ -23,11 +22,6 @@ DumpLoad ReadCardFile(const QString &path)
     return Failure{load.kind(), load.message()
                                     + QStringLiteral("; a file whose name does not end in .%1 is read as raw bytes")
                                           .arg(DumpFormatNames().join(QStringLiteral(", .")))};
-}
-
-Check CheckSaveTarget(const QString &path)
-{
-    return CheckRegularFile(path, FileUse::Replace);
 }
 
 Check SaveCardFile(const QString &path, const Card &card)

@@ -21,9 +21,6 @@ DumpFormat CardFileFormat(const QString &path);
 // regular file, cannot be read or does not parse.
 DumpLoad ReadCardFile(const QString &path);
 
-// Refused when path exists and is not a regular file.
-Check CheckSaveTarget(const QString &path);
-
 // Writes the whole card in the file's format through a temporary file renamed
 // into place, so the file is either the whole new card or left as it was.
 Check SaveCardFile(const QString &path, const Card &card);

@@ -1,4 +1,5 @@
 #include "config/ExitStatus.h"
+#include "card/RegularFile.h"
 #include "config/Settings.h"
 #include "sim/app/LogPrinter.h"
 #include "sim/app/ProgramOptions.h"
@@ -58,11 +59,12 @@ bool prepareFiles(ProgramOptions &options)
         }
         options.emulator.card = Card(dump, options.uid.value_or(DefaultUid));
     }
-    if (const Check target = CheckSaveTarget(options.saveFile); !options.saveFile.isEmpty() && !target.ok()) {
+    if (options.saveFile.isEmpty())
+        return true;
+    const Check target = CheckRegularFile(options.saveFile, FileUse::Replace);
+    if (!target.ok())
         printError(QStringLiteral("--save: %1").arg(target.message()));
-        return false;
-    }
-    return true;
+    return target.ok();
 }
 
 } // namespace
