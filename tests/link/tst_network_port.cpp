@@ -16,10 +16,11 @@ class NetworkPortTest : public QObject {
     Q_OBJECT
 
     // An RFC 2217 server's side of the settings: reads the client's five
-    // settings, then confirms them with the given baud rate bytes.
-    static QByteArray confirmSettings(QTcpSocket &socket, const QByteArray &baud)
+    // settings into requests, then confirms them with the given baud rate
+    // bytes. The requests are in place before the answer goes, because the
+    // client may look at them as soon as it has the answer.
+    static void confirmSettings(QTcpSocket &socket, const QByteArray &baud, QByteArray &requests)
     {
-        QByteArray requests;
         while (requests.count(QByteArray::fromHex("fff0")) < 5) {
             const QByteArray more = TcpPeer::readUntil(socket, char(0xf0));
             if (more.isEmpty())
@@ -32,7 +33,6 @@ class NetworkPortTest : public QObject {
                     + (setting == 1 ? TelnetEscaped(baud) : QByteArray(1, setting == 2 ? 8 : 1))
                     + QByteArray::fromHex("fff0");
         TcpPeer::send(socket, answer);
-        return requests;
     }
 
 private slots:
@@ -122,7 +122,7 @@ private slots:
         QByteArray requests;
         QByteArray clientData;
         TcpPeer peer([&](QTcpSocket &socket) {
-            requests = confirmSettings(socket, QByteArray::fromHex("0001c200"));
+            confirmSettings(socket, QByteArray::fromHex("0001c200"), requests);
             clientData = TcpPeer::readUntil(socket, CR);
             TcpPeer::send(socket, QByteArray::fromHex("41ffff42"));
             TcpPeer::readUntil(socket, CR, 2000);
@@ -145,7 +145,8 @@ private slots:
     void rfc2217ServerRejectingTheSettingsIsRefused()
     {
         TcpPeer peer([&](QTcpSocket &socket) {
-            confirmSettings(socket, QByteArray::fromHex("00002580"));
+            QByteArray requests;
+            confirmSettings(socket, QByteArray::fromHex("00002580"), requests);
             socket.waitForDisconnected(5000);
         });
         const OpenedPort opened = OpenReaderPort(peer.url("rfc2217"), CommMode);
