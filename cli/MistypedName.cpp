@@ -27,7 +27,8 @@ int editDistance(const std::string &a, const std::string &b)
     return d[a.size()][b.size()];
 }
 
-std::string unknownMessage(const std::string &what, const std::string &typed, const std::vector<std::string> &names)
+// The name nearest to the typed word, when one is within a third of its length (at least two edits).
+std::string nearestName(const std::string &typed, const std::vector<std::string> &names)
 {
     std::string nearest;
     int best = std::max(2, int(typed.size()) / 3) + 1;
@@ -38,10 +39,23 @@ std::string unknownMessage(const std::string &what, const std::string &typed, co
             nearest = name;
         }
     }
+    return nearest;
+}
+
+std::string unknownMessage(const std::string &what, const std::string &typed, const std::string &nearest)
+{
     std::string message = "unknown " + what + " " + typed;
     if (!nearest.empty())
         message += "; did you mean " + nearest + "?";
     return message;
+}
+
+std::vector<std::string> subcommandNames(const CLI::App *level)
+{
+    std::vector<std::string> names;
+    for (const CLI::App *sub : level->get_subcommands([](const CLI::App *) { return true; }))
+        names.push_back(sub->get_name());
+    return names;
 }
 
 // Options fall through to the levels above, so all of them are known here.
@@ -86,7 +100,7 @@ std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::v
             const std::string name = arg.substr(0, equals);
             const CLI::Option *option = knownOption(level, name);
             if (!option)
-                return unknownMessage("option", name, optionNames(level));
+                return unknownMessage("option", name, nearestName(name, optionNames(level)));
             if (equals == std::string::npos && option->get_items_expected_max() > 0)
                 ++i;
             continue;
@@ -100,14 +114,18 @@ std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::v
             level = *chosen;
             continue;
         }
-        if (!subcommands.empty() && !takesPositionals(level)) {
-            std::vector<std::string> names;
-            for (const CLI::App *sub : subcommands)
-                names.push_back(sub->get_name());
-            return unknownMessage("subcommand", arg, names);
-        }
+        if (!subcommands.empty() && !takesPositionals(level))
+            return unknownMessage("subcommand", arg, nearestName(arg, subcommandNames(level)));
     }
     return std::nullopt;
+}
+
+std::optional<std::string> NearSubcommandMessage(const CLI::App &level, const std::string &typed)
+{
+    const std::string nearest = nearestName(typed, subcommandNames(&level));
+    if (nearest.empty())
+        return std::nullopt;
+    return unknownMessage("subcommand", typed, nearest);
 }
 
 } // namespace kavrel::cli

@@ -15,4 +15,9 @@ namespace kavrel::cli {
 // "unknown subcommand dumb; did you mean dump?". None when every name is known.
 std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::vector<std::string> &args);
 
+// For a level that takes positional arguments beside its subcommands (ports
+// takes device paths), a word there is only taken for a mistyped subcommand
+// when one is near: "unknown subcommand assgin; did you mean assign?".
+std::optional<std::string> NearSubcommandMessage(const CLI::App &level, const std::string &typed);
+
 } // namespace kavrel::cli

@@ -1,3 +1,4 @@
+#include "cli/MistypedName.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/PortProbe.h"
@@ -22,6 +23,7 @@ constexpr int LastComPort = 20;
 struct PortsOptions {
     bool probe = false;
     std::vector<std::string> devices;
+    const CLI::App *command = nullptr; // for the names of its subcommands
 };
 
 struct AssignOptions {
@@ -118,7 +120,9 @@ int runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
     if (options.probe)
         return runProbe(options, out);
     if (!options.devices.empty()) {
-        out.error(QStringLiteral("devices are named only with --probe"));
+        const auto mistyped = NearSubcommandMessage(*options.command, options.devices.front());
+        out.error(mistyped ? QString::fromStdString(*mistyped) + "; see --help"
+                           : QStringLiteral("devices are named only with --probe"));
         return ExitUsage;
     }
     QJsonArray devices;
@@ -223,6 +227,7 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
     auto *ports = app.add_subcommand("ports", "list the serial devices present (path, /dev/serial/by-id name, "
                                               "description, maker, USB vendor:product, serial number) and the COM "
                                               "numbers mapped to them");
+    options->command = ports;
     ports->add_flag("--probe", options->probe,
                     "ask each device (the COM ports' devices and the serial devices present, or DEVICE...) for a "
                     "reader's serial number and version");

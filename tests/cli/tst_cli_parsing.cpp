@@ -110,6 +110,11 @@ private slots:
         QTest::newRow("option with =") << QStringList{"--formta=mct", "show", "x.mct"}
                                        << "unknown option --formta; did you mean --format?";
         QTest::newRow("nothing near") << QStringList{"--bogus"} << "unknown option --bogus; see --help";
+        // ports takes device paths beside its subcommands: only a near word is a mistyped subcommand.
+        QTest::newRow("subcommand beside device paths") << QStringList{"ports", "assgin", "3", "/dev/ttyUSB0"}
+                                                        << "unknown subcommand assgin; did you mean assign?";
+        QTest::newRow("device path without --probe") << QStringList{"ports", "/dev/ttyUSB0"}
+                                                     << "devices are named only with --probe";
     }
     void mistypedNames()
     {
