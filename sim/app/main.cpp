@@ -1,5 +1,5 @@
-#include "config/ExitStatus.h"
 #include "card/RegularFile.h"
+#include "config/ExitStatus.h"
 #include "config/Settings.h"
 #include "sim/app/LogPrinter.h"
 #include "sim/app/ProgramOptions.h"
