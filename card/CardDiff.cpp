@@ -36,6 +36,10 @@ CardDiff CompareImages(const CardImage &first, const CardImage &second)
 {
     CardDiff diff;
     for (int sector = 0; sector < SectorCount; ++sector) {
+        if (!first.sectorTouched(sector) && !second.sectorTouched(sector)) {
+            diff.unknownInBoth.append(sector);
+            continue;
+        }
         SectorDiff sectorDiff{sector, knowledgeOf(first, second, sector), {}};
         for (int b = 0; b < BlocksInSector(sector); ++b) {
             BlockDiff blockDiff{BlockAddress(sector, b), {}};

@@ -27,8 +27,7 @@ struct BlockDiff {
     QList<DifferingByte> bytes;
 };
 
-// Which images know any byte of a sector (Both also when neither does: such a
-// sector never differs).
+// Which images know any byte of a sector.
 enum class SectorKnowledge { Both, OnlyFirst, OnlySecond };
 
 struct SectorDiff {
@@ -39,7 +38,10 @@ struct SectorDiff {
 };
 
 struct CardDiff {
+    // Sectors both images know, byte for byte the same.
     QList<int> identicalSectors;
+    // Sectors neither image knows a byte of: no difference, nor the same.
+    QList<int> unknownInBoth;
     QList<SectorDiff> differingSectors;
     bool identical() const { return differingSectors.isEmpty(); }
 };

@@ -30,7 +30,7 @@ DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString 
     return LoadFailure(fileName, 0, QStringLiteral("no reader for this format"));
 }
 
-DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
+Result<QByteArray> ReadDumpBytes(const QString &path)
 {
     if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
         return regular.failure();
@@ -41,7 +41,25 @@ DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
         return LoadFailure(path, 0,
                            QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(file.size()).arg(MaxDumpFileSize));
     // One byte more than the limit shows a file that grew while it was read.
-    return ParseDump(file.read(MaxDumpFileSize + 1), format, path);
+    return file.read(MaxDumpFileSize + 1);
+}
+
+DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
+{
+    const Result<QByteArray> contents = ReadDumpBytes(path);
+    if (!contents.ok())
+        return contents.failure();
+    return ParseDump(contents.value(), format, path);
+}
+
+QStringList DumpWarnings(const QByteArray &contents, DumpFormat format, const CardImage &image,
+                         const QString &fileName)
+{
+    if (format != DumpFormat::Json)
+        return {};
+    if (const auto disagreement = JsonCardUidDisagreement(contents, image))
+        return {fileName + QStringLiteral(": ") + *disagreement};
+    return {};
 }
 
 DumpText FormatDump(const CardImage &image, DumpFormat format)

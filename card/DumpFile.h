@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kavrel::card {
 
@@ -23,6 +24,13 @@ using DumpLoad = Result<CardImage>;
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName);
 // Refuses a path that is not a regular file before opening it.
 DumpLoad ReadDumpFile(const QString &path, DumpFormat format);
+// A dump file's contents as ReadDumpFile reads them, for ParseDump.
+Result<QByteArray> ReadDumpBytes(const QString &path);
+
+// What a file that loaded says against itself, one sentence each with the
+// file's name: a JSON dump whose "Card" UID is not block 0's.
+QStringList DumpWarnings(const QByteArray &contents, DumpFormat format, const CardImage &image,
+                         const QString &fileName);
 
 struct DumpText {
     QByteArray contents;

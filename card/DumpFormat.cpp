@@ -8,6 +8,11 @@ namespace kavrel::card {
 
 std::optional<DumpFormat> DumpFormatOfPath(const QString &path)
 {
+    // What a stopped dump left beside its file is in that file's format.
+    const QString name = QFileInfo(path).fileName();
+    const QString partial = QStringLiteral(".partial");
+    if (name.endsWith(partial, Qt::CaseInsensitive) && name.size() > partial.size())
+        return DumpFormatOfPath(name.chopped(partial.size()));
     return DumpFormatNamed(QFileInfo(path).suffix());
 }
 

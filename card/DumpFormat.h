@@ -14,7 +14,8 @@ namespace kavrel::card {
 // one block of hexadecimal digits per line (.eml).
 enum class DumpFormat { Mct, Json, Binary, Eml };
 
-// By the file's extension, case-insensitive; none for another extension.
+// By the file's extension, case-insensitive, the one before a last ".partial"
+// (what a stopped dump leaves); none for another extension.
 std::optional<DumpFormat> DumpFormatOfPath(const QString &path);
 // By name: "mct", "json", "bin", "mfd", "eml"; none for another name.
 std::optional<DumpFormat> DumpFormatNamed(const QString &name);

@@ -149,7 +149,14 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
         return refused(fileName, lineOfKey(contents, {}, QStringLiteral("blocks")),
                        QStringLiteral("no \"blocks\" object"));
     const QJsonObject blocks = blocksValue.toObject();
+    // A key that is no block number is named before the count is judged: a
+    // "-1" among 256 good ones is the fault, not the 257.
     const int blockCount = int(blocks.size());
+    const int largest = blockCount == SmallCardBlocks ? SmallCardBlocks : BlockCount;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        if (!blockNumber(it.key(), largest))
+            return refused(fileName, lineOfKey(contents, "blocks", it.key()),
+                           QStringLiteral("block \"%1\" is not a block number 0-%2").arg(it.key()).arg(largest - 1));
     if (blockCount != BlockCount && blockCount != SmallCardBlocks)
         return refused(fileName, lineOfKey(contents, {}, QStringLiteral("blocks")),
                        QStringLiteral("%1 blocks; a dump has 256 (or 64 for sectors 0-15)").arg(blockCount));
@@ -158,9 +165,6 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         const int line = lineOfKey(contents, "blocks", it.key());
         const auto block = blockNumber(it.key(), blockCount);
-        if (!block)
-            return refused(fileName, line,
-                           QStringLiteral("block \"%1\" is not a block number 0-%2").arg(it.key()).arg(blockCount - 1));
         if (!it.value().isString())
             return refused(fileName, line, QStringLiteral("block %1 is not a text of hexadecimal digits").arg(*block));
         const ParsedBlock parsed = ParseBlockText(it.value().toString().toLatin1(), false);
@@ -207,6 +211,23 @@ QByteArray FormatJsonDump(const CardImage &image)
     if (!image.complete())
         root.insert(UnknownBytesKey, unknownBytes(image));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<QString> JsonCardUidDisagreement(const QByteArray &contents, const CardImage &image)
+{
+    const QJsonValue card = QJsonDocument::fromJson(contents).object().value(QStringLiteral("Card"));
+    const QString named = card.toObject().value(QStringLiteral("UID")).toString().toUpper();
+    const qsizetype length = named.size() / 2;
+    if (named.isEmpty() || named.size() % 2 != 0 || length > BlockSize)
+        return std::nullopt;
+    for (int position = 0; position < length; ++position)
+        if (!image.known(0, position))
+            return std::nullopt;
+    const QString inBlock0 = QString::fromLatin1(image.block(0).left(length).toHex().toUpper());
+    if (named == inBlock0)
+        return std::nullopt;
+    return QStringLiteral("\"Card\" names UID %1, but block 0 holds UID %2; the tool takes block 0's (%2)")
+        .arg(named, inBlock0);
 }
 
 } // namespace kavrel::card

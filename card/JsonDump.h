@@ -3,6 +3,10 @@
 #include "card/DumpFile.h"
 #include "card/Namespace.h"
 
+#include <QString>
+
+#include <optional>
+
 namespace kavrel::card {
 
 // The JSON object other MIFARE tools exchange ("FileType" "mfc v2"; "mfcard"
@@ -12,5 +16,9 @@ namespace kavrel::card {
 // trip keeps them unknown.
 DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName);
 QByteArray FormatJsonDump(const CardImage &image);
+
+// The words for a file whose "Card" UID is not the UID in its block 0, which
+// is the one the tool takes; none when they agree or either is missing.
+std::optional<QString> JsonCardUidDisagreement(const QByteArray &contents, const CardImage &image);
 
 } // namespace kavrel::card

@@ -2,7 +2,9 @@
 
 #include "card/Namespace.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -40,6 +42,31 @@ Check CheckRegularFile(const QString &path, FileUse use)
     return Failure{FailureKind::File, QStringLiteral("%1: is %2, not a regular file, and is left as it is; name a regular "
                                                      "file to write")
                                           .arg(path, kind)};
+}
+
+Check CheckWritableFolder(const QString &folder, const QString &what)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return Failure{FailureKind::File, QStringLiteral("%1: no such folder; make it first or name another").arg(what)};
+    if (!info.isDir())
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: is a file, not a folder; name a folder for the files").arg(what)};
+    if (!info.isWritable())
+        return Failure{FailureKind::File, QStringLiteral("%1: the folder is not writable for this user; make it "
+                                                         "writable or name another")
+                                              .arg(what)};
+    return {};
+}
+
+Check CheckWritableTarget(const QString &path)
+{
+    if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok())
+        return regular;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const Check writable = CheckWritableFolder(folder, QDir::toNativeSeparators(folder)); !writable.ok())
+        return Failure{FailureKind::File, QStringLiteral("%1 cannot be written: %2").arg(path, writable.message())};
+    return {};
 }
 
 } // namespace kavrel::card

@@ -18,4 +18,13 @@ enum class FileUse { Read, Replace };
 // why); refuses anything else: "PATH: is a FIFO, not a regular file, ...".
 Check CheckRegularFile(const QString &path, FileUse use);
 
+// A folder that files can be made in: it exists, is a folder and is
+// writable. what names it in the message ("--dir dumps").
+Check CheckWritableFolder(const QString &folder, const QString &what);
+
+// A file can be made or replaced at path: CheckRegularFile, and its folder
+// passes CheckWritableFolder. Checked before a long read so that its work is
+// not lost to a target that cannot take it.
+Check CheckWritableTarget(const QString &path);
+
 } // namespace kavrel::card

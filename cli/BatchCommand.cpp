@@ -1,3 +1,4 @@
+#include "card/RegularFile.h"
 #include "cli/BatchRun.h"
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
@@ -9,9 +10,6 @@
 #include "reader/CardDump.h"
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace kavrel::cli {
 
@@ -45,7 +43,9 @@ CardRecord restoreCard(ReaderSession &session, CardRecord record, const Prepared
     record.tally = tally;
     record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done
                                                                  : CardRecord::Outcome::Failed;
-    if (result.stopped)
+    if (result.stopped && result.stopped->kind == FailureKind::CardChanged)
+        record.reason = QStringLiteral("stopped: ") + CardChangeText(result, session.expectedCard(), session.changedTo());
+    else if (result.stopped)
         record.reason = QStringLiteral("stopped: ") + result.stopped->message;
     else if (const QString failure = firstFailure(result); !failure.isEmpty())
         record.reason = failure;
@@ -62,6 +62,8 @@ int runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &com
     if (!prepared)
         return ExitUsage;
     out.set("template", prepared->file);
+    if (options.switches.dryRun)
+        return PrintRestorePlan(*prepared, out);
     CardRecord prototype;
     prototype.job = QStringLiteral("restore");
     prototype.templateFile = prepared->file;
@@ -100,8 +102,8 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<QByte
 int runBatchDump(const BatchDumpOptions &options, const CommonOptions &common, Output &out)
 {
     const QString dir = QString::fromStdString(options.dir);
-    if (!QFileInfo(dir).isDir()) {
-        out.error(QStringLiteral("--dir %1: no such folder; make it first or name another").arg(dir));
+    if (const Check folder = CheckWritableFolder(dir, QStringLiteral("--dir ") + dir); !folder.ok()) {
+        out.error(folder.message());
         return ExitUsage;
     }
     const auto keys = CandidateKeys(common, out);
@@ -132,10 +134,13 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
     auto restoreOptions = std::make_shared<BatchRestoreOptions>();
     auto *restore = batch->add_subcommand(
         "restore", "write TEMPLATE to every card as restore does (its switches apply) and read every written data "
-                   "block back");
+                   "block back; --dry-run prints the plan once and sends nothing");
     restore->add_option("TEMPLATE", restoreOptions->file, "the dump file to write to each card")->required();
-    AddRestoreSwitches(restore, restoreOptions->switches);
-    AddBatchSwitches(restore, restoreOptions->batch);
+    AddRestoreSwitches(restore, restoreOptions->switches,
+                       "read every written data block back (always on in a batch: no card is left unchecked)");
+    AddBatchSwitches(restore, restoreOptions->batch,
+                     "time, UID, template, outcome, blocks written, may have been written, failed, not tried, "
+                     "seconds, exchanges, reply bytes, reason");
     ChooseOnCallback(restore, run, restoreOptions, runBatchRestore);
 
     auto dumpOptions = std::make_shared<BatchDumpOptions>();
@@ -143,7 +148,8 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
         "dump", "dump every card as dump does into hf-mf-<UID>-dump.<--format, default json> in --dir; a name "
                 "that is taken gets -1, -2 and so on before the extension, so no file is ever replaced");
     dump->add_option("--dir", dumpOptions->dir, "the folder for the dump files (default: the current folder)");
-    AddBatchSwitches(dump, dumpOptions->batch);
+    AddBatchSwitches(dump, dumpOptions->batch,
+                     "time, UID, the dump file, outcome, seconds, exchanges, reply bytes, reason");
     ChooseOnCallback(dump, run, dumpOptions, runBatchDump);
 }
 

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -81,56 +82,78 @@ CardRecord runJob(ReaderSession &session, const CardRecord &prototype, const Car
     return record;
 }
 
-struct Tally {
-    int done = 0;
-    int failed = 0;
-    int skipped = 0;
-
-    void count(CardRecord::Outcome outcome)
+// Cards by their last outcome: a card that failed and was done on a later
+// try is done; its failed attempts are counted apart.
+class Tally {
+public:
+    void count(const CardRecord &record)
     {
-        switch (outcome) {
+        switch (record.outcome) {
         case CardRecord::Outcome::Done:
-            ++done;
+            ++done_;
+            if (failing_.remove(record.uid))
+                ++retried_;
             break;
         case CardRecord::Outcome::Failed:
-            ++failed;
+            ++attempts_;
+            failing_.insert(record.uid);
             break;
         case CardRecord::Outcome::Skipped:
-            ++skipped;
+            ++skipped_;
             break;
         }
     }
-};
+    int done() const { return done_; }
+    int failed() const { return int(failing_.size()); }
 
-void report(Output &out, const Tally &tally, const QJsonArray &cards, const QString &stopped)
-{
-    out.set("done", tally.done);
-    out.set("failed", tally.failed);
-    out.set("skipped", tally.skipped);
-    out.set("cards", cards);
-    QString summary = QStringLiteral("batch: done %1, failed %2, skipped %3")
-                          .arg(tally.done)
-                          .arg(tally.failed)
-                          .arg(tally.skipped);
-    if (!stopped.isEmpty()) {
-        out.set("stopped", stopped);
-        summary += QStringLiteral("; stopped: ") + stopped;
+    void report(Output &out, const QJsonArray &cards, const QString &stopped) const
+    {
+        out.set("done", done_);
+        out.set("failed", failed());
+        out.set("skipped", skipped_);
+        out.set("failedAttempts", attempts_);
+        out.set("cards", cards);
+        QString summary = QStringLiteral("batch: done %1, failed %2, skipped %3").arg(done_).arg(failed()).arg(skipped_);
+        if (retried_ > 0)
+            summary += QStringLiteral(" (%1 done after a failed attempt; the log has every attempt)").arg(retried_);
+        if (!stopped.isEmpty()) {
+            out.set("stopped", stopped);
+            summary += QStringLiteral("; stopped: ") + stopped;
+        }
+        out.line(summary);
     }
-    out.line(summary);
-}
+
+private:
+    int done_ = 0;
+    int skipped_ = 0;
+    int attempts_ = 0; // failed attempts, also of cards done later
+    int retried_ = 0;
+    QSet<QByteArray> failing_; // cards whose last attempt failed
+};
 
 } // namespace
 
-void AddBatchSwitches(CLI::App *sub, BatchSettings &settings)
+void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string &logFields)
 {
+    // Checked on the text, before CLI11 converts it, so that "abc" and "-1"
+    // get the same sentence as 0.
+    const CLI::Validator wholeNumberFromOne(
+        [](std::string &text) -> std::string {
+            const bool digits = !text.empty() && text.size() < 10
+                && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (digits && std::stoi(text) >= 1)
+                return {};
+            return text + " is no count; --count takes a whole number from 1";
+        },
+        "N");
     sub->add_option("--count", settings.count,
                     "stop once N cards are done (failed and skipped cards do not count); default: until Ctrl+C")
-        ->check(CLI::PositiveNumber);
+        ->check(wholeNumberFromOne);
     sub->add_flag("--repeat", settings.repeat,
                   "do a card whose UID was already done in this run again; without it such a card is skipped");
     sub->add_option("--log", settings.log,
-                    "add one record a card (time, UID, template, outcome, blocks written, may have been written, "
-                    "failed, not tried) to FILE, CSV or JSON Lines by its extension (.csv, .jsonl)");
+                    "add one record a card (" + logFields
+                        + ") to FILE, CSV or JSON Lines by its extension (.csv, .jsonl); every attempt is recorded");
 }
 
 int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
@@ -155,7 +178,7 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
     QJsonArray cards;
     QString stopped;
     int status = ExitDone;
-    while (settings.count == 0 || tally.done < settings.count) {
+    while (settings.count == 0 || tally.done() < settings.count) {
         // A session per card: one that lost its card stays silent for good.
         ReaderSession session(link);
         session.watchInterruption(interruption.flag());
@@ -167,9 +190,10 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
         }
         CardRecord card = prototype;
         card.uid = *uid;
+        session.expectCard(*uid);
         CardRecord record = done.contains(*uid) && !settings.repeat ? skipped(card) : runJob(session, card, job);
         record.time = QDateTime::currentDateTimeUtc();
-        tally.count(record.outcome);
+        tally.count(record);
         if (record.outcome == CardRecord::Outcome::Done)
             done.insert(*uid);
         // Logged before it is shown: a card reported is a card logged.
@@ -187,7 +211,7 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
             stopped = Interrupted;
             break;
         }
-        if (settings.count > 0 && tally.done >= settings.count)
+        if (settings.count > 0 && tally.done() >= settings.count)
             break;
         ReaderSession watch(link);
         watch.watchInterruption(interruption.flag());
@@ -196,13 +220,13 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
             break;
         }
     }
-    report(out, tally, cards, stopped);
+    tally.report(out, cards, stopped);
     if (status != ExitDone)
         return status;
     const bool readerLost = !stopped.isEmpty() && stopped != Interrupted;
     if (readerLost)
         out.error(QStringLiteral("batch stopped: %1").arg(stopped));
-    return tally.failed > 0 || readerLost ? ExitRefused : ExitDone;
+    return tally.failed() > 0 || readerLost ? ExitRefused : ExitDone;
 }
 
 } // namespace kavrel::cli

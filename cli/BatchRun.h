@@ -25,8 +25,8 @@ struct BatchSettings {
     std::string log;     // .csv or .jsonl file that gets one record a card
 };
 
-// --count, --repeat and --log.
-void AddBatchSwitches(CLI::App *sub, BatchSettings &settings);
+// --count, --repeat and --log; logFields names what a record of this job holds.
+void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string &logFields);
 
 // The job on one card, on the session that found it, given the card's record
 // so far (the prototype's job and template, the UID). It fills in the
@@ -39,8 +39,10 @@ using CardJob = std::function<CardRecord(ReaderSession &session, CardRecord reco
 // that it waits), runs the job (or skips a card already done in this run),
 // reports one line and one log record, and waits for the card to leave the
 // field (G refused, or another card's UID). Ends with a summary of the cards
-// done, failed and skipped. ExitDone when no card failed and the reader kept
-// answering; ExitRefused otherwise; ExitUsage when the log cannot be written.
+// done, failed and skipped; a card that failed and was then done counts as
+// done (its failed attempts are in the log). ExitDone when every card that
+// failed was done later and the reader kept answering; ExitRefused
+// otherwise; ExitUsage when the log cannot be written.
 // prototype: the job's name and template, which every record carries.
 int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
              const CardJob &job);

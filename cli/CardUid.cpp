@@ -25,6 +25,7 @@ std::optional<QByteArray> NameCard(ReaderSession &session, Output &out)
         out.error(uid.message());
         return std::nullopt;
     }
+    session.expectCard(uid.value());
     out.set("uid", QString::fromLatin1(uid.value()));
     out.line(QStringLiteral("card %1").arg(QString::fromLatin1(uid.value())));
     return uid.value();

@@ -23,7 +23,8 @@ Result<QByteArray> AskCardUid(ReaderSession &session);
 // A card command first asks the UID on the session that then runs the job,
 // so its report names the card the job met, with no second call that could
 // meet another card: "uid" in the JSON document and "card UID" as the first
-// line. None, after saying why, when no card answers.
+// line. The session then expects that card (ReaderSession::expectCard). None,
+// after saying why, when no card answers.
 std::optional<QByteArray> NameCard(ReaderSession &session, Output &out);
 
 } // namespace kavrel::cli

@@ -17,7 +17,7 @@ int runConvert(const ConvertOptions &options, const CommonOptions &common, Outpu
 {
     const QString input = QString::fromStdString(options.input);
     const QString output = QString::fromStdString(options.output);
-    if (!StandardOutputAllowed(output, common, out))
+    if (!ClaimStandardOutput(output, common, out))
         return ExitUsage;
     const auto image = LoadDump(input, common, out);
     if (!image || !SaveDump(output, *image, common, out))
@@ -25,9 +25,8 @@ int runConvert(const ConvertOptions &options, const CommonOptions &common, Outpu
     out.set("input", input);
     out.set("output", output);
     out.set("unknownBytes", image->unknownByteCount());
-    // Standard output holds the converted file alone.
-    if (!IsStandardStream(output))
-        out.line(QStringLiteral("%1 written from %2").arg(output, input));
+    out.line(QStringLiteral("%1 written from %2")
+                 .arg(IsStandardStream(output) ? QStringLiteral("standard output") : output, input));
     return ExitDone;
 }
 

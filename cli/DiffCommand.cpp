@@ -1,4 +1,5 @@
 #include "card/CardDiff.h"
+#include "card/NumberRanges.h"
 #include "cli/DumpFiles.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -28,18 +29,12 @@ QString blockText(const CardImage &image, int block)
     return text;
 }
 
-// "0-4, 6, 8-39"
-QString ranges(const QList<int> &numbers)
+QJsonArray jsonList(const QList<int> &numbers)
 {
-    QStringList parts;
-    for (int i = 0; i < numbers.size();) {
-        int j = i;
-        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
-            ++j;
-        parts.append(i == j ? QString::number(numbers[i]) : QStringLiteral("%1-%2").arg(numbers[i]).arg(numbers[j]));
-        i = j + 1;
-    }
-    return parts.join(QStringLiteral(", "));
+    QJsonArray list;
+    for (int number : numbers)
+        list.append(number);
+    return list;
 }
 
 int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out)
@@ -53,14 +48,12 @@ int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out
     const CardDiff diff = CompareImages(*first, *second);
     out.set("a", firstPath);
     out.set("b", secondPath);
-    out.set("identicalSectors", [&] {
-        QJsonArray list;
-        for (int sector : diff.identicalSectors)
-            list.append(sector);
-        return list;
-    }());
+    out.set("identicalSectors", jsonList(diff.identicalSectors));
+    out.set("unknownInBoth", jsonList(diff.unknownInBoth));
     if (!diff.identicalSectors.isEmpty())
-        out.line(QStringLiteral("identical sectors: %1").arg(ranges(diff.identicalSectors)));
+        out.line(QStringLiteral("identical sectors: %1").arg(NumberRanges(diff.identicalSectors)));
+    if (!diff.unknownInBoth.isEmpty())
+        out.line(QStringLiteral("unknown in both files: sectors %1").arg(NumberRanges(diff.unknownInBoth)));
     // Each side is labelled with its file, padded so the blocks line up.
     const int width = int(std::max(firstPath.size(), secondPath.size()));
     const QString firstLabel = firstPath.leftJustified(width);
@@ -96,8 +89,10 @@ int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out
     }
     out.set("differingSectors", differing);
     out.set("identical", diff.identical());
-    out.line(diff.identical() ? QStringLiteral("the dumps are identical")
-                              : QStringLiteral("%1 sectors differ").arg(diff.differingSectors.size()));
+    const qsizetype differingCount = diff.differingSectors.size();
+    out.line(diff.identical()        ? QStringLiteral("the dumps are identical")
+                 : differingCount == 1 ? QStringLiteral("1 sector differs")
+                                       : QStringLiteral("%1 sectors differ").arg(differingCount));
     return diff.identical() ? ExitDone : ExitRefused;
 }
 

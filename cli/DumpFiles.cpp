@@ -13,12 +13,12 @@ namespace kavrel::cli {
 
 namespace {
 
-DumpLoad readStandardInput(DumpFormat format)
+Result<QByteArray> readStandardInput()
 {
-    const QString name = QStringLiteral("standard input");
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        return LoadFailure(name, 0, QStringLiteral("cannot be read: %1").arg(in.errorString()), FailureKind::File);
+        return LoadFailure(QStringLiteral("standard input"), 0,
+                           QStringLiteral("cannot be read: %1").arg(in.errorString()), FailureKind::File);
     // One byte more than the limit is enough for the parser to refuse the size.
     QByteArray contents;
     while (contents.size() <= MaxDumpFileSize) {
@@ -27,7 +27,7 @@ DumpLoad readStandardInput(DumpFormat format)
             break;
         contents += chunk;
     }
-    return ParseDump(contents, format, name);
+    return contents;
 }
 
 bool writeStandardOutput(const QByteArray &contents)
@@ -43,13 +43,17 @@ bool IsStandardStream(const QString &path)
     return path == QLatin1String("-");
 }
 
-bool StandardOutputAllowed(const QString &path, const CommonOptions &options, Output &out)
+bool ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out)
 {
-    if (!IsStandardStream(path) || !options.json)
+    if (!IsStandardStream(path))
         return true;
-    out.error(QStringLiteral("- (standard output) cannot take a dump file with --json, whose document is written "
-                             "there; name a file, or leave out --json"));
-    return false;
+    if (options.json) {
+        out.error(QStringLiteral("- (standard output) cannot take a dump file with --json, whose document is written "
+                                 "there; name a file, or leave out --json"));
+        return false;
+    }
+    out.giveStandardOutputToFile();
+    return true;
 }
 
 std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out)
@@ -70,11 +74,16 @@ std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &opti
     const auto format = ChosenDumpFormat(path, options, out);
     if (!format)
         return std::nullopt;
-    DumpLoad load = IsStandardStream(path) ? readStandardInput(*format) : ReadDumpFile(path, *format);
+    const bool standardInput = IsStandardStream(path);
+    const QString name = standardInput ? QStringLiteral("standard input") : path;
+    const Result<QByteArray> contents = standardInput ? readStandardInput() : ReadDumpBytes(path);
+    DumpLoad load = contents.ok() ? ParseDump(contents.value(), *format, name) : DumpLoad(contents.failure());
     if (!load.ok()) {
         out.error(load.message());
         return std::nullopt;
     }
+    for (const QString &warning : DumpWarnings(contents.value(), *format, load.value(), name))
+        out.warning(warning);
     return std::move(load).value();
 }
 

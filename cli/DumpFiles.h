@@ -15,9 +15,10 @@ class Output;
 // "-" as a dump file is standard input to read or standard output to write.
 bool IsStandardStream(const QString &path);
 
-// False, after saying why, when "-" is to be written while --json is on: the
-// JSON document owns standard output.
-bool StandardOutputAllowed(const QString &path, const CommonOptions &options, Output &out);
+// A file to be written to "-" takes standard output for itself, and every
+// other line goes to standard error. False, after saying why, when --json is
+// on: the JSON document owns standard output.
+bool ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out);
 
 // The format of a dump file: by its extension, else by --format. None, after
 // saying so, when neither tells; "-" has no extension and is json by default.

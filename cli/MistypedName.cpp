@@ -80,6 +80,34 @@ std::vector<std::string> optionNames(const CLI::App *level)
     return names;
 }
 
+// The subcommands ("batch restore") below level that have an option of this
+// name as their own.
+void collectOwners(const CLI::App *level, const std::string &name, const std::string &path,
+                   std::vector<std::string> &owners)
+{
+    for (const CLI::App *sub : level->get_subcommands([](const CLI::App *) { return true; })) {
+        const std::string subPath = path.empty() ? sub->get_name() : path + " " + sub->get_name();
+        if (sub->get_option_no_throw(name))
+            owners.push_back(subPath);
+        collectOwners(sub, name, subPath, owners);
+    }
+}
+
+// An option typed where it does not belong, named with where it does:
+// "--log belongs to batch restore and batch dump; write it after one of them".
+std::optional<std::string> misplacedOptionMessage(const CLI::App &app, const std::string &name)
+{
+    std::vector<std::string> owners;
+    collectOwners(&app, name, {}, owners);
+    if (owners.empty())
+        return std::nullopt;
+    std::string list = owners.front();
+    for (size_t i = 1; i < owners.size(); ++i)
+        list += (i + 1 == owners.size() ? " and " : ", ") + owners[i];
+    return "unknown option " + name + " here: it belongs to " + list + "; write it after "
+        + (owners.size() == 1 ? "that subcommand" : "one of them");
+}
+
 bool takesPositionals(const CLI::App *level)
 {
     const auto positionals = level->get_options([](const CLI::Option *option) { return option->get_positional(); });
@@ -100,7 +128,8 @@ std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::v
             const std::string name = arg.substr(0, equals);
             const CLI::Option *option = knownOption(level, name);
             if (!option)
-                return unknownMessage("option", name, nearestName(name, optionNames(level)));
+                return misplacedOptionMessage(app, name).value_or(
+                    unknownMessage("option", name, nearestName(name, optionNames(level))));
             if (equals == std::string::npos && option->get_items_expected_max() > 0)
                 ++i;
             continue;

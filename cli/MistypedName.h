@@ -12,7 +12,9 @@ namespace kavrel::cli {
 
 // The first word of the command line that names no subcommand or option at
 // the level where it was typed, and the nearest name there when one is close:
-// "unknown subcommand dumb; did you mean dump?". None when every name is known.
+// "unknown subcommand dumb; did you mean dump?". An option that belongs to
+// another subcommand is named with it ("--log ... belongs to batch restore").
+// None when every name is known.
 std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::vector<std::string> &args);
 
 // For a level that takes positional arguments beside its subcommands (ports

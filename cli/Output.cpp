@@ -33,7 +33,7 @@ Output::Output(bool json, const QString &command) : json_(json)
 void Output::line(const QString &text) const
 {
     if (!json_)
-        std::fputs((text + '\n').toUtf8().constData(), stdout);
+        std::fputs((text + '\n').toUtf8().constData(), linesToStandardError_ ? stderr : stdout);
 }
 
 void Output::error(const QString &text)

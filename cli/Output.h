@@ -17,8 +17,12 @@ public:
 
     bool json() const { return json_; }
 
-    // A result line for people; nothing in JSON mode.
+    // A result line for people; nothing in JSON mode. It goes to standard
+    // error once standard output carries a file.
     void line(const QString &text) const;
+    // From now on standard output holds a file alone (a dump or a converted
+    // file written to "-"); every line for people goes to standard error.
+    void giveStandardOutputToFile() { linesToStandardError_ = true; }
     void error(const QString &text);
     void warning(const QString &text);
     // A member of the JSON document.
@@ -29,6 +33,7 @@ public:
 
 private:
     bool json_ = false;
+    bool linesToStandardError_ = false;
     QJsonObject document_;
 };
 

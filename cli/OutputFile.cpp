@@ -8,10 +8,10 @@ namespace kavrel::cli {
 
 bool OutputFileUsable(const QString &path, Output &out)
 {
-    const Check regular = CheckRegularFile(path, FileUse::Replace);
-    if (!regular.ok())
-        out.error(regular.message());
-    return regular.ok();
+    const Check target = CheckWritableTarget(path);
+    if (!target.ok())
+        out.error(target.message());
+    return target.ok();
 }
 
 } // namespace kavrel::cli

@@ -2,6 +2,7 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/PortProbe.h"
+#include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "config/ComPorts.h"
 #include "config/ExitStatus.h"
@@ -70,7 +71,7 @@ int runProbe(const PortsOptions &options, Output &out)
 {
     QStringList candidates;
     for (const std::string &device : options.devices)
-        candidates.append(QString::fromStdString(device));
+        candidates.append(CommandLineDevicePath(QString::fromStdString(device)));
     if (candidates.isEmpty()) {
         QStringList mapped;
         for (int n = 1; n <= LastComPort; ++n)

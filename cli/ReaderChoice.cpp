@@ -5,14 +5,28 @@
 #include "config/ComPorts.h"
 #include "config/ExitStatus.h"
 #include "config/Settings.h"
+#include "link/PortUrl.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kavrel::cli {
+
+QString CommandLineDevicePath(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || IsPortUrl(name))
+        return name;
+    const QFileInfo here(QDir::current(), name);
+    if (here.exists() || here.isSymLink())
+        return here.absoluteFilePath();
+    return QStringLiteral("/dev/") + name;
+}
 
 int OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
 {
-    QString devicePath = QString::fromStdString(options.port);
+    QString devicePath = CommandLineDevicePath(QString::fromStdString(options.port));
     if (devicePath.isEmpty()) {
         const int portNo = options.com > 0 ? options.com : LoadOperatorSettings().scanCommNo;
         if (portNo < 1) {

@@ -12,6 +12,11 @@ namespace kavrel::cli {
 
 class Output;
 
+// The device a --port word names: a URL or a path as it is; a bare name
+// ("ttyUSB0", "r1") is the file of that name in the current folder when there
+// is one, else /dev/NAME. Messages then name the path that was tried.
+QString CommandLineDevicePath(const QString &name);
+
 // Opens the reader's port on the link: --port PATH, --com N, or else the port of the last
 // successful link (the ScanCommNo setting), and brings the line in step
 // (BringInStep). ExitDone; ExitPort after saying which device failed and why;

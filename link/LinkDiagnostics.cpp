@@ -65,9 +65,9 @@ void LogRequestFrame(const QByteArray &frame, bool sent)
                                 << (sent ? QStringLiteral("sent") : QStringLiteral("not taken by the device"));
 }
 
-QString ExchangeFailureText(const ExchangeDetail &detail)
+QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request)
 {
-    const QString command = QString::fromLatin1(detail.request);
+    const QString &command = request;
     switch (detail.end) {
     case ExchangeEnd::Complete:
         return {};

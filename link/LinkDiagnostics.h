@@ -38,8 +38,10 @@ void LogReplyFrame(const ExchangeDetail &detail);
 // Logs the request frame on the frames category as it goes out.
 void LogRequestFrame(const QByteArray &frame, bool sent);
 
-// One sentence for the operator; empty for a complete exchange.
-QString ExchangeFailureText(const ExchangeDetail &detail);
+// One sentence for the operator; empty for a complete exchange. request
+// names the request as the operator reads it ("H60 for block 8"): a body
+// carries keys, which go only to the frames category.
+QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request);
 
 // The bytes as the frames category shows them: hexadecimal, then as text
 // with the control bytes named.

@@ -138,7 +138,8 @@ Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trail
         kind = FailureKind::Echo;
     if (kind)
         return ReplyRefusal(*kind, reply,
-                            {commandText("I60", subject), QString::number(BlockReplyLength), trailerTail, tailPosition});
+                            {commandText("I60", subject), QString::number(BlockReplyLength), trailerTail, tailPosition,
+                             AccessAndGpbDigits});
     return tail;
 }
 

@@ -18,6 +18,14 @@ QString frameBody(const QByteArray &text)
     return QString::fromLatin1(body);
 }
 
+// Digits from shown on stand for a key and are masked.
+QString masked(const QByteArray &digits, int shown)
+{
+    if (shown < 0 || shown >= digits.size())
+        return QString::fromLatin1(digits);
+    return QString::fromLatin1(digits.left(shown)) + QString(digits.size() - shown, QLatin1Char('*'));
+}
+
 } // namespace
 
 Failure ReplyRefusal(FailureKind kind, const Reply &reply, const RefusalWords &words)
@@ -38,11 +46,14 @@ Failure ReplyRefusal(FailureKind kind, const Reply &reply, const RefusalWords &w
                           .arg(words.command)
                           .arg(reply.rxCount)
                           .arg(words.lengths, frameBody(reply.text))};
-    case FailureKind::Echo:
+    case FailureKind::Echo: {
+        const QByteArray echoed = Field(reply.text, words.echoPosition, int(words.sent.size()));
+        const bool keyDiffers = words.shownDigits >= 0 && echoed.left(words.shownDigits) == words.sent.left(words.shownDigits);
         return {kind,
-                QStringLiteral("The reader echoed %1 where %2 was sent: the card holds other bytes than were written.")
-                    .arg(QString::fromLatin1(Field(reply.text, words.echoPosition, int(words.sent.size()))),
-                         QString::fromLatin1(words.sent))};
+                QStringLiteral("The reader echoed %1 where %2 was sent%3: the card holds other bytes than were written.")
+                    .arg(masked(echoed, words.shownDigits), masked(words.sent, words.shownDigits),
+                         keyDiffers ? QStringLiteral(" (they differ in key B)") : QString())};
+    }
     default:
         return {FailureKind::Exchange, QStringLiteral("No reply to %1.").arg(words.command)};
     }

@@ -84,9 +84,18 @@ public:
     // before a write, so that a write is only tried when it can be sent.
     [[nodiscard]] bool ready();
 
-    // Asks for the card ID after a refusal, to tell a card that left the
-    // field from a key or access bits that do not allow the command. False,
-    // with lost() set, when no card answers.
+    // The card the run works on, by the UID it answered first. From now on
+    // cardStillThere() also fails when another card answers.
+    void expectCard(const QByteArray &uid) { expectedUid_ = uid.toUpper(); }
+    const QByteArray &expectedCard() const { return expectedUid_; }
+    // The UID that answered in the expected card's place; empty while none did.
+    const QByteArray &changedTo() const { return changedTo_; }
+
+    // Asks for the card ID: after a refusal, to tell a card that left the
+    // field from a key or access bits that do not allow the command, and at
+    // the points of a run where what was done must be the expected card's.
+    // False, with lost() set, when no card answers or another card does
+    // (a CardChanged failure).
     [[nodiscard]] bool cardStillThere();
 
     // The likely cause of a refusal of a card command on the sector, as a
@@ -109,8 +118,10 @@ public:
     qint64 replyBytes() const { return replyBytes_; }
 
 private:
-    Reply send(const QByteArray &body, bool longWait);
-    Reply read(const QByteArray &body, bool longWait);
+    // command names the request in messages ("H60 for block 8"), never its
+    // body, which carries the key.
+    Reply send(const QByteArray &body, const QString &command, bool longWait);
+    Reply read(const QByteArray &body, const QString &command, bool longWait);
     template <typename T>
     ReaderAnswer<T> answer(const Reply &reply, Result<T> judged);
 
@@ -121,6 +132,8 @@ private:
     std::optional<Failure> lost_;
     bool outOfStep_ = false;
     const std::atomic<bool> *interrupted_ = nullptr;
+    QByteArray expectedUid_;
+    QByteArray changedTo_;
     int exchanges_ = 0;
     qint64 replyBytes_ = 0;
 };

@@ -18,6 +18,7 @@ enum class FailureKind {
     Status,    // the reader refused the command with its status
     Echo,      // a write whose echo differs from what was sent
     Lost,      // the session can send nothing more: the reader stopped answering, the device is gone
+    CardChanged, // another card answered in the place of the one the run works on
     Interrupted, // the run was interrupted before its next request
 };
 

@@ -154,9 +154,11 @@ private slots:
     void diffOfEqualImagesIsEmpty()
     {
         QVERIFY(CompareImages(fullImage(), fullImage()).identical());
+        // Sectors neither image knows are no difference, and not the same either.
         const CardDiff empty = CompareImages(CardImage(), CardImage());
         QVERIFY(empty.identical());
-        QCOMPARE(empty.identicalSectors.size(), SectorCount);
+        QVERIFY(empty.identicalSectors.isEmpty());
+        QCOMPARE(empty.unknownInBoth.size(), SectorCount);
     }
 
     void diffMarksEachByte_data()

@@ -193,10 +193,11 @@ private slots:
         QVERIFY(WriteDumpFile(path, *CardImage::FromBytes(image), DumpFormat::Mct).ok());
         CountingEmulator emulator{Card(DefaultUid)};
         QVERIFY(emulator.started());
-        // S, G, 40 trailer reads, then blocks 1, 2, 3 (trailer), 4, 5, 6 and
-        // the trailer of sector 1, whose reply is late.
-        emulator.faultsAfter(48, DelayedReplies(450));
-        emulator.faultsAfter(49, {});
+        // S, G, 40 trailer reads, then blocks 1, 2, 3 (trailer), the G that
+        // checks the card after each sector, blocks 4, 5, 6 and the trailer of
+        // sector 1, whose reply is late.
+        emulator.faultsAfter(49, DelayedReplies(450));
+        emulator.faultsAfter(50, {});
         const CliRun run = RunCli({"--json", "--port", emulator.path(), "restore", "--trailers", path});
         QCOMPARE(run.exitCode, 1);
         const QJsonObject json = run.json();

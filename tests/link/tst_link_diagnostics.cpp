@@ -138,7 +138,7 @@ private slots:
         QTest::newRow("not sent") << int(ExchangeEnd::NotSent) << QByteArray("S") << QByteArray()
                                   << QStringList{"not sent", "no port is open"};
         QTest::newRow("device gone") << int(ExchangeEnd::PortFailed) << QByteArray("H60FFFFFFFFFFFF04") << QByteArray()
-                                     << QStringList{"device is gone (/dev/pts/9: gone)", "during H60FFFFFFFFFFFF04",
+                                     << QStringList{"device is gone (/dev/pts/9: gone)", "during H60 for block 4",
                                                     "plugged in"};
     }
 
@@ -148,8 +148,12 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, received);
         QFETCH(QStringList, expected);
-        const QString text = ExchangeFailureText({request, received, ExchangeEnd(end), 300, QStringLiteral("/dev/pts/9: gone")});
+        // The request is named as the operator reads it, never by its body.
+        const QString name = request.size() > 1 ? QStringLiteral("H60 for block 4") : QString::fromLatin1(request);
+        const QString text = ExchangeFailureText({request, received, ExchangeEnd(end), 300, QStringLiteral("/dev/pts/9: gone")},
+                                                 name);
         QCOMPARE(text.isEmpty(), expected.isEmpty());
+        QVERIFY2(!text.contains("FFFFFFFFFFFF"), qPrintable(text));
         for (const QString &part : expected)
             QVERIFY2(text.contains(part), qPrintable(text));
     }

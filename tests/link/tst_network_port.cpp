@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(reply.detail.end, ExchangeEnd::PortFailed);
         QVERIFY2(reply.detail.portFailure.contains(peer.url("tcp")), qPrintable(reply.detail.portFailure));
         QVERIFY2(reply.detail.portFailure.contains("closed by the server"), qPrintable(reply.detail.portFailure));
-        QVERIFY2(ExchangeFailureText(reply.detail).contains("closed by the server"),
-                 qPrintable(ExchangeFailureText(reply.detail)));
+        QVERIFY2(ExchangeFailureText(reply.detail, "S").contains("closed by the server"),
+                 qPrintable(ExchangeFailureText(reply.detail, "S")));
         // The next exchange fails the same way without waiting for a reply.
         QCOMPARE(link.send("S").detail.end, ExchangeEnd::PortFailed);
     }

@@ -66,9 +66,13 @@ private slots:
         QTest::newRow("write block, echo")
             << int(ReplyKind::WriteBlock) << replyWith("I00" + data.left(31) + "0") << data
             << QStringList{"echoed " + data.left(31) + "0 where " + data + " was sent"};
+        // Key B is a key: the tail's last twelve digits are masked.
         QTest::newRow("write trailer, echo of the tail")
             << int(ReplyKind::WriteTrailer) << replyWith("I00" + QByteArray(12, 'F') + tail.toLower()) << tail
-            << QStringList{"echoed " + tail.toLower() + " where " + tail + " was sent"};
+            << QStringList{"echoed ff0780aa************ where FF0780AA************ was sent:"};
+        QTest::newRow("write trailer, echo differs in key B")
+            << int(ReplyKind::WriteTrailer) << replyWith("I00" + QByteArray(12, 'F') + "FF0780AA0123456789AB") << tail
+            << QStringList{"echoed FF0780AA************ where FF0780AA************ was sent (they differ in key B)"};
         QTest::newRow("read sector, length") << int(ReplyKind::ReadSector) << replyWith("N00" + data) << QByteArray()
                                              << QStringList{"where it must be 103 or 487"};
         QTest::newRow("sector run, length") << int(ReplyKind::ReadSectorRun) << replyWith("O00" + data)
@@ -84,6 +88,8 @@ private slots:
         const QString text = refusalText(ReplyKind(kind), reply, sent);
         for (const QString &part : parts)
             QVERIFY2(text.contains(part), qPrintable(text));
+        if (ReplyKind(kind) == ReplyKind::WriteTrailer)
+            QVERIFY2(!text.contains(sent.right(12)) && !text.contains("0123456789AB"), qPrintable(text));
     }
 
     void subjectNamesWhatTheCommandWasFor()
