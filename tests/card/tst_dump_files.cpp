@@ -92,6 +92,11 @@ private slots:
         QTest::newRow("text") << "card.txt" << false << DumpFormat::Mct;
         QTest::newRow("no extension") << "card" << false << DumpFormat::Mct;
         QTest::newRow("dot in folder only") << "dumps.json/card" << false << DumpFormat::Mct;
+        // What a stopped dump leaves beside its file has that file's format.
+        QTest::newRow("partial mct") << "keep.mct.partial" << true << DumpFormat::Mct;
+        QTest::newRow("partial json, upper case") << "dumps/K.JSON.PARTIAL" << true << DumpFormat::Json;
+        QTest::newRow("partial of nothing") << ".partial" << false << DumpFormat::Mct;
+        QTest::newRow("partial of a text file") << "card.txt.partial" << false << DumpFormat::Mct;
     }
     void formatOfPath()
     {
@@ -315,6 +320,13 @@ private slots:
                                              << "f:14: block 4: a block is 32 hexadecimal digits, this line has 4 characters";
         QTest::newRow("json: block number out of range") << DumpFormat::Json << jsonFixtureWith("\"255\":", "\"256\":")
                                                          << "f:265: block \"256\" is not a block number 0-255";
+        // A key that is no block number is named even when it makes the count wrong.
+        QTest::newRow("json: block -1 besides the 256")
+            << DumpFormat::Json << jsonFixtureWith("    \"5\":", "    \"-1\": \"00000000000000000000000000000000\",\n    \"5\":")
+            << "f:15: block \"-1\" is not a block number 0-255";
+        QTest::newRow("json: block 999 besides the 256")
+            << DumpFormat::Json << jsonFixtureWith("    \"5\":", "    \"999\": \"00000000000000000000000000000000\",\n    \"5\":")
+            << "f:15: block \"999\" is not a block number 0-255";
         QTest::newRow("json: a block missing") << DumpFormat::Json
                                                << jsonFixtureWith("\"254\": \"00000000000000000000000000000000\",\n", "")
                                                << "f:9: 255 blocks; a dump has 256 (or 64 for sectors 0-15)";

@@ -106,6 +106,53 @@ private slots:
         QVERIFY(skipped.value("written").isNull());
     }
 
+    // A log whose last line was cut short (an editor, a full disk) keeps
+    // it; the next record starts on a line of its own.
+    void aLastLineWithoutItsNewlineIsKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("csv") << "cut.csv";
+        QTest::newRow("jsonl") << "cut.jsonl";
+    }
+    void aLastLineWithoutItsNewlineIsKept()
+    {
+        QFETCH(QString, name);
+        const QString path = dir.filePath(name);
+        for (int run = 0; run < 2; ++run) {
+            const auto log = BatchLog::Open(path);
+            QVERIFY2(log.ok(), qPrintable(log.message()));
+            QVERIFY(log.value()->append(failedCard()).ok());
+        }
+        const QList<QByteArray> whole = lines(path);
+        QFile file(path);
+        QVERIFY(file.resize(file.size() - 1));
+        {
+            const auto log = BatchLog::Open(path);
+            QVERIFY2(log.ok(), qPrintable(log.message()));
+            QVERIFY(log.value()->append(failedCard()).ok());
+        }
+        const QList<QByteArray> rows = lines(path);
+        QCOMPARE(rows.size(), whole.size() + 1);
+        QCOMPARE(rows.mid(0, whole.size()), whole);
+        QCOMPARE(rows.last(), whole.last());
+    }
+
+    // Rows under another header would land in the wrong columns.
+    void aCsvWithAnotherHeaderIsRefused()
+    {
+        const QString path = dir.filePath("other.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("uid,when,what\n04A1B2C3,today,done\n");
+        file.close();
+        const QByteArray before = lines(path).join('\n');
+        const auto log = BatchLog::Open(path);
+        QVERIFY(!log.ok());
+        QVERIFY2(log.message().contains("\"uid,when,what\"") && log.message().contains("\"time,uid,job,template,"),
+                 qPrintable(log.message()));
+        QCOMPARE(lines(path).join('\n'), before);
+    }
+
     void refusedLogs_data()
     {
         QTest::addColumn<QString>("name");

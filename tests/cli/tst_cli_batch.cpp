@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -229,6 +230,74 @@ private slots:
         QCOMPARE(records[1].value("written").toInt(), TemplateDataBlocks);
     }
 
+    // A card that failed and was then done on a later try counts as done;
+    // the log keeps both attempts.
+    void aCardDoneAfterAFailedAttemptCountsAsDone()
+    {
+        const QByteArray uid = QByteArray::fromHex(uidOf(500));
+        CountingEmulator emulator{Card(uid)};
+        QVERIFY(emulator.started());
+        emulator.server().setCardPresent(false);
+        const QString log = file("retried.jsonl");
+        Batch batch({"--port", emulator.path(), "batch", "restore", "--count", "1", "--log", log, templateFile});
+        QVERIFY(batch.waitingFor(1));
+        emulator.cardOutAfter(emulator.requests() + 1 + 40 + 60);
+        emulator.server().setCardPresent(true);
+        QVERIFY(batch.nextLine().startsWith(uidOf(500) + " failed in "));
+        QVERIFY(batch.waitingFor(2));
+        emulator.server().putCard(Card(uid));
+        QVERIFY(batch.nextLine().startsWith(uidOf(500) + " done in "));
+        QCOMPARE(batch.nextLine(),
+                 QByteArray("batch: done 1, failed 0, skipped 0 (1 done after a failed attempt; the log has every "
+                            "attempt)"));
+        QCOMPARE(batch.finish().exitCode, 0);
+        const QList<QJsonObject> records = jsonRecords(log);
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records[0].value("outcome").toString(), QStringLiteral("failed"));
+        QCOMPARE(records[1].value("outcome").toString(), QStringLiteral("done"));
+    }
+
+    // Another card in the field part way: the first card's record says which
+    // blocks it got and which may have gone to the other, and the other card
+    // is then done as a card of its own.
+    void aCardSwappedMidEncode()
+    {
+        CountingEmulator emulator(Card(QByteArray::fromHex(uidOf(600))));
+        QVERIFY(emulator.started());
+        emulator.server().setCardPresent(false);
+        Batch batch({"--port", emulator.path(), "batch", "restore", "--count", "1", templateFile});
+        QVERIFY(batch.waitingFor(1));
+        // G, 40 trailer reads, then writes, read-backs and card checks.
+        emulator.cardSwappedAfter(emulator.requests() + 1 + 40 + 50, Card(QByteArray::fromHex(uidOf(601))));
+        emulator.server().setCardPresent(true);
+        const QByteArray first = batch.nextLine();
+        QVERIFY2(first.startsWith(uidOf(600) + " failed in "), first.constData());
+        QVERIFY2(first.contains("stopped: card " + uidOf(600) + ": blocks 1-2, 4-"), first.constData());
+        QVERIFY2(first.contains("; then card " + uidOf(601) + " was in the field: blocks "), first.constData());
+        QVERIFY2(first.contains("may have been written to it"), first.constData());
+        // A check after each sector: at most one sector's writes are in doubt.
+        const QRegularExpressionMatch uncertain = QRegularExpression("blocks written, (\\d+) may have been written")
+                                                      .match(QString::fromLatin1(first));
+        QVERIFY2(uncertain.hasMatch(), first.constData());
+        QVERIFY2(uncertain.captured(1).toInt() >= 1 && uncertain.captured(1).toInt() <= 3, first.constData());
+        QVERIFY(batch.nextLine().startsWith(uidOf(601) + " done in "));
+        QCOMPARE(batch.nextLine(), QByteArray("batch: done 1, failed 1, skipped 0"));
+        QCOMPARE(batch.finish().exitCode, 1);
+        QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), TemplateDataBlocks);
+    }
+
+    // --dry-run plans the template once and sends nothing.
+    void dryRunPlansAndSendsNothing()
+    {
+        CountingEmulator emulator{Card(DefaultUid)};
+        QVERIFY(emulator.started());
+        const CliRun run = RunCli({"--port", emulator.path(), "batch", "restore", "--dry-run", templateFile});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("dry run: " + QByteArray::number(TemplateDataBlocks) + " blocks would be written"),
+                 run.out.constData());
+        QCOMPARE(emulator.requests(), 0);
+    }
+
     // A card laid on the reader again in the same run: skipped, and nothing
     // written to it; with --repeat it is encoded again.
     void aCardSeenBefore_data()
@@ -347,7 +416,13 @@ private slots:
         QTest::newRow("log that is a folder") << QStringList{"restore", "--log", "DIR/folder.csv", "TEMPLATE"}
                                               << "not a regular file";
         QTest::newRow("missing dump folder") << QStringList{"dump", "--dir", "DIR/none"} << "no such folder";
-        QTest::newRow("count 0") << QStringList{"dump", "--count", "0"} << "--count";
+        QTest::newRow("dump folder that is a file") << QStringList{"dump", "--dir", "TEMPLATE"}
+                                                    << "is a file, not a folder";
+        QTest::newRow("count 0") << QStringList{"dump", "--count", "0"} << "--count takes a whole number from 1";
+        QTest::newRow("count -1") << QStringList{"dump", "--count", "-1"} << "--count takes a whole number from 1";
+        QTest::newRow("count abc") << QStringList{"dump", "--count", "abc"} << "--count takes a whole number from 1";
+        QTest::newRow("count before the job") << QStringList{"--count", "1", "restore", "TEMPLATE"}
+                                              << "it belongs to batch restore and batch dump";
         QTest::newRow("no job") << QStringList{} << "subcommand";
     }
     void badLogAndFolderAreRefusedBeforeTheReader()
@@ -362,6 +437,7 @@ private slots:
         const CliRun run = RunCli(QStringList{"--port", emulator.path(), "batch"} + arguments);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+        QVERIFY2(run.err.size() < 300, run.err.constData());
         QCOMPARE(emulator.requests(), 0);
     }
 };

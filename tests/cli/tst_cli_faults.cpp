@@ -211,6 +211,55 @@ private slots:
         QCOMPARE(emulator.server().block(6), image.mid(6 * BlockSize, BlockSize));
     }
 
+    // Another card in the field part way through a run is noticed: the run
+    // stops and says which card got what. A dump keeps only what the key
+    // search read of the first card.
+    void aCardSwappedMidRunIsNamed_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<int>("after");
+        // restore: S, G, 40 trailer reads, then writes and a card check a sector.
+        QTest::newRow("restore") << "restore" << 2 + 40 + 30;
+        // dump: S, G, 40 trailer reads, the card check, two sector runs.
+        QTest::newRow("dump") << "dump" << 2 + 40 + 1 + 2;
+    }
+    void aCardSwappedMidRunIsNamed()
+    {
+        QFETCH(QString, run);
+        QFETCH(int, after);
+        const QByteArray first = QByteArray::fromHex("07000001");
+        QByteArray image = patternedImage();
+        image.replace(0, BlockSize, Card(first).image().left(BlockSize));
+        CountingEmulator emulator(run == "dump" ? cardFrom(image) : Card(first));
+        QVERIFY(emulator.started());
+        emulator.cardSwappedAfter(after, Card(QByteArray::fromHex("07000002")));
+        const QString target = file(QStringLiteral("swapped-%1.mct").arg(run));
+        if (run == "restore")
+            QVERIFY(WriteDumpFile(target, *CardImage::FromBytes(image), DumpFormat::Mct).ok());
+        const CliRun result = RunCli({"--json", "--port", emulator.path(), run, target});
+        QCOMPARE(result.exitCode, 1);
+        const QJsonObject json = result.json();
+        QCOMPARE(json.value("uid").toString(), QStringLiteral("07000001"));
+        if (run == "restore") {
+            QVERIFY2(result.err.contains("restore stopped: card 07000001: blocks 1-2, 4-"), result.err.constData());
+            QVERIFY2(result.err.contains("; then card 07000002 was in the field: blocks "), result.err.constData());
+            QVERIFY2(result.err.contains(" may have been written to it"), result.err.constData());
+            // A check after each sector: at most one sector's writes are in doubt.
+            QVERIFY(json.value("mayBeWritten").toInt() >= 1 && json.value("mayBeWritten").toInt() <= 3);
+            QVERIFY(json.value("notTried").toInt() > 0);
+            return;
+        }
+        QVERIFY2(result.err.contains("card 07000002 is in the field in place of card 07000001"), result.err.constData());
+        QVERIFY2(result.err.contains("there was no " + target.toUtf8() + " and none is made"), result.err.constData());
+        QVERIFY(!QFile::exists(target));
+        const DumpLoad partial = ReadDumpFile(target + ".partial", DumpFormat::Mct);
+        QVERIFY2(partial.ok(), qPrintable(partial.message()));
+        for (int block = 1; block < BlockCount; ++block)
+            if (!IsTrailer(block))
+                QVERIFY2(!partial.value().blockTouched(block), qPrintable(QString::number(block)));
+        QCOMPARE(*partial.value().keyA(5), QByteArray::fromHex("FFFFFFFFFFFF"));
+    }
+
     void keysOnAnInterruptionShowAndSaveWhatWasFound_data()
     {
         QTest::addColumn<int>("signal");

@@ -110,6 +110,10 @@ private slots:
         QTest::newRow("option with =") << QStringList{"--formta=mct", "show", "x.mct"}
                                        << "unknown option --formta; did you mean --format?";
         QTest::newRow("nothing near") << QStringList{"--bogus"} << "unknown option --bogus; see --help";
+        // An option of another subcommand is named with it, not with a near one.
+        QTest::newRow("option of another subcommand") << QStringList{"restore", "--log", "x.csv", "x.mct"}
+                                                      << "unknown option --log here: it belongs to batch restore and "
+                                                         "batch dump; write it after one of them";
         // ports takes device paths beside its subcommands: only a near word is a mistyped subcommand.
         QTest::newRow("subcommand beside device paths") << QStringList{"ports", "assgin", "3", "/dev/ttyUSB0"}
                                                         << "unknown subcommand assgin; did you mean assign?";

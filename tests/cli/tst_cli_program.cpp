@@ -17,6 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <tuple>
+
+Q_DECLARE_METATYPE(DumpFormat)
+
 namespace {
 
 using Run = CliRun;
@@ -224,6 +229,171 @@ private slots:
             QVERIFY2(run.out.contains(QByteArray(name) + " written"), run.out.constData());
             QVERIFY(QFile::exists(QDir(folder.path()).filePath(name)));
         }
+    }
+
+    // A file written to standard output is alone there: every other line,
+    // the card's UID first, goes to standard error.
+    void aFileOnStandardOutputIsAloneThere_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<DumpFormat>("format");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("dump, json") << QStringList{"dump", "-"} << DumpFormat::Json << QByteArray("card 1A2B3C4D");
+        QTest::newRow("dump, mct") << QStringList{"--format", "mct", "dump", "-"} << DumpFormat::Mct
+                                   << QByteArray("card 1A2B3C4D");
+        QTest::newRow("convert") << QStringList{"convert", "SOURCE", "-"} << DumpFormat::Json
+                                 << QByteArray("standard output written from");
+    }
+    void aFileOnStandardOutputIsAloneThere()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(DumpFormat, format);
+        QFETCH(QByteArray, said);
+        const CardImage image = *CardImage::FromBytes(keyedImage());
+        QVERIFY(WriteDumpFile(file("source.mct"), image, DumpFormat::Mct).ok());
+        arguments.replaceInStrings("SOURCE", file("source.mct"));
+        Emulator emulator(keyedImage());
+        QVERIFY(emulator.started());
+        const Run run = cli(QStringList{"--port", emulator.path(), "--keys", file("mixed.keys")} + arguments);
+        QCOMPARE(run.exitCode, 0);
+        const DumpLoad parsed = ParseDump(run.out, format, "standard output");
+        QVERIFY2(parsed.ok(), qPrintable(parsed.message()));
+        QCOMPARE(parsed.value().bytes(), image.bytes());
+        QVERIFY2(run.err.contains(said), run.err.constData());
+    }
+
+    // The target is checked before the first exchange, so a whole card's
+    // read is never lost to a file that cannot be written.
+    void aDumpTargetThatCannotBeWrittenSendsNothing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing folder") << "DIR/no/such/folder/x.json" << "DIR/no/such/folder: no such folder";
+        QTest::newRow("a folder named like a dump") << "DIR/folder.json" << "DIR/folder.json: is a folder";
+        QTest::newRow("a file for a folder") << "DIR/plain.txt/x.json" << "DIR/plain.txt: is a file, not a folder";
+    }
+    void aDumpTargetThatCannotBeWrittenSendsNothing()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath("folder.json"));
+        writeFile(QDir(folder.path()).filePath("plain.txt"), "not a folder");
+        target.replace("DIR", folder.path());
+        said.replace("DIR", folder.path());
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        const Run run = cli({"--port", emulator.path(), "dump", target});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+        QCOMPARE(emulator.requests(), 0);
+    }
+
+    // What a stopped dump left beside its file opens by the name before ".partial".
+    void aPartialFileOpensByItsName_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("show") << QStringList{"show", "PARTIAL"};
+        QTest::newRow("restore --dry-run") << QStringList{"restore", "--dry-run", "PARTIAL"};
+        QTest::newRow("convert") << QStringList{"convert", "PARTIAL", "OUT"};
+    }
+    void aPartialFileOpensByItsName()
+    {
+        QFETCH(QStringList, arguments);
+        CardImage part = *CardImage::FromBytes(keyedImage());
+        for (int block = 64; block < BlockCount; ++block)
+            part.forgetBlock(block);
+        QVERIFY(WriteDumpFile(file("keep.mct.partial"), part, DumpFormat::Mct).ok());
+        arguments.replaceInStrings("PARTIAL", file("keep.mct.partial"));
+        arguments.replaceInStrings("OUT", file("from-partial.json"));
+        const Run run = cli(arguments);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+    }
+
+    // A bare name after --port is the file of that name in the current
+    // folder, else the device of that name in /dev; a failure names the path.
+    void aBareDeviceName()
+    {
+        QTemporaryDir folder;
+        Emulator emulator;
+        QVERIFY(emulator.started());
+        QVERIFY(QFile::link(emulator.path(), QDir(folder.path()).filePath("r1")));
+        for (const auto &[name, status, said] : {std::tuple{"r1", 0, ""}, std::tuple{"kavrel-no-such-reader", 3,
+                                                                                     "/dev/kavrel-no-such-reader"}}) {
+            QProcess process;
+            process.setWorkingDirectory(folder.path());
+            StartCli(process, {"--port", name, "info"});
+            const Run run = FinishCli(process);
+            QVERIFY2(run.exitCode == status, run.err.constData());
+            QVERIFY2(run.err.contains(said), run.err.constData());
+        }
+    }
+
+    // Sectors neither file knows are said to be unknown in both, not identical.
+    void diffOfPartialDumps()
+    {
+        CardImage first = *CardImage::FromBytes(keyedImage());
+        for (int sector = 0; sector < SectorCount; ++sector)
+            if (sector != 1 && sector != 2)
+                for (int b = 0; b < BlocksInSector(sector); ++b)
+                    first.forgetBlock(BlockAddress(sector, b));
+        CardImage second = first;
+        second.setBytes(9, 3, QByteArray(1, '\x77'));
+        QVERIFY(WriteDumpFile(file("sectors-1-2.mct"), first, DumpFormat::Mct).ok());
+        QVERIFY(WriteDumpFile(file("sectors-1-2-changed.mct"), second, DumpFormat::Mct).ok());
+        const Run run = cli({"diff", file("sectors-1-2.mct"), file("sectors-1-2-changed.mct")});
+        QCOMPARE(run.exitCode, 1);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QVERIFY2(lines.contains("identical sectors: 1"), run.out.constData());
+        QVERIFY2(lines.contains("unknown in both files: sectors 0, 3-39"), run.out.constData());
+        QVERIFY2(lines.contains("1 sector differs"), run.out.constData());
+    }
+
+    // A plain restore sums up what it leaves out in one line; --verbose lists
+    // each block.
+    void restoreSumsUpWhatItSkips()
+    {
+        QVERIFY(WriteDumpFile(file("plain.mct"), *CardImage::FromBytes(keyedImage()), DumpFormat::Mct).ok());
+        Emulator emulator(keyedImage());
+        QVERIFY(emulator.started());
+        for (const bool verbose : {false, true}) {
+            QStringList arguments{"--port", emulator.path(), "--keys", file("mixed.keys"), "restore", file("plain.mct")};
+            if (verbose)
+                arguments.append("--verbose");
+            const Run run = cli(arguments);
+            QCOMPARE(run.exitCode, 0);
+            const QList<QByteArray> lines = run.out.split('\n');
+            const auto skipLine = [](const QByteArray &line) { return line.contains(": skipped, "); };
+            QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), skipLine), verbose ? 41 : 0);
+            const QByteArray summary = "41 blocks skipped: block 0 (block 0 is written only with --block0), 40 "
+                                       "trailers (trailers are written only with --trailers); --verbose lists each";
+            QCOMPARE(lines.contains(summary), !verbose);
+        }
+    }
+
+    // A JSON dump whose "Card" UID is not its block 0's is taken, with a
+    // warning that names both and the one the tool uses.
+    void aJsonDumpWhoseUidDisagreesWithBlock0_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("show") << QStringList{"show", "FILE"};
+        QTest::newRow("convert") << QStringList{"convert", "FILE", "OUT"};
+        QTest::newRow("diff") << QStringList{"diff", "FILE", "FILE"};
+    }
+    void aJsonDumpWhoseUidDisagreesWithBlock0()
+    {
+        QFETCH(QStringList, arguments);
+        QByteArray json = FormatDump(*CardImage::FromBytes(keyedImage()), DumpFormat::Json).contents;
+        QVERIFY(json.contains("\"1A2B3C4D\""));
+        json.replace("\"1A2B3C4D\"", "\"DEADBEEF\"");
+        writeFile(file("disagreeing.json"), json);
+        arguments.replaceInStrings("FILE", file("disagreeing.json"));
+        arguments.replaceInStrings("OUT", file("disagreeing.mct"));
+        const Run run = cli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.contains("\"Card\" names UID DEADBEEF, but block 0 holds UID 1A2B3C4D; the tool takes "
+                                  "block 0's (1A2B3C4D)"),
+                 run.err.constData());
     }
 
     void refusedWritesLeaveTheCardAlone_data()

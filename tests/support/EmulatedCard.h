@@ -97,6 +97,13 @@ public:
         QMutexLocker lock(&mutex_);
         cardOutAfter_ = request;
     }
+    // Another card in the field from request + 1 on, as an operator swaps cards.
+    void cardSwappedAfter(int request, const Card &card)
+    {
+        QMutexLocker lock(&mutex_);
+        swapAfter_ = request;
+        swapIn_ = card;
+    }
 
 private:
     // Runs on the server's thread after it took a request's faults and
@@ -104,6 +111,7 @@ private:
     void requestSeen()
     {
         std::optional<ReplyFaults> faults;
+        std::optional<Card> swapIn;
         bool cardOut = false;
         {
             QMutexLocker lock(&mutex_);
@@ -111,17 +119,23 @@ private:
             if (scheduledFaults_.contains(requests_))
                 faults = scheduledFaults_.take(requests_);
             cardOut = requests_ == cardOutAfter_;
+            if (requests_ == swapAfter_)
+                swapIn = swapIn_;
         }
         if (faults)
             server_->setFaults(*faults);
         if (cardOut)
             server_->setCardPresent(false);
+        if (swapIn)
+            server_->putCard(*swapIn);
     }
 
     mutable QMutex mutex_;
     int requests_ = 0;
     QMap<int, ReplyFaults> scheduledFaults_;
     int cardOutAfter_ = -1;
+    int swapAfter_ = -1;
+    std::optional<Card> swapIn_;
     bool started_ = false;
     std::unique_ptr<EmulatorServer> server_;
 };

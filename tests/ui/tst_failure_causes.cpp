@@ -30,6 +30,13 @@ void keepFrames(QtMsgType type, const QMessageLogContext &context, const QString
         testHandler(type, context, message);
 }
 
+// Every message, whatever its category, for a test that looks for what must
+// not be in any of them.
+void keepAll(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    framesLog.append(message);
+}
+
 // Every exchange that does not succeed, as the reader can make it fail.
 const QByteArray SerialReply = ReplyFrame("S12345678");
 const QByteArray VersionReply = ReplyFrame("VKAVREL-M1 V1.00");
@@ -218,6 +225,39 @@ private slots:
         click(qPrintable(button));
         QCOMPARE(lines(), QStringList{line});
         expectCause(parts);
+    }
+
+    // A cause names the request by its command and what it was for; the
+    // keys it carried go to neither the tooltip nor the log.
+    void keysStayOutOfTheCauses_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("read multiple sectors") << "btnMultiSector" << "No reply to O60 for sectors ";
+        QTest::newRow("write card key") << "btnKey" << "No reply to I60 for block ";
+    }
+    void keysStayOutOfTheCauses()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, request);
+        PtyPeer reader;
+        QVERIFY(reader.useAsComPort(8));
+        reader.queue({SerialReply});
+        reader.queue({VersionReply});
+        linkOn(8);
+        form->findChild<QLineEdit *>("edKey")->setText("A0A1A2A3A4A5");
+        form->findChild<QLineEdit *>("edWKey")->setText("B0B1B2B3B4B5");
+        framesLog.clear();
+        testHandler = qInstallMessageHandler(keepAll);
+        click(qPrintable(button));
+        qInstallMessageHandler(testHandler);
+        expectCause({request});
+        const QString logged = framesLog.join('\n');
+        QVERIFY2(logged.contains(request), qPrintable(logged));
+        for (const char *key : {"A0A1A2A3A4A5", "B0B1B2B3B4B5"}) {
+            QVERIFY2(!lastToolTip().contains(key), qPrintable(lastToolTip()));
+            QVERIFY2(!logged.contains(key), qPrintable(logged));
+        }
     }
 
     void framesCategoryShowsOneExchange()
