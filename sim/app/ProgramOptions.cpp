@@ -103,7 +103,9 @@ void addOptions(QCommandLineParser &parser)
                         "this emulator's device, e.g. through --link) as the COM port's device in place of the "
                         "pseudo-terminal."),
          QStringLiteral("url")},
-        {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the device at <path>."),
+        {QStringLiteral("link"),
+         QStringLiteral("Make a symbolic link to the device at <path>. A link to a pseudo-terminal that is gone "
+                        "(left by a killed emulator) is replaced; anything else at <path> is refused."),
          QStringLiteral("path")},
         {QStringLiteral("uid"),
          QStringLiteral("UID of a fresh card, or of a --card file without block 0, 8 hexadecimal digits."),
@@ -126,7 +128,8 @@ void addOptions(QCommandLineParser &parser)
                         "come in, counted from its first byte, and the reply goes out at this speed (default: "
                         "no pacing)."),
          QStringLiteral("rate")},
-        {QStringLiteral("delay"), QStringLiteral("Fault: wait <ms> before each reply."), QStringLiteral("ms")},
+        {QStringLiteral("delay"), QStringLiteral("Fault: wait <ms> before each reply, from the complete request."),
+         QStringLiteral("ms")},
         {QStringLiteral("gap"), QStringLiteral("Fault: wait <ms> between reply bytes."), QStringLiteral("ms")},
         {QStringLiteral("echo"), QStringLiteral("Fault: send the request back before the reply.")},
         {QStringLiteral("noise"), QStringLiteral("Fault: send <n> noise bytes before the reply's STX."),
@@ -164,7 +167,8 @@ QString helpText(const QCommandLineParser &parser)
                          "  0  stopped by SIGINT, SIGTERM or SIGHUP, or the help or the version shown\n"
                          "  1  could not start or save: a --card or --save file that is not a regular\n"
                          "     file or not usable, --uid with a --card file that holds block 0, no\n"
-                         "     pseudo-terminal, a link that cannot be made\n"
+                         "     pseudo-terminal, a link that cannot be made or a --link path that\n"
+                         "     holds something else\n"
                          "  2  the command line is wrong\n"
                          "\nSettings file: %1\n"
                          "\nSee kavrel-m1-sim(1).\n")
