@@ -168,7 +168,7 @@ int runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
             continue;
         }
         const bool there = QFileInfo::exists(path);
-        out.line(QStringLiteral("COM%1 = %2%3").arg(n).arg(path, there ? QString() : QStringLiteral(" (not present)")));
+        out.line(QStringLiteral("COM%1 = %2%3").arg(n).arg(path, there ? QString() : QStringLiteral(" (no such device)")));
         assigned.append(QJsonObject{{"com", n}, {"path", path}, {"present", there}});
     }
     out.set("devices", devices);

@@ -73,9 +73,15 @@ Handled readBlock(const QByteArray &body, Card *card)
     return done('H', read.bytes);
 }
 
+// The key, the block number and the 16 bytes to write.
+std::optional<QByteArray> writeFields(const QByteArray &body)
+{
+    return body.startsWith('I') ? cardFields(body, 2 + BlockDigits) : std::nullopt;
+}
+
 Handled writeBlock(const QByteArray &body, Card *card)
 {
-    const auto fields = cardFields(body, 2 + BlockDigits);
+    const auto fields = writeFields(body);
     if (!fields)
         return refused('I', ReaderStatus::Malformed);
     if (!card)
@@ -160,6 +166,17 @@ Handled HandleCommand(const QByteArray &body, const ReaderIdentity &identity, Ca
         break;
     }
     return refused(letterOf(body), ReaderStatus::Malformed);
+}
+
+bool IsCardCommand(const QByteArray &body)
+{
+    return !body.isEmpty() && QByteArrayView("GHINO").contains(body[0]);
+}
+
+std::optional<int> BlockWrittenBy(const QByteArray &body)
+{
+    const auto fields = writeFields(body);
+    return fields ? std::optional(byteAt(*fields, KeySize)) : std::nullopt;
 }
 
 } // namespace kavrel::sim

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kavrel::sim {
 
 struct ReaderIdentity {
@@ -22,5 +24,10 @@ struct Handled {
 // whole body is checked before the card is touched, so a refused command
 // changes nothing.
 Handled HandleCommand(const QByteArray &body, const ReaderIdentity &identity, Card *card);
+
+// G, H, I, N and O look for the card in the field; S and V do not.
+bool IsCardCommand(const QByteArray &body);
+// The block that a well-formed block write (I60) writes to; none for any other body.
+std::optional<int> BlockWrittenBy(const QByteArray &body);
 
 } // namespace kavrel::sim

@@ -2,6 +2,7 @@
 
 #include "sim/Card.h"
 #include "sim/CommandHandler.h"
+#include "sim/ModuleFaults.h"
 #include "sim/Namespace.h"
 #include "sim/ReplyFaults.h"
 
@@ -19,8 +20,11 @@ struct EmulatorOptions {
     ReaderIdentity identity{DefaultSerialNumber, DefaultVersion};
     Card card{DefaultUid};
     bool cardPresent = true;
-    int baud = 0; // paces replies at this line speed; 0 answers at once
+    // The line speed: a request is taken up only once all its bytes could have
+    // come in, and the reply's bytes arrive one by one at this speed; 0: at once.
+    int baud = 0;
     ReplyFaults faults;
+    ModuleFaults module; // fixed for the server's life; the flaky field is seeded once
     // Called on the serving thread with each log line; empty: no frame log.
     std::function<void(const QString &line)> frameLog;
     // Called on the serving thread with the card as it stands after a command

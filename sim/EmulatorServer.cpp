@@ -4,7 +4,6 @@
 #include "sim/Namespace.h"
 #include "sim/PacedWriter.h"
 #include "sim/Pty.h"
-#include "sim/RequestCollector.h"
 
 #include <QDebug>
 
@@ -32,6 +31,7 @@ bool sleepUntil(SteadyTime due, const std::stop_token &stop)
 
 EmulatorServer::EmulatorServer(EmulatorOptions options)
     : options_(std::move(options))
+    , module_(options_.module)
 {
 }
 
@@ -122,16 +122,28 @@ void EmulatorServer::serve(std::stop_token stop)
 {
     RequestCollector collector;
     while (!stop.stop_requested()) {
-        for (const QByteArray &frame : collector.take(pty_->read(ReadWaitMs))) {
+        const QByteArray bytes = pty_->read(ReadWaitMs);
+        for (const RequestCollector::Request &request : collector.take(bytes, std::chrono::steady_clock::now())) {
             if (stop.stop_requested())
                 return;
-            answer(frame, stop);
+            answer(request, stop);
         }
     }
 }
 
-void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop)
+void EmulatorServer::answer(const RequestCollector::Request &request, const std::stop_token &stop)
 {
+    const QByteArray &frame = request.frame;
+    int baud = 0;
+    {
+        std::lock_guard lock(mutex_);
+        baud = options_.baud;
+    }
+    // The reader takes a request up once its last byte is through, counted
+    // from the first byte at the line's speed.
+    const SteadyTime complete = request.firstByteAt + TimeOnLine(baud, frame.size());
+    if (std::chrono::steady_clock::now() < complete && !sleepUntil(complete, stop))
+        return;
     const SteadyTime received = std::chrono::steady_clock::now();
     const auto body = RequestBody(frame);
     if (!body) {
@@ -139,16 +151,16 @@ void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop
         return;
     }
     ReplyFaults faults;
-    int baud = 0;
-    Handled handled;
+    ModuleHandled outcome;
+    int cardTimeMs = 0;
     std::optional<Card> changed;
     {
         std::lock_guard lock(mutex_);
         faults = options_.faults;
-        baud = options_.baud;
         if (!faults.noReply) {
             const QByteArray before = options_.card.image();
-            handled = HandleCommand(*body, options_.identity, options_.cardPresent ? &options_.card : nullptr);
+            outcome = module_.handle(*body, options_.identity, options_.cardPresent ? &options_.card : nullptr);
+            cardTimeMs = module_.cardTimeMs(outcome.handled.reply);
             if (options_.card.image() != before)
                 changed = options_.card;
         }
@@ -157,13 +169,13 @@ void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop
         log(QStringLiteral("in"), frame, QStringLiteral("not answered"));
         return;
     }
-    log(QStringLiteral("in"), frame);
-    if (!handled.warning.isEmpty())
-        qWarning().noquote() << handled.warning;
+    log(QStringLiteral("in"), frame, outcome.fault);
+    if (!outcome.handled.warning.isEmpty())
+        qWarning().noquote() << outcome.handled.warning;
     // The function is set once before start and never changed.
     if (changed && options_.cardChanged)
         options_.cardChanged(*changed);
-    const QByteArray bytes = ReplyBytes(frame, handled.reply, faults);
+    const QByteArray bytes = ReplyBytes(frame, outcome.handled.reply, faults);
     const LineOutput output{
         [&](const QByteArray &chunk) { return pty_->write(chunk, stop); },
         [] { return std::chrono::steady_clock::now(); },
@@ -171,7 +183,7 @@ void EmulatorServer::answer(const QByteArray &frame, const std::stop_token &stop
     };
     // Logged once sent, so the time shows when the reply left. A reply that a
     // stop cuts short is simply lost, as on a line switched off.
-    const bool sent = WritePaced(bytes, LinePacing{baud, faults.delayMs, faults.gapMs}, received, output);
+    const bool sent = WritePaced(bytes, LinePacing{baud, faults.delayMs + cardTimeMs, faults.gapMs}, received, output);
     log(QStringLiteral("out"), bytes, sent ? QString() : QStringLiteral("cut short"));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "sim/EmulatorOptions.h"
+#include "sim/ModuleFaults.h"
 #include "sim/Namespace.h"
+#include "sim/RequestCollector.h"
 
 #include <QString>
 
@@ -51,11 +53,12 @@ public:
 
 private:
     void serve(std::stop_token stop);
-    void answer(const QByteArray &frame, const std::stop_token &stop);
+    void answer(const RequestCollector::Request &request, const std::stop_token &stop);
     void log(const QString &direction, const QByteArray &bytes, const QString &note = {}) const;
 
     mutable std::mutex mutex_;
     EmulatorOptions options_;
+    FaultyModule module_;
     QString slavePath_;
     std::unique_ptr<Pty> pty_;
     std::jthread thread_;

@@ -9,9 +9,7 @@ using std::chrono::milliseconds;
 
 microseconds LinePacing::dueAfter(int index) const
 {
-    constexpr long long BitsPerByte = 10; // start bit, 8 data bits, stop bit
-    const microseconds byteTime{baud > 0 ? BitsPerByte * 1'000'000 * index / baud : 0};
-    return milliseconds(delayMs) + byteTime + milliseconds(static_cast<long long>(gapMs) * index);
+    return milliseconds(delayMs) + TimeOnLine(baud, index + 1) + milliseconds(static_cast<long long>(gapMs) * index);
 }
 
 bool WritePaced(const QByteArray &bytes, const LinePacing &pacing, SteadyTime start, const LineOutput &output)

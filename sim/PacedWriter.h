@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/LineTime.h"
 #include "sim/Namespace.h"
 
 #include <QByteArray>
@@ -9,16 +10,16 @@
 
 namespace kavrel::sim {
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
-// When the bytes of a reply are due on the line, counted from the request.
+// When the bytes of a reply reach the program, counted from the moment the
+// reader starts on it.
 struct LinePacing {
     int baud = 0;    // 0: the line takes any number of bytes at once
     int delayMs = 0; // before the first byte
     int gapMs = 0;   // between two bytes
 
-    // Byte index starts this long after the request: the delay, then for each
-    // byte before it its time on the line (10 bits) and the gap.
+    // Byte index arrives this long after the start: the delay, the time on the
+    // line of that byte and every byte before it (a byte is received once its
+    // stop bit is through), and the gap after each byte before it.
     std::chrono::microseconds dueAfter(int index) const;
 };
 

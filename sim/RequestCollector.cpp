@@ -5,12 +5,13 @@
 
 namespace kavrel::sim {
 
-QList<QByteArray> RequestCollector::take(const QByteArray &bytes)
+QList<RequestCollector::Request> RequestCollector::take(const QByteArray &bytes, SteadyTime arrivedAt)
 {
-    QList<QByteArray> frames;
+    QList<Request> requests;
     for (char byte : bytes) {
         if (byte == SOH) {
             frame_ = QByteArray(1, SOH);
+            frameStart_ = arrivedAt;
             collecting_ = true;
             continue;
         }
@@ -18,7 +19,7 @@ QList<QByteArray> RequestCollector::take(const QByteArray &bytes)
             continue;
         frame_ += byte;
         if (byte == CR) {
-            frames.append(frame_);
+            requests.append({frame_, frameStart_});
             collecting_ = false;
         } else if (frame_.size() >= MaxFrameSize) {
             collecting_ = false;
@@ -26,6 +27,14 @@ QList<QByteArray> RequestCollector::take(const QByteArray &bytes)
         if (!collecting_)
             frame_.clear();
     }
+    return requests;
+}
+
+QList<QByteArray> RequestCollector::take(const QByteArray &bytes)
+{
+    QList<QByteArray> frames;
+    for (const Request &request : take(bytes, SteadyTime{}))
+        frames.append(request.frame);
     return frames;
 }
 

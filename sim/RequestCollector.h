@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/LineTime.h"
 #include "sim/Namespace.h"
 
 #include <QByteArray>
@@ -18,11 +19,19 @@ class RequestCollector {
 public:
     static constexpr int MaxFrameSize = 255 + 4;
 
-    // The frames that these bytes complete, in order.
+    struct Request {
+        QByteArray frame;
+        SteadyTime firstByteAt; // when the bytes that brought its SOH arrived
+    };
+
+    // The frames that these bytes, arrived at arrivedAt, complete, in order.
+    QList<Request> take(const QByteArray &bytes, SteadyTime arrivedAt);
+    // The same frames without their times.
     QList<QByteArray> take(const QByteArray &bytes);
 
 private:
     QByteArray frame_;
+    SteadyTime frameStart_;
     bool collecting_ = false;
 };
 

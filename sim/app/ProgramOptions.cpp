@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 
+#include <limits>
 #include <optional>
 
 namespace kavrel::sim {
@@ -17,6 +18,7 @@ constexpr int MaxComPort = 20;
 constexpr int MaxWaitMs = 60000;
 constexpr int MaxNoiseBytes = 1000;
 constexpr int MaxBaud = 4000000;
+constexpr int LastBlock = 255;
 
 bool isPrintable(const QString &text, int length)
 {
@@ -38,8 +40,24 @@ public:
 
     std::optional<int> number(const QString &name, int low, int high)
     {
+        const auto value = wholeNumber(name, parser_.value(name), low, high);
+        return value ? std::optional(int(*value)) : std::nullopt;
+    }
+
+    // Each value of an option that may be given more than once.
+    QList<int> numbers(const QString &name, int low, int high)
+    {
+        QList<int> values;
+        for (const QString &text : parser_.values(name))
+            if (const auto value = wholeNumber(name, text, low, high))
+                values.append(int(*value));
+        return values;
+    }
+
+    std::optional<qint64> wholeNumber(const QString &name, const QString &text, qint64 low, qint64 high)
+    {
         bool ok = false;
-        const int value = parser_.value(name).toInt(&ok);
+        const qint64 value = text.toLongLong(&ok);
         if (!ok || value < low || value > high) {
             fail(QStringLiteral("--%1 takes a whole number from %2 to %3").arg(name).arg(low).arg(high));
             return std::nullopt;
@@ -85,7 +103,9 @@ void addOptions(QCommandLineParser &parser)
                         "this emulator's device, e.g. through --link) as the COM port's device in place of the "
                         "pseudo-terminal."),
          QStringLiteral("url")},
-        {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the device at <path>."),
+        {QStringLiteral("link"),
+         QStringLiteral("Make a symbolic link to the device at <path>. A link to a pseudo-terminal that is gone "
+                        "(left by a killed emulator) is replaced; anything else at <path> is refused."),
          QStringLiteral("path")},
         {QStringLiteral("uid"),
          QStringLiteral("UID of a fresh card, or of a --card file without block 0, 8 hexadecimal digits."),
@@ -103,9 +123,13 @@ void addOptions(QCommandLineParser &parser)
                         "extension tells, raw bytes for any other."),
          QStringLiteral("file")},
         {QStringLiteral("no-card"), QStringLiteral("Start with no card in the field.")},
-        {QStringLiteral("baud"), QStringLiteral("Pace replies at this line speed (default: no pacing)."),
+        {QStringLiteral("baud"),
+         QStringLiteral("Line speed, 10 bits a byte: a request is taken up only once all its bytes could have "
+                        "come in, counted from its first byte, and the reply goes out at this speed (default: "
+                        "no pacing)."),
          QStringLiteral("rate")},
-        {QStringLiteral("delay"), QStringLiteral("Fault: wait <ms> before each reply."), QStringLiteral("ms")},
+        {QStringLiteral("delay"), QStringLiteral("Fault: wait <ms> before each reply, from the complete request."),
+         QStringLiteral("ms")},
         {QStringLiteral("gap"), QStringLiteral("Fault: wait <ms> between reply bytes."), QStringLiteral("ms")},
         {QStringLiteral("echo"), QStringLiteral("Fault: send the request back before the reply.")},
         {QStringLiteral("noise"), QStringLiteral("Fault: send <n> noise bytes before the reply's STX."),
@@ -114,6 +138,21 @@ void addOptions(QCommandLineParser &parser)
         {QStringLiteral("no-reply"), QStringLiteral("Fault: neither answer nor carry out requests.")},
         {QStringLiteral("status"), QStringLiteral("Fault: send these 2 characters in place of status \"00\"."),
          QStringLiteral("xx")},
+        {QStringLiteral("flaky-field"),
+         QStringLiteral("Fault: each card command (G, H60, I60, N60, O60) finds no card, status 01, with this "
+                        "chance (0-100)."),
+         QStringLiteral("percent")},
+        {QStringLiteral("seed"),
+         QStringLiteral("Seed for --flaky-field (0-4294967295): the same seed, the same misses (default: from "
+                        "the clock, said on standard error)."),
+         QStringLiteral("n")},
+        {QStringLiteral("card-time"),
+         QStringLiteral("Fault: each card command takes <ms> longer before its reply; S and V do not."),
+         QStringLiteral("ms")},
+        {QStringLiteral("drop-write"),
+         QStringLiteral("Fault: a write to <block> (0-255) is confirmed as written, but the card keeps its "
+                        "bytes; give it once for each block."),
+         QStringLiteral("block")},
         {QStringLiteral("log"), QStringLiteral("Print every frame in and out with a timestamp.")},
     });
 }
@@ -128,7 +167,8 @@ QString helpText(const QCommandLineParser &parser)
                          "  0  stopped by SIGINT, SIGTERM or SIGHUP, or the help or the version shown\n"
                          "  1  could not start or save: a --card or --save file that is not a regular\n"
                          "     file or not usable, --uid with a --card file that holds block 0, no\n"
-                         "     pseudo-terminal, a link that cannot be made\n"
+                         "     pseudo-terminal, a link that cannot be made or a --link path that\n"
+                         "     holds something else\n"
                          "  2  the command line is wrong\n"
                          "\nSettings file: %1\n"
                          "\nSee kavrel-m1-sim(1).\n")
@@ -148,6 +188,21 @@ void readFaults(const QCommandLineParser &parser, Reader &reader, ReplyFaults &f
     faults.echo = parser.isSet(QStringLiteral("echo"));
     faults.badChecksum = parser.isSet(QStringLiteral("bad-checksum"));
     faults.noReply = parser.isSet(QStringLiteral("no-reply"));
+}
+
+void readModuleFaults(const QCommandLineParser &parser, Reader &reader, ModuleFaults &faults)
+{
+    if (parser.isSet(QStringLiteral("flaky-field")))
+        faults.flakyFieldPercent = reader.number(QStringLiteral("flaky-field"), 0, 100).value_or(0);
+    if (parser.isSet(QStringLiteral("seed"))) {
+        const auto seed = reader.wholeNumber(QStringLiteral("seed"), parser.value(QStringLiteral("seed")), 0,
+                                             std::numeric_limits<quint32>::max());
+        if (seed)
+            faults.seed = quint32(*seed);
+    }
+    if (parser.isSet(QStringLiteral("card-time")))
+        faults.cardTimeMs = reader.number(QStringLiteral("card-time"), 0, MaxWaitMs).value_or(0);
+    faults.droppedWriteBlocks = reader.numbers(QStringLiteral("drop-write"), 0, LastBlock);
 }
 
 } // namespace
@@ -195,6 +250,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("baud")))
         emulator.baud = reader.number(QStringLiteral("baud"), 1, MaxBaud).value_or(0);
     readFaults(parser, reader, emulator.faults);
+    readModuleFaults(parser, reader, emulator.module);
     if (parser.isSet(QStringLiteral("com")))
         options.comPort = reader.number(QStringLiteral("com"), 1, MaxComPort).value_or(0);
     if (parser.isSet(QStringLiteral("served-at"))) {

@@ -1,6 +1,8 @@
 #include "card/RegularFile.h"
 #include "config/ExitStatus.h"
 #include "config/Settings.h"
+#include "sim/app/ComPortEntry.h"
+#include "sim/app/DeviceLink.h"
 #include "sim/app/LogPrinter.h"
 #include "sim/app/ProgramOptions.h"
 #include "sim/app/RunControl.h"
@@ -10,8 +12,6 @@
 #include "Version.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -32,12 +32,14 @@ void printError(const QString &message)
     std::fprintf(stderr, "kavrel-m1-sim: %s\n", qPrintable(message));
 }
 
-// Removes the link only while it still points at our device, so a link that
-// someone else has put there since is left alone.
-void removeLink(const QString &linkPath, const QString &device)
+// A flaky field without a seed takes one from the clock and says which, so
+// that a run whose misses found a fault can be repeated.
+void seedFlakyField(ModuleFaults &faults)
 {
-    if (!linkPath.isEmpty() && QFileInfo(linkPath).symLinkTarget() == device)
-        QFile::remove(linkPath);
+    if (faults.flakyFieldPercent == 0 || faults.seed)
+        return;
+    faults.seed = ClockSeed();
+    printError(QStringLiteral("--flaky-field: seed %1, from the clock; --seed %1 repeats these misses").arg(*faults.seed));
 }
 
 // Everything that reads or checks files comes before the control signals are
@@ -91,6 +93,7 @@ int main(int argc, char *argv[])
     ProgramOptions options = parsed.options;
     if (!prepareFiles(options))
         return ExitRefused;
+    seedFlakyField(options.emulator.module);
 
     const sigset_t controlSignals = BlockControlSignals();
     std::unique_ptr<LogPrinter> log;
@@ -113,14 +116,22 @@ int main(int argc, char *argv[])
         return ExitRefused;
     }
     const QString device = server.slavePath();
-    if (!options.linkPath.isEmpty() && !QFile::link(device, options.linkPath)) {
-        printError(QStringLiteral("cannot make the link %1").arg(options.linkPath));
-        return ExitRefused;
+    if (!options.linkPath.isEmpty()) {
+        if (const Check linked = MakeDeviceLink(options.linkPath, device); !linked.ok()) {
+            printError(linked.message());
+            return ExitRefused;
+        }
     }
-    if (options.comPort > 0 && !SetPortPathSetting(options.comPort, options.comUrl.isEmpty() ? device : options.comUrl))
-        printError(QStringLiteral("cannot write Ports/COM%1 into %2; the window will not find the emulator there")
-                       .arg(options.comPort)
-                       .arg(SettingsFilePath()));
+    const QString comValue = options.comUrl.isEmpty() ? device : options.comUrl;
+    if (options.comPort > 0) {
+        const ComPortTaken taken = TakeComPortEntry(options.comPort, comValue);
+        if (!taken.written)
+            printError(QStringLiteral("cannot write Ports/COM%1 into %2; the window will not find the emulator there")
+                           .arg(options.comPort)
+                           .arg(SettingsFilePath()));
+        else if (!taken.note.isEmpty())
+            printError(taken.note);
+    }
     printLine(device);
 
     const bool stoppedBySignal = WaitForStop(server, controlSignals, options.uid.value_or(DefaultUid));
@@ -129,11 +140,11 @@ int main(int argc, char *argv[])
 
     server.stop();
     log.reset();
-    if (options.comPort > 0 && !RemovePortPathSetting(options.comPort))
+    if (options.comPort > 0 && !ReleaseComPortEntry(options.comPort, comValue))
         printError(QStringLiteral("cannot remove Ports/COM%1 from %2; remove it by hand")
                        .arg(options.comPort)
                        .arg(SettingsFilePath()));
-    removeLink(options.linkPath, device);
+    RemoveDeviceLink(options.linkPath, device);
     if (!options.saveFile.isEmpty()) {
         if (const Check saved = SaveCardFile(options.saveFile, server.card()); !saved.ok()) {
             printError(saved.message());

@@ -57,6 +57,37 @@ private slots:
         QCOMPARE(collected, frames);
     }
 
+    // A request is timed from the read that brought its SOH: the first of
+    // its bytes to arrive, also when the rest comes later or an SOH restarts it.
+    void firstByteTimes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QList<int>>("startedInChunk");
+        const QByteArray s = request("S");
+        QTest::newRow("whole in one read") << QList<QByteArray>{"zz", s} << QList<int>{1};
+        QTest::newRow("split over three reads") << QList<QByteArray>{"\x01", "S5", "2\r"} << QList<int>{0};
+        QTest::newRow("two in one read, the second split")
+            << QList<QByteArray>{s + "\x01S", "52\r"} << QList<int>{0, 0};
+        QTest::newRow("restarted by a later SOH") << QList<QByteArray>{"\x01H60FF", s} << QList<int>{1};
+        QTest::newRow("CR of one and SOH of the next in one read")
+            << QList<QByteArray>{"\x01S5", "2\r\x01", "S52\r"} << QList<int>{0, 1};
+    }
+    void firstByteTimes()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QList<int>, startedInChunk);
+        RequestCollector collector;
+        QList<int> started;
+        for (int i = 0; i < chunks.size(); ++i) {
+            const SteadyTime arrived = SteadyTime{} + std::chrono::milliseconds(i);
+            for (const RequestCollector::Request &request : collector.take(chunks[i], arrived))
+                started.append(int(std::chrono::duration_cast<std::chrono::milliseconds>(request.firstByteAt
+                                                                                          - SteadyTime{})
+                                       .count()));
+        }
+        QCOMPARE(started, startedInChunk);
+    }
+
     void body_data()
     {
         QTest::addColumn<QByteArray>("frame");

@@ -94,9 +94,11 @@ private slots:
         QTest::newRow("no pacing") << LinePacing{} << 12 << qint64(0);
         QTest::newRow("delay") << LinePacing{0, 250, 0} << 12 << qint64(250'000);
         QTest::newRow("gap") << LinePacing{0, 0, 20} << 3 << qint64(60'000);
-        QTest::newRow("115200 baud, byte 1") << LinePacing{115200, 0, 0} << 1 << qint64(86);
-        QTest::newRow("115200 baud, byte 1152") << LinePacing{115200, 0, 0} << 1152 << qint64(100'000);
-        QTest::newRow("9600 baud with delay and gap") << LinePacing{9600, 10, 5} << 96 << qint64(10'000 + 100'000 + 480'000);
+        // A byte arrives once its 10 bits are through.
+        QTest::newRow("115200 baud, byte 0") << LinePacing{115200, 0, 0} << 0 << qint64(86);
+        QTest::newRow("115200 baud, byte 1") << LinePacing{115200, 0, 0} << 1 << qint64(173);
+        QTest::newRow("115200 baud, byte 1151") << LinePacing{115200, 0, 0} << 1151 << qint64(100'000);
+        QTest::newRow("9600 baud with delay and gap") << LinePacing{9600, 10, 5} << 95 << qint64(10'000 + 100'000 + 475'000);
     }
     void dueTimes()
     {
@@ -104,6 +106,24 @@ private slots:
         QFETCH(int, index);
         QFETCH(qint64, micros);
         QCOMPARE(qint64(pacing.dueAfter(index).count()), micros);
+    }
+
+    void timeOnLine_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<qint64>("micros");
+        QTest::newRow("no pacing") << 0 << 92 << qint64(0);
+        QTest::newRow("I60 request and reply at 115200") << 115200 << 53 + 39 << qint64(7986);
+        QTest::newRow("I60 request at 9600") << 9600 << 53 << qint64(55'208);
+        QTest::newRow("one byte at 300") << 300 << 1 << qint64(33'333);
+    }
+    void timeOnLine()
+    {
+        QFETCH(int, baud);
+        QFETCH(int, bytes);
+        QFETCH(qint64, micros);
+        QCOMPARE(qint64(TimeOnLine(baud, bytes).count()), micros);
     }
 
     void writesOnTime()
@@ -128,7 +148,7 @@ private slots:
         FakeLine line;
         line.now = SteadyTime{} + 1ms;
         QVERIFY(WritePaced(QByteArray(30, 'x'), LinePacing{115200, 0, 0}, SteadyTime{}, line.output()));
-        QCOMPARE(line.writes[0].second.size(), 12); // bytes 0-11 are due within 1 ms
+        QCOMPARE(line.writes[0].second.size(), 11); // bytes 0-10 are through within 1 ms
         qsizetype total = 0;
         for (const auto &write : line.writes)
             total += write.second.size();

@@ -3,13 +3,16 @@
 #include "link/ReaderLink.h"
 #include "protocol/Commands.h"
 #include "sim/CardFile.h"
+#include "tests/support/CliRunner.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/LinkExchange.h"
+#include "tests/support/PtyPeer.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +80,27 @@ QByteArray drain(int fd, int quietMs)
             return all;
         all.append(buffer, int(n));
     }
+}
+
+// A pseudo-terminal path that no device has, as a killed emulator's link
+// points at once its pseudo-terminal is gone.
+QString gonePseudoTerminal()
+{
+    for (int n = 9000;; ++n)
+        if (const QString path = QStringLiteral("/dev/pts/%1").arg(n); !QFileInfo::exists(path))
+            return path;
+}
+
+// Standard error of a running process, read until it holds text or 10 s pass.
+QString errorOutputWith(QProcess &process, const QString &text)
+{
+    QString said;
+    QDeadlineTimer deadline(10000);
+    while (!said.contains(text) && !deadline.hasExpired()) {
+        process.waitForReadyRead(100);
+        said += QString::fromLocal8Bit(process.readAllStandardError());
+    }
+    return said;
 }
 
 // CPU seconds the process has used, from /proc/<pid>/stat (utime + stime).
@@ -287,6 +311,157 @@ private slots:
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QVERIFY(process.readAllStandardError().contains("longer than"));
+    }
+
+    // --link leaves alone whatever stands at its path, unless it is a link
+    // that a killed emulator left behind, and says what it found.
+    void linkPathThatIsSomethingElseIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what"); // DIR: the folder; PTS: a pseudo-terminal in use
+        QTest::newRow("regular file") << "file" << "it is a regular file";
+        QTest::newRow("folder") << "folder" << "it is a folder";
+        QTest::newRow("FIFO") << "fifo" << "it is a FIFO";
+        QTest::newRow("link to a file") << "link to file" << "it is a link to DIR/target, which exists";
+        QTest::newRow("link to a pseudo-terminal in use") << "link to pts" << "it is a link to PTS, which exists";
+        QTest::newRow("link to nothing, not a pseudo-terminal")
+            << "dangling link" << "it is a link to DIR/missing, which does not exist and is no pseudo-terminal";
+    }
+    void linkPathThatIsSomethingElseIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString path = here.filePath(QStringLiteral("reader"));
+        const QString target = here.filePath(QStringLiteral("target"));
+        QFile targetFile(target);
+        QVERIFY(targetFile.open(QIODevice::WriteOnly));
+        targetFile.write("kept\n");
+        targetFile.close();
+        PtyPeer inUse;
+        if (kind == "file")
+            QVERIFY(QFile::copy(target, path));
+        else if (kind == "folder")
+            QVERIFY(QDir(here.path()).mkdir(QStringLiteral("reader")));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(localPath(path).constData(), 0600), 0);
+        else if (kind == "link to file")
+            QVERIFY(QFile::link(target, path));
+        else if (kind == "link to pts")
+            QVERIFY(QFile::link(inUse.slavePath(), path));
+        else
+            QVERIFY(QFile::link(here.filePath(QStringLiteral("missing")), path));
+        const mode_t type = fileType(path);
+        const QString linkTarget = QFileInfo(path).symLinkTarget();
+
+        QProcess process;
+        process.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--link", path, "--com", QString::number(ComPort)});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        what.replace("DIR", here.path()).replace("PTS", inUse.slavePath());
+        QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+                 "kavrel-m1-sim: cannot make the link " + path + ": " + what
+                     + "; the emulator does not replace it; remove it or name another path\n");
+        QCOMPARE(fileType(path), type);
+        QCOMPARE(QFileInfo(path).symLinkTarget(), linkTarget);
+        QVERIFY(PortPathSetting(ComPort).isEmpty());
+        if (kind == "file") {
+            QFile kept(path);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("kept\n"));
+        }
+    }
+
+    void linkToAGonePseudoTerminalIsReplaced()
+    {
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        const QString path = here.filePath(QStringLiteral("reader"));
+        QVERIFY(QFile::link(gonePseudoTerminal(), path));
+        QProcess process;
+        const QString device = start(process, {"--link", path});
+        QVERIFY(device.startsWith("/dev/"));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), device);
+        QVERIFY(!link.open(path));
+        QVERIFY(serialNumberAnswered(link));
+        link.close();
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(fileType(path), mode_t(0));
+        QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
+    }
+
+    // kill -9 leaves the link and the COM entry naming a pseudo-terminal that
+    // is gone: the tool lists the entry as no such device, and the next
+    // emulator with the same options takes both over.
+    void hardKillLeavesWhatTheNextEmulatorTakesOver()
+    {
+        const QString linkPath = dir.filePath(QStringLiteral("killed-reader"));
+        const QStringList arguments{"--link", linkPath, "--com", QString::number(ComPort)};
+        QProcess killed;
+        const QString gone = start(killed, arguments);
+        QVERIFY(gone.startsWith("/dev/"));
+        killed.kill();
+        QVERIFY(killed.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(gone), 10000);
+        QCOMPARE(QFileInfo(linkPath).symLinkTarget(), gone);
+        QCOMPARE(PortPathSetting(ComPort), gone);
+
+        const CliRun listed = RunCli({"ports"});
+        QCOMPARE(listed.exitCode, 0);
+        const QByteArray entry = QStringLiteral("COM%1 = %2 (no such device)").arg(ComPort).arg(gone).toUtf8();
+        QVERIFY2(listed.out.contains(entry), listed.out.constData());
+        const QJsonArray assigned = RunCli({"--json", "ports"}).json().value("assigned").toArray();
+        QCOMPARE(assigned.size(), 1);
+        QCOMPARE(assigned[0].toObject().value("present").toBool(true), false);
+
+        QProcess next;
+        const QString device = start(next, arguments);
+        QVERIFY(device.startsWith("/dev/"));
+        QCOMPARE(QFileInfo(linkPath).symLinkTarget(), device);
+        QCOMPARE(PortPathSetting(ComPort), device);
+        // The kernel may hand the same pseudo-terminal to the next emulator,
+        // and then there is nothing to say about the entry.
+        if (device != gone) {
+            const QString note = QStringLiteral("Ports/COM%1 named %2, which is gone; it names %3 now").arg(ComPort).arg(gone, device);
+            QVERIFY(errorOutputWith(next, note).contains(note));
+        }
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        QVERIFY(serialNumberAnswered(link));
+        link.close();
+        next.terminate();
+        QVERIFY(next.waitForFinished(10000));
+        QCOMPARE(next.exitCode(), 0);
+        QVERIFY(PortPathSetting(ComPort).isEmpty());
+        QCOMPARE(fileType(linkPath), mode_t(0));
+    }
+
+    // A second emulator on the same COM port takes the entry over from one
+    // that still runs; the first, stopping, leaves the second's entry alone.
+    void comEntryTakenOverOutlivesTheFirstEmulator()
+    {
+        const QStringList arguments{"--com", QString::number(ComPort)};
+        QProcess first;
+        const QString firstDevice = start(first, arguments);
+        QVERIFY(!firstDevice.isEmpty());
+        QProcess second;
+        const QString secondDevice = start(second, arguments);
+        QVERIFY(!secondDevice.isEmpty());
+        const QString note = QStringLiteral("Ports/COM%1 named %2; it names %3 now, and is removed when the emulator stops")
+                                 .arg(ComPort)
+                                 .arg(firstDevice, secondDevice);
+        QVERIFY(errorOutputWith(second, note).contains(note));
+        first.terminate();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(PortPathSetting(ComPort), secondDevice);
+        second.terminate();
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(PortPathSetting(ComPort).isEmpty());
     }
 
     void hardKillLosesNoConfirmedWrite()

@@ -29,6 +29,7 @@ private slots:
         QVERIFY(o.emulator.cardPresent);
         QCOMPARE(o.emulator.baud, 0);
         QCOMPARE(o.emulator.faults, ReplyFaults{});
+        QCOMPARE(o.emulator.module, ModuleFaults{});
         QCOMPARE(o.comPort, 0);
         QVERIFY(o.linkPath.isEmpty() && o.cardFile.isEmpty() && o.saveFile.isEmpty());
         QVERIFY(!o.uid);
@@ -40,7 +41,9 @@ private slots:
         const ParsedCommandLine parsed = parse(
             {"--com", "7", "--link", "/tmp/reader", "--uid", "cafe0102", "--serial", "AB-12345", "--version-text",
              "Reader v2.00 sim", "--save", "out.img", "--no-card", "--baud", "115200", "--delay", "250", "--gap",
-             "3", "--echo", "--noise", "5", "--bad-checksum", "--no-reply", "--status", "7F", "--log"});
+             "3", "--echo", "--noise", "5", "--bad-checksum", "--no-reply", "--status", "7F", "--log",
+             "--flaky-field", "30", "--seed", "4294967295", "--card-time", "120", "--drop-write", "4",
+             "--drop-write", "255"});
         QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
         const ProgramOptions &o = parsed.options;
         QCOMPARE(o.comPort, 7);
@@ -54,6 +57,10 @@ private slots:
         QCOMPARE(o.emulator.baud, 115200);
         const ReplyFaults expected{250, 3, true, 5, true, true, "7F"};
         QCOMPARE(o.emulator.faults, expected);
+        QCOMPARE(o.emulator.module.flakyFieldPercent, 30);
+        QCOMPARE(o.emulator.module.seed, std::optional<quint32>(4294967295U));
+        QCOMPARE(o.emulator.module.cardTimeMs, 120);
+        QCOMPARE(o.emulator.module.droppedWriteBlocks, QList<int>({4, 255}));
         QVERIFY(o.log);
     }
 
@@ -100,6 +107,18 @@ private slots:
         QTest::newRow("noise too long") << QStringList{"--noise", "1001"} << "--noise";
         QTest::newRow("status of 1") << QStringList{"--status", "7"} << "--status";
         QTest::newRow("status of 3") << QStringList{"--status", "700"} << "--status";
+        QTest::newRow("flaky field over 100") << QStringList{"--flaky-field", "101"}
+                                              << "--flaky-field takes a whole number from 0 to 100";
+        QTest::newRow("negative flaky field") << QStringList{"--flaky-field", "-1"} << "--flaky-field";
+        QTest::newRow("flaky field not a number") << QStringList{"--flaky-field", "half"} << "--flaky-field";
+        QTest::newRow("seed past 32 bits") << QStringList{"--seed", "4294967296"}
+                                           << "--seed takes a whole number from 0 to 4294967295";
+        QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << "--seed";
+        QTest::newRow("card time too long") << QStringList{"--card-time", "60001"}
+                                            << "--card-time takes a whole number from 0 to 60000";
+        QTest::newRow("block 256") << QStringList{"--drop-write", "4", "--drop-write", "256"}
+                                   << "--drop-write takes a whole number from 0 to 255";
+        QTest::newRow("block not a number") << QStringList{"--drop-write", "x4"} << "--drop-write";
         QTest::newRow("empty link") << QStringList{"--link", ""} << "--link";
         QTest::newRow("served-at without --com") << QStringList{"--served-at", "tcp://127.0.0.1:7000"} << "needs --com";
         QTest::newRow("served-at without port") << QStringList{"--com", "3", "--served-at", "tcp://127.0.0.1"}
@@ -122,7 +141,8 @@ private slots:
         QVERIFY(parsed.showHelp);
         for (const char *option : {"--help", "--com", "--link", "--uid", "--serial", "--version-text", "--card",
                                    "--save", "--no-card", "--baud", "--delay", "--gap", "--echo", "--noise",
-                                   "--bad-checksum", "--no-reply", "--status", "--log"})
+                                   "--bad-checksum", "--no-reply", "--status", "--log", "--flaky-field", "--seed",
+                                   "--card-time", "--drop-write"})
             QVERIFY2(parsed.helpText.contains(QLatin1String(option)), option);
     }
 };

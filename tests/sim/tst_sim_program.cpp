@@ -6,13 +6,16 @@
 #include "sim/Card.h"
 #include "sim/CardFile.h"
 #include "sim/EmulatorOptions.h"
+#include "sim/LineTime.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/LinkExchange.h"
 #include "Version.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -257,6 +260,121 @@ private slots:
         QCOMPARE(process.exitCode(), 0);
     }
 
+    // Measured from outside: an I60 round trip takes no less than both frames
+    // on the line, 53 bytes of request and 39 of reply at 10 bits a byte.
+    void roundTripTakesBothFramesOnTheLine()
+    {
+        QProcess process;
+        QVERIFY(!start(process, {"--baud", "115200", "--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        const QByteArray body = WriteBlockBody(Key, 4, Data);
+        QCOMPARE(body.size() + 4, 53);
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const Reply reply = ExchangeOnLink(link, body);
+            const auto took = std::chrono::nanoseconds(timer.nsecsElapsed());
+            QCOMPARE(reply.rxCount, 39);
+            QVERIFY2(took >= TimeOnLine(115200, 53 + 39), qPrintable(QString("%1 us").arg(took.count() / 1000)));
+        }
+        link.close();
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // The module faults go with the other options: the reader's identity, an
+    // empty field at the start, a card put in later. Each row's requests are
+    // V, G, a write of block 4 and its read-back.
+    void moduleFaultsCombine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("putCardIn");
+        QTest::addColumn<int>("cardTimeMs");
+        QTest::addColumn<QList<QByteArray>>("replies");
+        const QByteArray version = "VReader v2.00 sim";
+        const QByteArray uid = "1A2B3C4D";
+        const QList<QByteArray> noCard{"G01", "I01", "H01"};
+        QTest::newRow("--flaky-field 100 and --version-text")
+            << QStringList{"--flaky-field", "100", "--seed", "1", "--version-text", "Reader v2.00 sim"} << false << 0
+            << QList<QByteArray>{version} + noCard;
+        QTest::newRow("--flaky-field 0 and --no-card")
+            << QStringList{"--flaky-field", "0", "--no-card"} << false << 0
+            << QList<QByteArray>{"V" + QByteArray(DefaultVersion)} + noCard;
+        QTest::newRow("--drop-write, --no-card and the card put in")
+            << QStringList{"--drop-write", "4", "--no-card", "--version-text", "Reader v2.00 sim"} << true << 0
+            << QList<QByteArray>{version, "G00" + uid, "I00" + Data, "H00" + QByteArray(32, '0')};
+        QTest::newRow("--card-time, --drop-write and --version-text")
+            << QStringList{"--card-time", "150", "--drop-write", "4", "--version-text", "Reader v2.00 sim"} << false
+            << 150 << QList<QByteArray>{version, "G00" + uid, "I00" + Data, "H00" + QByteArray(32, '0')};
+        QTest::newRow("--card-time and --no-card")
+            << QStringList{"--card-time", "150", "--no-card"} << false << 150
+            << QList<QByteArray>{"V" + QByteArray(DefaultVersion)} + noCard;
+    }
+    void moduleFaultsCombine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, putCardIn);
+        QFETCH(int, cardTimeMs);
+        QFETCH(QList<QByteArray>, replies);
+        QProcess process;
+        QVERIFY(!start(process, arguments + QStringList{"--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!link.open(ComPortDevice(ComPort)));
+        if (putCardIn) {
+            process.write("in\n");
+            QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
+        }
+        const QList<QByteArray> bodies{VersionBody(), CardIdBody(), WriteBlockBody(Key, 4, Data), ReadBlockBody(Key, 4)};
+        for (int i = 0; i < bodies.size(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(ExchangeOnLink(link, bodies[i]).text, ReplyFrame(replies[i]));
+            if (i > 0)
+                QVERIFY(timer.elapsed() >= cardTimeMs);
+        }
+        link.close();
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // Without --seed the misses follow a seed from the clock, which the
+    // program names on standard error; --seed with it repeats them.
+    void flakyFieldSeedFromTheClockRepeats()
+    {
+        QList<QByteArray> runs; // one G after another: + found the card, - did not
+        QString seed;
+        for (int run = 0; run < 2; ++run) {
+            QStringList arguments{"--flaky-field", "50", "--com", QString::number(ComPort)};
+            if (run == 1)
+                arguments << "--seed" << seed;
+            QProcess process;
+            QVERIFY(!start(process, arguments).isEmpty());
+            if (run == 0) {
+                QString said;
+                QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromLocal8Bit(process.readAllStandardError()))
+                                             .contains(QStringLiteral("from the clock")),
+                                         10000);
+                const QRegularExpressionMatch named =
+                    QRegularExpression(QStringLiteral("seed (\\d+), from the clock; --seed \\1 repeats")).match(said);
+                QVERIFY2(named.hasMatch(), qPrintable(said));
+                seed = named.captured(1);
+            }
+            QVERIFY(!link.open(ComPortDevice(ComPort)));
+            QByteArray found;
+            for (int i = 0; i < 40; ++i)
+                found += cardInField(link) ? '+' : '-';
+            runs.append(found);
+            link.close();
+            process.terminate();
+            QVERIFY(process.waitForFinished(10000));
+            if (run == 1)
+                QVERIFY(!process.readAllStandardError().contains("from the clock"));
+        }
+        QCOMPARE(runs[1], runs[0]);
+        QVERIFY2(runs[0].contains('+') && runs[0].contains('-'), runs[0].constData());
+    }
+
     void help()
     {
         QProcess process;
@@ -267,6 +385,7 @@ private slots:
         QVERIFY(text.startsWith("Usage: kavrel-m1-sim [options]"));
         QVERIFY(text.contains("--bad-checksum"));
         QVERIFY(text.contains("--com <n>"));
+        QVERIFY(text.contains("--flaky-field <percent>") && text.contains("--drop-write <block>"));
         QVERIFY(text.contains(".mct") && text.contains(".eml"));
         QVERIFY(text.contains("Exit status:"));
         QVERIFY(text.contains(SettingsFilePath()));
@@ -308,6 +427,14 @@ private slots:
         const QString badLine = dir.filePath(QStringLiteral("bad.mct"));
         const QString withBlock0 = dir.filePath(QStringLiteral("block0.mct"));
         QTest::newRow("bad option") << QStringList{"--com", "0"} << 2 << "--com";
+        QTest::newRow("flaky field over 100") << QStringList{"--flaky-field", "101"} << 2
+                                              << "--flaky-field takes a whole number from 0 to 100";
+        QTest::newRow("seed past 32 bits") << QStringList{"--seed", "4294967296"} << 2
+                                           << "--seed takes a whole number from 0 to 4294967295";
+        QTest::newRow("card time too long") << QStringList{"--card-time", "60001"} << 2
+                                            << "--card-time takes a whole number from 0 to 60000";
+        QTest::newRow("block past the card") << QStringList{"--drop-write", "256"} << 2
+                                             << "--drop-write takes a whole number from 0 to 255";
         QTest::newRow("missing image") << QStringList{"--card", "/nonexistent/card.img"} << 1
                                        << "/nonexistent/card.img";
         QTest::newRow("dump with a bad line") << QStringList{"--card", badLine} << 1 << badLine + ":3:";

@@ -232,18 +232,94 @@ private slots:
         QCOMPARE(server->block(4), QByteArray(16, '\0'));
     }
 
+    // From outside, a round trip takes at least the time both frames spend on
+    // the line: the reader takes the request up once its last byte is through,
+    // and the reply's bytes come at the line speed.
+    void pacedAtLineSpeed_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("longCommand");
+        QTest::addColumn<int>("replyBytes");
+        // Request frames of 53 and 21 bytes.
+        const QByteArray write = "I60" + Key + "04" + Data;
+        QTest::newRow("I60 at 115200") << 115200 << write << false << 39;
+        QTest::newRow("I60 at 9600") << 9600 << write << false << 39;
+        QTest::newRow("N60 at 9600") << 9600 << "N60" + Key + "01" << true << 103;
+    }
     void pacedAtLineSpeed()
     {
+        QFETCH(int, baud);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, longCommand);
+        QFETCH(int, replyBytes);
+        const int requestBytes = int(body.size()) + 4; // SOH, body, checksum, CR
         EmulatorOptions options;
-        options.baud = 9600;
+        options.baud = baud;
         serve(std::move(options));
         QElapsedTimer timer;
         timer.start();
-        const Reply sector = ExchangeOnLink(link, ReadSectorBody(Key, 1), true);
-        QVERIFY(sector.exchanged);
-        // The last of 103 bytes starts 102 byte times (10 bits each) after the first.
-        QVERIFY(timer.elapsed() >= 102 * 10 * 1000 / 9600);
-        QCOMPARE(sector.rxCount, 103);
+        const Reply reply = ExchangeOnLink(link, body, longCommand);
+        const auto took = std::chrono::nanoseconds(timer.nsecsElapsed());
+        QVERIFY(reply.exchanged);
+        QCOMPARE(reply.rxCount, replyBytes);
+        QVERIFY2(took >= TimeOnLine(baud, requestBytes + replyBytes),
+                 qPrintable(QString("%1 us").arg(took.count() / 1000)));
+    }
+
+    // The in-process options carry the module faults: the same seed, the same
+    // misses; a dropped write is confirmed as a real one and not kept.
+    void flakyFieldRepeatsWithItsSeed()
+    {
+        QList<QByteArray> runs; // a G after another: + found the card, - did not
+        for (int run = 0; run < 2; ++run) {
+            EmulatorOptions options;
+            options.module.flakyFieldPercent = 50;
+            options.module.seed = 2024;
+            serve(std::move(options));
+            QByteArray found;
+            for (int i = 0; i < 40; ++i) {
+                const QByteArray status = ExchangeOnLink(link, CardIdBody()).text.mid(2, 2);
+                QVERIFY2(status == "00" || status == "01", status.constData());
+                found += status == "00" ? '+' : '-';
+            }
+            runs.append(found);
+        }
+        QCOMPARE(runs[1], runs[0]);
+        QVERIFY2(runs[0].contains('+') && runs[0].contains('-'), runs[0].constData());
+    }
+
+    void droppedWriteIsConfirmedButNotKept()
+    {
+        const QByteArray old = "0F0E0D0C0B0A09080706050403020100";
+        Card card(DefaultUid);
+        QCOMPARE(card.writeBlock(QByteArray::fromHex(Key), 4, QByteArray::fromHex(old)).outcome, Card::Outcome::Done);
+        EmulatorOptions options;
+        options.card = card;
+        options.module.droppedWriteBlocks = {4};
+        serve(std::move(options));
+        const Reply written = ExchangeOnLink(link, WriteBlockBody(Key, 4, Data));
+        QCOMPARE(written.text, ReplyFrame("I00" + Data));
+        QVERIFY(JudgeWriteBlock(written, Data).ok());
+        QCOMPARE(server->block(4), QByteArray::fromHex(old));
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).valueOr({}), old);
+        // Another block takes its write.
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 5, Data)), Data).ok());
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 5))).valueOr({}), Data);
+    }
+
+    void cardCommandsTakeTheCardTime()
+    {
+        EmulatorOptions options;
+        options.module.cardTimeMs = 200;
+        serve(std::move(options));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(JudgeCardId(ExchangeOnLink(link, CardIdBody())).ok());
+        QVERIFY(timer.elapsed() >= 200);
+        timer.start();
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).ok());
+        QVERIFY(timer.elapsed() >= 200);
     }
 
     void badInputNeverStalls_data()
