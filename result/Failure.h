@@ -19,6 +19,7 @@ enum class FailureKind {
     Echo,      // a write whose echo differs from what was sent
     Lost,      // the session can send nothing more: the reader stopped answering, the device is gone
     Interrupted, // the run was interrupted before its next request
+    Store,     // the records store that cannot be opened, read or written
 };
 
 // Every failure in the programs: its kind and one or more sentences for the
