@@ -15,13 +15,16 @@ namespace {
 
 const QStringList SslModes{"disable", "allow", "prefer", "require", "verify-ca", "verify-full"};
 
-// What was given, with anything between the scheme's "//" and an "@" after a
-// colon taken out, so that a refused URL never shows its password.
+// What was given, with the password of USER:PASSWORD@ left out and the value
+// of a query setting whose name holds "pass" hidden, so that a refused URL
+// never shows a password.
 QString withoutPassword(const QString &text)
 {
-    static const QRegularExpression password(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:]*):.*@"));
+    static const QRegularExpression userPassword(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:]*):.*@"));
+    static const QRegularExpression passwordSetting(QStringLiteral("([?&][^=&#]*pass[^=&#]*=)[^&#]*"),
+                                                    QRegularExpression::CaseInsensitiveOption);
     QString shown = text;
-    return shown.replace(password, QStringLiteral("\\1@"));
+    return shown.replace(userPassword, QStringLiteral("\\1@")).replace(passwordSetting, QStringLiteral("\\1***"));
 }
 
 Failure refusal(const QString &text, const QString &why)
