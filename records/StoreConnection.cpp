@@ -41,16 +41,14 @@ QString postgresqlOptions(const StoreUrl &url)
     return options.join(QLatin1Char(';'));
 }
 
-// What to do about the causes an operator meets, by words of the message.
-QString hintFor(const QString &cause, const StoreUrl &url, std::chrono::milliseconds busyTimeout)
+// What to do about the causes an operator meets, by words of the message,
+// where the driver does not say it.
+QString hintFor(const QString &cause, std::chrono::milliseconds busyTimeout)
 {
     if (cause.contains(QLatin1String("database is locked")))
         return QStringLiteral("another process has held the store's file for more than %1 s; "
                               "try again once it is done")
             .arg(double(busyTimeout.count()) / 1000.0);
-    if (cause.contains(QLatin1String("Connection refused")))
-        return QStringLiteral("is the PostgreSQL server running at %1 and taking TCP connections?")
-            .arg(url.port ? QStringLiteral("%1 port %2").arg(url.host).arg(url.port) : url.host);
     if (cause.contains(QLatin1String("password authentication failed"))
         || cause.contains(QLatin1String("no password supplied")))
         return QStringLiteral("put the password in ~/.pgpass or PGPASSWORD");
@@ -190,8 +188,7 @@ QString StoreConnection::idColumnSql() const
 QString StoreConnection::tableCountSql() const
 {
     return isSqlite() ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?")
-                      : QStringLiteral("SELECT count(*) FROM information_schema.tables "
-                                       "WHERE table_schema = current_schema() AND table_name = ?");
+                      : QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END");
 }
 
 QString StoreConnection::schemaLockSql() const
@@ -215,7 +212,7 @@ Failure StoreConnection::failure(const QString &doing, const QSqlError &error) c
 Failure StoreConnection::failure(const QString &doing, const QString &cause) const
 {
     QString message = QStringLiteral("records store %1: %2: %3").arg(url_.display(), doing, cause);
-    if (const QString hint = hintFor(cause, url_, busyTimeout_); !hint.isEmpty())
+    if (const QString hint = hintFor(cause, busyTimeout_); !hint.isEmpty())
         message += QStringLiteral("; ") + hint;
     return {FailureKind::Store, message};
 }

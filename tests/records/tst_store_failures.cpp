@@ -58,7 +58,7 @@ private slots:
                                                      << "cannot make the folder";
         QTest::newRow("sqlite: not a database") << "sqlite:" + backends.path("plain-file") << "not a database";
         QTest::newRow("postgresql: nothing listens")
-            << "postgresql://kavrel@127.0.0.1:1/records" << "is the PostgreSQL server running at 127.0.0.1 port 1";
+            << "postgresql://kavrel@127.0.0.1:1/records" << "port 1 failed: Connection refused";
         QTest::newRow("postgresql: no such database") << "postgresql" << "does not exist";
     }
     void aStoreThatCannotBeOpened()
@@ -135,7 +135,7 @@ private slots:
         verifyStoreFailure(next.failure(), url, "cannot claim card 0D000002: ");
         const Result<std::unique_ptr<RecordStore>> reopened = RecordStore::Open(url);
         QVERIFY(!reopened.ok());
-        verifyStoreFailure(reopened.failure(), url, "is the PostgreSQL server running");
+        verifyStoreFailure(reopened.failure(), url, "cannot open it: connection to server at \"127.0.0.1\"");
 
         QVERIFY2(backends.server().start(), qPrintable(backends.server().error()));
         Result<std::unique_ptr<RecordStore>> back = RecordStore::Open(url);

@@ -19,7 +19,8 @@
 
 // A throw-away PostgreSQL server for one test program: a cluster made by
 // initdb in a temporary folder, the server on 127.0.0.1 and a free port,
-// superuser "kavrel" without a password (trust), made for speed (no fsync).
+// superuser "kavrel" without a password (trust); for tests made for speed
+// (no fsync), for benchmarks durable as a real server.
 // Run as root (as CI does), it runs as the user postgres (else nobody),
 // which owns the folder, since the server refuses to run as root. The server
 // runs in the foreground as this process's child and is told to stop
@@ -27,7 +28,10 @@
 // that crashes or is killed leaves no server behind.
 class PostgresServer {
 public:
-    PostgresServer()
+    enum class Durability { Fast, AsAServer };
+
+    explicit PostgresServer(Durability durability = Durability::Fast)
+        : durability_(durability)
     {
         binDir_ = findBinDir();
         if (binDir_.isEmpty()) {
@@ -92,11 +96,13 @@ public:
         prepare(server_);
         server_.setStandardOutputFile(logPath(), QIODevice::Append);
         server_.setStandardErrorFile(logPath(), QIODevice::Append);
-        server_.start(binDir_ + QStringLiteral("/postgres"),
-                      {QStringLiteral("-D"), dataDir(), QStringLiteral("-p"), QString::number(port_),
-                       QStringLiteral("-k"), dir_.path(), QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
-                       QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                       QStringLiteral("full_page_writes=off")});
+        QStringList arguments{QStringLiteral("-D"), dataDir(), QStringLiteral("-p"), QString::number(port_),
+                              QStringLiteral("-k"), dir_.path(), QStringLiteral("-c"),
+                              QStringLiteral("listen_addresses=127.0.0.1")};
+        if (durability_ == Durability::Fast)
+            arguments << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+                      << QStringLiteral("full_page_writes=off");
+        server_.start(binDir_ + QStringLiteral("/postgres"), arguments);
         if (!server_.waitForStarted(30000)) {
             error_ = QStringLiteral("postgres did not start: %1").arg(server_.errorString());
             return false;
@@ -207,6 +213,7 @@ private:
     QString dataDir() const { return dir_.filePath(QStringLiteral("data")); }
     QString logPath() const { return dir_.filePath(QStringLiteral("server.log")); }
 
+    Durability durability_;
     QString binDir_;
     QString missing_;
     QString error_;
