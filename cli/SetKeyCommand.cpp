@@ -35,9 +35,9 @@ int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output 
     const auto key = ChosenKey(common, out);
     if (!key)
         return ExitUsage;
-    Check refusal = CheckKey(newKey, QStringLiteral("new key"));
+    Check refusal = CheckKey(newKey, KeyRole::NewKey);
     if (refusal.ok())
-        refusal = CheckTrailerTail(tail, options.allowPermanent);
+        refusal = CheckTrailerTail(tail, ToolWritePolicy(false, options.allowPermanent));
     if (!refusal.ok()) {
         out.error(refusal.message());
         return ExitUsage;

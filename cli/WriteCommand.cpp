@@ -16,7 +16,8 @@ namespace {
 struct WriteOptions {
     std::string block;
     std::string data;
-    WriteConsent consent;
+    bool block0 = false;
+    bool allowPermanent = false;
 };
 
 int runWrite(const WriteOptions &options, const CommonOptions &common, Output &out)
@@ -28,8 +29,7 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
     }
     const int block = parsed.value();
     const QByteArray data = QByteArray::fromStdString(options.data).toUpper();
-    const bool trailer = IsTrailer(block);
-    if (const Check refusal = CheckBlockData(block, data, options.consent); !refusal.ok()) {
+    if (const Check refusal = CheckBlockData(block, data, ToolWritePolicy(options.block0, options.allowPermanent)); !refusal.ok()) {
         out.error(refusal.message());
         return ExitUsage;
     }
@@ -40,11 +40,7 @@ int runWrite(const WriteOptions &options, const CommonOptions &common, Output &o
     ReaderSession session(link);
     if (!NameCard(session, out))
         return ExitRefused;
-    // A trailer reads back with key A as zeros, so its write is judged by the
-    // echo of its last ten bytes; the body is the same.
-    const auto written = trailer ? session.writeTrailer(key, SectorOfBlock(block), data.left(KeyDigits),
-                                                        data.mid(KeyDigits))
-                                 : session.writeBlock(key, block, data);
+    const auto written = session.write(key, block, data);
     out.set("block", block);
     out.set("sector", SectorOfBlock(block));
     if (!written.ok()) {
@@ -70,9 +66,9 @@ void SetupWriteCommand(CLI::App &app, CliRun &run)
     sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")
         ->required();
     sub->add_option("DATA", options->data, "the block's 16 bytes as 32 hexadecimal digits")->required();
-    sub->add_flag("--block0", options->consent.block0,
+    sub->add_flag("--block0", options->block0,
                   "allow writing block 0, only when its check byte (byte 4) is the XOR of the UID");
-    sub->add_flag("--allow-permanent", options->consent.allowPermanent,
+    sub->add_flag("--allow-permanent", options->allowPermanent,
                   "allow a trailer whose access bits make a block or the trailer unwritable for good, or let only "
                   "key B (which this tool never uses) write key A and the access bits");
     sub->footer(R"(Examples:

@@ -74,6 +74,10 @@ public:
     // byte, key B) in one write of the sector's trailer.
     ReaderAnswer<QByteArray> writeTrailer(const QByteArray &key, int sector, const QByteArray &newKey,
                                           const QByteArray &tail);
+    // Any block: a trailer's 32 digits are its new key A and its tail
+    // (writeTrailer, judged on the bytes the card shows back), any other
+    // block's its 16 bytes (writeBlock).
+    ReaderAnswer<QByteArray> write(const QByteArray &key, int block, const QByteArray &data);
     ReaderAnswer<QList<QByteArray>> readSector(const QByteArray &key, int sector);
     ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const QByteArray &key, int firstSector, int count);
 

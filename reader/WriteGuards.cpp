@@ -39,21 +39,29 @@ QString trailerWritersText(int trailerCondition)
 
 } // namespace
 
-Check CheckKey(const QByteArray &key, const QString &what)
+Check CheckKey(const QByteArray &key, KeyRole role, GuardVoice voice)
 {
     if (IsHexDigits(key, KeyDigits))
         return {};
-    return Refused(QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"").arg(what, QString::fromLatin1(key)));
+    if (voice == GuardVoice::Window)
+        return Refused(role == KeyRole::Key ? QStringLiteral("Key must be 12 hexadecimal digits!")
+                                            : QStringLiteral("New key must be 12 hexadecimal digits!"));
+    return Refused(QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"")
+                       .arg(role == KeyRole::Key ? QStringLiteral("key") : QStringLiteral("new key"),
+                            QString::fromLatin1(key)));
 }
 
-Check CheckTrailerAccess(const QByteArray &accessDigits, bool allowPermanent)
+Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy)
 {
     const QString bytes = QString::fromLatin1(accessDigits);
-    if (!AccessBytesConsistent(accessDigits))
-        return Refused(QStringLiteral("access bytes %1 are inconsistent: they disagree with their inverted copies, and the "
-                              "card would block the sector for good")
-            .arg(bytes));
-    if (allowPermanent)
+    if (!AccessBytesConsistent(accessDigits)) {
+        if (policy.voice == GuardVoice::Window)
+            return Refused("Access bits [ " + bytes + " ] would lock the sector!");
+        return Refused(QStringLiteral("access bytes %1 are inconsistent: they disagree with their inverted copies, "
+                                      "and the card would block the sector for good")
+                           .arg(bytes));
+    }
+    if (policy.allowPermanent)
         return {};
     const AccessConditionSet conditions = DecodeAccessBytes(QByteArray::fromHex(accessDigits));
     const PermanentLocks locks = PermanentLocksOf(conditions);
@@ -79,30 +87,38 @@ Check CheckBlock0(const QByteArray &data)
              QString::fromLatin1(data.left(2 * CardImage::UidSize))));
 }
 
-Check CheckBlockDigits(const QByteArray &data)
+Check CheckBlockDigits(const QByteArray &data, GuardVoice voice)
 {
     if (IsHexDigits(data, BlockDigits))
         return {};
+    if (voice == GuardVoice::Window)
+        return Refused(QStringLiteral("Data must be 32 hexadecimal digits!"));
     return Refused(QStringLiteral("data must be 32 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(data)));
 }
 
-Check CheckBlockData(int block, const QByteArray &data, const WriteConsent &consent)
+Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &policy)
 {
-    if (const Check digits = CheckBlockDigits(data); !digits.ok())
+    if (const Check digits = CheckBlockDigits(data, policy.voice); !digits.ok())
         return digits;
-    if (block == 0 && !consent.block0)
-        return Refused(QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0"));
-    if (block == 0)
-        return CheckBlock0(data);
+    if (block == 0) {
+        switch (policy.block0) {
+        case WritePolicy::Block0::Refused:
+            return Refused(QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0"));
+        case WritePolicy::Block0::CheckByteChecked:
+            return CheckBlock0(data);
+        case WritePolicy::Block0::Unchecked:
+            return {};
+        }
+    }
     // Bytes 6-8 of a trailer are its access bytes.
-    return IsTrailer(block) ? CheckTrailerAccess(data.mid(12, 6), consent.allowPermanent) : Check();
+    return IsTrailer(block) ? CheckTrailerAccess(data.mid(12, 6), policy) : Check();
 }
 
-Check CheckTrailerTail(const QByteArray &tail, bool allowPermanent)
+Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy)
 {
     if (!IsHexDigits(tail, TrailerTailDigits))
         return Refused(QStringLiteral("trailer tail must be 20 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(tail)));
-    return CheckTrailerAccess(tail.left(6), allowPermanent);
+    return CheckTrailerAccess(tail.left(6), policy);
 }
 
 Check CheckSectorRun(int firstSector, int count)

@@ -17,33 +17,58 @@ namespace kavrel::reader {
 
 inline constexpr int TrailerTailDigits = 20;
 
-// What the user agreed to on the command line.
-struct WriteConsent {
-    bool block0 = false;         // --block0: block 0 may be written
-    bool allowPermanent = false; // --allow-permanent: see CheckTrailerAccess
+// Whose words a refusal is in: the tool's sentences, or the window's short
+// status lines ("Key must be 12 hexadecimal digits!").
+enum class GuardVoice { Tool, Window };
+
+// What a program lets through and how it says no.
+struct WritePolicy {
+    enum class Block0 {
+        Refused,          // never written
+        CheckByteChecked, // written when its check byte is the XOR of its UID
+        Unchecked,        // sent as it is; the card decides
+    };
+    Block0 block0 = Block0::Refused;
+    // Access bytes that fix something for good or keep key A from the
+    // trailer pass; inconsistent ones never do (CheckTrailerAccess).
+    bool allowPermanent = false;
+    GuardVoice voice = GuardVoice::Tool;
 };
 
-// what names the field in the message ("key", "new key").
-Check CheckKey(const QByteArray &key, const QString &what = QStringLiteral("key"));
+// The tool: block 0 and permanent access bits only on request (--block0,
+// --allow-permanent).
+inline WritePolicy ToolWritePolicy(bool block0, bool allowPermanent)
+{
+    return {block0 ? WritePolicy::Block0::CheckByteChecked : WritePolicy::Block0::Refused, allowPermanent,
+            GuardVoice::Tool};
+}
+// The window writes whatever the card allows; only access bytes that would
+// lock a sector are refused before anything is sent.
+inline constexpr WritePolicy WindowWritePolicy{WritePolicy::Block0::Unchecked, true, GuardVoice::Window};
+
+// Which key a field holds, for the words of its refusal.
+enum class KeyRole { Key, NewKey };
+
+Check CheckKey(const QByteArray &key, KeyRole role = KeyRole::Key, GuardVoice voice = GuardVoice::Tool);
 
 // The access bytes (six hexadecimal digits) of a trailer about to be written.
-// Inconsistent ones are always refused. Without allowPermanent so are those
-// that fix something for good or keep key A from writing key A and the access
-// bits: this tool authenticates with key A only.
-Check CheckTrailerAccess(const QByteArray &accessDigits, bool allowPermanent);
+// Inconsistent ones are always refused. Unless the policy allows permanent
+// ones, so are those that fix something for good or keep key A from writing
+// key A and the access bits: the tool authenticates with key A only.
+Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy);
 
 // Block 0 (32 hexadecimal digits) with a check byte that is not the XOR of
 // its UID makes the card unreadable for good.
 Check CheckBlock0(const QByteArray &data);
 
 // Exactly 32 hexadecimal digits.
-Check CheckBlockDigits(const QByteArray &data);
+Check CheckBlockDigits(const QByteArray &data, GuardVoice voice = GuardVoice::Tool);
 
-// 32 hexadecimal digits for a block: block 0 only with consent.block0 and a
-// matching check byte, a trailer's access bytes as CheckTrailerAccess says.
-Check CheckBlockData(int block, const QByteArray &data, const WriteConsent &consent = {});
+// 32 hexadecimal digits for a block; block 0 and a trailer's access bytes as
+// the policy says.
+Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &policy);
 // The last ten bytes of a trailer: access bytes, general-purpose byte, key B.
-Check CheckTrailerTail(const QByteArray &tail, bool allowPermanent = false);
+Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy);
 Check CheckSectorRun(int firstSector, int count);
 
 } // namespace kavrel::reader

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/Namespace.h"
-#include "ui/Tone.h"
+#include "ui/operations/Tone.h"
 
 namespace kavrel::ui {
 

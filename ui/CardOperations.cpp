@@ -1,189 +1,75 @@
 #include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
-#include "card/CardGeometry.h"
-#include "card/HexText.h"
-#include "link/LinkDiagnostics.h"
-#include "protocol/Fields.h"
-#include "reader/ReaderSession.h"
 #include "ui/operations/Addressing.h"
-#include "ui/operations/CardDecisions.h"
-#include "ui/operations/LinkDecisions.h"
 #include "ui/operations/SectorDecisions.h"
-#include "ui/operations/StatusLines.h"
-
-#include <QCoreApplication>
 
 namespace kavrel::ui {
 
-namespace {
-
-// Why an answer did not do, in the session's words, with the reply's frame
-// beside a refused reply.
-template <typename T>
-QString failureCause(const ReaderAnswer<T> &answer)
-{
-    if (answer.ok() || answer.failedWith(FailureKind::Exchange))
-        return answer.message();
-    return answer.message() + QStringLiteral(" Reply: ") + FrameBytesText(answer.reply.text);
-}
+using Kind = OperationRequest::Kind;
 
 // Keys and data go on the wire as the 8-bit text the field holds.
-QByteArray textOf(const QLineEdit *field)
+QByteArray TfrmMain::keyText() const
 {
-    return field->text().toLatin1();
-}
-
-// Each operation is one exchange (Link two) on the port as it stands, as the
-// window has always worked.
-ReaderSession windowSession(ReaderLink &link)
-{
-    return ReaderSession(link, ReaderSession::LineCare::AsIs);
-}
-
-} // namespace
-
-void TfrmMain::ShowResult(const OperationResult &result, const QString &cause)
-{
-    for (const QString &line : result.lines)
-        AddLine(line);
-    if (result.success && !result.dataText.isEmpty())
-        DataText = result.dataText;
-    if (!result.success)
-        ShowFailureCause(cause);
-}
-
-void TfrmMain::TakeBlockAddress()
-{
-    SectorNo = ListNumber(cmbSector->currentText());
-    BlockNo = ListNumber(cmbBlock->currentText());
-    AddrText = AddressText(BlockAddress(SectorNo, BlockNo));
+    return ui_.edKey->text().toLatin1();
 }
 
 // Link departs from the frame: it takes the port from the list, writes no
-// open-failure line, adds "Error!" only after the messages, and leaves the six
+// open-failure line, adds "Error!" after its other lines, and leaves the six
 // card buttons as its own work set them.
 void TfrmMain::btnLinkClick()
 {
     EnterBusy(nullptr);
-    ComPortNo = cmbPort->currentIndex() + 1;
-    // A device assigned to this COM port since it was opened takes over now.
-    bool linked = false;
-    QString cause;
-    if (const Check opened = OpenComPort(); !opened.ok()) {
-        cause = opened.message();
-    } else {
-        AddLine(LinkPortLine(ComPortNo));
-        ReaderSession session = windowSession(link_);
-        const auto serial = session.serialNumber();
-        if (const auto serialLines = SerialNumberLines(ComPortNo, serial.reply)) {
-            for (const QString &line : *serialLines)
-                AddLine(line);
-            if (const auto versionLine = VersionLine(session.version().reply))
-                AddLine(*versionLine);
-            for (QPushButton *button : CardButtons())
-                button->setEnabled(true);
-            linked = true;
-            SavePortNo();
-        } else {
-            cause = failureCause(serial);
-        }
-    }
-    QCoreApplication::processEvents();
-    if (!linked) {
-        AddLine(FailureLine);
-        ShowFailureCause(cause);
-    }
-    SoundOutcome(linked);
-    btnLink->setEnabled(true);
-    btnExit->setEnabled(true);
-    ShowArrow();
+    OperationRequest request{Kind::Link};
+    request.portNo = ui_.cmbPort->currentIndex() + 1;
+    run(request, Ending::Link);
 }
 
 void TfrmMain::btnCardClick()
 {
-    RunOperation(edID, [this] {
-        const auto id = windowSession(link_).cardId();
-        const OperationResult result = CardIdOutcome(id.reply);
-        ShowResult(result, failureCause(id));
-        edID->setText(QString::fromLatin1(result.dataText));
-        return result.success;
-    });
+    EnterBusy(ui_.edID);
+    run({Kind::CardId});
 }
 
 void TfrmMain::btnReadClick()
 {
-    RunOperation(edRead, [this] {
-        TakeBlockAddress();
-        const auto read = windowSession(link_).readBlock(textOf(edKey), BlockAddress(SectorNo, BlockNo));
-        const OperationResult result = ReadBlockOutcome(read.reply);
-        ShowResult(result, failureCause(read));
-        edRead->setText(QString::fromLatin1(result.dataText));
-        return result.success;
-    });
+    EnterBusy(ui_.edRead);
+    OperationRequest request{Kind::ReadBlock};
+    request.key = keyText();
+    request.sector = ListNumber(ui_.cmbSector->currentText());
+    request.block = ListNumber(ui_.cmbBlock->currentText());
+    run(request);
 }
 
 void TfrmMain::btnWriteClick()
 {
     EnterBusy(nullptr);
-    TakeBlockAddress();
-    if (const Check fields = CheckWriteBlockFields(textOf(edKey), textOf(edWrite), IsTrailerBlock(SectorNo, BlockNo));
-        !fields.ok()) {
-        AddLine(fields.message());
-        EndOperation(false);
-        return;
-    }
-    bool success = false;
-    if (OpenPort()) {
-        // A trailer write has the same body as a block write; its echo is
-        // judged on what the card reads back.
-        const bool trailer = IsTrailerBlock(SectorNo, BlockNo);
-        const QByteArray data = textOf(edWrite);
-        ReaderSession session = windowSession(link_);
-        const auto written = trailer ? session.writeTrailer(textOf(edKey), SectorNo, data.left(KeyDigits), data.mid(KeyDigits))
-                                     : session.writeBlock(textOf(edKey), BlockAddress(SectorNo, BlockNo), data);
-        // The echo is compared with the field as it stands now.
-        const OperationResult result = WriteBlockOutcome(written.reply, textOf(edWrite), trailer);
-        ShowResult(result, failureCause(written));
-        success = result.success;
-    }
-    EndOperation(success);
+    OperationRequest request{Kind::WriteBlock};
+    request.key = keyText();
+    request.sector = ListNumber(ui_.cmbSector->currentText());
+    request.block = ListNumber(ui_.cmbBlock->currentText());
+    request.data = ui_.edWrite->text().toLatin1();
+    run(request);
 }
 
-// Write sector key reads its fields before it opens the port.
+// Write sector key reads its fields before the port is opened.
 void TfrmMain::btnKeyClick()
 {
     EnterBusy(nullptr);
-    SectorNo = ListNumber(cmbKeyAddr->currentText());
-    AddrText = AddressText(TrailerBlock(SectorNo));
-    const QByteArray newKey = textOf(edWKey);
-    const QByteArray key = textOf(edKey);
-    const QByteArray tail = Settings.trailerTail.toLatin1();
-    if (const Check fields = CheckWriteKeyFields(key, newKey, tail); !fields.ok()) {
-        AddLine(fields.message());
-        EndOperation(false);
-        return;
-    }
-    bool success = false;
-    if (OpenPort()) {
-        const auto written = windowSession(link_).writeTrailer(key, SectorNo, newKey, tail);
-        const OperationResult result = WriteKeyOutcome(written.reply, tail, newKey);
-        ShowResult(result, failureCause(written));
-        success = result.success;
-    }
-    EndOperation(success);
+    OperationRequest request{Kind::WriteKey};
+    request.key = keyText();
+    request.sector = ListNumber(ui_.cmbKeyAddr->currentText());
+    request.data = ui_.edWKey->text().toLatin1();
+    run(request);
 }
 
 void TfrmMain::btnPageReadClick()
 {
-    RunOperation(nullptr, [this] {
-        SectorNo = ListNumber(cmbStart->currentText());
-        AddrText = AddressText(SectorNo);
-        const auto read = windowSession(link_).readSector(textOf(edKey), SectorNo);
-        const OperationResult result = ReadSectorOutcome(read.reply, SectorNo);
-        ShowResult(result, failureCause(read));
-        return result.success;
-    });
+    EnterBusy(nullptr);
+    OperationRequest request{Kind::ReadSector};
+    request.key = keyText();
+    request.sector = ListNumber(ui_.cmbStart->currentText());
+    run(request);
 }
 
 // A run beyond sector 31 is refused before the port is opened, with the tone
@@ -191,24 +77,17 @@ void TfrmMain::btnPageReadClick()
 void TfrmMain::btnMultiSectorClick()
 {
     EnterBusy(nullptr);
-    SectorNo = ListNumber(cmbStart->currentText());
-    SectorCount = ListNumber(cmbNo->currentText());
-    if (!SectorRunSupported(SectorNo, SectorCount)) {
-        SoundOutcome(false);
-        AddLine(RunNotSupportedLine);
-        SetCommandButtons(true);
+    OperationRequest request{Kind::ReadSectors};
+    request.key = keyText();
+    request.sector = ListNumber(ui_.cmbStart->currentText());
+    request.count = ListNumber(ui_.cmbNo->currentText());
+    if (!SectorRunSupported(request.sector, request.count)) {
+        ending_ = Ending::RunNotSupported;
+        state_ = State::Sounding;
+        controller_.soundOutcome(false);
         return;
     }
-    bool success = false;
-    if (OpenPort()) {
-        AddrText = AddressText(SectorNo);
-        CountText = AddressText(SectorCount);
-        const auto read = windowSession(link_).readSectorRun(textOf(edKey), SectorNo, SectorCount);
-        const OperationResult result = SectorRunOutcome(read.reply, SectorNo);
-        ShowResult(result, failureCause(read));
-        success = result.success;
-    }
-    EndOperation(success);
+    run(request);
 }
 
 } // namespace kavrel::ui

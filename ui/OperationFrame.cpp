@@ -1,7 +1,7 @@
 #include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
-#include "config/ComPorts.h"
+#include "ui/ErrorBox.h"
 #include "ui/OperationLog.h"
 #include "ui/operations/StatusLines.h"
 
@@ -14,7 +14,8 @@ void TfrmMain::SetCommandButtons(bool enable)
 {
     if (!enable)
         ShowHourglass();
-    for (QPushButton *button : {btnLink, btnExit, btnPageRead, btnMultiSector, btnCard, btnRead, btnWrite, btnKey})
+    for (QPushButton *button : {ui_.btnLink, ui_.btnExit, ui_.btnPageRead, ui_.btnMultiSector, ui_.btnCard,
+                                ui_.btnRead, ui_.btnWrite, ui_.btnKey})
         button->setEnabled(enable);
     if (enable)
         ShowArrow();
@@ -35,81 +36,103 @@ void TfrmMain::ShowArrow()
         QGuiApplication::restoreOverrideCursor();
 }
 
-void TfrmMain::SoundOutcome(bool success)
-{
-    tone_.Beep(success ? SuccessToneHz : FailureToneHz, OutcomeToneMs);
-}
-
 void TfrmMain::EnterBusy(QLineEdit *resultField)
 {
+    state_ = State::Working;
     SetCommandButtons(false);
-    lstState->clear();
+    ui_.lstState->clear();
+    resultField_ = resultField;
     if (resultField)
         resultField->clear();
-    // Paints the emptied list, the grey buttons and the hourglass before the
-    // exchange blocks the thread.
+    // Paints the emptied list, the grey buttons and the hourglass.
     QCoreApplication::processEvents();
 }
 
-bool TfrmMain::OpenPort()
+void TfrmMain::run(const OperationRequest &request, Ending ending)
 {
-    if (link_.isOpen() && linkPortNo_ == ComPortNo)
-        return true;
-    const Check opened = OpenComPort();
-    if (opened.ok())
-        return true;
-    AddLine(OpenFailureLine(ComPortNo));
-    ShowFailureCause(opened.message());
-    return false;
+    ending_ = ending;
+    if (!controller_.start(request))
+        leaveBusy();
 }
 
-Check TfrmMain::OpenComPort()
+void TfrmMain::showResult(const OperationResult &result)
 {
-    if (ComPortNo < 1) {
-        link_.close();
-        linkPortNo_ = 0;
-        return Refused(QStringLiteral("No COM port is chosen in the list; choose the reader's port, then link again."));
+    for (const QString &line : result.lines)
+        AddLine(line);
+    if (resultField_)
+        resultField_->setText(QString::fromLatin1(result.dataText));
+    if (!result.success)
+        ShowFailureCause(result.cause);
+    if (ending_ == Ending::Link) {
+        // Another reader's card and block are no longer the one in the field.
+        if (result.success && controller_.ComPortNo() != linkedPortNo_) {
+            ui_.edID->clear();
+            ui_.edRead->clear();
+        }
+        if (result.success)
+            linkedPortNo_ = controller_.ComPortNo();
+        for (QPushButton *button : CardButtons())
+            button->setEnabled(result.success);
     }
-    const auto failure = link_.open(ComPortDevice(ComPortNo));
-    linkPortNo_ = failure ? 0 : ComPortNo;
-    if (failure)
-        return Failure{FailureKind::Port, OpenFailureText(*failure)};
-    return {};
+    if (closeRequested_) {
+        leaveBusy();
+        return;
+    }
+    state_ = State::Sounding;
+    // Paints the lines before the tone.
+    QCoreApplication::processEvents();
+    controller_.soundOutcome(result.success);
+}
+
+void TfrmMain::leaveBusy()
+{
+    switch (ending_) {
+    case Ending::Link:
+        // The six card buttons stay as the link left them.
+        ui_.btnLink->setEnabled(true);
+        ui_.btnExit->setEnabled(true);
+        ShowArrow();
+        break;
+    case Ending::RunNotSupported:
+        // A run beyond sector 31 sounds its tone before its line.
+        AddLine(RunNotSupportedLine);
+        SetCommandButtons(true);
+        break;
+    case Ending::Frame:
+        SetCommandButtons(true);
+        break;
+    }
+    state_ = State::Idle;
+    // Disabling the buttons moved the focus away; it goes back to the button
+    // that started the operation.
+    if (startedBy_ && startedBy_->isEnabled() && isVisible())
+        startedBy_->setFocus(Qt::OtherFocusReason);
+    emit operationEnded();
+    if (closeRequested_)
+        close();
+}
+
+void TfrmMain::showException(const QString &what)
+{
+    SetCommandButtons(true);
+    state_ = State::Idle;
+    ShowException(what);
+    emit operationEnded();
+    if (closeRequested_)
+        close();
 }
 
 void TfrmMain::AddLine(const QString &line)
 {
-    lstState->addItem(line);
+    ui_.lstState->addItem(line);
 }
 
 void TfrmMain::ShowFailureCause(const QString &cause)
 {
-    if (cause.isEmpty() || lstState->count() == 0)
+    if (cause.isEmpty() || ui_.lstState->count() == 0)
         return;
-    lstState->item(lstState->count() - 1)->setToolTip(cause);
-    qCWarning(lcOperations).noquote() << QStringLiteral("COM %1:").arg(ComPortNo) << cause;
-}
-
-void TfrmMain::EndOperation(bool success)
-{
-    // Paints the lines before the tone holds the thread.
-    QCoreApplication::processEvents();
-    SoundOutcome(success);
-    SetCommandButtons(true);
-}
-
-bool TfrmMain::RunOperation(QLineEdit *resultField, const std::function<bool()> &work)
-{
-    EnterBusy(resultField);
-    bool success = false;
-    try {
-        success = OpenPort() && work();
-    } catch (...) {
-        SetCommandButtons(true);
-        throw;
-    }
-    EndOperation(success);
-    return success;
+    ui_.lstState->item(ui_.lstState->count() - 1)->setToolTip(cause);
+    qCWarning(lcOperations).noquote() << QStringLiteral("COM %1:").arg(controller_.ComPortNo()) << cause;
 }
 
 } // namespace kavrel::ui

@@ -16,7 +16,7 @@ namespace kavrel::ui {
 void TfrmMain::UpdatePortToolTips()
 {
     const QList<SerialDevice> present = PresentSerialDevices(devices_.byIdFolder);
-    for (int index = 0; index < cmbPort->count(); ++index) {
+    for (int index = 0; index < ui_.cmbPort->count(); ++index) {
         const int portNo = index + 1;
         const QString path = ComPortDevice(portNo);
         const QFileInfo file(path);
@@ -26,9 +26,9 @@ void TfrmMain::UpdatePortToolTips()
             if (QFileInfo(candidate.path).canonicalFilePath() == target)
                 device = candidate;
         }
-        cmbPort->setItemData(index, PortToolTip(portNo, path, file.exists(), target, device), Qt::ToolTipRole);
+        ui_.cmbPort->setItemData(index, PortToolTip(portNo, path, file.exists(), target, device), Qt::ToolTipRole);
     }
-    cmbPort->setToolTip(PortListToolTip(SettingsFilePath()));
+    ui_.cmbPort->setToolTip(PortListToolTip(SettingsFilePath()));
 }
 
 bool TfrmMain::AssignPortDevice(int portNo, const std::optional<QString> &devicePath)
@@ -55,7 +55,7 @@ void TfrmMain::cmbPortContextMenu(const QPoint &position)
     portMenu_->setObjectName("mnuPort");
     portMenu_->setAttribute(Qt::WA_DeleteOnClose);
 
-    const int portNo = cmbPort->currentIndex() + 1;
+    const int portNo = ui_.cmbPort->currentIndex() + 1;
     if (portNo < 1) {
         portMenu_->addAction(QStringLiteral("Pick a COM port first"))->setEnabled(false);
     } else {
@@ -80,7 +80,7 @@ void TfrmMain::cmbPortContextMenu(const QPoint &position)
         connect(useDefault, &QAction::triggered, this,
                 Guarded([this, portNo] { AssignPortDevice(portNo, std::nullopt); }));
     }
-    portMenu_->popup(cmbPort->mapToGlobal(position));
+    portMenu_->popup(ui_.cmbPort->mapToGlobal(position));
 }
 
 } // namespace kavrel::ui

@@ -6,7 +6,6 @@
 #include "ui/UpperCaseValidator.h"
 
 #include <QCloseEvent>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -15,57 +14,60 @@ namespace kavrel::ui {
 
 TfrmMain::TfrmMain(Tone &tone, DeviceAccess devices, QWidget *parent)
     : QWidget(parent)
-    , tone_(tone)
-    , devices_(std::move(devices))
-    , link_(devices_.openPort)
+    , devices_(devices)
+    , controller_(tone, std::move(devices))
 {
-    setupUi(this);
+    ui_.setupUi(this);
     // The one label that sizes itself to its caption.
-    lblID->adjustSize();
+    ui_.lblID->adjustSize();
 
     auto *upperCase = new UpperCaseValidator(this);
-    for (QLineEdit *field : {edWrite, edKey, edWKey})
+    for (QLineEdit *field : {ui_.edWrite, ui_.edKey, ui_.edWKey})
         field->setValidator(upperCase);
 
-    connectClick(btnLink, &TfrmMain::btnLinkClick);
-    connectClick(btnRead, &TfrmMain::btnReadClick);
-    connectClick(btnWrite, &TfrmMain::btnWriteClick);
-    connectClick(btnExit, &TfrmMain::btnExitClick);
-    connectClick(btnKey, &TfrmMain::btnKeyClick);
-    connectClick(btnCard, &TfrmMain::btnCardClick);
-    connectClick(btnPageRead, &TfrmMain::btnPageReadClick);
-    connectClick(btnMultiSector, &TfrmMain::btnMultiSectorClick);
-    connect(cmbSector, &CloseUpComboBox::closeUp, this, Guarded([this] { cmbSectorCloseUp(); }));
-    connect(cmbPort, &CloseUpComboBox::closeUp, this, Guarded([this] { cmbSectorCloseUp(); }));
-    cmbPort->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(cmbPort, &QWidget::customContextMenuRequested, this,
+    connectClick(ui_.btnLink, &TfrmMain::btnLinkClick);
+    connectClick(ui_.btnRead, &TfrmMain::btnReadClick);
+    connectClick(ui_.btnWrite, &TfrmMain::btnWriteClick);
+    connectClick(ui_.btnExit, &TfrmMain::btnExitClick);
+    connectClick(ui_.btnKey, &TfrmMain::btnKeyClick);
+    connectClick(ui_.btnCard, &TfrmMain::btnCardClick);
+    connectClick(ui_.btnPageRead, &TfrmMain::btnPageReadClick);
+    connectClick(ui_.btnMultiSector, &TfrmMain::btnMultiSectorClick);
+    connect(ui_.cmbSector, &CloseUpComboBox::closeUp, this, Guarded([this] { cmbSectorCloseUp(); }));
+    connect(ui_.cmbPort, &CloseUpComboBox::closeUp, this, Guarded([this] { cmbSectorCloseUp(); }));
+    ui_.cmbPort->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_.cmbPort, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &position) { Guarded([this, position] { cmbPortContextMenu(position); })(); });
     // Devices come and go; the tooltips are made afresh each time the list opens.
-    connect(cmbPort, &CloseUpComboBox::popupAboutToShow, this, Guarded([this] { UpdatePortToolTips(); }));
+    connect(ui_.cmbPort, &CloseUpComboBox::popupAboutToShow, this, Guarded([this] { UpdatePortToolTips(); }));
     // A sector picked with the keys or the wheel closes no popup; rebuilding
     // here too keeps every (sector, block) pair inside its sector.
-    connect(cmbSector, &QComboBox::currentIndexChanged, this, Guarded([this] { cmbSectorCloseUp(); }));
+    connect(ui_.cmbSector, &QComboBox::currentIndexChanged, this, Guarded([this] { cmbSectorCloseUp(); }));
+    // What the reader's thread reports comes back here, on the window's thread.
+    connect(&controller_, &ReaderController::finished, this,
+            [this](const OperationResult &result) { Guarded([this, result] { showResult(result); })(); });
+    connect(&controller_, &ReaderController::toneDone, this, Guarded([this] { leaveBusy(); }));
+    connect(&controller_, &ReaderController::failedWithException, this,
+            [this](const QString &what) { showException(what); });
 
     FormCreate();
 }
 
 void TfrmMain::FormCreate()
 {
-    ComPortNo = 1;
-    Settings = LoadOperatorSettings();
-    ComPortNo = Settings.scanCommNo;
-    edKey->setText(Settings.defaultKey);
-    edWKey->setText(Settings.defaultKey);
+    const OperatorSettings &settings = controller_.settings();
+    ui_.edKey->setText(settings.defaultKey);
+    ui_.edWKey->setText(settings.defaultKey);
     // A remembered number outside the list leaves it without a selection.
-    const bool listed = ComPortNo >= 1 && ComPortNo <= cmbPort->count();
-    cmbPort->setCurrentIndex(listed ? ComPortNo - 1 : -1);
+    const int portNo = controller_.ComPortNo();
+    const bool listed = portNo >= 1 && portNo <= ui_.cmbPort->count();
+    ui_.cmbPort->setCurrentIndex(listed ? portNo - 1 : -1);
     UpdatePortToolTips();
 }
 
 void TfrmMain::FormClose()
 {
-    link_.close();
-    linkPortNo_ = 0;
+    controller_.closePort();
 }
 
 void TfrmMain::btnExitClick()
@@ -75,34 +77,24 @@ void TfrmMain::btnExitClick()
 
 void TfrmMain::cmbSectorCloseUp()
 {
-    const int sector = ListNumber(cmbSector->currentText());
-    cmbBlock->clear();
-    cmbBlock->addItems(BlockListItems(sector));
-    cmbBlock->setCurrentIndex(0);
-}
-
-void TfrmMain::SavePortNo()
-{
-    SaveScanCommNo(ComPortNo);
+    const int sector = ListNumber(ui_.cmbSector->currentText());
+    ui_.cmbBlock->clear();
+    ui_.cmbBlock->addItems(BlockListItems(sector));
+    ui_.cmbBlock->setCurrentIndex(0);
 }
 
 std::array<QPushButton *, 6> TfrmMain::CardButtons() const
 {
-    return {btnPageRead, btnMultiSector, btnCard, btnRead, btnWrite, btnKey};
+    return {ui_.btnPageRead, ui_.btnMultiSector, ui_.btnCard, ui_.btnRead, ui_.btnWrite, ui_.btnKey};
 }
 
 void TfrmMain::connectClick(QPushButton *button, void (TfrmMain::*handler)())
 {
     connect(button, &QPushButton::clicked, this, Guarded([this, button, handler] {
-        if (!button->isEnabled() || busy_)
+        if (!button->isEnabled() || state_ != State::Idle)
             return;
-        busy_ = true;
-        const auto idle = qScopeGuard([this] { busy_ = false; });
+        startedBy_ = button;
         (this->*handler)();
-        // Disabling the buttons moved the focus away; it goes back to the
-        // button that started the operation.
-        if (button->isEnabled() && isVisible())
-            button->setFocus(Qt::OtherFocusReason);
     }));
 }
 
@@ -115,8 +107,16 @@ void TfrmMain::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+// A close while an operation runs waits for its next safe point (never
+// between a write and its reply), then the window closes.
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (state_ != State::Idle) {
+        closeRequested_ = true;
+        controller_.cancel();
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
 }

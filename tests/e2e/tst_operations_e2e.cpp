@@ -4,6 +4,7 @@
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
 
@@ -93,7 +94,7 @@ class OperationsEndToEnd : public QObject {
     void click(const QString &button)
     {
         tone.calls.clear();
-        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form, qPrintable(button)));
     }
 
     int requests()
@@ -181,7 +182,7 @@ private slots:
         QCOMPARE(lines(), (QStringList{"Link Device COM Port = [ 2 ]", "Link Device COM Port = [ 2 ] ..... OK",
                                        "Reader S/N = [ 12345678 ] ..... OK"}));
         expectEnd(1000, true);
-        form->FormClose();
+        form->close();
     }
 
     void linkToAPortThatDoesNotOpen()
@@ -191,7 +192,7 @@ private slots:
         click("btnLink");
         QCOMPARE(lines(), QStringList{"Error!"});
         expectEnd(300, false);
-        QCOMPARE(form->ComPortNo, 9);
+        QCOMPARE(form->controller().ComPortNo(), 9);
     }
 
     void failedLinkAfterASuccessfulOneTakesTheLinkBack()

@@ -4,6 +4,7 @@
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/Ser2netServer.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
 
@@ -44,8 +45,7 @@ class Ser2netEndToEnd : public QObject {
         form.show();
         auto *ports = form.findChild<QComboBox *>("cmbPort");
         ports->setCurrentIndex(ports->findText("3"));
-        QTest::mouseClick(form.findChild<QPushButton *>("btnLink"), Qt::LeftButton);
-        return true;
+        return ClickAndWait(form, "btnLink");
     }
 
     static void modes()
@@ -110,14 +110,15 @@ private slots:
         for (int i = 0; i < list->count(); ++i)
             lines.append(list->item(i)->text());
         QVERIFY2(lines.contains("Reader S/N = [ M1000001 ] ..... OK"), qPrintable(lines.join('\n')));
-        QTest::mouseClick(form.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        QVERIFY(ClickAndWait(form, "btnRead"));
         const QString read = list->item(list->count() - 1)->text();
         QVERIFY2(read == "Read Block Data = [ 00000000000000000000000000000000 ] ..... OK", qPrintable(read));
         QCOMPARE(tone.calls.last().frequencyHz, 1000);
     }
 
     // In the window a server gone between operations fails the next one with
-    // the cause in the status line's tooltip, as an unplugged adapter does.
+    // the cause in the status line's tooltip, as an unplugged adapter does;
+    // once the server is back, the next operation opens the port afresh.
     void windowShowsTheServerGoneInTheTooltip_data() { modes(); }
     void windowShowsTheServerGoneInTheTooltip()
     {
@@ -128,12 +129,21 @@ private slots:
         auto *list = form.findChild<QListWidget *>("lstState");
         QCOMPARE(tone.calls.last().frequencyHz, 1000);
         ser2net->stop();
-        QTest::mouseClick(form.findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        QVERIFY(ClickAndWait(form, "btnRead"));
         QCOMPARE(tone.calls.last().frequencyHz, 300);
         const QListWidgetItem *last = list->item(list->count() - 1);
-        QCOMPARE(last->text(), QString("Error!"));
-        QVERIFY2(last->toolTip().contains(url(rfc2217)) && last->toolTip().contains("closed by the server"),
+        // The held connection is found closed, or a new one refused.
+        QVERIFY2(last->text() == "Error!" || last->text() == "Open COM Port [ 3 ] Error!", qPrintable(last->text()));
+        QVERIFY2(last->toolTip().contains(url(rfc2217))
+                     && (last->toolTip().contains("closed by the server") || last->toolTip().contains("refused")),
                  qPrintable(last->toolTip()));
+
+        ser2net->start();
+        QVERIFY2(ser2net->error().isEmpty(), qPrintable(ser2net->error()));
+        QVERIFY(ClickAndWait(form, "btnRead"));
+        QCOMPARE(tone.calls.last().frequencyHz, 1000);
+        QCOMPARE(list->item(list->count() - 1)->text(),
+                 QString("Read Block Data = [ 00000000000000000000000000000000 ] ..... OK"));
     }
 
     void farEndGoingAwayEndsTheRunWithItsCause_data()

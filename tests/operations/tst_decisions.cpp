@@ -1,4 +1,5 @@
 #include "tests/support/KavrelNamespaces.h"
+#include "protocol/Commands.h"
 #include "tests/support/ReplyFixtures.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/LinkDecisions.h"
@@ -28,8 +29,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("13 bytes") << replyWith("S12345678")
                                   << QStringList{"Link Device COM Port = [ 3 ] ..... OK", "Reader S/N = [ 12345678 ] ..... OK"};
-        QTest::newRow("12 bytes") << replyWith("S1234567") << QStringList();
-        QTest::newRow("14 bytes") << replyWith("S123456789") << QStringList();
+        QTest::newRow("refused") << replyWith("S1234567") << QStringList();
         QTest::newRow("no reply") << failedExchange() << QStringList();
     }
     void link()
@@ -37,7 +37,7 @@ private slots:
         QFETCH(Reply, serialReply);
         QFETCH(QStringList, lines);
         QCOMPARE(LinkPortLine(3), QString("Link Device COM Port = [ 3 ]"));
-        const auto serialLines = SerialNumberLines(3, serialReply);
+        const auto serialLines = SerialNumberLines(3, AnswerFor(serialReply, JudgeSerialNumber(serialReply)));
         QCOMPARE(serialLines.has_value(), !lines.isEmpty());
         if (serialLines)
             QCOMPARE(*serialLines, lines);
@@ -55,7 +55,7 @@ private slots:
     {
         QFETCH(Reply, reply);
         QFETCH(QString, line);
-        QCOMPARE(VersionLine(reply).value_or(QString()), line);
+        QCOMPARE(VersionLine(AnswerFor(reply, JudgeVersion(reply))).value_or(QString()), line);
     }
 
     void cardId_data()
@@ -67,8 +67,7 @@ private slots:
         QTest::newRow("card") << replyWith("G00A1B2C3D4") << "Read ID Data = [ A1B2C3D4 ] ..... OK" << true << QByteArray("A1B2C3D4");
         QTest::newRow("status 01") << replyWith("G01A1B2C3D4") << "No Card ..... OK" << true << QByteArray();
         QTest::newRow("refusal without ID") << replyWith("G01") << "No Card ..... OK" << true << QByteArray();
-        QTest::newRow("13 bytes") << replyWith("G00A1B2C3") << "No Card ..... OK" << true << QByteArray();
-        QTest::newRow("16 bytes") << replyWith("G00A1B2C3D4E") << "No Card ..... OK" << true << QByteArray();
+        QTest::newRow("wrong length") << replyWith("G00A1B2C3") << "No Card ..... OK" << true << QByteArray();
         QTest::newRow("no reply") << failedExchange() << "Error!" << false << QByteArray();
     }
     void cardId()
@@ -77,7 +76,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, success);
         QFETCH(QByteArray, id);
-        const OperationResult result = CardIdOutcome(reply);
+        const OperationResult result = CardIdOutcome(AnswerFor(reply, JudgeCardId(reply)));
         QCOMPARE(result.lines, QStringList{line});
         QCOMPARE(result.success, success);
         QCOMPARE(result.dataText, id);
@@ -89,9 +88,7 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QByteArray>("data");
         QTest::newRow("39 bytes") << replyWith("H00" + Data) << QString("Read Block Data = [ " + Data + " ] ..... OK") << Data;
-        QTest::newRow("38 bytes") << replyWith("H00" + Data.left(31)) << "Error!" << QByteArray();
-        QTest::newRow("40 bytes") << replyWith("H00" + Data + "0") << "Error!" << QByteArray();
-        QTest::newRow("status 02") << replyWith("H02" + Data) << "Error!" << QByteArray();
+        QTest::newRow("refused") << replyWith("H02" + Data) << "Error!" << QByteArray();
         QTest::newRow("no reply") << failedExchange() << "Error!" << QByteArray();
     }
     void readBlock()
@@ -99,7 +96,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QString, line);
         QFETCH(QByteArray, data);
-        const OperationResult result = ReadBlockOutcome(reply);
+        const OperationResult result = ReadBlockOutcome(AnswerFor(reply, JudgeReadBlock(reply)));
         QCOMPARE(result.lines, QStringList{line});
         QCOMPARE(result.success, !data.isEmpty());
         QCOMPARE(result.dataText, data);
@@ -111,15 +108,14 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("echoed") << replyWith("I00" + Data) << QString("Write Block Data = [ " + Data + " ] ..... OK");
         QTest::newRow("echo differs") << replyWith("I00" + Data.left(31) + "6") << "Error";
-        QTest::newRow("status 03") << replyWith("I03" + Data) << "Error";
-        QTest::newRow("refused, 7 bytes") << replyWith("I03") << "Error";
+        QTest::newRow("refused") << replyWith("I03") << "Error";
         QTest::newRow("no reply") << failedExchange() << "Error";
     }
     void writeBlock()
     {
         QFETCH(Reply, reply);
         QFETCH(QString, line);
-        const OperationResult result = WriteBlockOutcome(reply, Data);
+        const OperationResult result = WriteBlockOutcome(AnswerFor(reply, JudgeWriteBlock(reply, Data)), Data);
         QCOMPARE(result.lines, QStringList{line});
         QCOMPARE(result.success, line != "Error");
     }
@@ -129,15 +125,14 @@ private slots:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("line");
         QTest::newRow("tail echoed") << replyWith("I00000000000000" + Tail) << "Write Key Data = [ A0A1A2A3A4A5 ] ..... OK";
-        QTest::newRow("tail in lower case") << replyWith("I00000000000000" + Tail.toLower()) << "Error!";
-        QTest::newRow("status 02") << replyWith("I02000000000000" + Tail) << "Error!";
+        QTest::newRow("refused") << replyWith("I02000000000000" + Tail) << "Error!";
         QTest::newRow("no reply") << failedExchange() << "Error!";
     }
     void writeKey()
     {
         QFETCH(Reply, reply);
         QFETCH(QString, line);
-        const OperationResult result = WriteKeyOutcome(reply, Tail, "A0A1A2A3A4A5");
+        const OperationResult result = WriteKeyOutcome(AnswerFor(reply, JudgeWriteTrailer(reply, Tail)), "A0A1A2A3A4A5");
         QCOMPARE(result.lines, QStringList{line});
         QCOMPARE(result.success, line != "Error!");
     }
@@ -146,24 +141,29 @@ private slots:
     {
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<bool>("trailer");
+        QTest::addColumn<int>("block");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("data block") << QByteArray("FFFFFFFFFFFF") << Data << false << QString();
-        QTest::newRow("short key") << QByteArray("FFFFFFFFFF") << Data << false << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("key not hexadecimal") << QByteArray("FFFFFFFFFFFG") << Data << false << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("key before data") << QByteArray("") << QByteArray("0") << false << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("short data") << QByteArray("FFFFFFFFFFFF") << Data.left(31) << false << "Data must be 32 hexadecimal digits!";
-        QTest::newRow("data not hexadecimal") << QByteArray("FFFFFFFFFFFF") << QByteArray(Data).replace(0, 1, "X") << false << "Data must be 32 hexadecimal digits!";
-        QTest::newRow("trailer with the initial data") << QByteArray("FFFFFFFFFFFF") << Data << true << "Access bits [ 060708 ] would lock the sector!";
-        QTest::newRow("trailer, transport access bytes") << QByteArray("FFFFFFFFFFFF") << QByteArray("000000000000FF078069FFFFFFFFFFFF") << true << QString();
+        QTest::newRow("data block") << QByteArray("FFFFFFFFFFFF") << Data << 4 << QString();
+        QTest::newRow("short key") << QByteArray("FFFFFFFFFF") << Data << 4 << "Key must be 12 hexadecimal digits!";
+        QTest::newRow("key not hexadecimal") << QByteArray("FFFFFFFFFFFG") << Data << 4 << "Key must be 12 hexadecimal digits!";
+        QTest::newRow("key before data") << QByteArray("") << QByteArray("0") << 4 << "Key must be 12 hexadecimal digits!";
+        QTest::newRow("short data") << QByteArray("FFFFFFFFFFFF") << Data.left(31) << 4 << "Data must be 32 hexadecimal digits!";
+        QTest::newRow("data not hexadecimal") << QByteArray("FFFFFFFFFFFF") << QByteArray(Data).replace(0, 1, "X") << 4 << "Data must be 32 hexadecimal digits!";
+        QTest::newRow("trailer with the initial data") << QByteArray("FFFFFFFFFFFF") << Data << 7 << "Access bits [ 060708 ] would lock the sector!";
+        QTest::newRow("trailer, transport access bytes") << QByteArray("FFFFFFFFFFFF") << QByteArray("000000000000FF078069FFFFFFFFFFFF") << 7 << QString();
+        // The window sends block 0 as it is; the card decides.
+        QTest::newRow("block 0, any check byte") << QByteArray("FFFFFFFFFFFF") << Data << 0 << QString();
+        // What only a tool's switch would allow, the window lets through.
+        QTest::newRow("trailer only key B could change again")
+            << QByteArray("FFFFFFFFFFFF") << QByteArray("FFFFFFFFFFFF7F078869FFFFFFFFFFFF") << 7 << QString();
     }
     void writeBlockRefusal()
     {
         QFETCH(QByteArray, key);
         QFETCH(QByteArray, data);
-        QFETCH(bool, trailer);
+        QFETCH(int, block);
         QFETCH(QString, refusal);
-        QCOMPARE(CheckWriteBlockFields(key, data, trailer).message(), refusal);
+        QCOMPARE(CheckWriteBlockFields(key, block, data).message(), refusal);
     }
 
     void writeKeyRefusal_data()
@@ -204,9 +204,7 @@ private slots:
         QTest::newRow("103 bytes, sector 10 listed as 0A") << replyWith("N00" + blocks(3)) << 10
             << QStringList{"Read Sector = [ 0A ] ..... OK", blockLine(0, 0), blockLine(1, 1), blockLine(2, 2)};
         QTest::newRow("487 bytes, sector 32") << replyWith("N00" + blocks(15)) << 32 << fifteen;
-        QTest::newRow("status 03") << replyWith("N03" + blocks(3)) << 1 << QStringList{"Error!"};
-        QTest::newRow("104 bytes") << replyWith("N00" + blocks(3) + "0") << 1 << QStringList{"Error!"};
-        QTest::newRow("486 bytes") << replyWith("N00" + blocks(15).left(479)) << 1 << QStringList{"Error!"};
+        QTest::newRow("refused") << replyWith("N03" + blocks(3)) << 1 << QStringList{"Error!"};
         QTest::newRow("no reply") << failedExchange() << 1 << QStringList{"Error!"};
     }
     void readSector()
@@ -214,7 +212,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(int, sector);
         QFETCH(QStringList, lines);
-        const OperationResult result = ReadSectorOutcome(reply, sector);
+        const OperationResult result = ReadSectorOutcome(AnswerFor(reply, JudgeReadSector(reply)), sector);
         QCOMPARE(result.lines, lines);
         QCOMPARE(result.success, lines.size() > 1);
         if (result.success)
@@ -249,17 +247,14 @@ private slots:
         QTest::newRow("103 bytes") << replyWith("O00" + blocks(3)) << 1;
         QTest::newRow("199 bytes") << replyWith("O00" + blocks(6)) << 2;
         QTest::newRow("967 bytes") << replyWith("O00" + blocks(30)) << 10;
-        QTest::newRow("7 bytes, status 00") << replyWith("O00") << 0;
-        QTest::newRow("102 bytes") << replyWith("O00" + blocks(3).left(95)) << 0;
-        QTest::newRow("200 bytes") << replyWith("O00" + blocks(6) + "0") << 0;
-        QTest::newRow("status 01") << replyWith("O01" + blocks(3)) << 0;
+        QTest::newRow("refused") << replyWith("O01" + blocks(3)) << 0;
         QTest::newRow("no reply") << failedExchange() << 0;
     }
     void sectorRun()
     {
         QFETCH(Reply, reply);
         QFETCH(int, sectors);
-        const OperationResult result = SectorRunOutcome(reply, 5);
+        const OperationResult result = SectorRunOutcome(AnswerFor(reply, JudgeReadSectorRun(reply)), 5);
         QCOMPARE(result.success, sectors > 0);
         if (sectors == 0) {
             QCOMPARE(result.lines, QStringList{"Error!"});

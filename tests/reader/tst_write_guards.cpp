@@ -56,7 +56,7 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(bool, block0);
         QFETCH(bool, refused);
-        QCOMPARE(CheckBlockData(block, data, {block0, false}).ok(), !refused);
+        QCOMPARE(CheckBlockData(block, data, ToolWritePolicy(block0, false)).ok(), !refused);
     }
 
     void trailerTails_data()
@@ -71,7 +71,7 @@ private slots:
     {
         QFETCH(QByteArray, tail);
         QFETCH(bool, refused);
-        QCOMPARE(CheckTrailerTail(tail).ok(), !refused);
+        QCOMPARE(CheckTrailerTail(tail, ToolWritePolicy(false, false)).ok(), !refused);
     }
 
     // One rule for every path that writes a trailer: write, set-key --tail.
@@ -108,9 +108,9 @@ private slots:
         QFETCH(QByteArray, access);
         QFETCH(bool, allowPermanent);
         QFETCH(QString, refusal);
-        QCOMPARE(CheckTrailerAccess(access, allowPermanent).message(), refusal);
-        QCOMPARE(CheckTrailerTail(access + "69FFFFFFFFFFFF", allowPermanent).message(), refusal);
-        QCOMPARE(CheckBlockData(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", {false, allowPermanent})
+        QCOMPARE(CheckTrailerAccess(access, ToolWritePolicy(false, allowPermanent)).message(), refusal);
+        QCOMPARE(CheckTrailerTail(access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent)).message(), refusal);
+        QCOMPARE(CheckBlockData(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent))
                      .message(),
                  refusal);
     }

@@ -402,7 +402,7 @@ private slots:
         const QString linkPath = dir.filePath(QStringLiteral("killed-reader"));
         const QStringList arguments{"--link", linkPath, "--com", QString::number(ComPort)};
         QProcess killed;
-        const QString gone = start(killed, arguments);
+        QString gone = start(killed, arguments);
         QVERIFY(gone.startsWith("/dev/"));
         killed.kill();
         QVERIFY(killed.waitForFinished(10000));
@@ -418,6 +418,16 @@ private slots:
         QCOMPARE(assigned.size(), 1);
         QCOMPARE(assigned[0].toObject().value("present").toBool(true), false);
 
+        // Other tests open pseudo-terminals too, and one of them may get the
+        // dead emulator's number before the next emulator looks (a link to a
+        // live device is refused): the same stale state is made again with a
+        // number far above any in use.
+        int unused = 4000;
+        while (QFileInfo::exists(QStringLiteral("/dev/pts/%1").arg(unused)))
+            ++unused;
+        gone = QStringLiteral("/dev/pts/%1").arg(unused);
+        QVERIFY(QFile::remove(linkPath) && QFile::link(gone, linkPath));
+        QVERIFY(SetPortPathSetting(ComPort, gone));
         QProcess next;
         const QString device = start(next, arguments);
         QVERIFY(device.startsWith("/dev/"));

@@ -2,6 +2,7 @@
 
 #include "link/Frame.h"
 #include "protocol/Reply.h"
+#include "reader/ReaderSession.h"
 #include "result/Result.h"
 #include "tests/support/KavrelNamespaces.h"
 
@@ -46,4 +47,11 @@ template <typename T>
 Verdict VerdictOf(const Result<T> &judged)
 {
     return judged.ok() ? Verdict() : Verdict(judged.kind());
+}
+
+// What the session answers for a reply once its judge took it.
+template <typename T>
+ReaderAnswer<T> AnswerFor(const Reply &reply, Result<T> judged)
+{
+    return {{std::move(judged)}, reply, false, {}};
 }

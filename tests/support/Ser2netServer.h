@@ -35,18 +35,7 @@ public:
             return;
         }
         file.close();
-        // In the foreground, without UUCP lock files, its pid file in the
-        // temporary folder.
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral("ser2net"), {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
-                                                   file.fileName(), QStringLiteral("-P"),
-                                                   dir_.filePath(QStringLiteral("ser2net.pid"))});
-        if (!process_.waitForStarted()) {
-            error_ = QStringLiteral("ser2net did not start: %1").arg(process_.errorString());
-            return;
-        }
-        if (!awaitAccepting(rawPort_) || !awaitAccepting(rfc2217Port_))
-            error_ = QStringLiteral("ser2net does not accept on 127.0.0.1: %1").arg(QString::fromLocal8Bit(process_.readAll()));
+        start();
     }
     Ser2netServer(const Ser2netServer &) = delete;
     Ser2netServer &operator=(const Ser2netServer &) = delete;
@@ -56,6 +45,23 @@ public:
     const QString &error() const { return error_; }
     QString rawUrl() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(rawPort_); }
     QString rfc2217Url() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(rfc2217Port_); }
+
+    // Starts it (again) on the same ports; error() says what went wrong.
+    void start()
+    {
+        // In the foreground, without UUCP lock files, its pid file in the
+        // temporary folder.
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral("ser2net"), {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
+                                                   dir_.filePath(QStringLiteral("ser2net.yaml")), QStringLiteral("-P"),
+                                                   dir_.filePath(QStringLiteral("ser2net.pid"))});
+        if (!process_.waitForStarted()) {
+            error_ = QStringLiteral("ser2net did not start: %1").arg(process_.errorString());
+            return;
+        }
+        if (!awaitAccepting(rawPort_) || !awaitAccepting(rfc2217Port_))
+            error_ = QStringLiteral("ser2net does not accept on 127.0.0.1: %1").arg(QString::fromLocal8Bit(process_.readAll()));
+    }
 
     // Stops it by its process id, as an operator's SIGTERM does.
     void stop()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tests/support/KavrelNamespaces.h"
-#include "ui/Tone.h"
+#include "ui/operations/Tone.h"
 
 #include <QList>
 

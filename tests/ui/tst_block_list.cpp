@@ -121,13 +121,13 @@ private slots:
 
     void portPickedInTheListIsNotTheOperationsPort()
     {
-        QCOMPARE(form->ComPortNo, 1);
+        QCOMPARE(form->controller().ComPortNo(), 1);
         QTest::keyClick(ports, Qt::Key_F4);
         pressDown(ports->view(), 6);
         QTest::keyClick(ports->view(), Qt::Key_Return);
         QTRY_COMPARE(itemsOf(blocks), blockItems(4));
         QCOMPARE(ports->currentText(), QString("7"));
-        QCOMPARE(form->ComPortNo, 1);
+        QCOMPARE(form->controller().ComPortNo(), 1);
     }
 
     void rebuiltWhenTheKeysChangeTheSector_data()

@@ -1,4 +1,5 @@
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/ui/BoxAnswer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/ErrorBox.h"
@@ -12,36 +13,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct SeenBox {
-    bool shown = false;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Reads the error box once it is open and presses its OK button.
-class BoxAnswer {
-public:
-    BoxAnswer()
-    {
-        timer_.setSingleShot(true);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
-        timer_.start(0);
-    }
-
-    SeenBox seen;
-
-private:
-    QTimer timer_;
-};
 
 enum class Thrown { StdException, Other };
 

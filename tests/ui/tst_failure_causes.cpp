@@ -3,7 +3,9 @@
 #include "link/LinkDiagnostics.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
+#include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/OperationLog.h"
 #include "ui/TfrmMain.h"
@@ -64,7 +66,7 @@ class TestFailureCauses : public QObject {
 
     void click(const char *button)
     {
-        QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form, button));
     }
 
     void linkOn(int portNo)
@@ -116,8 +118,14 @@ private slots:
         QCOMPARE(lines(), QStringList{"Error!"});
         expectCause({"/dev/kavrel-no-such-device", "no such device", "plug in"});
 
-        // A card operation on the port keeps its own line and gets the same cause.
-        form->SetCommandButtons(true);
+        // A card operation on the port of a link whose device has gone since
+        // keeps its own line and gets the same cause.
+        AnsweringReader reader;
+        form = std::make_unique<TfrmMain>(tone, reader.access());
+        form->show();
+        linkOn(5);
+        reader.breakPorts();
+        reader.refuseOpens(true);
         expectWarning(5, "no such device");
         click("btnCard");
         QCOMPARE(lines(), QStringList{"Open COM Port [ 5 ] Error!"});

@@ -1,5 +1,7 @@
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
 
@@ -443,11 +445,14 @@ private slots:
         QFETCH(bool, linked);
         QFETCH(QStringList, order);
         FakeTone tone;
-        TfrmMain form(tone);
-        if (linked)
-            form.SetCommandButtons(true);
+        AnsweringReader reader;
+        TfrmMain form(tone, reader.access());
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (linked) {
+            QVERIFY(ClickAndWait(form, "btnLink"));
+            form.findChild<QPushButton *>("btnLink")->setFocus();
+        }
 
         QStringList visited;
         for (int i = 0; i <= order.size(); ++i) {

@@ -2,6 +2,7 @@
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
 
@@ -38,7 +39,7 @@ class TestOneOperation : public QObject {
     {
         reader->queue({ReplyFrame("S12345678")});
         reader->queue({ReplyFrame("VKAVREL-M1 V1.00")});
-        QTest::mouseClick(button("btnLink"), Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form, "btnLink"));
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{1000, 300}}));
         tone.calls.clear();
     }
@@ -77,14 +78,16 @@ private slots:
         link();
         const qsizetype requestsBefore = reader->requests().size();
 
+        QSignalSpy ended(form.get(), &TfrmMain::operationEnded);
         for (Qt::Key key : keys)
             QTest::keyClick(form.get(), key, Qt::AltModifier);
         QTest::mouseClick(button("btnCard"), Qt::LeftButton);
+        QVERIFY(WaitForEnds(ended));
 
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{300, 300}}));
         QCOMPARE(lines(), QStringList{"Error!"});
         QVERIFY(form->isVisible());
-        QCOMPARE(form->OpenPortNo(), 1);
+        QCOMPARE(form->controller().openPortNo(), 1);
         // Nothing comes of the dropped clicks later either.
         QTest::qWait(400);
         QCOMPARE(tone.calls.size(), 1);
@@ -106,8 +109,9 @@ private slots:
                     QTest::keyClick(form.get(), key, Qt::AltModifier);
             },
             Qt::QueuedConnection);
+        QSignalSpy ended(form.get(), &TfrmMain::operationEnded);
         QTest::keyClick(form.get(), Qt::Key_W, Qt::AltModifier);
-        QTRY_COMPARE(tone.calls.size(), 1);
+        QVERIFY(WaitForEnds(ended));
         QTest::qWait(400);
 
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{300, 300}}));
@@ -133,13 +137,13 @@ private slots:
         link();
         QPushButton *started = form->findChild<QPushButton *>(name);
         form->findChild<QComboBox *>("cmbSector")->setFocus();
-        if (byAccessKey) {
+        QSignalSpy ended(form.get(), &TfrmMain::operationEnded);
+        if (byAccessKey)
             QTest::keyClick(form.get(), started->text().at(started->text().indexOf('&') + 1).toLatin1(),
                             Qt::AltModifier);
-            QTRY_COMPARE(tone.calls.size(), 1);
-        } else {
+        else
             QTest::mouseClick(started, Qt::LeftButton);
-        }
+        QVERIFY(WaitForEnds(ended));
         QCOMPARE(tone.calls.size(), 1);
         QCOMPARE(QApplication::focusWidget(), started);
     }

@@ -1,21 +1,28 @@
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/ui/AnsweringReader.h"
+#include "tests/ui/BoxAnswer.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
-#include "tests/ui/SilentPort.h"
 #include "ui/TfrmMain.h"
 
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
 
 const QStringList CommandButtons = {"btnLink", "btnExit", "btnPageRead", "btnMultiSector",
                                     "btnCard", "btnRead", "btnWrite",    "btnKey"};
+const QByteArray BlockData = "00112233445566778899AABBCCDDEEFF";
 
 QStringList lines(const QListWidget *list)
 {
@@ -32,10 +39,12 @@ Qt::CursorShape pointer()
     return override ? override->shape() : Qt::ArrowCursor;
 }
 
-// Records each command button's change of state, and the pointer at that moment.
+// Records each command button's change of state, the pointer at that moment,
+// and whether the tone had sounded by then.
 class ButtonWatch : public QObject {
 public:
-    explicit ButtonWatch(const TfrmMain &form)
+    ButtonWatch(const TfrmMain &form, const std::atomic<bool> &toneSounded)
+        : toneSounded_(toneSounded)
     {
         for (const QString &name : CommandButtons)
             form.findChild<QPushButton *>(name)->installEventFilter(this);
@@ -43,6 +52,7 @@ public:
 
     QStringList order;
     QList<Qt::CursorShape> pointers;
+    QList<bool> afterTheTone;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -50,18 +60,26 @@ protected:
         if (event->type() == QEvent::EnabledChange) {
             order.append(watched->objectName());
             pointers.append(pointer());
+            afterTheTone.append(toneSounded_.load());
         }
         return false;
     }
+
+private:
+    const std::atomic<bool> &toneSounded_;
 };
 
 } // namespace
 
+// The frame every operation shares, seen from the window while the
+// operation runs on the reader's thread: the busy state, the status list, the
+// result field, one tone, and the busy state left.
 class TestOperationFrame : public QObject {
     Q_OBJECT
 
     FakeTone tone;
-    SilentDevices devices;
+    std::atomic<bool> toneSounded{false};
+    AnsweringReader reader;
     std::unique_ptr<TfrmMain> form;
     QListWidget *list = nullptr;
     QLineEdit *edRead = nullptr;
@@ -74,13 +92,28 @@ class TestOperationFrame : public QObject {
         return true;
     }
 
+    // A successful link on the port, then a clean slate for the test.
+    void linkOn(int portNo)
+    {
+        form->findChild<QComboBox *>("cmbPort")->setCurrentIndex(portNo - 1);
+        QVERIFY(ClickAndWait(*form, "btnLink"));
+        QCOMPARE(form->controller().openPortNo(), portNo);
+        tone.calls.clear();
+        toneSounded = false;
+    }
+
 private slots:
     void init()
     {
         QSettings("TIRAX", "KAVRELConfig").clear();
         tone = FakeTone();
-        devices = SilentDevices{};
-        form = std::make_unique<TfrmMain>(tone, devices.access());
+        toneSounded = false;
+        tone.onBeep = [this] { toneSounded = true; };
+        reader.refuseOpens(false);
+        reader.answerWith({});
+        reader.holdReplies(false);
+        reader.delayReplies(0);
+        form = std::make_unique<TfrmMain>(tone, reader.access());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         list = form->findChild<QListWidget *>("lstState");
@@ -95,28 +128,21 @@ private slots:
             QGuiApplication::restoreOverrideCursor();
     }
 
-    void disablingShowsTheHourglassFirst()
+    // The hourglass shows before the buttons turn grey; the arrow comes back
+    // only after they are enabled again, and only after the tone.
+    void busyStateAroundTheTone()
     {
-        form->SetCommandButtons(true);
-        ButtonWatch watch(*form);
-        form->SetCommandButtons(false);
-        QCOMPARE(watch.order, CommandButtons);
-        QCOMPARE(watch.pointers, QList<Qt::CursorShape>(8, Qt::WaitCursor));
-        QCOMPARE(pointer(), Qt::WaitCursor);
-    }
-
-    void enablingShowsTheArrowLast()
-    {
-        form->SetCommandButtons(false);
-        form->SetCommandButtons(false);
-        ButtonWatch watch(*form);
-        form->SetCommandButtons(true);
-        QCOMPARE(watch.order, CommandButtons);
-        QCOMPARE(watch.pointers, QList<Qt::CursorShape>(8, Qt::WaitCursor));
-        // Entering the busy state twice still leaves no hourglass behind.
+        linkOn(1);
+        ButtonWatch watch(*form, toneSounded);
+        QVERIFY(ClickAndWait(*form, "btnCard"));
+        QCOMPARE(watch.order, CommandButtons + CommandButtons);
+        QCOMPARE(watch.pointers, QList<Qt::CursorShape>(16, Qt::WaitCursor));
+        QCOMPARE(watch.afterTheTone, QList<bool>(8, false) + QList<bool>(8, true));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    // The held port is opened afresh once its device is gone; when that
+    // fails, the line names the port and nothing is sent.
     void portThatDoesNotOpenGivesOneLineAndTheLowTone_data()
     {
         QTest::addColumn<int>("port");
@@ -124,148 +150,182 @@ private slots:
         QTest::newRow("port 3") << 3 << "Open COM Port [ 3 ] Error!";
         QTest::newRow("port 12") << 12 << "Open COM Port [ 12 ] Error!";
     }
-
     void portThatDoesNotOpenGivesOneLineAndTheLowTone()
     {
         QFETCH(int, port);
         QFETCH(QString, line);
-        devices.portsOpen = false;
-        form->ComPortNo = port;
+        linkOn(port);
+        reader.breakPorts();
+        reader.refuseOpens(true);
         edRead->setText("old data");
-        bool worked = false;
+        const qsizetype requestsBefore = reader.requests().size();
 
-        const bool success = form->RunOperation(edRead, [&] {
-            worked = true;
-            return true;
-        });
+        QVERIFY(ClickAndWait(*form, "btnRead"));
 
-        QVERIFY(!success);
-        QVERIFY(!worked);
         QCOMPARE(lines(list), QStringList{line});
         QCOMPARE(edRead->text(), QString());
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{300, 300}}));
+        QCOMPARE(reader.requests().size(), requestsBefore);
         QVERIFY(allCommandButtonsEnabled(true));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    // While the reader takes its time the window shows the busy state, and a
+    // click on a grey button starts nothing.
     void workRunsInTheBusyStateOnTheOpenPort()
     {
-        form->ComPortNo = 3;
-        form->AddLine("line of the last operation");
+        linkOn(3);
+        list->addItem("line of the last operation");
         edRead->setText("old data");
-        int runs = 0;
+        reader.answerWith([](const QByteArray &) { return "H00" + BlockData; });
+        reader.holdReplies(true);
+        QSignalSpy ended(form.get(), &TfrmMain::operationEnded);
+        QTest::mouseClick(form->findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        QTRY_VERIFY(reader.requests().constLast().startsWith("H60"));
 
-        form->RunOperation(edRead, [&] {
-            ++runs;
-            [&] {
-                QCOMPARE(form->OpenPortNo(), 3);
-                QVERIFY(allCommandButtonsEnabled(false));
-                QCOMPARE(pointer(), Qt::WaitCursor);
-                QCOMPARE(list->count(), 0);
-                QCOMPARE(edRead->text(), QString());
-                // A click on a grey button starts nothing.
-                QTest::mouseClick(form->findChild<QPushButton *>("btnRead"), Qt::LeftButton);
-                QVERIFY(tone.calls.isEmpty());
-            }();
-            return true;
-        });
-        QCOMPARE(runs, 1);
+        QCOMPARE(form->controller().openPortNo(), 3);
+        QVERIFY(allCommandButtonsEnabled(false));
+        QCOMPARE(pointer(), Qt::WaitCursor);
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(edRead->text(), QString());
+        QTest::mouseClick(form->findChild<QPushButton *>("btnRead"), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton *>("btnCard"), Qt::LeftButton);
+
+        reader.holdReplies(false);
+        QVERIFY(WaitForEnds(ended));
+        QTest::qWait(100);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(tone.calls.size(), 1);
+        QCOMPARE(lines(list), QStringList{"Read Block Data = [ " + BlockData + " ] ..... OK"});
+        QCOMPARE(edRead->text(), QString::fromLatin1(BlockData));
     }
 
     void outcomeChoosesTheOneTone_data()
     {
-        QTest::addColumn<bool>("outcome");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("frequency");
-        QTest::newRow("success") << true << 1000;
-        QTest::newRow("failure") << false << 300;
+        QTest::newRow("success") << "H00" + BlockData
+                                 << QStringList{"Read Block Data = [ " + BlockData + " ] ..... OK"} << 1000;
+        QTest::newRow("failure") << QByteArray() << QStringList{"Error!"} << 300;
     }
-
     void outcomeChoosesTheOneTone()
     {
-        QFETCH(bool, outcome);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, shown);
         QFETCH(int, frequency);
-        bool buttonsGreyAtTheTone = false;
-        tone.onBeep = [&] { buttonsGreyAtTheTone = allCommandButtonsEnabled(false); };
-
-        const bool success = form->RunOperation(nullptr, [&] {
-            form->AddLine("first");
-            form->AddLine("second");
-            return outcome;
-        });
-
-        QCOMPARE(success, outcome);
-        QCOMPARE(lines(list), (QStringList{"first", "second"}));
+        linkOn(1);
+        reader.answerWith([answer](const QByteArray &) { return answer; });
+        QVERIFY(ClickAndWait(*form, "btnRead"));
+        QCOMPARE(lines(list), shown);
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{frequency, 300}}));
-        QVERIFY(buttonsGreyAtTheTone);
         QVERIFY(allCommandButtonsEnabled(true));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
-    void messagesGoThroughBeforeTheWorkAndBeforeTheTone()
+    // The window keeps answering while the reader takes its time: a timer on
+    // the window's thread fires on schedule throughout, and the lines at the
+    // end are the operation's own.
+    void theWindowKeepsAnsweringWhileTheReaderWaits()
     {
-        bool earlyDelivered = false;
-        bool lateDelivered = false;
-        bool earlyBeforeWork = false;
-        bool lateBeforeTone = false;
-        QMetaObject::invokeMethod(form.get(), [&] { earlyDelivered = true; }, Qt::QueuedConnection);
-        tone.onBeep = [&] { lateBeforeTone = lateDelivered; };
-
-        form->RunOperation(nullptr, [&] {
-            earlyBeforeWork = earlyDelivered;
-            QMetaObject::invokeMethod(form.get(), [&] { lateDelivered = true; }, Qt::QueuedConnection);
-            return true;
+        linkOn(1);
+        reader.answerWith([](const QByteArray &) { return QByteArray("G00A1B2C3D4"); });
+        // Slow but valid: the reply's bytes come within the time-out.
+        reader.delayReplies(250);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
         });
-
-        QVERIFY(earlyBeforeWork);
-        QVERIFY(lateBeforeTone);
+        QSignalSpy ended(form.get(), &TfrmMain::operationEnded);
+        QTest::mouseClick(form->findChild<QPushButton *>("btnCard"), Qt::LeftButton);
+        clock.start();
+        ticks.start(10);
+        QVERIFY(WaitForEnds(ended));
+        ticks.stop();
+        QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(longestGap < 60, qPrintable(QString::number(longestGap)));
+        QCOMPARE(lines(list), QStringList{"Read ID Data = [ A1B2C3D4 ] ..... OK"});
+        QCOMPARE(form->findChild<QLineEdit *>("edID")->text(), QString("A1B2C3D4"));
     }
 
-    void closeRequestTakesEffectAtTheNextMessagePoint()
+    // A close while an operation waits ends a read at once and lets a write
+    // have its reply judged first; then the window closes, without a tone,
+    // and the port is closed.
+    void closingDuringAnOperation_data()
     {
-        form->ComPortNo = 5;
-        bool openWhileWorking = false;
-        bool closedAtTheTone = false;
-        tone.onBeep = [&] { closedAtTheTone = form->OpenPortNo() == 0 && !form->isVisible(); };
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("waitsForTheReply");
+        QTest::newRow("read") << "btnRead" << false;
+        QTest::newRow("write") << "btnWrite" << true;
+    }
+    void closingDuringAnOperation()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, waitsForTheReply);
+        linkOn(2);
+        form->findChild<QLineEdit *>("edWrite")->setText(QString::fromLatin1(BlockData));
+        reader.answerWith(
+            [](const QByteArray &body) { return body.startsWith("I60") ? "I00" + BlockData : "H00" + BlockData; });
+        // Slow but valid, so the write's reply is still judged.
+        reader.delayReplies(280);
+        QTest::mouseClick(form->findChild<QPushButton *>(qPrintable(button)), Qt::LeftButton);
+        QTRY_VERIFY(reader.requests().size() > 2);
 
-        form->RunOperation(nullptr, [&] {
-            QMetaObject::invokeMethod(form.get(), [&] { form->close(); }, Qt::QueuedConnection);
-            openWhileWorking = form->OpenPortNo() == 5 && form->isVisible();
-            return true;
-        });
-
-        QVERIFY(openWhileWorking);
-        QVERIFY(closedAtTheTone);
-        QCOMPARE(tone.calls.size(), 1);
-        QVERIFY(allCommandButtonsEnabled(true));
+        QElapsedTimer closing;
+        closing.start();
+        form->close();
+        QTRY_VERIFY(!form->isVisible());
+        // A read gives up at once; a write waits for its reply.
+        QCOMPARE(closing.elapsed() >= 200, waitsForTheReply);
+        QCOMPARE(form->controller().openPortNo(), 0);
+        QVERIFY(tone.calls.isEmpty());
     }
 
+    // An exception inside the operation is shown in the error box and the
+    // busy state is left, without a tone.
     void exceptionFromTheWorkLeavesTheBusyState()
     {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 form->RunOperation(nullptr, []() -> bool { throw std::runtime_error("lost"); }));
+        linkOn(1);
+        reader.answerWith([](const QByteArray &) -> QByteArray { throw std::runtime_error("lost"); });
+        BoxAnswer box;
+        QVERIFY(ClickAndWait(*form, "btnCard"));
+        QVERIFY(box.seen.shown);
+        QCOMPARE(box.seen.text, QString("lost"));
         QVERIFY(allCommandButtonsEnabled(true));
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(tone.calls.isEmpty());
     }
 
+    // Every card operation runs the frame on the port of the last link, and
+    // tries to open it again when its device is gone.
     void cardButtonsRunTheFrameOnTheHeldPort_data()
     {
         QTest::addColumn<QString>("button");
         for (const char *button : {"btnCard", "btnRead", "btnWrite", "btnKey", "btnPageRead", "btnMultiSector"})
             QTest::newRow(button) << QString(button);
     }
-
     void cardButtonsRunTheFrameOnTheHeldPort()
     {
         QFETCH(QString, button);
-        devices.portsOpen = false;
-        form->SetCommandButtons(true);
-        form->ComPortNo = 3;
-        // A tail that would lock the sector stops a key write before the port.
-        form->Settings.trailerTail = "FF078069FFFFFFFFFFFF";
-        form->AddLine("line of the last operation");
+        QSettings("TIRAX", "KAVRELConfig").setValue("TrailerTail", "FF078069FFFFFFFFFFFF");
+        form = std::make_unique<TfrmMain>(tone, reader.access());
+        form->show();
+        list = form->findChild<QListWidget *>("lstState");
+        form->findChild<QLineEdit *>("edWrite")->setText(QString::fromLatin1(BlockData));
+        linkOn(3);
+        // The list now shows another port; the operations keep the linked one.
+        form->findChild<QComboBox *>("cmbPort")->setCurrentIndex(4);
+        reader.breakPorts();
+        reader.refuseOpens(true);
+        list->addItem("line of the last operation");
 
-        QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form, qPrintable(button)));
 
         QCOMPARE(lines(list), QStringList{"Open COM Port [ 3 ] Error!"});
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{300, 300}}));
@@ -273,12 +333,18 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
-    void cardButtonsAreTheSixLinkEnables()
+    // A failed link leaves only Link device and Exit enabled, whatever the
+    // card buttons were before.
+    void aFailedLinkDisablesTheCardButtons()
     {
-        QStringList names;
-        for (QPushButton *button : form->CardButtons())
-            names.append(button->objectName());
-        QCOMPARE(names, (QStringList{"btnPageRead", "btnMultiSector", "btnCard", "btnRead", "btnWrite", "btnKey"}));
+        linkOn(1);
+        QVERIFY(allCommandButtonsEnabled(true));
+        reader.breakPorts();
+        reader.refuseOpens(true);
+        QVERIFY(ClickAndWait(*form, "btnLink"));
+        for (const QString &name : CommandButtons)
+            QCOMPARE(form->findChild<QPushButton *>(name)->isEnabled(), name == "btnLink" || name == "btnExit");
+        QCOMPARE(lines(list), QStringList{"Error!"});
     }
 };
 

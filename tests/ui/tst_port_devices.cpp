@@ -5,6 +5,7 @@
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
 
@@ -198,19 +199,18 @@ private slots:
         settingsFile().setValue("ScanCommNo", 2);
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
         form->show();
-        auto *link = form->findChild<QPushButton *>("btnLink");
         first.queue({ReplyFrame("S11111111")});
-        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form, "btnLink"));
         QCOMPARE(tone.calls.constLast().frequencyHz, 1000);
-        QCOMPARE(form->OpenDevicePath(), first.slavePath());
+        QCOMPARE(form->controller().openDevicePath(), first.slavePath());
 
         QVERIFY(form->AssignPortDevice(2, second.slavePath()));
-        QCOMPARE(form->OpenDevicePath(), first.slavePath());
+        QCOMPARE(form->controller().openDevicePath(), first.slavePath());
 
         second.queue({ReplyFrame("S22222222")});
-        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(ClickAndWait(*form, "btnLink"));
         QCOMPARE(tone.calls.constLast().frequencyHz, 1000);
-        QCOMPARE(form->OpenDevicePath(), second.slavePath());
+        QCOMPARE(form->controller().openDevicePath(), second.slavePath());
         QVERIFY(second.requests().constFirst().startsWith("\x01S"));
         QCOMPARE(first.requests().size(), 2); // S and V of the first link only
     }

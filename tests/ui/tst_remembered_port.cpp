@@ -1,5 +1,7 @@
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
 
@@ -59,7 +61,7 @@ private slots:
         TfrmMain form(tone);
         auto *ports = form.findChild<QComboBox *>("cmbPort");
         QVERIFY(ports);
-        QCOMPARE(form.ComPortNo, comPortNo);
+        QCOMPARE(form.controller().ComPortNo(), comPortNo);
         QCOMPARE(ports->currentIndex(), selected);
         QCOMPARE(ports->currentText(), selected < 0 ? QString() : QString::number(selected + 1));
     }
@@ -69,19 +71,20 @@ private slots:
         settingsFile().setValue("Ports/COM3", "/dev/ttyUSB0");
         FakeTone tone;
         TfrmMain form(tone);
-        QCOMPARE(form.ComPortNo, 1);
+        QCOMPARE(form.controller().ComPortNo(), 1);
     }
 
     void savedPortIsShownAtTheNextStart()
     {
         FakeTone tone;
         {
-            TfrmMain first(tone);
-            first.ComPortNo = 4;
-            first.SavePortNo();
+            AnsweringReader reader;
+            TfrmMain first(tone, reader.access());
+            first.findChild<QComboBox *>("cmbPort")->setCurrentIndex(3);
+            QVERIFY(ClickAndWait(first, "btnLink"));
         }
         TfrmMain next(tone);
-        QCOMPARE(next.ComPortNo, 4);
+        QCOMPARE(next.controller().ComPortNo(), 4);
         QCOMPARE(next.findChild<QComboBox *>("cmbPort")->currentText(), QString("4"));
     }
 
@@ -107,7 +110,7 @@ private slots:
         TfrmMain form(tone);
         QCOMPARE(form.findChild<QLineEdit *>("edKey")->text(), shown);
         QCOMPARE(form.findChild<QLineEdit *>("edWKey")->text(), shown);
-        QCOMPARE(form.Settings.defaultKey, shown);
+        QCOMPARE(form.controller().settings().defaultKey, shown);
     }
 
     void trailerTailIsKeptForTheOperations_data()
@@ -127,7 +130,7 @@ private slots:
             settingsFile().setValue("TrailerTail", stored);
         FakeTone tone;
         TfrmMain form(tone);
-        QCOMPARE(form.Settings.trailerTail, tail);
+        QCOMPARE(form.controller().settings().trailerTail, tail);
     }
 };
 

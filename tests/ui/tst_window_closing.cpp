@@ -1,13 +1,16 @@
+#include "link/Frame.h"
 #include "link/OpenFailureCause.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
+#include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
+#include "tests/ui/FormDriver.h"
 #include "tests/ui/GuardedTestMain.h"
-#include "tests/ui/SilentPort.h"
 #include "ui/CloseOnSignals.h"
 #include "ui/TfrmMain.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QWindow>
@@ -38,15 +41,17 @@ private slots:
     {
         QFETCH(QString, way);
         QFETCH(bool, portOpen);
-        SilentDevices devices;
+        AnsweringReader reader;
         FakeTone tone;
-        TfrmMain form(tone, devices.access());
+        TfrmMain form(tone, reader.access());
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.ComPortNo = 3;
-        if (portOpen)
-            QVERIFY(form.OpenComPort().ok());
-        QCOMPARE(form.OpenPortNo(), portOpen ? 3 : 0);
+        if (portOpen) {
+            form.findChild<QComboBox *>("cmbPort")->setCurrentIndex(2);
+            QVERIFY(ClickAndWait(form, "btnLink"));
+            tone.calls.clear();
+        }
+        QCOMPARE(form.controller().openPortNo(), portOpen ? 3 : 0);
 
         if (way == "Exit button") {
             QTest::mouseClick(form.findChild<QPushButton *>("btnExit"), Qt::LeftButton);
@@ -60,7 +65,7 @@ private slots:
         }
 
         QVERIFY(!form.isVisible());
-        QCOMPARE(form.OpenPortNo(), 0);
+        QCOMPARE(form.controller().openPortNo(), 0);
         QVERIFY(tone.calls.isEmpty());
     }
 
@@ -84,28 +89,31 @@ private slots:
         CloseOnSignals watcher(form);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.ComPortNo = 2;
-        QVERIFY(form.OpenComPort().ok());
+        reader.queue({ReplyFrame("S12345678")});
+        reader.queue({ReplyFrame("VKAVREL-M1 V1.00")});
+        form.findChild<QComboBox *>("cmbPort")->setCurrentIndex(1);
+        QVERIFY(ClickAndWait(form, "btnLink"));
+        tone.calls.clear();
         QVERIFY(!PortLockHolder(reader.slavePath()).isEmpty());
 
         QCOMPARE(std::raise(signalNo), 0);
 
         QTRY_VERIFY(!form.isVisible());
-        QCOMPARE(form.OpenPortNo(), 0);
+        QCOMPARE(form.controller().openPortNo(), 0);
         QCOMPARE(PortLockHolder(reader.slavePath()), QString());
         QVERIFY(tone.calls.isEmpty());
     }
 
     void startUpOpensNoPort()
     {
-        SilentDevices devices;
+        AnsweringReader reader;
         QSettings("TIRAX", "KAVRELConfig").setValue("ScanCommNo", 4);
         FakeTone tone;
-        TfrmMain form(tone, devices.access());
+        TfrmMain form(tone, reader.access());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(devices.opened, 0);
-        QCOMPARE(form.OpenPortNo(), 0);
+        QCOMPARE(reader.opens(), 0);
+        QCOMPARE(form.controller().openPortNo(), 0);
     }
 };
 

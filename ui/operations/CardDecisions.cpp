@@ -1,7 +1,7 @@
 #include "ui/operations/CardDecisions.h"
 
-#include "protocol/Commands.h"
 #include "reader/WriteGuards.h"
+#include "ui/operations/FailureCause.h"
 #include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
 
@@ -9,83 +9,58 @@ namespace kavrel::operations {
 
 namespace {
 
-OperationResult failed(const QString &line = FailureLine)
+template <typename T>
+OperationResult failed(const ReaderAnswer<T> &answer, const QString &line = FailureLine)
 {
-    return {{line}, false, {}};
-}
-
-// The window writes whatever the card allows, as it always has; only
-// inconsistent access bytes, which lock the sector, are refused.
-Check lockingAccessBytes(const QByteArray &accessBytes)
-{
-    if (CheckTrailerAccess(accessBytes, true).ok())
-        return {};
-    return Refused("Access bits [ " + QString::fromLatin1(accessBytes) + " ] would lock the sector!");
-}
-
-Check checkKeyField(const QByteArray &key)
-{
-    if (CheckKey(key).ok())
-        return {};
-    return Refused(QStringLiteral("Key must be 12 hexadecimal digits!"));
+    return {{line}, false, {}, FailureCause(answer)};
 }
 
 } // namespace
 
-OperationResult CardIdOutcome(const Reply &reply)
+OperationResult CardIdOutcome(const ReaderAnswer<QByteArray> &id)
 {
-    const auto id = JudgeCardId(reply);
     if (id.failedWith(FailureKind::Exchange))
-        return failed();
+        return failed(id);
     if (!id.ok())
-        return {{NoCardLine}, true, {}};
-    return {{ResultLine("Read ID Data", id.value())}, true, id.value()};
+        return {{NoCardLine}, true, {}, {}};
+    return {{ResultLine("Read ID Data", id.value())}, true, id.value(), {}};
 }
 
-OperationResult ReadBlockOutcome(const Reply &reply)
+OperationResult ReadBlockOutcome(const ReaderAnswer<QByteArray> &read)
 {
-    const auto block = JudgeReadBlock(reply);
-    if (!block.ok())
-        return failed();
-    return {{ResultLine("Read Block Data", block.value())}, true, block.value()};
+    if (!read.ok())
+        return failed(read);
+    return {{ResultLine("Read Block Data", read.value())}, true, read.value(), {}};
 }
 
-OperationResult WriteBlockOutcome(const Reply &reply, const QByteArray &data, bool trailerBlock)
+OperationResult WriteBlockOutcome(const ReaderAnswer<QByteArray> &written, const QByteArray &data)
 {
-    // A trailer reads back with key A as zeros, so its echo is judged on the
-    // bytes the card shows: the last ten, key B only where it is readable.
-    const bool accepted = trailerBlock ? JudgeWriteTrailer(reply, data.mid(KeyDigits)).ok()
-                                       : JudgeWriteBlock(reply, data).ok();
-    if (!accepted)
-        return failed(WriteBlockFailureLine);
-    return {{ResultLine("Write Block Data", data)}, true, {}};
+    if (!written.ok())
+        return failed(written, WriteBlockFailureLine);
+    return {{ResultLine("Write Block Data", data)}, true, {}, {}};
 }
 
-OperationResult WriteKeyOutcome(const Reply &reply, const QByteArray &trailerTail, const QByteArray &newKey)
+OperationResult WriteKeyOutcome(const ReaderAnswer<QByteArray> &written, const QByteArray &newKey)
 {
-    if (!JudgeWriteTrailer(reply, trailerTail).ok())
-        return failed();
-    return {{ResultLine("Write Key Data", newKey)}, true, {}};
+    if (!written.ok())
+        return failed(written);
+    return {{ResultLine("Write Key Data", newKey)}, true, {}, {}};
 }
 
-Check CheckWriteBlockFields(const QByteArray &key, const QByteArray &data, bool trailerBlock)
+Check CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data)
 {
-    if (const Check keyField = checkKeyField(key); !keyField.ok())
+    if (const Check keyField = CheckKey(key, KeyRole::Key, GuardVoice::Window); !keyField.ok())
         return keyField;
-    if (!CheckBlockDigits(data).ok())
-        return Refused(QStringLiteral("Data must be 32 hexadecimal digits!"));
-    // Bytes 6-8 of a trailer are its access bytes.
-    return trailerBlock ? lockingAccessBytes(data.mid(12, 6)) : Check();
+    return CheckBlockData(block, data, WindowWritePolicy);
 }
 
 Check CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail)
 {
-    if (const Check keyField = checkKeyField(key); !keyField.ok())
+    if (const Check keyField = CheckKey(key, KeyRole::Key, GuardVoice::Window); !keyField.ok())
         return keyField;
-    if (!CheckKey(newKey).ok())
-        return Refused(QStringLiteral("New key must be 12 hexadecimal digits!"));
-    // The tail starts with the trailer's access bytes.
-    return lockingAccessBytes(trailerTail.left(6));
+    if (const Check newKeyField = CheckKey(newKey, KeyRole::NewKey, GuardVoice::Window); !newKeyField.ok())
+        return newKeyField;
+    return CheckTrailerTail(trailerTail, WindowWritePolicy);
 }
 
 } // namespace kavrel::operations

@@ -1,6 +1,5 @@
 #include "ui/operations/LinkDecisions.h"
 
-#include "protocol/Commands.h"
 #include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
 
@@ -11,18 +10,16 @@ QString LinkPortLine(int portNo)
     return QStringLiteral("Link Device COM Port = [ %1 ]").arg(portNo);
 }
 
-std::optional<QStringList> SerialNumberLines(int portNo, const Reply &reply)
+std::optional<QStringList> SerialNumberLines(int portNo, const ReaderAnswer<QByteArray> &serial)
 {
-    const auto serial = JudgeSerialNumber(reply);
     if (!serial.ok())
         return std::nullopt;
     return QStringList{ResultLine("Link Device COM Port", QByteArray::number(portNo)),
                        ResultLine("Reader S/N", serial.value())};
 }
 
-std::optional<QString> VersionLine(const Reply &reply)
+std::optional<QString> VersionLine(const ReaderAnswer<QByteArray> &version)
 {
-    const auto version = JudgeVersion(reply);
     if (!version.ok())
         return std::nullopt;
     return ResultLine("Reader Version", version.value());

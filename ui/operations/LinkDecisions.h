@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/Reply.h"
+#include "reader/ReaderSession.h"
 #include "ui/operations/Namespace.h"
 
 #include <QString>
@@ -10,12 +10,12 @@
 
 namespace kavrel::operations {
 
-// Link device: the port line comes as soon as the port is open; the reply to
-// S decides the link; the reply to V only adds a line when it came.
+// Link device: the port line comes as soon as the port is open; the answer to
+// S decides the link; the answer to V only adds a line when it came.
 
 QString LinkPortLine(int portNo);
 // The two lines of an accepted serial number; nothing when the link failed.
-std::optional<QStringList> SerialNumberLines(int portNo, const Reply &reply);
-std::optional<QString> VersionLine(const Reply &reply);
+std::optional<QStringList> SerialNumberLines(int portNo, const ReaderAnswer<QByteArray> &serial);
+std::optional<QString> VersionLine(const ReaderAnswer<QByteArray> &version);
 
 } // namespace kavrel::operations

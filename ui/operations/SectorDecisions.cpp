@@ -1,9 +1,9 @@
 #include "ui/operations/SectorDecisions.h"
 
 #include "card/CardGeometry.h"
-#include "protocol/Commands.h"
 #include "protocol/Fields.h"
 #include "reader/WriteGuards.h"
+#include "ui/operations/FailureCause.h"
 #include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
 
@@ -22,13 +22,12 @@ void listSector(OperationResult &result, int sector, const QList<QByteArray> &bl
 
 } // namespace
 
-OperationResult ReadSectorOutcome(const Reply &reply, int sector)
+OperationResult ReadSectorOutcome(const ReaderAnswer<QList<QByteArray>> &read, int sector)
 {
-    const auto blocks = JudgeReadSector(reply);
-    if (!blocks.ok())
-        return {{FailureLine}, false, {}};
-    OperationResult result{{}, true, {}};
-    listSector(result, sector, blocks.value());
+    if (!read.ok())
+        return {{FailureLine}, false, {}, FailureCause(read)};
+    OperationResult result{{}, true, {}, {}};
+    listSector(result, sector, read.value());
     return result;
 }
 
@@ -37,14 +36,13 @@ bool SectorRunSupported(int firstSector, int count)
     return CheckSectorRun(firstSector, count).ok();
 }
 
-OperationResult SectorRunOutcome(const Reply &reply, int firstSector)
+OperationResult SectorRunOutcome(const ReaderAnswer<QList<QList<QByteArray>>> &read, int firstSector)
 {
-    const auto sectors = JudgeReadSectorRun(reply);
-    if (!sectors.ok())
-        return {{FailureLine}, false, {}};
-    OperationResult result{{}, true, {}};
-    for (int i = 0; i < sectors.value().size(); ++i)
-        listSector(result, firstSector + i, sectors.value()[i]);
+    if (!read.ok())
+        return {{FailureLine}, false, {}, FailureCause(read)};
+    OperationResult result{{}, true, {}, {}};
+    for (int i = 0; i < read.value().size(); ++i)
+        listSector(result, firstSector + i, read.value()[i]);
     return result;
 }
 

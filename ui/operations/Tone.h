@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Namespace.h"
+#include "ui/operations/Namespace.h"
 
-namespace kavrel::ui {
+namespace kavrel::operations {
 
 // The outcome tone of an operation. Beep returns when the tone has ended.
 class Tone {
@@ -15,4 +15,4 @@ inline constexpr int SuccessToneHz = 1000;
 inline constexpr int FailureToneHz = 300;
 inline constexpr int OutcomeToneMs = 300;
 
-} // namespace kavrel::ui
+} // namespace kavrel::operations

@@ -1,0 +1,277 @@
+#include "ui/operations/ReaderController.h"
+
+#include "card/CardGeometry.h"
+#include "config/ComPorts.h"
+#include "link/ReaderLink.h"
+#include "reader/ReaderSession.h"
+#include "ui/operations/CardDecisions.h"
+#include "ui/operations/FailureCause.h"
+#include "ui/operations/LinkDecisions.h"
+#include "ui/operations/Namespace.h"
+#include "ui/operations/SectorDecisions.h"
+#include "ui/operations/StatusLines.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <exception>
+
+namespace kavrel::operations {
+
+namespace {
+
+// Stores the port as the one of the last successful link.
+void SavePortNo(int portNo)
+{
+    SaveScanCommNo(portNo);
+}
+
+} // namespace
+
+// Everything that touches the port, on the controller's thread: the port is
+// opened, used and closed there, and nowhere else.
+class LinkWorker : public QObject {
+public:
+    LinkWorker(ReaderController &controller, Tone &tone, const DeviceAccess &devices)
+        : controller_(controller)
+        , tone_(tone)
+        , link_(devices.openPort)
+    {
+        link_.watchCancellation(Cancellation(&controller.abortExchange_));
+    }
+
+    OperationResult run(const OperationRequest &request, int comPortNo, const QByteArray &trailerTail);
+    void beep(bool success) { tone_.Beep(success ? SuccessToneHz : FailureToneHz, OutcomeToneMs); }
+    void close()
+    {
+        link_.close();
+        opened(0);
+    }
+    QString devicePath() const
+    {
+        QMutexLocker lock(&mutex_);
+        return devicePath_;
+    }
+
+private:
+    Check openPort(int portNo);
+    void opened(int portNo);
+    OperationResult link(int portNo);
+    // Each window operation is one exchange (Link two) on the port as it
+    // stands: no resynchronisation, no second read.
+    ReaderSession session() { return ReaderSession(link_, ReaderSession::LineCare::AsIs); }
+    OperationResult cardOperation(const OperationRequest &request, const QByteArray &trailerTail);
+    // A write goes out only while no close is asked for, and once out it is
+    // never given up before its reply is judged.
+    template <typename Write>
+    OperationResult guardedWrite(Write write);
+
+    ReaderController &controller_;
+    Tone &tone_;
+    ReaderLink link_;
+    int linkPortNo_ = 0;
+    mutable QMutex mutex_;
+    QString devicePath_;
+};
+
+void LinkWorker::opened(int portNo)
+{
+    linkPortNo_ = portNo;
+    controller_.openPortNo_ = portNo;
+    QMutexLocker lock(&mutex_);
+    devicePath_ = link_.devicePath();
+}
+
+// Opens the port's device; the port the link holds for it is kept while it
+// works, and a device that is gone (an adapter unplugged, a server that
+// dropped the connection) is opened afresh.
+Check LinkWorker::openPort(int portNo)
+{
+    if (link_.isOpen() && !link_.port()->failure().isEmpty())
+        close();
+    if (portNo < 1) {
+        close();
+        return Refused(QStringLiteral("No COM port is chosen in the list; choose the reader's port, then link again."));
+    }
+    const auto failure = link_.open(ComPortDevice(portNo));
+    opened(failure ? 0 : portNo);
+    if (failure)
+        return Failure{FailureKind::Port, OpenFailureText(*failure)};
+    return {};
+}
+
+// Link reads the port from the list, writes no open-failure line and ends a
+// failure with "Error!" after its other lines.
+OperationResult LinkWorker::link(int portNo)
+{
+    OperationResult result;
+    // A device assigned to this COM port since it was opened takes over now.
+    if (const Check open = openPort(portNo); !open.ok()) {
+        result.cause = open.message();
+    } else {
+        result.lines.append(LinkPortLine(portNo));
+        ReaderSession reader = session();
+        const auto serial = reader.serialNumber();
+        if (const auto serialLines = SerialNumberLines(portNo, serial)) {
+            result.lines.append(*serialLines);
+            if (!controller_.cancelRequested_)
+                if (const auto versionLine = VersionLine(reader.version()))
+                    result.lines.append(*versionLine);
+            result.success = true;
+            SavePortNo(portNo);
+        } else {
+            result.cause = FailureCause(serial);
+        }
+    }
+    if (!result.success)
+        result.lines.append(FailureLine);
+    return result;
+}
+
+template <typename Write>
+OperationResult LinkWorker::guardedWrite(Write write)
+{
+    controller_.writing_ = true;
+    if (controller_.cancelRequested_) {
+        controller_.writing_ = false;
+        return {{}, false, {}, QStringLiteral("given up: the window closed")};
+    }
+    OperationResult result = write();
+    controller_.writing_ = false;
+    return result;
+}
+
+OperationResult LinkWorker::cardOperation(const OperationRequest &request, const QByteArray &trailerTail)
+{
+    using Kind = OperationRequest::Kind;
+    switch (request.kind) {
+    case Kind::CardId:
+        return CardIdOutcome(session().cardId());
+    case Kind::ReadBlock:
+        return ReadBlockOutcome(session().readBlock(request.key, BlockAddress(request.sector, request.block)));
+    case Kind::WriteBlock:
+        return guardedWrite([&] {
+            return WriteBlockOutcome(session().write(request.key, BlockAddress(request.sector, request.block), request.data),
+                                     request.data);
+        });
+    case Kind::WriteKey:
+        return guardedWrite([&] {
+            return WriteKeyOutcome(session().writeTrailer(request.key, request.sector, request.data, trailerTail),
+                                   request.data);
+        });
+    case Kind::ReadSector:
+        return ReadSectorOutcome(session().readSector(request.key, request.sector), request.sector);
+    case Kind::ReadSectors:
+        return SectorRunOutcome(session().readSectorRun(request.key, request.sector, request.count), request.sector);
+    case Kind::Link:
+        break;
+    }
+    return {};
+}
+
+OperationResult LinkWorker::run(const OperationRequest &request, int comPortNo, const QByteArray &trailerTail)
+{
+    using Kind = OperationRequest::Kind;
+    if (request.kind == Kind::Link)
+        return link(request.portNo);
+    // The writes refuse a field that would put the wrong bytes on the card
+    // before the port is opened.
+    const Check fields = request.kind == Kind::WriteBlock
+        ? CheckWriteBlockFields(request.key, BlockAddress(request.sector, request.block), request.data)
+        : request.kind == Kind::WriteKey ? CheckWriteKeyFields(request.key, request.data, trailerTail)
+                                         : Check();
+    if (!fields.ok())
+        return {{fields.message()}, false, {}, {}};
+    const bool portKept = link_.isOpen() && linkPortNo_ == comPortNo && link_.port()->failure().isEmpty();
+    if (!portKept) {
+        if (const Check open = openPort(comPortNo); !open.ok())
+            return {{OpenFailureLine(comPortNo)}, false, {}, open.message()};
+    }
+    return cardOperation(request, trailerTail);
+}
+
+ReaderController::ReaderController(Tone &tone, DeviceAccess devices, QObject *parent)
+    : QObject(parent)
+    , settings_(LoadOperatorSettings())
+    , ComPortNo_(settings_.scanCommNo)
+    , worker_(new LinkWorker(*this, tone, devices))
+{
+    thread_.setObjectName(QStringLiteral("reader"));
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+ReaderController::~ReaderController()
+{
+    // Nothing waits any more for what the reader answers.
+    cancelRequested_ = true;
+    abortExchange_ = true;
+    closePort();
+    thread_.quit();
+    thread_.wait();
+    delete worker_;
+}
+
+bool ReaderController::start(const OperationRequest &request)
+{
+    if (busy_)
+        return false;
+    busy_ = true;
+    cancelRequested_ = false;
+    abortExchange_ = false;
+    if (request.kind == OperationRequest::Kind::Link)
+        ComPortNo_ = request.portNo;
+    const int comPortNo = ComPortNo_;
+    const QByteArray trailerTail = settings_.trailerTail.toLatin1();
+    QMetaObject::invokeMethod(worker_, [this, request, comPortNo, trailerTail] {
+        OperationResult result;
+        QString exception;
+        bool threw = false;
+        try {
+            result = worker_->run(request, comPortNo, trailerTail);
+        } catch (const std::exception &error) {
+            threw = true;
+            exception = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            threw = true;
+        }
+        QMetaObject::invokeMethod(this, [this, result, threw, exception] {
+            busy_ = false;
+            if (threw)
+                emit failedWithException(exception);
+            else
+                emit finished(result);
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    return true;
+}
+
+void ReaderController::soundOutcome(bool success)
+{
+    QMetaObject::invokeMethod(worker_, [this, success] {
+        worker_->beep(success);
+        QMetaObject::invokeMethod(this, [this] { emit toneDone(); }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void ReaderController::cancel()
+{
+    // Dekker's order: the worker marks a write before it looks for a
+    // cancellation, this marks the cancellation before it looks for a write,
+    // so a write is either never sent or never cut off.
+    cancelRequested_ = true;
+    if (!writing_)
+        abortExchange_ = true;
+}
+
+void ReaderController::closePort()
+{
+    QMetaObject::invokeMethod(worker_, [this] { worker_->close(); }, Qt::BlockingQueuedConnection);
+}
+
+QString ReaderController::openDevicePath() const
+{
+    return worker_->devicePath();
+}
+
+} // namespace kavrel::operations
