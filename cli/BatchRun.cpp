@@ -26,30 +26,29 @@ namespace {
 constexpr int PollMs = 250;
 constexpr int PollSliceMs = 25;
 
-const QString Interrupted = QStringLiteral("interrupted");
+const QString InterruptedText = QStringLiteral("interrupted");
 
 // A pause between two polls that ends early on SIGINT or SIGTERM.
-void pause(const Interruption &interruption)
+void pause()
 {
-    for (int waited = 0; waited < PollMs && !interruption.happened(); waited += PollSliceMs)
+    for (int waited = 0; waited < PollMs && !Interrupted(); waited += PollSliceMs)
         QThread::msleep(PollSliceMs);
 }
 
 // Why the batch cannot go on: an interruption, or the session lost the reader.
-QString stopOf(const ReaderSession &session, const Interruption &interruption)
+QString stopOf(const ReaderSession &session)
 {
-    return interruption.happened() || !session.lost() ? Interrupted : session.lost()->message;
+    return Interrupted() || !session.lost() ? InterruptedText : session.lost()->message;
 }
 
 // Polls G until a card other than `leaving` answers (any card when leaving is
 // empty): its UID, or an empty one for an empty field while a card is
 // leaving. A refused G is an empty field; an exchange that failed tells
 // nothing and is asked again. None when the batch must stop (stopOf says why).
-std::optional<QByteArray> watchField(ReaderSession &session, const Interruption &interruption,
-                                     const QByteArray &leaving)
+std::optional<QByteArray> watchField(ReaderSession &session, const QByteArray &leaving)
 {
     for (;;) {
-        if (interruption.happened())
+        if (Interrupted())
             return std::nullopt;
         const auto id = session.cardId();
         if (session.lost())
@@ -58,7 +57,7 @@ std::optional<QByteArray> watchField(ReaderSession &session, const Interruption 
             return id.value().toUpper();
         if (id.refusedByReader() && !leaving.isEmpty())
             return QByteArray();
-        pause(interruption);
+        pause();
     }
 }
 
@@ -172,7 +171,6 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
     if (const int status = OpenReader(common, out, link); status != ExitDone)
         return status;
 
-    Interruption interruption;
     QSet<QByteArray> done;
     Tally tally;
     QJsonArray cards;
@@ -181,11 +179,10 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
     while (settings.count == 0 || tally.done() < settings.count) {
         // A session per card: one that lost its card stays silent for good.
         ReaderSession session(link);
-        session.watchInterruption(interruption.flag());
         PrintError(QStringLiteral("waiting for a card; Ctrl+C ends the batch"));
-        const auto uid = watchField(session, interruption, {});
+        const auto uid = watchField(session, {});
         if (!uid) {
-            stopped = stopOf(session, interruption);
+            stopped = stopOf(session);
             break;
         }
         CardRecord card = prototype;
@@ -207,23 +204,22 @@ int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output 
             status = ExitUsage;
             break;
         }
-        if (interruption.happened()) {
-            stopped = Interrupted;
+        if (Interrupted()) {
+            stopped = InterruptedText;
             break;
         }
         if (settings.count > 0 && tally.done() >= settings.count)
             break;
         ReaderSession watch(link);
-        watch.watchInterruption(interruption.flag());
-        if (!watchField(watch, interruption, *uid)) {
-            stopped = stopOf(watch, interruption);
+        if (!watchField(watch, *uid)) {
+            stopped = stopOf(watch);
             break;
         }
     }
     tally.report(out, cards, stopped);
     if (status != ExitDone)
         return status;
-    const bool readerLost = !stopped.isEmpty() && stopped != Interrupted;
+    const bool readerLost = !stopped.isEmpty() && stopped != InterruptedText;
     if (readerLost)
         out.error(QStringLiteral("batch stopped: %1").arg(stopped));
     return tally.failed() > 0 || readerLost ? ExitRefused : ExitDone;

@@ -34,6 +34,7 @@ Exit status:
   1  the card or the reader refused, or something is unknown
   2  usage error, or a file that cannot be read or written
   3  the port did not open
+  4  the records store cannot be opened, read or written (--records)
 
 See kavrel-m1-cli(1).)")
         .arg(SettingsFilePath())
@@ -66,6 +67,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupConvertCommand(app, run);
     SetupPortsCommand(app, run);
     SetupBatchCommand(app, run);
+    SetupRecordsCommand(app, run);
     // Set last, or every subcommand would take it on instead of its own examples.
     app.footer(footer());
 }

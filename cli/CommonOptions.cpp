@@ -25,6 +25,12 @@ void SetupCommonOptions(CLI::App &app, CommonOptions &options)
     app.add_option("--format", options.format,
                    "dump file format when the extension does not say it: mct, json, bin, mfd, eml")
         ->check(CLI::IsMember({"mct", "json", "bin", "mfd", "eml"}));
+    app.add_option("--records", options.records,
+                   "where the station records go: sqlite:PATH, postgresql://[USER@]HOST[:PORT]/DATABASE[?sslmode=MODE] "
+                   "(the password from ~/.pgpass or PGPASSWORD) or none (default: the Records setting, else "
+                   "sqlite:$XDG_DATA_HOME/kavrel-m1/records.sqlite)");
+    app.add_option("--station", options.station, "this station's name in the records (default: the host name)");
+    app.add_option("--operator", options.operatorName, "the operator's name in the records (default: the login name)");
 }
 
 } // namespace kavrel::cli

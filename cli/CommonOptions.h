@@ -22,6 +22,9 @@ struct CommonOptions {
     bool json = false;
     bool trace = false;
     std::string format;
+    std::string records;      // a store URL; empty for the Records setting, else the default store
+    std::string station;      // empty for the host name
+    std::string operatorName; // empty for the login name
 };
 
 // What the command line chose: the shared options and the subcommand to run

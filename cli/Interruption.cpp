@@ -2,6 +2,7 @@
 
 #include "cli/Namespace.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace kavrel::cli {
@@ -9,8 +10,6 @@ namespace kavrel::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
-struct sigaction previousInt {};
-struct sigaction previousTerm {};
 
 void noteSignal(int)
 {
@@ -21,31 +20,28 @@ void noteSignal(int)
 
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
-Interruption::Interruption()
+void WatchInterruption()
 {
-    interrupted.store(false);
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    // The first signal is noted; the handler is then reset, so a second one
-    // ends the program.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = noteSignal;
+        sigemptyset(&action.sa_mask);
+        // The first signal is noted; the handler is then reset, so a second
+        // one ends the program.
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        return true;
+    }();
+    (void)installed;
 }
 
-Interruption::~Interruption()
+Cancellation InterruptionCancellation()
 {
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    return Cancellation(&interrupted);
 }
 
-const std::atomic<bool> *Interruption::flag() const
-{
-    return &interrupted;
-}
-
-bool Interruption::happened() const
+bool Interrupted()
 {
     return interrupted.load();
 }

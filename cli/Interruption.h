@@ -1,24 +1,18 @@
 #pragma once
 
 #include "cli/Namespace.h"
-
-#include <atomic>
+#include "link/Cancellation.h"
 
 namespace kavrel::cli {
 
-// SIGINT and SIGTERM end a long run (dump, restore, keys) after the exchange
-// in flight, so it can still report and save what it did. While one of these
-// lives, the first signal sets the flag and a second one ends the program as
-// usual.
-class Interruption {
-public:
-    Interruption();
-    ~Interruption();
-    Interruption(const Interruption &) = delete;
-    Interruption &operator=(const Interruption &) = delete;
+// SIGINT and SIGTERM, once a command starts on the reader, end any wait on
+// the line within a few milliseconds (the link's cancellation) and stop a run
+// before its next request, so it can still report and save what it did. The
+// first signal is taken; a second one ends the program as usual.
+void WatchInterruption();
 
-    const std::atomic<bool> *flag() const;
-    bool happened() const;
-};
+// The cancellation the reader's link watches; requested after the first signal.
+Cancellation InterruptionCancellation();
+bool Interrupted();
 
 } // namespace kavrel::cli

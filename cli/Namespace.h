@@ -5,6 +5,7 @@
 #include "link/Namespace.h"
 #include "protocol/Namespace.h"
 #include "reader/Namespace.h"
+#include "records/Namespace.h"
 
 // The cli library's names live in kavrel::cli; the lower libraries' names are used unqualified inside it.
 namespace kavrel::cli {
@@ -13,4 +14,5 @@ using namespace kavrel::link;
 using namespace kavrel::card;
 using namespace kavrel::protocol;
 using namespace kavrel::reader;
+using namespace kavrel::records;
 } // namespace kavrel::cli

@@ -36,10 +36,12 @@ QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice>
     return candidates;
 }
 
-ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener)
+ProbedDevice ProbeDevice(const QString &path, const Cancellation &cancel, const PortOpener &opener)
 {
     ProbedDevice probed{path, std::nullopt, {}, {}};
     ReaderLink link(opener);
+    // A device that keeps talking (a GPS, a modem) gets no more than this.
+    link.watchCancellation(cancel.within(QDeadlineTimer(ProbeDeadlineMs)));
     if (const auto failure = link.open(path)) {
         probed.problem = OpenFailureText(*failure);
         return probed;

@@ -28,7 +28,9 @@ struct ProbedDevice {
 QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice> &present);
 
 // Opens the device, asks for the serial number with the short time-out and,
-// from a reader, for its version; the device is closed again afterwards.
-ProbedDevice ProbeDevice(const QString &path, const PortOpener &opener = OpenReaderPort);
+// from a reader, for its version; the device is closed again afterwards. All
+// of it within ProbeDeadlineMs, and no longer once cancel is requested.
+inline constexpr int ProbeDeadlineMs = 1000;
+ProbedDevice ProbeDevice(const QString &path, const Cancellation &cancel = {}, const PortOpener &opener = OpenReaderPort);
 
 } // namespace kavrel::cli

@@ -1,3 +1,4 @@
+#include "cli/Interruption.h"
 #include "cli/MistypedName.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -80,8 +81,11 @@ int runProbe(const PortsOptions &options, Output &out)
     }
     QJsonArray probed;
     int readers = 0;
+    WatchInterruption();
     for (const QString &path : candidates) {
-        const ProbedDevice device = ProbeDevice(path);
+        if (Interrupted())
+            break;
+        const ProbedDevice device = ProbeDevice(path, InterruptionCancellation());
         SerialDevice asListed;
         asListed.path = path;
         const QList<int> com = comNumbersOf(asListed);

@@ -1,5 +1,6 @@
 #include "cli/ReaderChoice.h"
 
+#include "cli/Interruption.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "config/ComPorts.h"
@@ -38,6 +39,9 @@ int OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
         }
         devicePath = ComPortDevice(portNo);
     }
+    // From here on Ctrl+C ends any wait on the reader, the open included.
+    WatchInterruption();
+    link.watchCancellation(InterruptionCancellation());
     if (const auto failure = link.open(devicePath)) {
         out.error(OpenFailureText(*failure));
         return ExitPort;

@@ -24,5 +24,6 @@ void SetupShowCommand(CLI::App &app, CliRun &run);
 void SetupConvertCommand(CLI::App &app, CliRun &run);
 void SetupPortsCommand(CLI::App &app, CliRun &run);
 void SetupBatchCommand(CLI::App &app, CliRun &run);
+void SetupRecordsCommand(CLI::App &app, CliRun &run);
 
 } // namespace kavrel::cli

@@ -12,6 +12,7 @@ enum ExitStatus : int {
     ExitRefused = 1,
     ExitUsage = 2, // a wrong argument or a file that cannot be read or written
     ExitPort = 3,  // the port did not open
+    ExitStore = 4, // the records store cannot be opened, read or written
 };
 
 } // namespace kavrel::config

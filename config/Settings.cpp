@@ -65,6 +65,7 @@ OperatorSettings LoadOperatorSettings()
         settings.scanCommNo = portNo;
     settings.defaultKey = hexOrDefault(file.value("DefaultKey"), 12, DefaultKeyText);
     settings.trailerTail = hexOrDefault(file.value("TrailerTail"), 20, DefaultTrailerTailText);
+    settings.records = file.value("Records").toString().trimmed();
     return settings;
 }
 

@@ -20,6 +20,9 @@ struct OperatorSettings {
     int scanCommNo = 1;                          // port of the last successful link, unchecked
     QString defaultKey = DefaultKeyText;         // 12 hexadecimal digits
     QString trailerTail = DefaultTrailerTailText; // 20 hexadecimal digits
+    // "Records": where the command-line tool records card jobs, a store URL
+    // as the operator wrote it; empty for the default store.
+    QString records;
 };
 
 OperatorSettings LoadOperatorSettings();

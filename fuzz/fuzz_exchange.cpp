@@ -91,7 +91,7 @@ QByteArray previousText;
 
 ReaderLink &link()
 {
-    static ReaderLink scripted([](const QString &, const QString &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
+    static ReaderLink scripted([](const QString &, const QString &, const Cancellation &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
                                [] { return line.now; });
     return scripted;
 }

@@ -39,6 +39,9 @@ QString outcomeText(const ExchangeDetail &detail)
     case ExchangeEnd::CutOff: return QStringLiteral("cut off: silence for more than %1 ms").arg(detail.timeoutMs);
     case ExchangeEnd::WrongChecksum: return QStringLiteral("wrong checksum");
     case ExchangeEnd::PortFailed: return QStringLiteral("the device is gone: ") + detail.portFailure;
+    case ExchangeEnd::Flooded: return QStringLiteral("the line kept sending: %1 bytes and no frame").arg(detail.lineBytes);
+    case ExchangeEnd::Cancelled: return QStringLiteral("given up: interrupted");
+    case ExchangeEnd::OutOfTime: return QStringLiteral("given up: out of time");
     }
     return {};
 }
@@ -78,11 +81,11 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
                               "the adapter, then link the device again.")
             .arg(command);
     case ExchangeEnd::Silence:
-        if (!detail.received.isEmpty())
+        if (detail.lineBytes > 0)
             return QStringLiteral("No reply to %1: only %2 stray bytes (%3) came, then the line stayed silent for "
                                   "more than %4 ms; check that the line runs at 115200 baud.")
                 .arg(command)
-                .arg(detail.received.size())
+                .arg(detail.lineBytes)
                 .arg(printable(detail.received))
                 .arg(detail.timeoutMs);
         return QStringLiteral("No reply to %1: the line stayed silent for more than %2 ms after the request; check "
@@ -93,9 +96,21 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
         return QStringLiteral("The reply to %1 was cut off: %2 bytes (%3) came, then the line stayed silent for "
                               "more than %4 ms; check the cable and the reader's power.")
             .arg(command)
-            .arg(detail.received.size())
+            .arg(detail.frameBytes)
             .arg(printable(detail.received))
             .arg(detail.timeoutMs);
+    case ExchangeEnd::Flooded:
+        return QStringLiteral("No reply to %1: the line kept sending: %2 bytes and no reply frame (is another device "
+                              "on this port?)")
+            .arg(command)
+            .arg(detail.lineBytes);
+    case ExchangeEnd::Cancelled:
+        return QStringLiteral("The wait for the reply to %1 was given up: interrupted.").arg(command);
+    case ExchangeEnd::OutOfTime:
+        return QStringLiteral("No reply to %1 in the time it was given: %2 bytes came (%3); is this device a reader?")
+            .arg(command)
+            .arg(detail.lineBytes)
+            .arg(printable(detail.received));
     case ExchangeEnd::PortFailed:
         return QStringLiteral("The device is gone (%1) during %2: check that the reader is plugged in and "
                               "powered (for a network port, that its server still runs and serves it), then start "

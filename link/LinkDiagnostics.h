@@ -23,14 +23,19 @@ enum class ExchangeEnd {
     CutOff,        // part of a frame came, then the time-out
     WrongChecksum, // a whole frame whose checksum does not match
     PortFailed,    // the device is gone (unplugged, the far end closed)
+    Flooded,       // more bytes came than a reply and the receive ring hold, and no frame
+    Cancelled,     // given up on request (Ctrl+C, the window closed)
+    OutOfTime,     // the whole exchange's deadline passed (a port probe's)
 };
 
 struct ExchangeDetail {
     QByteArray request;  // the command text, without its frame
-    QByteArray received; // what came: the frame from its STX, or stray bytes
+    QByteArray received; // what came: the frame from its STX, or stray bytes, as the ring holds them
     ExchangeEnd end = ExchangeEnd::Complete;
     unsigned timeoutMs = 0;
     QString portFailure; // the device's own words when the port failed
+    qint64 lineBytes = 0;  // every byte that came during the exchange, the true count
+    qint64 frameBytes = 0; // of them, since the last STX (all of them when none came)
 };
 
 // Logs the reply's line on the frames category.

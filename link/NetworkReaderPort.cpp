@@ -1,6 +1,7 @@
 #include "link/NetworkReaderPort.h"
 
 #include "link/ComPortOption.h"
+#include "link/HostLookup.h"
 #include "link/LineMode.h"
 #include "link/Namespace.h"
 
@@ -8,12 +9,23 @@
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
 namespace kavrel::link {
 
 namespace {
+
+// Waits are cut into slices this long, so that a cancellation ends them at once.
+constexpr int SliceMs = 20;
+// What the socket keeps of a server that sends faster than it is read.
+constexpr qint64 SocketBufferBytes = 64 * 1024;
+
+int sliceOf(const QDeadlineTimer &deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 0, SliceMs));
+}
 
 OpenProblem connectProblem(QAbstractSocket::SocketError error)
 {
@@ -27,24 +39,36 @@ OpenProblem connectProblem(QAbstractSocket::SocketError error)
 
 class NetworkReaderPort final : public ReaderPort {
 public:
-    explicit NetworkReaderPort(const PortUrl &url)
+    NetworkReaderPort(const PortUrl &url, const Cancellation &cancel)
         : url_(url)
         , urlText_(PortUrlText(url))
+        , cancel_(cancel)
     {
+        socket_.setReadBufferSize(SocketBufferBytes);
     }
 
     // Empty when connected (and, for RFC 2217, the line set), else why not.
     std::optional<OpenFailure> open(const QString &mode)
     {
-        socket_.connectToHost(url_.host, url_.port);
-        if (!socket_.waitForConnected(ConnectTimeoutMs)) {
+        const QDeadlineTimer deadline(ConnectTimeoutMs);
+        const HostAddresses host = LookUpHost(url_.host, deadline, cancel_);
+        switch (host.outcome) {
+        case HostAddresses::Outcome::Cancelled: return refusal(OpenProblem::Cancelled, QString::fromLatin1(cancel_.reason()));
+        case HostAddresses::Outcome::TimedOut: return refusal(OpenProblem::ConnectTimedOut, {});
+        case HostAddresses::Outcome::NotFound: return refusal(OpenProblem::HostNotFound, host.problem);
+        case HostAddresses::Outcome::Found: break;
+        }
+        socket_.connectToHost(host.addresses.first(), url_.port);
+        while (socket_.state() != QAbstractSocket::ConnectedState) {
+            if (cancel_.requested())
+                return refusal(OpenProblem::Cancelled, QString::fromLatin1(cancel_.reason()));
             // A connect still under way when the bound ran out is a time-out
             // whatever the socket says.
-            const auto error = socket_.state() == QAbstractSocket::UnconnectedState ? socket_.error()
-                                                                                    : QAbstractSocket::SocketTimeoutError;
-            const QString words = socket_.errorString();
-            socket_.abort();
-            return OpenFailure{urlText_, connectProblem(error), words, {}, {}};
+            if (deadline.hasExpired())
+                return refusal(OpenProblem::ConnectTimedOut, socket_.errorString());
+            if (!socket_.waitForConnected(std::max(1, sliceOf(deadline)))
+                && socket_.state() == QAbstractSocket::UnconnectedState)
+                return refusal(connectProblem(socket_.error()), socket_.errorString());
         }
         // Frames are a few bytes; each should leave at once.
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -72,21 +96,25 @@ public:
                 }
                 return refusal(OpenProblem::LineSettingsRefused, *mismatch);
             }
+            if (cancel_.requested())
+                return refusal(OpenProblem::Cancelled, QString::fromLatin1(cancel_.reason()));
             if (deadline.hasExpired())
                 return refusal(OpenProblem::LineSettingsRefused,
                                QStringLiteral("no answer to them within %1 s; is its accepter tcp rather than "
                                               "telnet(rfc2217)?")
                                    .arg(SettingsWaitMs / 1000));
-            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(int(deadline.remainingTime()))
+            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(sliceOf(deadline))
                 && socket_.state() != QAbstractSocket::ConnectedState) {
                 // ser2net says why before it closes (another client has the device).
-                const QString said = QString::fromLatin1(early + fromServer()).trimmed();
+                const QString said = QString::fromLatin1(early + fromServer().data).trimmed();
                 return refusal(OpenProblem::Other, said.isEmpty() ? QStringLiteral("the server closed the connection")
                                                                    : QStringLiteral("the server closed the connection "
                                                                                     "saying \"%1\"")
                                                                          .arg(said));
             }
-            early += fromServer();
+            // The answers come first; line data beyond a reply's worth would
+            // only be a line that keeps sending.
+            early = (early + fromServer().data).right(ChunkBytes);
         }
     }
 
@@ -96,24 +124,26 @@ public:
         return {urlText_, problem, why, {}, {}};
     }
 
-    // What has come, as line data; telnet commands are answered on the way.
-    QByteArray fromServer()
+    // What has come (at most a chunk), as line data; telnet commands are
+    // answered on the way.
+    LineChunk fromServer()
     {
-        const QByteArray bytes = socket_.readAll();
+        const QByteArray bytes = socket_.read(ChunkBytes);
         if (!telnet_)
-            return bytes;
+            return {bytes, bytes.size()};
         const TelnetReceiver::Taken taken = telnet_->take(bytes);
         if (!taken.answer.isEmpty())
             socket_.write(taken.answer);
-        return taken.data;
+        return {taken.data, bytes.size()};
     }
 
     void purgeInput() override
     {
-        if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0))
-            fromServer();
+        if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0)) {
+            while (socket_.bytesAvailable() > 0)
+                (void)fromServer();
+        }
         received_.clear();
-        next_ = 0;
     }
 
     // What was handed to the socket is in the system's buffer and cannot be
@@ -128,8 +158,8 @@ public:
         const QByteArray data(bytes, count);
         socket_.write(telnet_ ? TelnetEscaped(data) : data);
         const QDeadlineTimer deadline(WriteWaitMs);
-        while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(int(deadline.remainingTime()))) {
-        }
+        while (socket_.bytesToWrite() > 0 && !deadline.hasExpired() && !cancel_.requested())
+            socket_.waitForBytesWritten(sliceOf(deadline));
         if (socket_.bytesToWrite() == 0)
             return true;
         stalled_ = true;
@@ -137,25 +167,22 @@ public:
         return false;
     }
 
-    bool readByte(char &byte) override
+    LineChunk read() override
     {
-        if (next_ >= received_.size()) {
-            QElapsedTimer waited;
-            waited.start();
-            if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(1)) {
-                received_ = fromServer();
-                next_ = 0;
-            }
-            if (next_ >= received_.size()) {
-                // A closed connection makes the wait return at once.
-                const auto left = std::chrono::microseconds(1000) - std::chrono::nanoseconds(waited.nsecsElapsed());
-                if (left.count() > 0)
-                    std::this_thread::sleep_for(left);
-                return false;
-            }
+        if (!received_.isEmpty()) {
+            LineChunk early{received_, received_.size()};
+            received_.clear();
+            return early;
         }
-        byte = received_.at(next_++);
-        return true;
+        QElapsedTimer waited;
+        waited.start();
+        if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(1))
+            return fromServer();
+        // A closed connection makes the wait return at once.
+        const auto left = std::chrono::microseconds(1000) - std::chrono::nanoseconds(waited.nsecsElapsed());
+        if (left.count() > 0)
+            std::this_thread::sleep_for(left);
+        return {};
     }
 
     QString failure() const override
@@ -176,18 +203,18 @@ private:
     static constexpr int SettingsWaitMs = 3000;
     PortUrl url_;
     QString urlText_;
+    Cancellation cancel_;
     QTcpSocket socket_;
-    QByteArray received_; // what came and is not yet read
-    qsizetype next_ = 0;
+    QByteArray received_; // line data that came with the settings' answers
     bool stalled_ = false;
     std::optional<TelnetReceiver> telnet_; // for RFC 2217 only
 };
 
 } // namespace
 
-OpenedPort OpenNetworkReaderPort(const PortUrl &url, const QString &mode)
+OpenedPort OpenNetworkReaderPort(const PortUrl &url, const QString &mode, const Cancellation &cancel)
 {
-    auto port = std::make_unique<NetworkReaderPort>(url);
+    auto port = std::make_unique<NetworkReaderPort>(url, cancel);
     if (auto failure = port->open(mode))
         return {nullptr, std::move(*failure)};
     return {std::move(port), {}};

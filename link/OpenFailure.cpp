@@ -59,6 +59,8 @@ QString OpenFailureText(const OpenFailure &failure)
     case OpenProblem::InUse:
         return QStringLiteral("Cannot open %1: it is in use by %2; close that program, then try again.")
             .arg(device, failure.holder.isEmpty() ? QStringLiteral("another program") : failure.holder);
+    case OpenProblem::Cancelled:
+        return QStringLiteral("Opening %1 was given up: %2.").arg(device, failure.systemText);
     case OpenProblem::Other:
         if (IsPortUrl(device))
             return networkFailureText(failure);

@@ -20,6 +20,7 @@ enum class OpenProblem {
     ConnectionRefused,   // nothing serves the port on that host
     ConnectTimedOut,     // no answer within the connect bound
     LineSettingsRefused, // the RFC 2217 server did not take 115200 8N1; systemText says which
+    Cancelled,           // given up before it was open; systemText says why (interrupted, out of time)
 };
 
 struct OpenFailure {

@@ -16,7 +16,7 @@ std::optional<OpenFailure> ReaderLink::open(const QString &devicePath, const QSt
     if (port_ && devicePath_ == devicePath)
         return std::nullopt;
     close();
-    OpenedPort opened = opener_(devicePath, mode);
+    OpenedPort opened = opener_(devicePath, mode, cancel_);
     if (!opened.port) {
         if (opened.failure.devicePath.isEmpty())
             opened.failure.devicePath = devicePath;
@@ -31,6 +31,7 @@ void ReaderLink::close()
 {
     port_.reset();
     devicePath_.clear();
+    pending_.clear();
 }
 
 // The whole request in one write, so a device that stops reading costs one
@@ -76,24 +77,49 @@ std::optional<LinkReply> ReaderLink::portFailed(ExchangeDetail &detail)
     return ended(detail, ExchangeEnd::PortFailed, false);
 }
 
-// Reads until a complete frame, the end of the silence, or a failed device.
-LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs)
+// Reads until a complete frame, the end of the silence, a line that keeps
+// sending past the budget, a failed device, the deadline or a cancellation.
+LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget)
 {
     std::uint32_t last = clock_();
     for (;;) {
-        char byte = 0;
-        if (port_->readByte(byte)) {
+        if (cancel_.requested()) {
+            port_->purgeOutput();
+            return ended(detail, cancel_.interrupted() ? ExchangeEnd::Cancelled : ExchangeEnd::OutOfTime, false);
+        }
+        if (pending_.isEmpty()) {
+            const LineChunk chunk = port_->read();
+            // Telnet commands count against the budget; only line bytes end a silence.
+            detail.lineBytes += chunk.lineBytes - chunk.data.size();
+            pending_ = chunk.data;
+        }
+        if (!pending_.isEmpty()) {
             last = clock_();
-            if (takeByte(byte)) {
-                // A frame of exactly 1024 bytes wraps the count to 0: the zero
-                // byte lands on the STX and the reply is empty.
-                rxBuffer_[rxCount_] = 0;
-                replyText_ = QByteArray(rxBuffer_.data());
-                const bool good = CheckReply(rxBuffer_.data(), rxCount_);
-                return ended(detail, good ? ExchangeEnd::Complete : ExchangeEnd::WrongChecksum, good);
+            qsizetype used = 0;
+            while (used < pending_.size()) {
+                const char byte = pending_.at(used++);
+                if (++detail.lineBytes > byteBudget) {
+                    pending_.clear();
+                    port_->purgeOutput();
+                    return ended(detail, ExchangeEnd::Flooded, false);
+                }
+                detail.frameBytes = byte == STX ? 1 : detail.frameBytes + 1;
+                if (takeByte(byte)) {
+                    pending_.remove(0, used);
+                    // A frame of exactly 1024 bytes wraps the count to 0: the zero
+                    // byte lands on the STX and the reply is empty.
+                    rxBuffer_[rxCount_] = 0;
+                    replyText_ = QByteArray(rxBuffer_.data());
+                    const bool good = CheckReply(rxBuffer_.data(), rxCount_);
+                    return ended(detail, good ? ExchangeEnd::Complete : ExchangeEnd::WrongChecksum, good);
+                }
             }
+            pending_.clear();
         } else if (auto failed = portFailed(detail)) {
             return *failed;
+        } else if (detail.lineBytes > byteBudget) {
+            port_->purgeOutput();
+            return ended(detail, ExchangeEnd::Flooded, false);
         } else if (std::uint32_t(clock_() - last) > timeoutMs) {
             // A silence of exactly the time-out does not end the wait. What
             // the driver still holds of the request would reach the card
@@ -105,16 +131,19 @@ LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs)
     }
 }
 
-LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs)
+LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs, qint64 byteBudget)
 {
-    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs, {}};
+    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs, {}, 0, 0};
     // The length travels in one byte, so a longer text cannot be framed.
     if (!port_ || text.isEmpty() || text.size() > 255)
         return ended(detail, ExchangeEnd::NotSent, false);
     if (auto failed = portFailed(detail))
         return *failed;
+    if (cancel_.requested())
+        return ended(detail, ExchangeEnd::NotSent, false);
 
     port_->purgeInput();
+    pending_.clear();
     rxCount_ = 0;
     // A request the device did not take fails as silence does; its bytes are
     // gone, so none of them reach the card later.
@@ -123,18 +152,18 @@ LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs)
             return *failed;
         return ended(detail, ExchangeEnd::NotSent, false);
     }
-    return receive(detail, timeoutMs);
+    return receive(detail, timeoutMs, byteBudget);
 }
 
-LinkReply ReaderLink::receiveNext(unsigned timeoutMs)
+LinkReply ReaderLink::receiveNext(unsigned timeoutMs, qint64 byteBudget)
 {
-    ExchangeDetail detail{{}, {}, ExchangeEnd::NotSent, timeoutMs, {}};
+    ExchangeDetail detail{{}, {}, ExchangeEnd::NotSent, timeoutMs, {}, 0, 0};
     if (!port_)
         return ended(detail, ExchangeEnd::NotSent, false);
     if (auto failed = portFailed(detail))
         return *failed;
     rxCount_ = 0;
-    return receive(detail, timeoutMs);
+    return receive(detail, timeoutMs, byteBudget);
 }
 
 } // namespace kavrel::link

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Cancellation.h"
 #include "link/LinkDiagnostics.h"
 #include "link/MsClock.h"
 #include "link/Namespace.h"
@@ -18,6 +19,15 @@ namespace kavrel::link {
 inline constexpr int RxBufferSize = 1024;
 inline constexpr unsigned ShortTimeoutMs = 300;
 inline constexpr unsigned LongTimeoutMs = 2000;
+// The longest reply frame the ring can hold whole.
+inline constexpr int LongestFrame = RxBufferSize - 1;
+// Bytes an exchange takes in without a reply frame before it gives up: the
+// longest reply the command has, plus what the receive ring can hold of the
+// noise before it.
+inline constexpr qint64 ByteBudget(int longestReply)
+{
+    return qint64(longestReply) + RxBufferSize;
+}
 inline const QString CommMode = QStringLiteral("115200,n,8,1");
 
 // What one exchange brought back.
@@ -44,6 +54,11 @@ public:
     // Opens the device; the port open under that path is kept untouched, any
     // other is closed first. Empty when open, else why it did not open.
     [[nodiscard]] std::optional<OpenFailure> open(const QString &devicePath, const QString &mode = CommMode);
+
+    // From now on opens and exchanges give up, within a few milliseconds,
+    // once this is requested (Cancelled). The flag outlives the link.
+    void watchCancellation(const Cancellation &cancel) { cancel_ = cancel; }
+    const Cancellation &cancellation() const { return cancel_; }
     void close();
     bool isOpen() const { return port_ != nullptr; }
     // The device the open port was opened as; empty when none is open.
@@ -55,30 +70,35 @@ public:
     // Purges what has arrived, sends the text in one frame and waits for the
     // reply until the line has been silent for longer than the time-out
     // (300 ms, or 2000 ms for the sector reads); bytes that keep coming keep
-    // the wait going.
+    // the wait going, up to byteBudget bytes without a frame (Flooded), and
+    // never past the cancellation (Cancelled, or OutOfTime for its deadline).
     LinkReply send(const QByteArray &text) { return exchange(text, ShortTimeoutMs); }
     LinkReply sendLong(const QByteArray &text) { return exchange(text, LongTimeoutMs); }
-    LinkReply exchange(const QByteArray &text, unsigned timeoutMs);
+    LinkReply exchange(const QByteArray &text, unsigned timeoutMs, qint64 byteBudget = ByteBudget(LongestFrame));
 
     // The next reply frame on the line, without purging or sending anything:
     // for dropping the late replies to requests given up on, until the one
     // asked for comes.
-    LinkReply receiveNext(unsigned timeoutMs);
+    LinkReply receiveNext(unsigned timeoutMs, qint64 byteBudget = ByteBudget(LongestFrame));
 
 private:
     bool sendRequest(const QByteArray &text);
     bool takeByte(char byte);
     LinkReply ended(ExchangeDetail &detail, ExchangeEnd end, bool complete);
     std::optional<LinkReply> portFailed(ExchangeDetail &detail);
-    LinkReply receive(ExchangeDetail &detail, std::uint32_t timeoutMs);
+    LinkReply receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget);
 
     PortOpener opener_;
     MsClock clock_;
+    Cancellation cancel_;
     std::unique_ptr<ReaderPort> port_;
     QString devicePath_;
     std::array<char, RxBufferSize> rxBuffer_{};
     int rxCount_ = 0;
     QByteArray replyText_;
+    // Bytes read off the port behind a frame that ended the last wait: the
+    // next reply for receiveNext, dropped by the next exchange's purge.
+    QByteArray pending_;
 };
 
 } // namespace kavrel::link

@@ -1,14 +1,25 @@
 #pragma once
 
+#include "link/Cancellation.h"
 #include "link/Namespace.h"
 #include "link/OpenFailure.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 namespace kavrel::link {
+
+// What one read took off the line.
+struct LineChunk {
+    // The line's bytes; for RFC 2217 with the telnet commands taken out.
+    QByteArray data;
+    // Bytes that came for them, telnet commands included: a line that keeps
+    // sending is bounded by these.
+    qint64 lineBytes = 0;
+};
 
 // The open serial line as the exchange uses it: a QSerialPort, or a TCP
 // connection to a server that carries the line; tests put a scripted one in
@@ -25,9 +36,11 @@ public:
     // Hands the bytes to the line; true when the device took all of them within
     // the write bound. Bytes it did not take are dropped, never sent later.
     virtual bool write(const char *bytes, int count) = 0;
-    // One byte if one arrives within about 1 ms; an empty read takes that
-    // millisecond even when the device is gone, so a wait never spins a core.
-    virtual bool readByte(char &byte) = 0;
+    // What has arrived, at most ChunkBytes of it, waiting up to about 1 ms
+    // for the first; an empty read takes that millisecond even when the
+    // device is gone, so a wait never spins a core.
+    virtual LineChunk read() = 0;
+    static constexpr int ChunkBytes = 4096;
     // Why the device can no longer be used (unplugged, the far end closed);
     // empty while it can.
     virtual QString failure() const { return {}; }
@@ -39,8 +52,9 @@ struct [[nodiscard]] OpenedPort {
     OpenFailure failure; // meaningful only without a port
 };
 
-// Opens a device path or URL with a line mode ("115200,n,8,1"). The real one
-// is OpenReaderPort; tests put a fake in its place.
-using PortOpener = std::function<OpenedPort(const QString &devicePath, const QString &mode)>;
+// Opens a device path or URL with a line mode ("115200,n,8,1"); an open or
+// connect still under way gives up when cancel is requested. The real one is
+// OpenReaderPort; tests put a fake in its place.
+using PortOpener = std::function<OpenedPort(const QString &devicePath, const QString &mode, const Cancellation &cancel)>;
 
 } // namespace kavrel::link

@@ -7,14 +7,14 @@
 
 namespace kavrel::link {
 
-OpenedPort OpenReaderPort(const QString &devicePath, const QString &mode)
+OpenedPort OpenReaderPort(const QString &devicePath, const QString &mode, const Cancellation &cancel)
 {
     if (!IsPortUrl(devicePath))
-        return OpenSerialReaderPort(devicePath, mode);
+        return OpenSerialReaderPort(devicePath, mode, cancel);
     const ParsedPortUrl parsed = ParsePortUrl(devicePath);
     if (!parsed.url)
         return {nullptr, {devicePath, OpenProblem::BadAddress, parsed.problem, {}, {}}};
-    return OpenNetworkReaderPort(*parsed.url, mode);
+    return OpenNetworkReaderPort(*parsed.url, mode, cancel);
 }
 
 } // namespace kavrel::link

@@ -60,7 +60,7 @@ public:
         return false;
     }
 
-    bool readByte(char &byte) override
+    LineChunk read() override
     {
         if (port_.bytesAvailable() == 0) {
             QElapsedTimer waited;
@@ -71,10 +71,11 @@ public:
                 const auto left = std::chrono::microseconds(1000) - std::chrono::nanoseconds(waited.nsecsElapsed());
                 if (left.count() > 0)
                     std::this_thread::sleep_for(left);
-                return false;
+                return {};
             }
         }
-        return port_.getChar(&byte);
+        const QByteArray data = port_.read(ChunkBytes);
+        return {data, data.size()};
     }
 
     QString failure() const override
@@ -93,8 +94,10 @@ private:
 
 } // namespace
 
-OpenedPort OpenSerialReaderPort(const QString &devicePath, const QString &mode)
+OpenedPort OpenSerialReaderPort(const QString &devicePath, const QString &mode, const Cancellation &cancel)
 {
+    if (cancel.requested())
+        return {nullptr, {devicePath, OpenProblem::Cancelled, QString::fromLatin1(cancel.reason()), {}, {}}};
     auto port = std::make_unique<SerialReaderPort>(devicePath);
     if (auto failure = port->open(mode))
         return {nullptr, std::move(*failure)};

@@ -10,7 +10,8 @@ namespace kavrel::link {
 // Opens the device exclusively (Qt Serial Port's lock file and TIOCEXCL) and
 // sets the line from the mode text; the device's own settings come back when
 // the port is closed. Line settings the device refuses do not count as a
-// failed open.
-OpenedPort OpenSerialReaderPort(const QString &devicePath, const QString &mode);
+// failed open. Opening a local device does not wait, so cancel is only
+// looked at before it starts.
+OpenedPort OpenSerialReaderPort(const QString &devicePath, const QString &mode, const Cancellation &cancel = {});
 
 } // namespace kavrel::link

@@ -42,6 +42,19 @@ QList<QByteArray> blocksFrom(const QByteArray &text, int firstPosition, int coun
 
 } // namespace
 
+int LongestReply(char letter)
+{
+    switch (letter) {
+    case 'S': return SerialReplyLength;
+    case 'G': return CardIdReplyLength;
+    case 'H':
+    case 'I': return BlockReplyLength;
+    case 'N': return FifteenBlockSectorReplyLength;
+    case 'O': return RefusalReplyLength + MaxRunSectors * SectorRunReplyUnit;
+    default: return LongestReplyFrame;
+    }
+}
+
 bool AnswersCommand(const Reply &reply, char letter)
 {
     return Field(reply.text, 2, 1) == QByteArray(1, letter);

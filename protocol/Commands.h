@@ -26,6 +26,13 @@ inline constexpr int FifteenBlockSectorReplyLength = 487;
 inline constexpr int SectorRunReplyUnit = 96; // three blocks of 32 digits
 // STX, letter, status, checksum, CR: how the reader refuses a card command.
 inline constexpr int RefusalReplyLength = 7;
+// The longest frame the link's 1024-byte ring holds whole.
+inline constexpr int LongestReplyFrame = 1023;
+
+// The longest reply frame a command's letter can have, with its STX and CR:
+// what an exchange waits for before it takes a line that keeps sending for
+// another device. V's text runs to the end of the reply, so any frame will do.
+int LongestReply(char letter);
 
 // True when position 2 of the reply holds the command's letter.
 bool AnswersCommand(const Reply &reply, char letter);

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <optional>
 
 namespace kavrel::reader {
@@ -18,6 +17,10 @@ namespace kavrel::reader {
 // one exchange and judges the reply with the command layer's judges. Keys and
 // block data are hexadecimal text exactly as they go into the bodies; callers
 // check them first (see WriteGuards.h).
+//
+// A run stops before its next request, and an exchange in flight ends, once
+// the link's cancellation is requested (a signal handler, the window closed);
+// lost() then says it was interrupted.
 //
 // A reply is only taken for its own request. After an exchange that failed
 // or got a reply to another command, late replies may still be on their way,
@@ -107,9 +110,6 @@ public:
     // none while it can.
     const std::optional<Failure> &lost() const { return lost_; }
 
-    // A run stops before its next request once this flag is set (a signal
-    // handler sets it); lost() then says it was interrupted.
-    void watchInterruption(const std::atomic<bool> *interrupted) { interrupted_ = interrupted; }
 
     // Card commands sent so far, answered or not; the S of a resynchronisation
     // is not one.
@@ -131,7 +131,6 @@ private:
     bool sent_ = false;
     std::optional<Failure> lost_;
     bool outOfStep_ = false;
-    const std::atomic<bool> *interrupted_ = nullptr;
     QByteArray expectedUid_;
     QByteArray changedTo_;
     int exchanges_ = 0;

@@ -20,6 +20,7 @@ enum class FailureKind {
     Lost,      // the session can send nothing more: the reader stopped answering, the device is gone
     CardChanged, // another card answered in the place of the one the run works on
     Interrupted, // the run was interrupted before its next request
+    Store,     // the records store that cannot be opened, read or written
 };
 
 // Every failure in the programs: its kind and one or more sentences for the

@@ -79,6 +79,26 @@ private slots:
         QCOMPARE(name == "DefaultKey" ? settings.defaultKey : settings.trailerTail, loaded);
     }
 
+    void records_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("loaded");
+        QTest::newRow("absent: the default store") << QVariant() << "";
+        QTest::newRow("a file") << QVariant("sqlite:/srv/kavrel/records.sqlite") << "sqlite:/srv/kavrel/records.sqlite";
+        QTest::newRow("a server, blanks around")
+            << QVariant("  postgresql://kavrel@db.example/records?sslmode=verify-full ")
+            << "postgresql://kavrel@db.example/records?sslmode=verify-full";
+        QTest::newRow("off") << QVariant("none") << "none";
+    }
+    void records()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, loaded);
+        if (stored.isValid())
+            rawFile().setValue("Records", stored);
+        QCOMPARE(LoadOperatorSettings().records, loaded);
+    }
+
     void portPaths()
     {
         QCOMPARE(PortPathSetting(3), QString());

@@ -57,15 +57,17 @@ public:
         line_.writes.append(QByteArray(bytes, count));
         return true;
     }
-    bool readByte(char &byte) override
+    // Everything due by now, at most a chunk; an empty read moves the clock on.
+    LineChunk read() override
     {
-        if (!line_.arrivals.isEmpty() && line_.arrivals.first().first <= line_.now) {
-            byte = line_.arrivals.takeFirst().second;
-            return true;
-        }
+        QByteArray data;
+        while (!line_.arrivals.isEmpty() && line_.arrivals.first().first <= line_.now && data.size() < ChunkBytes)
+            data += line_.arrivals.takeFirst().second;
+        if (!data.isEmpty())
+            return {data, data.size()};
         ++line_.now;
         ++line_.emptyReads;
-        return false;
+        return {};
     }
 
 private:

@@ -54,7 +54,7 @@ private slots:
         line = FakeLine{};
         last = LinkReply{};
         link = std::make_unique<ReaderLink>(
-            [this](const QString &, const QString &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
+            [this](const QString &, const QString &, const Cancellation &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
             [this] { return line.now; });
         QVERIFY(!link->open("/dev/fake"));
     }

@@ -150,7 +150,8 @@ private slots:
         QFETCH(QStringList, expected);
         // The request is named as the operator reads it, never by its body.
         const QString name = request.size() > 1 ? QStringLiteral("H60 for block 4") : QString::fromLatin1(request);
-        const QString text = ExchangeFailureText({request, received, ExchangeEnd(end), 300, QStringLiteral("/dev/pts/9: gone")},
+        const QString text = ExchangeFailureText({request, received, ExchangeEnd(end), 300,
+                                                  QStringLiteral("/dev/pts/9: gone"), received.size(), received.size()},
                                                  name);
         QCOMPARE(text.isEmpty(), expected.isEmpty());
         QVERIFY2(!text.contains("FFFFFFFFFFFF"), qPrintable(text));

@@ -25,7 +25,7 @@ private slots:
         opened.clear();
         refused.clear();
         modes.clear();
-        link = std::make_unique<ReaderLink>([this](const QString &path, const QString &mode) -> OpenedPort {
+        link = std::make_unique<ReaderLink>([this](const QString &path, const QString &mode, const Cancellation &) -> OpenedPort {
             opened.append(path);
             modes.append(mode);
             if (refused.contains(path))
@@ -72,7 +72,7 @@ private slots:
 
     void failureWithoutADeviceNamesTheOneAskedFor()
     {
-        link = std::make_unique<ReaderLink>([](const QString &, const QString &) { return OpenedPort{}; });
+        link = std::make_unique<ReaderLink>([](const QString &, const QString &, const Cancellation &) { return OpenedPort{}; });
         const auto failure = link->open("/dev/ttyACM0");
         QVERIFY(failure);
         QCOMPARE(failure->devicePath, QString("/dev/ttyACM0"));

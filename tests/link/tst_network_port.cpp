@@ -106,11 +106,10 @@ private slots:
         TcpPeer peer([](QTcpSocket &socket) { socket.close(); });
         const OpenedPort opened = OpenReaderPort(peer.url("tcp"), CommMode);
         QVERIFY(opened.port);
-        char byte = 0;
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < 20; ++i)
-            QVERIFY(!opened.port->readByte(byte));
+            QVERIFY(opened.port->read().data.isEmpty());
         QVERIFY(timer.nsecsElapsed() >= 20 * 900'000);
         QVERIFY(!opened.port->failure().isEmpty());
     }
@@ -132,10 +131,8 @@ private slots:
         QCOMPARE(requests.toHex(' '), ComPortRequests(LineMode{}).toHex(' '));
         QVERIFY(opened.port->write("\xff\r", 2));
         QByteArray got;
-        char byte = 0;
         for (int i = 0; i < 2000 && got.size() < 3; ++i)
-            if (opened.port->readByte(byte))
-                got += byte;
+            got += opened.port->read().data;
         // The server's WILL echo was refused (DONT echo) before the data went.
         QCOMPARE(clientData.toHex(' '), QByteArray::fromHex("fffe01ffff0d").toHex(' '));
         QCOMPARE(got.toHex(' '), QByteArray::fromHex("41ff42").toHex(' '));

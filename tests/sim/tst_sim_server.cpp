@@ -38,9 +38,9 @@ QByteArray readRaw(ReaderLink &link, int count)
     QElapsedTimer silence;
     silence.start();
     while (bytes.size() < count && silence.elapsed() < 2000) {
-        char byte = 0;
-        if (link.port()->readByte(byte)) {
-            bytes += byte;
+        const LineChunk chunk = link.port()->read();
+        if (!chunk.data.isEmpty()) {
+            bytes += chunk.data;
             silence.restart();
         }
     }

@@ -8,6 +8,7 @@
 #include "link/Namespace.h"
 #include "protocol/Namespace.h"
 #include "reader/Namespace.h"
+#include "records/Namespace.h"
 #include "selftest/Namespace.h"
 #include "sim/Namespace.h"
 #include "ui/Namespace.h"
@@ -20,6 +21,7 @@ using namespace kavrel::link;
 using namespace kavrel::card;
 using namespace kavrel::protocol;
 using namespace kavrel::reader;
+using namespace kavrel::records;
 using namespace kavrel::selftest;
 using namespace kavrel::sim;
 using namespace kavrel::operations;

@@ -15,10 +15,10 @@ public:
     void purgeInput() override {}
     void purgeOutput() override {}
     bool write(const char *, int) override { return true; }
-    bool readByte(char &) override
+    LineChunk read() override
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return false;
+        return {};
     }
 };
 
@@ -30,7 +30,7 @@ struct SilentDevices {
 
     DeviceAccess access()
     {
-        return {[this](const QString &path, const QString &) -> OpenedPort {
+        return {[this](const QString &path, const QString &, const Cancellation &) -> OpenedPort {
                     ++opened;
                     if (!portsOpen)
                         return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}, {}}};

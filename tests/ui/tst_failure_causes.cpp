@@ -129,7 +129,7 @@ private slots:
     void permissionRefused()
     {
         QVERIFY(SetPortPathSetting(3, "/dev/ttyUSB2"));
-        const auto refuse = [](const QString &path, const QString &) {
+        const auto refuse = [](const QString &path, const QString &, const Cancellation &) {
             return OpenedPort{nullptr, {path, OpenProblem::PermissionDenied, "Permission denied", {}, {}}};
         };
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{refuse, SystemByIdFolder});

@@ -1,0 +1,65 @@
+#include "cli/RecordsChoice.h"
+
+#include "cli/Namespace.h"
+#include "cli/Output.h"
+#include "config/ExitStatus.h"
+#include "config/Settings.h"
+
+#include <QSysInfo>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace kavrel::cli {
+
+Result<StoreUrl> ChosenStoreUrl(const CommonOptions &options)
+{
+    if (!options.records.empty()) {
+        Result<StoreUrl> url = StoreUrl::Parse(QString::fromStdString(options.records));
+        if (!url.ok())
+            return Refused(QStringLiteral("--records: ") + url.message());
+        return url;
+    }
+    const QString setting = LoadOperatorSettings().records;
+    if (setting.isEmpty())
+        return StoreUrl::Default();
+    Result<StoreUrl> url = StoreUrl::Parse(setting);
+    if (!url.ok())
+        return Refused(QStringLiteral("the Records setting of %1: %2").arg(SettingsFilePath(), url.message()));
+    return url;
+}
+
+QString ChosenStation(const CommonOptions &options)
+{
+    return options.station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(options.station);
+}
+
+QString ChosenOperator(const CommonOptions &options)
+{
+    if (!options.operatorName.empty())
+        return QString::fromStdString(options.operatorName);
+    // The account the tool runs as, which su and sudo change and USER may not.
+    if (const passwd *account = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(account->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+int OpenChosenStore(const CommonOptions &options, Output &out, std::unique_ptr<RecordStore> &store)
+{
+    const Result<StoreUrl> url = ChosenStoreUrl(options);
+    if (!url.ok()) {
+        out.error(url.message());
+        return ExitUsage;
+    }
+    if (url.value().isNone())
+        return ExitDone;
+    Result<std::unique_ptr<RecordStore>> opened = RecordStore::Open(url.value());
+    if (!opened.ok()) {
+        out.error(opened.message());
+        return ExitStore;
+    }
+    store = std::move(opened).value();
+    return ExitDone;
+}
+
+} // namespace kavrel::cli

@@ -1,0 +1,265 @@
+#include "cli/Namespace.h"
+#include "cli/Output.h"
+#include "cli/OutputFile.h"
+#include "cli/RecordsChoice.h"
+#include "cli/Subcommands.h"
+#include "config/ExitStatus.h"
+#include "records/RecordExport.h"
+#include "records/RecordStore.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kavrel::cli {
+
+namespace {
+
+struct FilterOptions {
+    std::string uid;
+    std::string job;
+    std::string station;
+    std::string since;
+};
+
+struct ListOptions {
+    FilterOptions filter;
+};
+
+struct ExportOptions {
+    FilterOptions filter;
+    std::string file;
+    std::string as;
+};
+
+struct SummaryOptions {
+    FilterOptions filter;
+};
+
+void addFilterOptions(CLI::App *sub, FilterOptions &filter)
+{
+    sub->add_option("--uid", filter.uid, "only the card with this UID (8 or 14 hexadecimal digits)");
+    sub->add_option("--job", filter.job, "only this job: restore, dump or selftest")
+        ->check(CLI::IsMember({"restore", "dump", "selftest"}));
+    sub->add_option("--station", filter.station, "only this station's records");
+    sub->add_option("--since", filter.since,
+                    "only jobs started at or after TIME: ISO 8601 (2026-12-16, 2026-12-16T10:00; UTC unless it "
+                    "gives an offset) or an age (30m, 12h, 7d)");
+}
+
+Result<QDateTime> parseSince(const QString &text)
+{
+    static const QRegularExpression age(QStringLiteral("^(\\d{1,6})([mhd])$"));
+    if (const QRegularExpressionMatch match = age.match(text); match.hasMatch()) {
+        const qint64 count = match.captured(1).toLongLong();
+        const qint64 unit = match.captured(2) == QLatin1String("m") ? 60 : match.captured(2) == QLatin1String("h") ? 3600 : 86400;
+        return QDateTime::currentDateTimeUtc().addSecs(-count * unit);
+    }
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return Refused(QStringLiteral("--since %1: not a time; give ISO 8601 (2026-12-16 or 2026-12-16T10:00, UTC "
+                                      "unless an offset follows) or an age such as 30m, 12h or 7d")
+                           .arg(text));
+    // A time without an offset is UTC, as the records show their times.
+    return time.timeSpec() == Qt::LocalTime ? QDateTime(time.date(), time.time(), Qt::UTC) : time.toUTC();
+}
+
+Result<RecordFilter> filterFrom(const FilterOptions &options)
+{
+    RecordFilter filter;
+    const QString uid = QString::fromStdString(options.uid);
+    static const QRegularExpression uidForm(QStringLiteral("^([0-9A-Fa-f]{8}|[0-9A-Fa-f]{14})$"));
+    if (!uid.isEmpty() && !uidForm.match(uid).hasMatch())
+        return Refused(QStringLiteral("--uid %1: a card's UID is 8 or 14 hexadecimal digits").arg(uid));
+    filter.uid = uid.toUpper();
+    if (!options.job.empty())
+        filter.job = JobNamed(QString::fromStdString(options.job));
+    filter.station = QString::fromStdString(options.station);
+    if (!options.since.empty()) {
+        const Result<QDateTime> since = parseSince(QString::fromStdString(options.since));
+        if (!since.ok())
+            return since.failure();
+        filter.since = since.value();
+    }
+    return filter;
+}
+
+// The filter and the store of a reading subcommand: ExitDone with both set,
+// or the exit status after saying why not.
+int prepareReading(const FilterOptions &options, const CommonOptions &common, Output &out, RecordFilter &filter,
+                   std::unique_ptr<RecordStore> &store)
+{
+    const Result<RecordFilter> chosen = filterFrom(options);
+    if (!chosen.ok()) {
+        out.error(chosen.message());
+        return ExitUsage;
+    }
+    filter = chosen.value();
+    if (const int status = OpenChosenStore(common, out, store); status != ExitDone)
+        return status;
+    if (!store) {
+        out.error(QStringLiteral("records are off (none, by --records or the Records setting): there are none to "
+                                 "read; name the store with --records URL"));
+        return ExitUsage;
+    }
+    out.set("store", store->url().display());
+    return ExitDone;
+}
+
+QString recordLine(const Record &record)
+{
+    QString head = QStringLiteral("#%1 %2 UTC %3 %4 %5 at %6")
+                       .arg(record.id)
+                       .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), record.uid,
+                            JobName(record.job), OutcomeName(record.outcome), record.station);
+    if (!record.operatorName.isEmpty())
+        head += QStringLiteral(" by ") + record.operatorName;
+    QStringList parts;
+    if (!record.templateName.isEmpty())
+        parts << QStringLiteral("template ") + record.templateName;
+    if (!record.dumpFile.isEmpty())
+        parts << QStringLiteral("file ") + record.dumpFile;
+    parts << QStringLiteral("%1 s").arg(record.seconds(), 0, 'f', 2);
+    if (record.counts)
+        parts << QStringLiteral("%1 written, %2 may have been written, %3 failed, %4 skipped, %5 not tried")
+                     .arg(record.counts->written)
+                     .arg(record.counts->mayBeWritten)
+                     .arg(record.counts->failed)
+                     .arg(record.counts->skipped)
+                     .arg(record.counts->notTried);
+    if (record.refersTo)
+        parts << (record.reissue ? QStringLiteral("re-issue of #%1") : QStringLiteral("see #%1")).arg(*record.refersTo);
+    return head + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+}
+
+int runList(const ListOptions &options, const CommonOptions &common, Output &out)
+{
+    RecordFilter filter;
+    std::unique_ptr<RecordStore> store;
+    if (const int status = prepareReading(options.filter, common, out, filter, store); status != ExitDone)
+        return status;
+    QJsonArray records;
+    const Check read = store->forEach(filter, [&](const Record &record) {
+        if (out.json())
+            records.append(RecordJson(record));
+        else
+            out.line(recordLine(record));
+    });
+    if (!read.ok()) {
+        out.error(read.message());
+        return ExitStore;
+    }
+    out.set("records", records);
+    return ExitDone;
+}
+
+int runExport(const ExportOptions &options, const CommonOptions &common, Output &out)
+{
+    const QString path = QString::fromStdString(options.file);
+    const bool toStandardOutput = path == QLatin1String("-");
+    std::optional<ExportFormat> format = ExportFormatOf(path);
+    if (!options.as.empty())
+        format = options.as == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines;
+    if (!format && toStandardOutput)
+        format = ExportFormat::JsonLines;
+    if (!format) {
+        out.error(QStringLiteral("%1: records are exported to .csv or .jsonl; name the file with one of these "
+                                 "extensions or give --as")
+                      .arg(path));
+        return ExitUsage;
+    }
+    if (toStandardOutput && out.json()) {
+        out.error(QStringLiteral("--json and an export to standard output would mix; export to a file"));
+        return ExitUsage;
+    }
+    if (!toStandardOutput && !OutputFileUsable(path, out))
+        return ExitUsage;
+    RecordFilter filter;
+    std::unique_ptr<RecordStore> store;
+    if (const int status = prepareReading(options.filter, common, out, filter, store); status != ExitDone)
+        return status;
+    const Result<qint64> exported = ExportRecords(*store, filter, path, *format);
+    if (!exported.ok()) {
+        out.error(exported.message());
+        return exported.kind() == FailureKind::Store ? ExitStore : ExitUsage;
+    }
+    out.set("file", path);
+    out.set("records", exported.value());
+    if (!toStandardOutput)
+        out.line(QStringLiteral("%1 records written to %2").arg(exported.value()).arg(path));
+    return ExitDone;
+}
+
+int runSummary(const SummaryOptions &options, const CommonOptions &common, Output &out)
+{
+    RecordFilter filter;
+    std::unique_ptr<RecordStore> store;
+    if (const int status = prepareReading(options.filter, common, out, filter, store); status != ExitDone)
+        return status;
+    const Result<QList<SummaryRow>> summary = store->summary(filter);
+    if (!summary.ok()) {
+        out.error(summary.message());
+        return ExitStore;
+    }
+    QJsonArray rows;
+    int stationWidth = int(qstrlen("station"));
+    for (const SummaryRow &row : summary.value())
+        stationWidth = std::max(stationWidth, int(row.station.size()));
+    out.line(QStringLiteral("%1  %2  %3  %4")
+                 .arg(QStringLiteral("station"), -stationWidth)
+                 .arg(QStringLiteral("outcome"), -10)
+                 .arg(QStringLiteral("cards"), 8)
+                 .arg(QStringLiteral("median s"), 9));
+    for (const SummaryRow &row : summary.value()) {
+        rows.append(QJsonObject{{"station", row.station},
+                                {"outcome", OutcomeName(row.outcome)},
+                                {"count", row.count},
+                                {"medianSeconds", row.medianSeconds}});
+        out.line(QStringLiteral("%1  %2  %3  %4")
+                     .arg(row.station, -stationWidth)
+                     .arg(OutcomeName(row.outcome), -10)
+                     .arg(row.count, 8)
+                     .arg(row.medianSeconds, 9, 'f', 2));
+    }
+    out.set("summary", rows);
+    return ExitDone;
+}
+
+} // namespace
+
+void SetupRecordsCommand(CLI::App &app, CliRun &run)
+{
+    auto *records = app.add_subcommand(
+        "records", "read the station records: every card job (restore, dump, selftest) of the stations that "
+                   "share the store that --records names");
+    records->require_subcommand(1);
+    records->footer(R"(Examples:
+  kavrel-m1-cli records list --uid 0D000002
+  kavrel-m1-cli records list --station station-A --since 12h --json
+  kavrel-m1-cli records export cards.csv
+  kavrel-m1-cli --records postgresql://kavrel@db.example/kavrel records summary)");
+
+    auto listOptions = std::make_shared<ListOptions>();
+    auto *list = records->add_subcommand("list", "one line a record, newest first (--json: the array \"records\")");
+    addFilterOptions(list, listOptions->filter);
+    ChooseOnCallback(list, run, listOptions, runList);
+
+    auto exportOptions = std::make_shared<ExportOptions>();
+    auto *exportSub = records->add_subcommand(
+        "export", "write the records, newest first, to FILE: .csv (a header line) or .jsonl (one JSON object a "
+                  "line), replaced whole; - for standard output (JSON Lines unless --as csv)");
+    exportSub->add_option("FILE", exportOptions->file, "the file, or - for standard output")->required();
+    exportSub->add_option("--as", exportOptions->as, "the format where the extension does not say it: csv or jsonl")
+        ->check(CLI::IsMember({"csv", "jsonl"}));
+    addFilterOptions(exportSub, exportOptions->filter);
+    ChooseOnCallback(exportSub, run, exportOptions, runExport);
+
+    auto summaryOptions = std::make_shared<SummaryOptions>();
+    auto *summary = records->add_subcommand(
+        "summary", "per station and outcome: the number of cards and the median seconds a card took");
+    addFilterOptions(summary, summaryOptions->filter);
+    ChooseOnCallback(summary, run, summaryOptions, runSummary);
+}
+
+} // namespace kavrel::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "records/Namespace.h"
+#include "records/Record.h"
+#include "records/RecordFilter.h"
+#include "result/Result.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace kavrel::records {
+
+// How a Record lies in the table card_records.
+
+// INSERT of one record with its values bound in order (RecordValues), giving
+// back its id.
+QString InsertRecordSql();
+QVariantList RecordValues(const Record &record);
+
+// SELECT of whole records: the column list, then a row read back.
+QString RecordColumnsSql();
+Record RecordFromRow(const QSqlQuery &row);
+
+// " WHERE ..." (or nothing) with the values it binds, in order.
+struct FilterSql {
+    QString where;
+    QVariantList values;
+};
+FilterSql FilterClause(const RecordFilter &filter);
+
+// A record the store can keep: refused (FailureKind::Input) without a UID, a
+// station or its times, and a restore without its template's SHA-256.
+Check CheckStorable(const Record &record);
+
+} // namespace kavrel::records

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "records/Claim.h"
+#include "records/Namespace.h"
+#include "records/Record.h"
+#include "records/RecordFilter.h"
+#include "records/RecordSummary.h"
+#include "records/StoreUrl.h"
+#include "result/Result.h"
+
+#include <QList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace kavrel::records {
+
+class StoreConnection;
+
+struct StoreOptions {
+    // SQLite: how long a write waits for another process's transaction
+    // before it fails ("database is locked").
+    std::chrono::milliseconds busyTimeout{5000};
+    // A claim still being written after this long, by the store's clock, is
+    // taken to be left by a station that crashed. A card's restore takes
+    // seconds; ten minutes leave room for a slow reader and none for a
+    // forgotten claim to hold a card back for long.
+    std::chrono::seconds staleClaimAge{600};
+};
+
+// The records of one store: every card job of every station that shares
+// it, and the claims that issue a card once. Every failure to reach, read or
+// write the store is FailureKind::Store, naming the URL (without a password)
+// and the cause; a record refused for missing fields is FailureKind::Input.
+// One object a thread; the calls wait for nothing longer than the timeouts of
+// StoreOptions and StoreConnection.
+class RecordStore {
+public:
+    // Opens the store, making its tables or upgrading them to this
+    // program's version; a store of a newer version is refused, naming both.
+    static Result<std::unique_ptr<RecordStore>> Open(const StoreUrl &url, const StoreOptions &options = {});
+    ~RecordStore();
+    RecordStore(const RecordStore &) = delete;
+    RecordStore &operator=(const RecordStore &) = delete;
+
+    const StoreUrl &url() const;
+
+    // Before a restore writes a card: claims the draft's (uid,
+    // templateSha256) for the draft's station and operator, in one
+    // transaction that only one station can win.
+    // - Claimed: write the card, then finish(claim, record). With repeat, an
+    //   issued card is claimed again as a re-issue referring to its issue.
+    // - AlreadyIssued: do not write; issued says where and when (IssueText).
+    // - BeingIssued: another station writes it now; holding says which.
+    // A claim left by a station that crashed is taken over (tookOverFrom
+    // names it): at once when its holder was a process of this machine that
+    // no longer runs, else once it is older than staleClaimAge.
+    Result<ClaimOutcome> claim(const Record &draft, bool repeat);
+
+    // After the card's job: records it and, in the same transaction, marks the
+    // card issued (success) or lets the claim go (failed, incomplete: the card
+    // is tried again when it is laid again). The uid, template, refersTo and
+    // reissue come from the claim. The record's id.
+    Result<qint64> finish(const Claim &claim, const Record &record);
+
+    // A record without a claim: a dump, a self-test, a restore outside a
+    // batch, or a skip (refersTo the issue it skipped for).
+    Result<qint64> insert(const Record &record);
+    // Many records in one transaction.
+    Check insertMany(const QList<Record> &records);
+
+    // The filter's records, newest first, one at a time.
+    Check forEach(const RecordFilter &filter, const std::function<void(const Record &)> &visit);
+    Result<QList<Record>> list(const RecordFilter &filter);
+    // Per station and outcome of the filter's records: the count and the
+    // median seconds a card took.
+    Result<QList<SummaryRow>> summary(const RecordFilter &filter);
+
+private:
+    RecordStore(std::unique_ptr<StoreConnection> connection, const StoreOptions &options);
+
+    std::unique_ptr<StoreConnection> connection_;
+    StoreOptions options_;
+};
+
+} // namespace kavrel::records

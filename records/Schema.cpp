@@ -1,0 +1,135 @@
+#include "records/Schema.h"
+
+#include "records/Namespace.h"
+#include "records/StoreConnection.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace kavrel::records {
+
+namespace {
+
+// The statements that bring a store from version i to version i + 1, at
+// index i; %ID is the dialect's id column.
+//
+// card_records holds one row a card job. card_claims holds one row for each
+// (UID, template) being issued or issued: its primary key is the unique
+// constraint that lets only one station claim a card for a template, and
+// state is 'issuing' while a station writes the card, 'issued' once it has.
+// Times of jobs are ISO 8601 text in UTC with milliseconds, which sorts as
+// time does; a claim's time is the store's clock in milliseconds.
+std::vector<QStringList> upgradeSteps()
+{
+    return {{
+        "CREATE TABLE kavrel_schema (version INTEGER NOT NULL)",
+        "CREATE TABLE card_records ("
+        " %ID,"
+        " uid TEXT NOT NULL,"
+        " job TEXT NOT NULL,"
+        " template_name TEXT,"
+        " template_sha256 TEXT,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL,"
+        " reader_serial TEXT,"
+        " reader_version TEXT,"
+        " started_at TEXT NOT NULL,"
+        " ended_at TEXT NOT NULL,"
+        " outcome TEXT NOT NULL,"
+        " written INTEGER,"
+        " may_be_written INTEGER,"
+        " failed INTEGER,"
+        " skipped INTEGER,"
+        " not_tried INTEGER,"
+        " exchanges INTEGER NOT NULL,"
+        " dump_file TEXT,"
+        " tool_version TEXT,"
+        " refers_to BIGINT REFERENCES card_records (id),"
+        " reissue INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX card_records_by_uid ON card_records (uid, started_at)",
+        "CREATE INDEX card_records_by_time ON card_records (started_at)",
+        "CREATE TABLE card_claims ("
+        " uid TEXT NOT NULL,"
+        " template_sha256 TEXT NOT NULL,"
+        " template_name TEXT,"
+        " state TEXT NOT NULL,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL,"
+        " holder TEXT NOT NULL,"
+        " claimed_ms BIGINT NOT NULL,"
+        " token TEXT NOT NULL,"
+        " record_id BIGINT REFERENCES card_records (id),"
+        " refers_to BIGINT REFERENCES card_records (id),"
+        " PRIMARY KEY (uid, template_sha256))",
+    }};
+}
+
+// 0 for a store without tables.
+Result<int> versionOf(StoreConnection &connection)
+{
+    const QString doing = QStringLiteral("cannot read its schema version");
+    auto tables = connection.run(connection.tableCountSql(), {QStringLiteral("kavrel_schema")}, doing);
+    if (!tables.ok())
+        return tables.failure();
+    QSqlQuery count = std::move(tables).value();
+    if (!count.next() || count.value(0).toInt() == 0)
+        return 0;
+    auto version = connection.run(QStringLiteral("SELECT max(version) FROM kavrel_schema"), {}, doing);
+    if (!version.ok())
+        return version.failure();
+    QSqlQuery row = std::move(version).value();
+    return row.next() ? row.value(0).toInt() : 0;
+}
+
+Check refuseNewer(const StoreConnection &connection, int version)
+{
+    if (version <= SchemaVersion)
+        return {};
+    return connection.failure(
+        QStringLiteral("cannot use it"),
+        QStringLiteral("its schema version is %1, made by a newer kavrel-m1; this one knows versions up to %2; "
+                       "use the newer kavrel-m1 or another store")
+            .arg(version)
+            .arg(SchemaVersion));
+}
+
+} // namespace
+
+Check PrepareSchema(StoreConnection &connection)
+{
+    const Result<int> found = versionOf(connection);
+    if (!found.ok())
+        return found.failure();
+    if (found.value() == SchemaVersion)
+        return {};
+    if (const Check newer = refuseNewer(connection, found.value()); !newer.ok())
+        return newer;
+
+    const QString doing = QStringLiteral("cannot make or upgrade its tables");
+    WriteTransaction transaction(connection);
+    if (const Check begun = transaction.begin(doing); !begun.ok())
+        return begun;
+    if (const QString lock = connection.schemaLockSql(); !lock.isEmpty())
+        if (const auto locked = connection.run(lock, {}, doing); !locked.ok())
+            return locked.failure();
+    // Another station may have made or upgraded them while this one waited.
+    const Result<int> version = versionOf(connection);
+    if (!version.ok())
+        return version.failure();
+    if (const Check newer = refuseNewer(connection, version.value()); !newer.ok())
+        return newer;
+    const std::vector<QStringList> steps = upgradeSteps();
+    for (int step = version.value(); step < SchemaVersion; ++step)
+        for (QString statement : steps.at(std::size_t(step)))
+            if (const auto done = connection.run(statement.replace(QStringLiteral("%ID"), connection.idColumnSql()), {}, doing);
+                !done.ok())
+                return done.failure();
+    for (const QString &statement : {QStringLiteral("DELETE FROM kavrel_schema"),
+                                     QStringLiteral("INSERT INTO kavrel_schema (version) VALUES (%1)").arg(SchemaVersion)})
+        if (const auto done = connection.run(statement, {}, doing); !done.ok())
+            return done.failure();
+    return transaction.commit(doing);
+}
+
+} // namespace kavrel::records

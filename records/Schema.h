@@ -1,0 +1,19 @@
+#pragma once
+
+#include "records/Namespace.h"
+#include "result/Result.h"
+
+namespace kavrel::records {
+
+class StoreConnection;
+
+// The version of the tables this program makes and reads; a store records
+// its own in the table kavrel_schema.
+inline constexpr int SchemaVersion = 1;
+
+// Makes the tables in a new store and brings an older store up to
+// SchemaVersion, in one transaction; refuses a store of a newer version,
+// naming both versions.
+Check PrepareSchema(StoreConnection &connection);
+
+} // namespace kavrel::records

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "records/Namespace.h"
+#include "records/StoreUrl.h"
+#include "result/Result.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <chrono>
+#include <memory>
+
+namespace kavrel::records {
+
+// One Qt SQL connection to a store and the few places where SQLite and
+// PostgreSQL differ. Every failure is FailureKind::Store and reads
+// "records store URL: what was being done: the cause[; what to do]".
+class StoreConnection {
+public:
+    // SQLite: the file's folder made, WAL mode, writers waiting up to
+    // busyTimeout for another process's transaction. PostgreSQL: through
+    // libpq (password from PGPASSWORD or ~/.pgpass), connecting within 5 s,
+    // a statement within 30 s, a lock within 10 s.
+    static Result<std::unique_ptr<StoreConnection>> Open(const StoreUrl &url, std::chrono::milliseconds busyTimeout);
+    ~StoreConnection();
+    StoreConnection(const StoreConnection &) = delete;
+    StoreConnection &operator=(const StoreConnection &) = delete;
+
+    const StoreUrl &url() const { return url_; }
+    bool isSqlite() const { return url_.kind == StoreUrl::Kind::Sqlite; }
+
+    // Prepared once, run many times with execute.
+    Result<QSqlQuery> prepare(const QString &sql, const QString &doing);
+    Check execute(QSqlQuery &query, const QVariantList &values, const QString &doing);
+    // One statement, its values bound to its ? in order; read forward only.
+    Result<QSqlQuery> run(const QString &sql, const QVariantList &values, const QString &doing);
+
+    // A transaction that writes: SQLite takes the file's write lock at once,
+    // so two processes' claims run one after the other.
+    Check begin(const QString &doing);
+    Check commit(const QString &doing);
+    void rollback();
+
+    // SQL for the store's clock in milliseconds since 1970 (UTC): claims are
+    // timed by it, so the stations' clocks need not agree.
+    QString nowMsSql() const;
+    // The id column of a table: a 64-bit key the store counts up.
+    QString idColumnSql() const;
+    // One row, one count: is there a table named by the one value?
+    QString tableCountSql() const;
+    // Keeps a second station from making the same tables at the same time.
+    QString schemaLockSql() const;
+
+    Failure failure(const QString &doing, const QSqlError &error) const;
+    Failure failure(const QString &doing, const QString &cause) const;
+
+private:
+    StoreConnection(const StoreUrl &url, const QString &name, std::chrono::milliseconds busyTimeout);
+    Check start();
+
+    StoreUrl url_;
+    QString name_;
+    std::chrono::milliseconds busyTimeout_;
+    QSqlDatabase db_;
+};
+
+// Rolls back unless committed, so that an early return leaves nothing half done.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(StoreConnection &connection) : connection_(connection) {}
+    ~WriteTransaction()
+    {
+        if (open_)
+            connection_.rollback();
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    Check begin(const QString &doing)
+    {
+        Check begun = connection_.begin(doing);
+        open_ = begun.ok();
+        return begun;
+    }
+    Check commit(const QString &doing)
+    {
+        Check committed = connection_.commit(doing);
+        open_ = !committed.ok();
+        return committed;
+    }
+
+private:
+    StoreConnection &connection_;
+    bool open_ = false;
+};
+
+} // namespace kavrel::records

@@ -1,0 +1,291 @@
+#include "records/RecordStore.h"
+#include "tests/support/CliRunner.h"
+#include "tests/support/KavrelNamespaces.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Four cards of the last hours, oldest first: ids 1 to 4 in a new store.
+QList<Record> lastHours(const QDateTime &now)
+{
+    QList<Record> records;
+    const auto add = [&](const char *uid, RecordJob job, const char *station, RecordOutcome outcome, int hoursAgo,
+                         int seconds) {
+        Record record;
+        record.uid = QString::fromLatin1(uid);
+        record.job = job;
+        if (job == RecordJob::Restore) {
+            record.templateName = QStringLiteral("master.json");
+            record.templateSha256 = TemplateSha256("master");
+            record.counts = BlockCounts{215, 0, 0, 0, 0};
+        }
+        record.station = QString::fromLatin1(station);
+        record.operatorName = QStringLiteral("alice");
+        record.startedAt = now.addSecs(-hoursAgo * 3600);
+        record.endedAt = record.startedAt.addSecs(seconds);
+        record.outcome = outcome;
+        record.exchanges = 470;
+        records.append(record);
+    };
+    add("0D000001", RecordJob::Restore, "station-A", RecordOutcome::Success, 5, 2);
+    add("0D000002", RecordJob::Restore, "station-A", RecordOutcome::Success, 4, 4);
+    add("0D000001", RecordJob::Dump, "station-B", RecordOutcome::Success, 3, 3);
+    add("0D000002", RecordJob::Restore, "station-B", RecordOutcome::Skipped, 1, 0);
+    records.last().counts.reset();
+    records.last().refersTo = 2;
+    return records;
+}
+
+QList<int> idsIn(const QJsonObject &document)
+{
+    QList<int> ids;
+    for (const QJsonValue &record : document.value("records").toArray())
+        ids.append(record.toObject().value("id").toInt());
+    return ids;
+}
+
+QSettings settingsFile()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "TIRAX", "KAVRELConfig");
+}
+
+} // namespace
+
+// kavrel-m1-cli records list, export and summary on a store the records
+// library filled, the store chosen by --records, the Records setting or the
+// default, and exit status 4 for a store that cannot be used.
+class CliRecordsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QTemporaryDir data;
+    QString store;
+    QList<Record> records;
+
+    CliRun records_(const QStringList &arguments) const
+    {
+        return RunCli(QStringList{"--records", store} + arguments);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid() && data.isValid());
+        // The default store of every run lies here.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        store = "sqlite:" + dir.filePath("records.sqlite");
+        records = lastHours(QDateTime::currentDateTimeUtc());
+        Result<std::unique_ptr<RecordStore>> opened = RecordStore::Open(StoreUrl::Parse(store).value());
+        QVERIFY2(opened.ok(), qPrintable(opened.message()));
+        QVERIFY(opened.value()->insertMany(records).ok());
+    }
+
+    void init() { settingsFile().clear(); }
+
+    void listChoosesRecords_data()
+    {
+        QTest::addColumn<QStringList>("filter");
+        QTest::addColumn<QList<int>>("ids");
+        const QDateTime third = records.at(2).startedAt;
+        QTest::newRow("all, newest first") << QStringList{} << QList<int>{4, 3, 2, 1};
+        QTest::newRow("uid in lower case") << QStringList{"--uid", "0d000001"} << QList<int>{3, 1};
+        QTest::newRow("job") << QStringList{"--job", "dump"} << QList<int>{3};
+        QTest::newRow("station") << QStringList{"--station", "station-A"} << QList<int>{2, 1};
+        QTest::newRow("since an age") << QStringList{"--since", "2h"} << QList<int>{4};
+        QTest::newRow("since a UTC time") << QStringList{"--since", third.toString(Qt::ISODateWithMs).chopped(1)}
+                                          << QList<int>{4, 3};
+        QTest::newRow("since a time with an offset")
+            << QStringList{"--since", third.toOffsetFromUtc(3600).toString(Qt::ISODateWithMs)} << QList<int>{4, 3};
+        QTest::newRow("since a day") << QStringList{"--since", third.addDays(1).date().toString(Qt::ISODate)}
+                                     << QList<int>{};
+        QTest::newRow("uid and station") << QStringList{"--uid", "0D000002", "--station", "station-B"} << QList<int>{4};
+    }
+    void listChoosesRecords()
+    {
+        QFETCH(QStringList, filter);
+        QFETCH(QList<int>, ids);
+        const CliRun run = records_(QStringList{"--json", "records", "list"} + filter);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(idsIn(run.json()), ids);
+        QCOMPARE(run.json().value("store").toString(), store);
+    }
+
+    void listTellsPeopleEachRecord()
+    {
+        const CliRun run = records_({"records", "list", "--uid", "0D000002"});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QString started = records.at(3).startedAt.toString("yyyy-MM-dd HH:mm:ss");
+        QCOMPARE(lines.at(0), "#4 " + started + " UTC 0D000002 restore skipped at station-B by alice: template master.json; "
+                                                "0.00 s; see #2");
+        QVERIFY2(lines.at(1).endsWith("template master.json; 4.00 s; 215 written, 0 may have been written, 0 failed, "
+                                      "0 skipped, 0 not tried"),
+                 qPrintable(lines.at(1)));
+    }
+
+    void listRecordsAsJson()
+    {
+        const CliRun run = records_({"records", "list", "--job", "dump", "--json"});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        Record dump = records.at(2);
+        dump.id = 3;
+        QCOMPARE(run.json().value("records").toArray(), QJsonArray{RecordJson(dump)});
+        QCOMPARE(run.json().value("exitStatus").toInt(), 0);
+    }
+
+    void refusedFilters_data()
+    {
+        QTest::addColumn<QStringList>("filter");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("uid not hexadecimal") << QStringList{"--uid", "0D00000G"} << "a card's UID is 8 or 14 hexadecimal digits";
+        QTest::newRow("uid too short") << QStringList{"--uid", "0D0000"} << "a card's UID is 8 or 14 hexadecimal digits";
+        QTest::newRow("since in words") << QStringList{"--since", "yesterday"} << "--since yesterday: not a time";
+        QTest::newRow("unknown job") << QStringList{"--job", "format"} << "--job";
+    }
+    void refusedFilters()
+    {
+        QFETCH(QStringList, filter);
+        QFETCH(QString, why);
+        const CliRun run = records_(QStringList{"records", "list"} + filter);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(why.toUtf8()), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void exportWritesCsvOrJsonLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file"); // empty: standard output
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("csv") << QStringList{"export", dir.filePath("cards.csv")} << dir.filePath("cards.csv") << true;
+        QTest::newRow("jsonl, one station") << QStringList{"export", dir.filePath("cards.jsonl"), "--station", "station-A"}
+                                            << dir.filePath("cards.jsonl") << false;
+        QTest::newRow("standard output") << QStringList{"export", "-"} << "" << false;
+        QTest::newRow("standard output as csv") << QStringList{"export", "-", "--as", "csv"} << "" << true;
+    }
+    void exportWritesCsvOrJsonLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(bool, csv);
+        const CliRun run = records_(QStringList{"records"} + arguments);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QByteArray text = run.out;
+        const bool oneStation = arguments.contains("--station");
+        const int expected = oneStation ? 2 : 4;
+        if (!file.isEmpty()) {
+            QCOMPARE(run.out.trimmed(), QStringLiteral("%1 records written to %2").arg(expected).arg(file).toUtf8());
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            text = written.readAll();
+        }
+        const QList<QByteArray> lines = text.trimmed().split('\n');
+        if (csv) {
+            QCOMPARE(lines.size(), expected + 1);
+            QCOMPARE(lines.first(), RecordCsvHeader().join(',').toUtf8());
+            QVERIFY2(lines.at(1).startsWith("4,0D000002,restore,master.json,"), lines.at(1).constData());
+        } else {
+            QCOMPARE(lines.size(), expected);
+            QCOMPARE(QJsonDocument::fromJson(lines.first()).object().value("id").toInt(), oneStation ? 2 : 4);
+        }
+    }
+
+    void exportRefusesWhatItCannotWrite_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("unknown extension") << QStringList{"records", "export", dir.filePath("cards.txt")}
+                                           << "records are exported to .csv or .jsonl";
+        QTest::newRow("a folder") << QStringList{"records", "export", dir.path() + "/folder.csv"} << "a folder";
+        QTest::newRow("json beside standard output") << QStringList{"--json", "records", "export", "-"}
+                                                     << "would mix";
+    }
+    void exportRefusesWhatItCannotWrite()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, why);
+        QVERIFY(QDir(dir.path()).mkpath("folder.csv"));
+        const CliRun run = records_(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(why.toUtf8()), run.err.constData());
+    }
+
+    void summaryPerStationAndOutcome()
+    {
+        const CliRun text = records_({"records", "summary"});
+        QVERIFY2(text.exitCode == 0, text.err.constData());
+        QCOMPARE(QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts),
+                 QStringList({"station    outcome        cards   median s",
+                              "station-A  success            2       3.00",
+                              "station-B  success            1       3.00",
+                              "station-B  skipped            1       0.00"}));
+        const CliRun json = records_({"--json", "records", "summary", "--station", "station-A"});
+        QVERIFY2(json.exitCode == 0, json.err.constData());
+        const QJsonObject stationA{{"station", "station-A"}, {"outcome", "success"}, {"count", 2}, {"medianSeconds", 3.0}};
+        QCOMPARE(json.json().value("summary").toArray(), QJsonArray{stationA});
+    }
+
+    void whereTheRecordsAre_data()
+    {
+        QTest::addColumn<QString>("option"); // --records, or empty
+        QTest::addColumn<QString>("setting"); // Records, or empty
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("said"); // the store used, or the error's words
+        const QString plainFile = dir.filePath("plain-file");
+        QTest::newRow("--records") << store << "" << 0 << store;
+        QTest::newRow("the Records setting") << "" << store << 0 << store;
+        QTest::newRow("--records before the setting") << store << "none" << 0 << store;
+        QTest::newRow("the default store") << "" << "" << 0 << "sqlite:" + data.path() + "/kavrel-m1/records.sqlite";
+        QTest::newRow("--records malformed, no password shown")
+            << "postgresql://station:s3cret@db.example/kavrel" << "" << 2
+            << "--records: records store \"postgresql://station@db.example/kavrel\": a password does not go in the URL";
+        QTest::newRow("the Records setting malformed") << "" << "mysql://db/kavrel" << 2
+                                                       << "the Records setting of ";
+        QTest::newRow("records off") << "none" << "" << 2 << "records are off";
+        QTest::newRow("a file that cannot be made") << "sqlite:" + plainFile + "/records.sqlite" << "" << 4
+                                                    << "records store sqlite:" + plainFile
+                                                           + "/records.sqlite: cannot make the folder";
+        QTest::newRow("a server that is not there") << "postgresql://kavrel@127.0.0.1:1/kavrel" << "" << 4
+                                                    << "records store postgresql://kavrel@127.0.0.1:1/kavrel: cannot "
+                                                       "open it: ";
+    }
+    void whereTheRecordsAre()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, setting);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, said);
+        QFile plain(dir.filePath("plain-file"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        if (!setting.isEmpty()) {
+            QSettings file = settingsFile();
+            file.setValue("Records", setting);
+            file.sync();
+        }
+        QStringList arguments;
+        if (!option.isEmpty())
+            arguments << "--records" << option;
+        const CliRun run = RunCli(arguments + QStringList{"--json", "records", "list"});
+        QCOMPARE(run.exitCode, exitStatus);
+        if (exitStatus == 0) {
+            QCOMPARE(run.json().value("store").toString(), said);
+            QVERIFY(QFileInfo(said.mid(int(qstrlen("sqlite:")))).isFile());
+        } else {
+            QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+            QVERIFY(!run.err.contains("s3cret"));
+            QCOMPARE(run.json().value("exitStatus").toInt(), exitStatus);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(CliRecordsTest)
+#include "tst_cli_records.moc"
