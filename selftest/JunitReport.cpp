@@ -226,6 +226,7 @@ Check AddToJunitReport(const QString &path, const UnitResult &unit)
     xml.writeStartElement(SuitesElement);
     xml.writeAttribute(QStringLiteral("name"), SuiteName);
     writeCounts(xml, all);
+    // The same report passed the walk above, so the copy cannot be refused.
     (void)walkSuites(report.value(), path, &xml);
     writeSuite(xml, unit);
     xml.writeEndElement();
