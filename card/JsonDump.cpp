@@ -2,6 +2,7 @@
 
 #include "card/AccessConditions.h"
 #include "card/BlockText.h"
+#include "card/JsonKeyLine.h"
 #include "card/JsonRepeatedKey.h"
 #include "card/Namespace.h"
 
@@ -22,22 +23,6 @@ constexpr int SmallCardBlocks = 64;
 DumpLoad refused(const QString &file, int line, const QString &reason)
 {
     return LoadFailure(file, line, reason);
-}
-
-int lineAt(const QByteArray &contents, qsizetype offset)
-{
-    return int(contents.left(offset).count('\n')) + 1;
-}
-
-// The line where "key" first appears after "section" (0 when it does not):
-// Qt's JSON classes keep no positions, so the line is found in the text.
-int lineOfKey(const QByteArray &contents, const QByteArray &section, const QString &key)
-{
-    const qsizetype from = section.isEmpty() ? 0 : contents.indexOf('"' + section + '"');
-    if (from < 0)
-        return 0;
-    const qsizetype at = contents.indexOf('"' + key.toUtf8() + '"', from + section.size());
-    return at < 0 ? 0 : lineAt(contents, at);
 }
 
 QString hexOf(const QByteArray &bytes)
@@ -132,7 +117,7 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(contents, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return refused(fileName, lineAt(contents, parseError.offset),
+        return refused(fileName, LineAtOffset(contents, parseError.offset),
                        QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
     if (!document.isObject())
         return refused(fileName, 1, QStringLiteral("a dump is a JSON object"));
@@ -142,11 +127,11 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     const QJsonObject root = document.object();
     const QString fileType = root.value(QStringLiteral("FileType")).toString();
     if (!ReadableFileTypes.contains(fileType))
-        return refused(fileName, lineOfKey(contents, {}, QStringLiteral("FileType")),
+        return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("FileType")),
                        QStringLiteral("\"FileType\" is \"%1\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"").arg(fileType));
     const QJsonValue blocksValue = root.value(QStringLiteral("blocks"));
     if (!blocksValue.isObject())
-        return refused(fileName, lineOfKey(contents, {}, QStringLiteral("blocks")),
+        return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("blocks")),
                        QStringLiteral("no \"blocks\" object"));
     const QJsonObject blocks = blocksValue.toObject();
     // A key that is no block number is named before the count is judged: a
@@ -155,15 +140,15 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     const int largest = blockCount == SmallCardBlocks ? SmallCardBlocks : BlockCount;
     for (auto it = blocks.begin(); it != blocks.end(); ++it)
         if (!blockNumber(it.key(), largest))
-            return refused(fileName, lineOfKey(contents, "blocks", it.key()),
+            return refused(fileName, JsonKeyLine(contents, "blocks", it.key()),
                            QStringLiteral("block \"%1\" is not a block number 0-%2").arg(it.key()).arg(largest - 1));
     if (blockCount != BlockCount && blockCount != SmallCardBlocks)
-        return refused(fileName, lineOfKey(contents, {}, QStringLiteral("blocks")),
+        return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("blocks")),
                        QStringLiteral("%1 blocks; a dump has 256 (or 64 for sectors 0-15)").arg(blockCount));
 
     CardImage image;
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
-        const int line = lineOfKey(contents, "blocks", it.key());
+        const int line = JsonKeyLine(contents, "blocks", it.key());
         const auto block = blockNumber(it.key(), blockCount);
         if (!it.value().isString())
             return refused(fileName, line, QStringLiteral("block %1 is not a text of hexadecimal digits").arg(*block));
@@ -177,11 +162,11 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     if (unknownValue.isUndefined())
         return image;
     if (!unknownValue.isObject())
-        return refused(fileName, lineOfKey(contents, {}, UnknownBytesKey),
+        return refused(fileName, JsonKeyLine(contents, {}, UnknownBytesKey),
                        QStringLiteral("\"%1\" is not an object").arg(UnknownBytesKey));
     const QJsonObject unknown = unknownValue.toObject();
     for (auto it = unknown.begin(); it != unknown.end(); ++it) {
-        const int line = lineOfKey(contents, UnknownBytesKey.toUtf8(), it.key());
+        const int line = JsonKeyLine(contents, UnknownBytesKey.toUtf8(), it.key());
         const auto block = blockNumber(it.key(), BlockCount);
         if (!block || !it.value().isArray())
             return refused(fileName, line,

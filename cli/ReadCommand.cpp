@@ -1,5 +1,5 @@
+#include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -18,7 +18,7 @@ struct ReadOptions {
 
 int runRead(const ReadOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseBlockArgument(QString::fromStdString(options.block));
+    const Result<int> parsed = ParseBlockAddress(QString::fromStdString(options.block));
     if (!parsed.ok()) {
         out.error(parsed.message());
         return ExitUsage;

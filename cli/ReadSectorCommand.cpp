@@ -1,5 +1,5 @@
+#include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -21,7 +21,7 @@ struct ReadSectorOptions {
 
 int runReadSector(const ReadSectorOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseSectorArgument(QString::fromStdString(options.sector));
+    const Result<int> parsed = ParseSectorNumber(QString::fromStdString(options.sector));
     if (!parsed.ok()) {
         out.error(parsed.message());
         return ExitUsage;

@@ -1,4 +1,4 @@
-#include "cli/BlockArgument.h"
+#include "card/BlockAddressText.h"
 #include "cli/CardUid.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -22,7 +22,7 @@ struct ReadSectorsOptions {
 
 int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseSectorArgument(QString::fromStdString(options.first));
+    const Result<int> parsed = ParseSectorNumber(QString::fromStdString(options.first));
     if (!parsed.ok()) {
         out.error(parsed.message());
         return ExitUsage;

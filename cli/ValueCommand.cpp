@@ -1,6 +1,6 @@
+#include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "card/ValueBlock.h"
-#include "cli/BlockArgument.h"
 #include "cli/CardUid.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -28,7 +28,7 @@ struct ValueWriteOptions {
 // A value block is a data block; a trailer written as one would lose its keys.
 std::optional<int> dataBlock(const std::string &text, Output &out)
 {
-    const Result<int> block = ParseBlockArgument(QString::fromStdString(text));
+    const Result<int> block = ParseBlockAddress(QString::fromStdString(text));
     if (!block.ok()) {
         out.error(block.message());
         return std::nullopt;

@@ -1,3 +1,4 @@
+#include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "tests/support/KavrelNamespaces.h"
 
@@ -75,6 +76,59 @@ private slots:
         QCOMPARE(next, BlockCount);
         QCOMPARE(trailers, SectorCount);
         QCOMPARE(ImageSize, 4096);
+    }
+
+    // Blocks as people write them: absolute or SECTOR:BLOCK; a text that
+    // names no block says what it should be. An empty reason: accepted.
+    void blockAddressText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("block");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("absolute") << "7" << 7 << "";
+        QTest::newRow("last") << "255" << 255 << "";
+        QTest::newRow("spaces") << " 12 " << 12 << "";
+        QTest::newRow("sector 1, block 0") << "1:0" << 4 << "";
+        QTest::newRow("large sector") << "39:15" << 255 << "";
+        QTest::newRow("beyond the card") << "256" << 0 << "block \"256\" is not a number 0-255 or SECTOR:BLOCK";
+        QTest::newRow("negative") << "-1" << 0 << "block \"-1\" is not a number 0-255 or SECTOR:BLOCK";
+        QTest::newRow("empty") << "" << 0 << "block \"\" is not a number 0-255 or SECTOR:BLOCK";
+        QTest::newRow("hexadecimal") << "0x10" << 0 << "block \"0x10\" is not a number 0-255 or SECTOR:BLOCK";
+        QTest::newRow("no sector") << "40:0" << 0 << "block \"40:0\" is not SECTOR:BLOCK with a sector 0-39";
+        QTest::newRow("two colons") << "1:0:0" << 0 << "block \"1:0:0\" is not SECTOR:BLOCK with a sector 0-39";
+        QTest::newRow("small sector's fifth block") << "1:4" << 0 << "sector 1 has blocks 0-3, not \"4\"";
+        QTest::newRow("large sector's seventeenth block") << "32:16" << 0 << "sector 32 has blocks 0-15, not \"16\"";
+    }
+    void blockAddressText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, block);
+        QFETCH(QString, reason);
+        const Result<int> parsed = ParseBlockAddress(text);
+        QCOMPARE(parsed.message(), reason);
+        if (reason.isEmpty())
+            QCOMPARE(parsed.value(), block);
+    }
+
+    void sectorNumberText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("sector");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("first") << "0" << 0 << "";
+        QTest::newRow("last") << "39" << 39 << "";
+        QTest::newRow("beyond the card") << "40" << 0 << "sector \"40\" is not a number 0-39";
+        QTest::newRow("a block") << "1:0" << 0 << "sector \"1:0\" is not a number 0-39";
+    }
+    void sectorNumberText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, sector);
+        QFETCH(QString, reason);
+        const Result<int> parsed = ParseSectorNumber(text);
+        QCOMPARE(parsed.message(), reason);
+        if (reason.isEmpty())
+            QCOMPARE(parsed.value(), sector);
     }
 };
 

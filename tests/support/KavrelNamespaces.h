@@ -9,6 +9,7 @@
 #include "protocol/Namespace.h"
 #include "reader/Namespace.h"
 #include "records/Namespace.h"
+#include "selftest/Namespace.h"
 #include "sim/Namespace.h"
 #include "ui/Namespace.h"
 #include "ui/operations/Namespace.h"
@@ -21,6 +22,7 @@ using namespace kavrel::card;
 using namespace kavrel::protocol;
 using namespace kavrel::reader;
 using namespace kavrel::records;
+using namespace kavrel::selftest;
 using namespace kavrel::sim;
 using namespace kavrel::operations;
 using namespace kavrel::ui;

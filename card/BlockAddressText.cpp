@@ -1,11 +1,11 @@
-#include "cli/BlockArgument.h"
+#include "card/BlockAddressText.h"
 
 #include "card/CardGeometry.h"
-#include "cli/Namespace.h"
+#include "card/Namespace.h"
 
 #include <QStringList>
 
-namespace kavrel::cli {
+namespace kavrel::card {
 
 namespace {
 
@@ -18,7 +18,7 @@ std::optional<int> decimal(const QString &text)
 
 } // namespace
 
-Result<int> ParseSectorArgument(const QString &text)
+Result<int> ParseSectorNumber(const QString &text)
 {
     const auto sector = decimal(text);
     if (!sector || *sector < 0 || *sector >= SectorCount)
@@ -26,7 +26,7 @@ Result<int> ParseSectorArgument(const QString &text)
     return *sector;
 }
 
-Result<int> ParseBlockArgument(const QString &text)
+Result<int> ParseBlockAddress(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
     if (parts.size() == 1) {
@@ -49,4 +49,4 @@ Result<int> ParseBlockArgument(const QString &text)
     return BlockAddress(*sector, *block);
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::card

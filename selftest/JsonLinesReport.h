@@ -1,0 +1,33 @@
+#pragma once
+
+#include "result/Result.h"
+#include "selftest/Namespace.h"
+#include "selftest/UnitResult.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace kavrel::selftest {
+
+// The report's schema; a reader of the report checks it before the fields.
+inline constexpr int ReportSchemaVersion = 1;
+
+// "kavrel-m1-cli 0.1": the program that tested, in every record.
+QString ToolText();
+
+// A unit's records, one per step in order, then one with "step": "unit".
+// Each holds unit, step, verdict ("pass", "fail", "not run"), measured and
+// limit (the steps' JSON figures; measured is null for a step not run),
+// startedAt (ISO 8601 UTC, null for a step not run), seconds, station,
+// operator, referenceUid (null when unknown or not given), sequence (1, 2,
+// ... within the unit), schemaVersion and tool. The unit's own record
+// measures {"stepsRun", "stepsPassed", "failedStep"} against
+// {"stepsToPass": 6}.
+QList<QJsonObject> UnitRecords(const UnitResult &unit);
+
+// Adds the unit's records to the report at path, one JSON object a line. A
+// report is only ever added to; a last line cut short keeps its own line.
+Check AppendJsonLinesReport(const QString &path, const UnitResult &unit);
+
+} // namespace kavrel::selftest

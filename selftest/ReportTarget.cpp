@@ -1,0 +1,22 @@
+#include "selftest/ReportTarget.h"
+
+#include "card/RegularFile.h"
+#include "selftest/Namespace.h"
+
+#include <QFileInfo>
+
+namespace kavrel::selftest {
+
+Check CheckReportTarget(const QString &path, const QString &what)
+{
+    if (const Check target = CheckWritableTarget(path); !target.ok())
+        return Failure{FailureKind::File, QStringLiteral("%1 %2").arg(what, target.message())};
+    const QFileInfo info(path);
+    if (info.exists() && !info.isWritable())
+        return Failure{FailureKind::File, QStringLiteral("%1 %2: the file is not writable for this user; make it "
+                                                         "writable or name another")
+                                              .arg(what, path)};
+    return {};
+}
+
+} // namespace kavrel::selftest

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "selftest/Namespace.h"
+#include "selftest/Step.h"
+#include "selftest/UnitResult.h"
+
+#include <QString>
+
+namespace kavrel::selftest {
+
+// The line the operator reads for a step: "PASS detect: 20/20, UID 1A2B3C4D",
+// "FAIL detect: 17/20 (limit 20/20)", "NOT RUN write".
+QString StepLine(const StepResult &step);
+
+// A failed step's measurement and limit: "17/20 (limit 20/20)"; either part
+// may be missing.
+QString JudgedText(const StepResult &step);
+
+// The unit's last line: "PASS unit M1000001 (6 steps, 3.4 s)" or
+// "FAIL unit M1000001: detect 17/20 (limit 20/20)". A unit whose serial
+// number was never read is "unit (serial number unknown)".
+QString UnitLine(const UnitResult &unit);
+
+} // namespace kavrel::selftest
