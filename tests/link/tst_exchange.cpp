@@ -1,11 +1,17 @@
 #include "link/Frame.h"
+#include "link/LinkDiagnostics.h"
 #include "link/ReaderLink.h"
 #include "tests/link/ScriptedPort.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 
+#include <atomic>
+
 namespace {
+
+// S's reply, STX to CR.
+constexpr int SerialReply = 13;
 
 // A well-formed reply frame of exactly length bytes.
 QByteArray frameOfLength(int length)
@@ -98,6 +104,75 @@ private slots:
         line.arrive(line.now, ReplyFrame("S12345678"));
         QVERIFY(SendCommand("S"));
         QCOMPARE(line.outputPurges, 1);
+    }
+
+    // A line that keeps sending ends the exchange once more bytes came than
+    // the command's longest reply and the receive ring hold: a reply after
+    // noise up to that count is taken, one byte more is not.
+    void byteBudgetAtItsBoundary_data()
+    {
+        QTest::addColumn<int>("noise");
+        QTest::addColumn<bool>("taken");
+        const int budget = int(ByteBudget(SerialReply));
+        QTest::newRow("noise and reply fill the budget") << budget - SerialReply << true;
+        QTest::newRow("one byte past the budget") << budget - SerialReply + 1 << false;
+    }
+    void byteBudgetAtItsBoundary()
+    {
+        QFETCH(int, noise);
+        QFETCH(bool, taken);
+        // Noise without STX or CR, then the reply, all 1 ms apart: never a silence.
+        line.trickle(0, QByteArray(noise, 'x') + ReplyFrame("S12345678"), 1);
+        last = link->exchange("S", ShortTimeoutMs, ByteBudget(SerialReply));
+        QCOMPARE(last.complete, taken);
+        if (taken)
+            return;
+        QCOMPARE(last.detail.end, ExchangeEnd::Flooded);
+        QCOMPARE(last.detail.lineBytes, ByteBudget(SerialReply) + 1);
+        QCOMPARE(line.outputPurges, 1);
+        const QString text = ExchangeFailureText(last.detail, "S");
+        QVERIFY2(text.contains(QStringLiteral("the line kept sending: %1 bytes and no reply frame (is another device "
+                                              "on this port?)")
+                                   .arg(ByteBudget(SerialReply) + 1)),
+                 qPrintable(text));
+    }
+
+    // A line that keeps sending without a pause cannot keep the wait going
+    // for ever, however long the flood.
+    void aFloodEndsTheWait()
+    {
+        line.trickle(0, QByteArray(1'000'000, 'x'), 0);
+        QVERIFY(!SendCommand("S"));
+        QCOMPARE(last.detail.end, ExchangeEnd::Flooded);
+        QVERIFY(line.now < 10);
+    }
+
+    // Counts in the messages are what came, not what the 1024-byte ring holds.
+    void messagesCountEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("stray bytes past the ring") << QByteArray(1500, 'x') << "only 1500 stray bytes";
+        QTest::newRow("a frame cut off") << "\x02" + QByteArray(799, 'x') << "cut off: 800 bytes";
+    }
+    void messagesCountEveryByte()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        line.arrive(0, bytes);
+        QVERIFY(!SendCommand("S"));
+        const QString text = ExchangeFailureText(last.detail, "S");
+        QVERIFY2(text.contains(said), qPrintable(text));
+    }
+
+    // Once the cancellation is requested nothing more goes out.
+    void aCancelledLinkSendsNothing()
+    {
+        std::atomic<bool> cancel{true};
+        link->watchCancellation(Cancellation(&cancel));
+        QVERIFY(!SendCommand("S"));
+        QCOMPARE(last.detail.end, ExchangeEnd::NotSent);
+        QVERIFY(line.writes.isEmpty());
     }
 
     void silenceLimit_data()

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
+
 #include <semaphore>
 
 // The raw TCP port under the unchanged exchange, against a server on
@@ -137,6 +139,33 @@ private slots:
         QCOMPARE(clientData.toHex(' '), QByteArray::fromHex("fffe01ffff0d").toHex(' '));
         QCOMPARE(got.toHex(' '), QByteArray::fromHex("41ff42").toHex(' '));
         QVERIFY(opened.port->failure().isEmpty());
+    }
+
+    // A server that keeps sending telnet commands after the settings: they
+    // count against the same budget as line bytes, so the exchange ends as a
+    // line that keeps sending rather than waiting out a silence that never
+    // comes, or one that telnet hides.
+    void aFloodOfTelnetCommandsEndsTheExchange()
+    {
+        std::atomic<bool> stop{false};
+        TcpPeer peer([&](QTcpSocket &socket) {
+            QByteArray requests;
+            confirmSettings(socket, QByteArray::fromHex("0001c200"), requests);
+            const QByteArray subnegotiation = QByteArray::fromHex("fffa2c6b00fff0"); // a modem-state notice
+            while (!stop && socket.state() == QAbstractSocket::ConnectedState) {
+                socket.write(subnegotiation.repeated(64));
+                socket.waitForBytesWritten(100);
+            }
+        });
+        ReaderLink link;
+        QVERIFY(!link.open(peer.url("rfc2217")));
+        const LinkReply reply = link.send("S");
+        stop = true;
+        link.close();
+        QCOMPARE(reply.detail.end, ExchangeEnd::Flooded);
+        QVERIFY(reply.detail.lineBytes > ByteBudget(LongestFrame));
+        QVERIFY2(ExchangeFailureText(reply.detail, "S").contains("the line kept sending"),
+                 qPrintable(ExchangeFailureText(reply.detail, "S")));
     }
 
     void rfc2217ServerRejectingTheSettingsIsRefused()

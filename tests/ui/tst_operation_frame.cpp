@@ -79,7 +79,7 @@ class TestOperationFrame : public QObject {
 
     FakeTone tone;
     std::atomic<bool> toneSounded{false};
-    AnsweringReader reader;
+    std::unique_ptr<AnsweringReader> reader;
     std::unique_ptr<TfrmMain> form;
     QListWidget *list = nullptr;
     QLineEdit *edRead = nullptr;
@@ -109,11 +109,8 @@ private slots:
         tone = FakeTone();
         toneSounded = false;
         tone.onBeep = [this] { toneSounded = true; };
-        reader.refuseOpens(false);
-        reader.answerWith({});
-        reader.holdReplies(false);
-        reader.delayReplies(0);
-        form = std::make_unique<TfrmMain>(tone, reader.access());
+        reader = std::make_unique<AnsweringReader>();
+        form = std::make_unique<TfrmMain>(tone, reader->access());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         list = form->findChild<QListWidget *>("lstState");
@@ -124,6 +121,7 @@ private slots:
     void cleanup()
     {
         form.reset();
+        reader.reset();
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
     }
@@ -155,17 +153,17 @@ private slots:
         QFETCH(int, port);
         QFETCH(QString, line);
         linkOn(port);
-        reader.breakPorts();
-        reader.refuseOpens(true);
+        reader->breakPorts();
+        reader->refuseOpens(true);
         edRead->setText("old data");
-        const qsizetype requestsBefore = reader.requests().size();
+        const qsizetype requestsBefore = reader->requests().size();
 
         QVERIFY(ClickAndWait(*form, "btnRead"));
 
         QCOMPARE(lines(list), QStringList{line});
         QCOMPARE(edRead->text(), QString());
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{300, 300}}));
-        QCOMPARE(reader.requests().size(), requestsBefore);
+        QCOMPARE(reader->requests().size(), requestsBefore);
         QVERIFY(allCommandButtonsEnabled(true));
         QVERIFY(!QGuiApplication::overrideCursor());
     }
@@ -177,11 +175,11 @@ private slots:
         linkOn(3);
         list->addItem("line of the last operation");
         edRead->setText("old data");
-        reader.answerWith([](const QByteArray &) { return "H00" + BlockData; });
-        reader.holdReplies(true);
+        reader->answerWith([](const QByteArray &) { return "H00" + BlockData; });
+        reader->holdReplies(true);
         QSignalSpy ended(form.get(), &TfrmMain::operationEnded);
         QTest::mouseClick(form->findChild<QPushButton *>("btnRead"), Qt::LeftButton);
-        QTRY_VERIFY(reader.requests().constLast().startsWith("H60"));
+        QTRY_VERIFY(reader->requests().constLast().startsWith("H60"));
 
         QCOMPARE(form->controller().openPortNo(), 3);
         QVERIFY(allCommandButtonsEnabled(false));
@@ -191,7 +189,7 @@ private slots:
         QTest::mouseClick(form->findChild<QPushButton *>("btnRead"), Qt::LeftButton);
         QTest::mouseClick(form->findChild<QPushButton *>("btnCard"), Qt::LeftButton);
 
-        reader.holdReplies(false);
+        reader->holdReplies(false);
         QVERIFY(WaitForEnds(ended));
         QTest::qWait(100);
         QCOMPARE(ended.count(), 1);
@@ -215,7 +213,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(int, frequency);
         linkOn(1);
-        reader.answerWith([answer](const QByteArray &) { return answer; });
+        reader->answerWith([answer](const QByteArray &) { return answer; });
         QVERIFY(ClickAndWait(*form, "btnRead"));
         QCOMPARE(lines(list), shown);
         QCOMPARE(tone.calls, (QList<FakeTone::Call>{{frequency, 300}}));
@@ -229,9 +227,9 @@ private slots:
     void theWindowKeepsAnsweringWhileTheReaderWaits()
     {
         linkOn(1);
-        reader.answerWith([](const QByteArray &) { return QByteArray("G00A1B2C3D4"); });
+        reader->answerWith([](const QByteArray &) { return QByteArray("G00A1B2C3D4"); });
         // Slow but valid: the reply's bytes come within the time-out.
-        reader.delayReplies(250);
+        reader->delayReplies(250);
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longestGap = 0;
@@ -270,19 +268,19 @@ private slots:
         QFETCH(bool, waitsForTheReply);
         linkOn(2);
         form->findChild<QLineEdit *>("edWrite")->setText(QString::fromLatin1(BlockData));
-        reader.answerWith(
+        reader->answerWith(
             [](const QByteArray &body) { return body.startsWith("I60") ? "I00" + BlockData : "H00" + BlockData; });
         // Slow but valid, so the write's reply is still judged.
-        reader.delayReplies(280);
+        reader->delayReplies(280);
         QTest::mouseClick(form->findChild<QPushButton *>(qPrintable(button)), Qt::LeftButton);
-        QTRY_VERIFY(reader.requests().size() > 2);
+        QTRY_VERIFY(reader->requests().size() > 2);
 
         QElapsedTimer closing;
         closing.start();
         form->close();
         QTRY_VERIFY(!form->isVisible());
         // A read gives up at once; a write waits for its reply.
-        QCOMPARE(closing.elapsed() >= 200, waitsForTheReply);
+        QVERIFY2((closing.elapsed() >= 200) == waitsForTheReply, qPrintable(QString::number(closing.elapsed())));
         QCOMPARE(form->controller().openPortNo(), 0);
         QVERIFY(tone.calls.isEmpty());
     }
@@ -292,7 +290,7 @@ private slots:
     void exceptionFromTheWorkLeavesTheBusyState()
     {
         linkOn(1);
-        reader.answerWith([](const QByteArray &) -> QByteArray { throw std::runtime_error("lost"); });
+        reader->answerWith([](const QByteArray &) -> QByteArray { throw std::runtime_error("lost"); });
         BoxAnswer box;
         QVERIFY(ClickAndWait(*form, "btnCard"));
         QVERIFY(box.seen.shown);
@@ -314,15 +312,15 @@ private slots:
     {
         QFETCH(QString, button);
         QSettings("TIRAX", "KAVRELConfig").setValue("TrailerTail", "FF078069FFFFFFFFFFFF");
-        form = std::make_unique<TfrmMain>(tone, reader.access());
+        form = std::make_unique<TfrmMain>(tone, reader->access());
         form->show();
         list = form->findChild<QListWidget *>("lstState");
         form->findChild<QLineEdit *>("edWrite")->setText(QString::fromLatin1(BlockData));
         linkOn(3);
         // The list now shows another port; the operations keep the linked one.
         form->findChild<QComboBox *>("cmbPort")->setCurrentIndex(4);
-        reader.breakPorts();
-        reader.refuseOpens(true);
+        reader->breakPorts();
+        reader->refuseOpens(true);
         list->addItem("line of the last operation");
 
         QVERIFY(ClickAndWait(*form, qPrintable(button)));
@@ -339,8 +337,8 @@ private slots:
     {
         linkOn(1);
         QVERIFY(allCommandButtonsEnabled(true));
-        reader.breakPorts();
-        reader.refuseOpens(true);
+        reader->breakPorts();
+        reader->refuseOpens(true);
         QVERIFY(ClickAndWait(*form, "btnLink"));
         for (const QString &name : CommandButtons)
             QCOMPARE(form->findChild<QPushButton *>(name)->isEnabled(), name == "btnLink" || name == "btnExit");

@@ -1,0 +1,83 @@
+#include "tests/support/CliRunner.h"
+#include "tests/support/KavrelNamespaces.h"
+#include "tests/support/TalkingLine.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+// No run may outlast this on a device that keeps talking; a hang fails the
+// test as a run that did not finish.
+constexpr int NeverLongerMs = 15000;
+
+} // namespace
+
+// The tool on a port where a device keeps talking and never answers as a
+// reader: every run ends, says why, and Ctrl+C ends any wait at once.
+class CliTalkingLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aDeviceThatKeepsTalkingEndsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("info, a GPS receiver") << QStringList{"info"} << 0 << 1 << "the line kept sending";
+        QTest::newRow("dump, a GPS receiver") << QStringList{"dump", "-"} << 0 << 1 << "the line kept sending";
+        // The probe gives each device one second, even one that talks slowly.
+        QTest::newRow("probe, a GPS receiver") << QStringList{"ports", "--probe"} << 0 << 1 << "no reader answered";
+        QTest::newRow("probe, a slow talker") << QStringList{"ports", "--probe"} << 150 << 1
+                                              << "in the time it was given";
+    }
+    void aDeviceThatKeepsTalkingEndsTheRun()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, gapMs);
+        QFETCH(int, exitStatus);
+        QFETCH(QString, said);
+        const TalkingLine device(NmeaSentences, gapMs);
+        if (arguments.first() == "ports")
+            arguments.append(device.slavePath());
+        else
+            arguments = QStringList{"--port", device.slavePath()} + arguments;
+        const CliRun run = RunCli(arguments, NeverLongerMs);
+        QCOMPARE(run.exitCode, exitStatus);
+        QVERIFY2(run.err.contains(said.toUtf8()) || run.out.contains(said.toUtf8()), run.err.constData());
+    }
+
+    // A device that sends a byte every 150 ms never lets the silence run out,
+    // so only the operator ends the wait: SIGINT or SIGTERM within a second.
+    void aSignalEndsADrippingWaitAtOnce_data()
+    {
+        QTest::addColumn<int>("signalNo");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+    }
+    void aSignalEndsADrippingWaitAtOnce()
+    {
+        QFETCH(int, signalNo);
+        const TalkingLine device("x", 150);
+        QProcess process;
+        StartCli(process, {"--port", device.slavePath(), "dump", "-"});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(800);
+        QCOMPARE(process.state(), QProcess::Running);
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(pid_t(process.processId()), signalNo);
+        QVERIFY(process.waitForFinished(NeverLongerMs));
+        QVERIFY2(ending.elapsed() < 1000, qPrintable(QString::number(ending.elapsed())));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains("interrupted"), err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(CliTalkingLineTest)
+#include "tst_cli_talking_line.moc"
