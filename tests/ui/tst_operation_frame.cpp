@@ -331,6 +331,26 @@ private slots:
         QVERIFY(!QGuiApplication::overrideCursor());
     }
 
+    // The card ID and block read through one reader are cleared once another
+    // port is linked; linking the same port again keeps them.
+    void linkingAnotherPortClearsTheLastReadersFields()
+    {
+        reader->answerWith([](const QByteArray &body) {
+            return body.startsWith("G") ? QByteArray("G00A1B2C3D4") : "H00" + BlockData;
+        });
+        linkOn(1);
+        QVERIFY(ClickAndWait(*form, "btnCard"));
+        QVERIFY(ClickAndWait(*form, "btnRead"));
+        auto *edID = form->findChild<QLineEdit *>("edID");
+        QCOMPARE(edID->text(), QString("A1B2C3D4"));
+        linkOn(1);
+        QCOMPARE(edID->text(), QString("A1B2C3D4"));
+        QCOMPARE(edRead->text(), QString::fromLatin1(BlockData));
+        linkOn(2);
+        QCOMPARE(edID->text(), QString());
+        QCOMPARE(edRead->text(), QString());
+    }
+
     // A failed link leaves only Link device and Exit enabled, whatever the
     // card buttons were before.
     void aFailedLinkDisablesTheCardButtons()
