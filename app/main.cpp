@@ -1,7 +1,7 @@
 #include "app/GuardedApplication.h"
 #include "app/Namespace.h"
 #include "app/WindowCommandLine.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 #include "ui/AlsaTone.h"
 #include "ui/CloseOnSignals.h"
 #include "ui/ErrorBox.h"

@@ -43,7 +43,7 @@ std::optional<double> bestDumpMs(const QString &path)
         ReaderSession session(link);
         QElapsedTimer wall;
         wall.start();
-        const DumpResult dump = DumpCard(session, {"FFFFFFFFFFFF"});
+        const DumpResult dump = DumpCard(session, {*Key::FromHex("FFFFFFFFFFFF")});
         best = std::min(best, double(wall.nsecsElapsed()) / 1e6);
         if (!dump.image.complete()) {
             std::fprintf(stderr, "bench_remote_dump: the dump through %s is incomplete\n", qPrintable(path));

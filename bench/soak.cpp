@@ -19,7 +19,7 @@
 
 namespace {
 
-const QByteArray Key = "FFFFFFFFFFFF";
+const Key AnyKey = *Key::FromHex("FFFFFFFFFFFF");
 
 // One exchange of the mix; true when its reply is accepted.
 bool exchangeNumber(ReaderLink &link, long long n)
@@ -30,9 +30,9 @@ bool exchangeNumber(ReaderLink &link, long long n)
     case 1:
         return JudgeCardId(ExchangeOnLink(link, CardIdBody(), false)).ok();
     case 2:
-        return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, int(n / 4 % 128)), false)).ok();
+        return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, int(n / 4 % 128)), false)).ok();
     default:
-        return JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(Key, int(n / 4 % 22), 10), true)).ok();
+        return JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(AnyKey, int(n / 4 % 22), 10), true)).ok();
     }
 }
 

@@ -3,7 +3,7 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 
 #include <QJsonArray>
 
@@ -31,22 +31,21 @@ std::optional<int> conditionFrom(const std::string &text)
     return (text[0] - '0') << 2 | (text[1] - '0') << 1 | (text[2] - '0');
 }
 
-int runEncode(const AclOptions &options, Output &out)
+Check runEncode(const AclOptions &options, Output &out)
 {
     AccessConditionSet conditions{};
     for (int group = 0; group < AccessGroupCount; ++group) {
         const auto condition = conditionFrom(options.encode[group]);
         if (!condition) {
-            out.error(QStringLiteral("\"%1\" is not C1C2C3, three digits 0 or 1")
+            return Refused(QStringLiteral("\"%1\" is not C1C2C3, three digits 0 or 1")
                           .arg(QString::fromStdString(options.encode[group])));
-            return ExitUsage;
         }
         conditions[group] = *condition;
     }
     const QString bytes = QString::fromLatin1(EncodeAccessBytes(conditions).toHex().toUpper());
     out.set("accessBytes", bytes);
     out.line(bytes);
-    return ExitDone;
+    return {};
 }
 
 QJsonObject showData(const Output &out, int group, int condition)
@@ -82,13 +81,12 @@ QJsonObject showTrailer(const Output &out, int condition)
             {"writeKeyB", PermissionText(rights.writeKeyB)}};
 }
 
-int runDecode(const AclOptions &options, Output &out)
+Check runDecode(const AclOptions &options, Output &out)
 {
     const QByteArray text = QByteArray::fromStdString(options.bytes).toUpper();
     if (!IsHexDigits(text, 6) && !IsHexDigits(text, 8)) {
-        out.error(QStringLiteral("access bytes must be 6 hexadecimal digits (bytes 6-8), or 8 with byte 9, not \"%1\"")
+        return Refused(QStringLiteral("access bytes must be 6 hexadecimal digits (bytes 6-8), or 8 with byte 9, not \"%1\"")
                       .arg(QString::fromLatin1(text)));
-        return ExitUsage;
     }
     out.set("accessBytes", QString::fromLatin1(text.left(6)));
     if (text.size() == 8)
@@ -98,7 +96,7 @@ int runDecode(const AclOptions &options, Output &out)
     if (!consistent) {
         out.error(QStringLiteral("%1: inconsistent: the inverted copies disagree; a card blocks such a sector for good")
                      .arg(QString::fromLatin1(text.left(6))));
-        return ExitRefused;
+        return Said(FailureKind::Incomplete);
     }
     out.line(QStringLiteral("%1: consistent").arg(QString::fromLatin1(text.left(6))));
     if (text.size() == 8)
@@ -113,14 +111,13 @@ int runDecode(const AclOptions &options, Output &out)
     for (const QString &lock : locks)
         out.line(QStringLiteral("permanent: ") + lock);
     out.set("permanent", QJsonArray::fromStringList(locks));
-    return ExitDone;
+    return {};
 }
 
-int runAcl(const AclOptions &options, const CommonOptions &, Output &out)
+Check runAcl(const AclOptions &options, const CommonOptions &, Output &out)
 {
     if (options.encode.empty() == options.bytes.empty()) {
-        out.error(QStringLiteral("give either BYTES to decode or --encode D0 D1 D2 T"));
-        return ExitUsage;
+        return Refused(QStringLiteral("give either BYTES to decode or --encode D0 D1 D2 T"));
     }
     return options.encode.empty() ? runDecode(options, out) : runEncode(options, out);
 }

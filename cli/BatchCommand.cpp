@@ -6,7 +6,6 @@
 #include "cli/Output.h"
 #include "cli/RestoreJob.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "reader/CardDump.h"
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
@@ -55,25 +54,24 @@ CardRecord restoreCard(ReaderSession &session, CardRecord record, const Prepared
     return record;
 }
 
-int runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &common, Output &out)
+Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &common, Output &out)
 {
-    const auto prepared
+    const Result<PreparedRestore> prepared
         = PrepareRestore(QString::fromStdString(options.file), options.switches.restore, common, out);
-    if (!prepared)
-        return ExitUsage;
-    out.set("template", prepared->file);
+    if (!prepared.ok())
+        return prepared.failure();
+    out.set("template", prepared.value().file);
     if (options.switches.dryRun)
-        return PrintRestorePlan(*prepared, out);
+        return PrintRestorePlan(prepared.value(), out);
     CardRecord prototype;
     prototype.job = QStringLiteral("restore");
-    prototype.templateFile = prepared->file;
-    return RunBatch(options.batch, common, out, prototype,
-                    [&prepared](ReaderSession &session, CardRecord record) {
-                        return restoreCard(session, std::move(record), *prepared);
-                    });
+    prototype.templateFile = prepared.value().file;
+    return RunBatch(options.batch, common, out, prototype, [&prepared](ReaderSession &session, CardRecord record) {
+        return restoreCard(session, std::move(record), prepared.value());
+    });
 }
 
-CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<QByteArray> &keys, const QString &dir,
+CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> &keys, const QString &dir,
                     const CommonOptions &common, Output &out)
 {
     const DumpResult result = DumpCard(session, keys);
@@ -82,8 +80,8 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<QByte
         return record;
     }
     const QString path = FreeDumpName(dir, record.uid, ChosenFormatName(common));
-    if (!SaveDump(path, result.image, common, out)) {
-        record.reason = QStringLiteral("%1 could not be written").arg(path);
+    if (const Check saved = SaveDump(path, result.image, common, out); !saved.ok()) {
+        record.reason = saved.message();
         return record;
     }
     record.file = path;
@@ -99,23 +97,20 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<QByte
     return record;
 }
 
-int runBatchDump(const BatchDumpOptions &options, const CommonOptions &common, Output &out)
+Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common, Output &out)
 {
     const QString dir = QString::fromStdString(options.dir);
-    if (const Check folder = CheckWritableFolder(dir, QStringLiteral("--dir ") + dir); !folder.ok()) {
-        out.error(folder.message());
-        return ExitUsage;
-    }
-    const auto keys = CandidateKeys(common, out);
-    if (!keys)
-        return ExitUsage;
+    if (const Check folder = CheckWritableFolder(dir, QStringLiteral("--dir ") + dir); !folder.ok())
+        return folder;
+    const Result<QList<Key>> keys = CandidateKeys(common);
+    if (!keys.ok())
+        return keys.failure();
     out.set("dir", dir);
     CardRecord prototype;
     prototype.job = QStringLiteral("dump");
-    return RunBatch(options.batch, common, out, prototype,
-                    [&](ReaderSession &session, CardRecord record) {
-                        return dumpCard(session, std::move(record), *keys, dir, common, out);
-                    });
+    return RunBatch(options.batch, common, out, prototype, [&](ReaderSession &session, CardRecord record) {
+        return dumpCard(session, std::move(record), keys.value(), dir, common, out);
+    });
 }
 
 } // namespace

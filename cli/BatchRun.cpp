@@ -4,8 +4,7 @@
 #include "cli/Interruption.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
-#include "cli/ReaderChoice.h"
-#include "config/ExitStatus.h"
+#include "cli/CardSession.h"
 #include "reader/ReaderSession.h"
 
 #include <QElapsedTimer>
@@ -130,6 +129,62 @@ private:
     QSet<QByteArray> failing_; // cards whose last attempt failed
 };
 
+Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, const CardRecord &prototype,
+               const CardJob &job, BatchLog *log)
+{
+    QSet<QByteArray> done;
+    Tally tally;
+    QJsonArray cards;
+    QString stopped;
+    std::optional<Failure> failure;
+    while (settings.count == 0 || tally.done() < settings.count) {
+        // A session per card: one that lost its card stays silent for good.
+        ReaderSession session(link);
+        PrintError(QStringLiteral("waiting for a card; Ctrl+C ends the batch"));
+        const auto uid = watchField(session, {});
+        if (!uid) {
+            stopped = stopOf(session);
+            break;
+        }
+        CardRecord card = prototype;
+        card.uid = *uid;
+        session.expectCard(*uid);
+        CardRecord record = done.contains(*uid) && !settings.repeat ? skipped(card) : runJob(session, card, job);
+        record.time = QDateTime::currentDateTimeUtc();
+        tally.count(record);
+        if (record.outcome == CardRecord::Outcome::Done)
+            done.insert(*uid);
+        // Logged before it is shown: a card reported is a card logged.
+        const Check logged = log ? log->append(record) : Check();
+        out.line(record.line());
+        std::fflush(stdout);
+        cards.append(record.json());
+        if (!logged.ok()) {
+            stopped = logged.message();
+            failure = logged.failure();
+            break;
+        }
+        if (Interrupted()) {
+            stopped = InterruptedText;
+            break;
+        }
+        if (settings.count > 0 && tally.done() >= settings.count)
+            break;
+        ReaderSession watch(link);
+        if (!watchField(watch, *uid)) {
+            stopped = stopOf(watch);
+            break;
+        }
+    }
+    tally.report(out, cards, stopped);
+    if (failure)
+        return *failure;
+    if (!stopped.isEmpty() && stopped != InterruptedText)
+        return Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(stopped)};
+    // Each card's line said why it failed.
+    return tally.failed() > 0 ? Check(Said(FailureKind::Incomplete)) : Check();
+}
+
 } // namespace
 
 void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string &logFields)
@@ -155,74 +210,17 @@ void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string 
                         + ") to FILE, CSV or JSON Lines by its extension (.csv, .jsonl); every attempt is recorded");
 }
 
-int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
-             const CardJob &job)
+Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
+               const CardJob &job)
 {
     std::unique_ptr<BatchLog> log;
     if (!settings.log.empty()) {
         Result<std::unique_ptr<BatchLog>> opened = BatchLog::Open(QString::fromStdString(settings.log));
-        if (!opened.ok()) {
-            out.error(opened.message());
-            return ExitUsage;
-        }
+        if (!opened.ok())
+            return opened.failure();
         log = std::move(opened).value();
     }
-    ReaderLink link;
-    if (const int status = OpenReader(common, out, link); status != ExitDone)
-        return status;
-
-    QSet<QByteArray> done;
-    Tally tally;
-    QJsonArray cards;
-    QString stopped;
-    int status = ExitDone;
-    while (settings.count == 0 || tally.done() < settings.count) {
-        // A session per card: one that lost its card stays silent for good.
-        ReaderSession session(link);
-        PrintError(QStringLiteral("waiting for a card; Ctrl+C ends the batch"));
-        const auto uid = watchField(session, {});
-        if (!uid) {
-            stopped = stopOf(session);
-            break;
-        }
-        CardRecord card = prototype;
-        card.uid = *uid;
-        session.expectCard(*uid);
-        CardRecord record = done.contains(*uid) && !settings.repeat ? skipped(card) : runJob(session, card, job);
-        record.time = QDateTime::currentDateTimeUtc();
-        tally.count(record);
-        if (record.outcome == CardRecord::Outcome::Done)
-            done.insert(*uid);
-        // Logged before it is shown: a card reported is a card logged.
-        const Check logged = log ? log->append(record) : Check();
-        out.line(record.line());
-        std::fflush(stdout);
-        cards.append(record.json());
-        if (!logged.ok()) {
-            out.error(logged.message());
-            stopped = logged.message();
-            status = ExitUsage;
-            break;
-        }
-        if (Interrupted()) {
-            stopped = InterruptedText;
-            break;
-        }
-        if (settings.count > 0 && tally.done() >= settings.count)
-            break;
-        ReaderSession watch(link);
-        if (!watchField(watch, *uid)) {
-            stopped = stopOf(watch);
-            break;
-        }
-    }
-    tally.report(out, cards, stopped);
-    if (status != ExitDone)
-        return status;
-    const bool readerLost = !stopped.isEmpty() && stopped != InterruptedText;
-    if (readerLost)
-        out.error(QStringLiteral("batch stopped: %1").arg(stopped));
-    return tally.failed() > 0 || readerLost ? ExitRefused : ExitDone;
+    return WithReader(common, [&](ReaderLink &link) { return runCards(link, settings, out, prototype, job, log.get()); });
 }
 
 } // namespace kavrel::cli

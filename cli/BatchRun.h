@@ -3,6 +3,7 @@
 #include "cli/CardRecord.h"
 #include "cli/CommonOptions.h"
 #include "cli/Namespace.h"
+#include "result/Result.h"
 
 #include <QByteArray>
 
@@ -40,11 +41,11 @@ using CardJob = std::function<CardRecord(ReaderSession &session, CardRecord reco
 // reports one line and one log record, and waits for the card to leave the
 // field (G refused, or another card's UID). Ends with a summary of the cards
 // done, failed and skipped; a card that failed and was then done counts as
-// done (its failed attempts are in the log). ExitDone when every card that
-// failed was done later and the reader kept answering; ExitRefused
-// otherwise; ExitUsage when the log cannot be written.
+// done (its failed attempts are in the log). Done when every card that
+// failed was done later and the reader kept answering; a File failure when
+// the log cannot be written.
 // prototype: the job's name and template, which every record carries.
-int RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
-             const CardJob &job);
+Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
+               const CardJob &job);
 
 } // namespace kavrel::cli

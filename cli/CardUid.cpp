@@ -17,13 +17,12 @@ Result<QByteArray> AskCardUid(ReaderSession &session)
                                   : QStringLiteral("no card in the field (%1)").arg(id.message())};
 }
 
-std::optional<QByteArray> NameCard(ReaderSession &session, Output &out)
+Result<QByteArray> NameCard(ReaderSession &session, Output &out)
 {
     const Result<QByteArray> uid = AskCardUid(session);
     if (!uid.ok()) {
         out.set("uid", QJsonValue());
-        out.error(uid.message());
-        return std::nullopt;
+        return uid;
     }
     session.expectCard(uid.value());
     out.set("uid", QString::fromLatin1(uid.value()));

@@ -4,7 +4,7 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 #include "config/Settings.h"
 #include "Version.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Namespace.h"
+#include "result/Result.h"
 
 #include <CLI/CLI.hpp>
 
@@ -28,11 +29,12 @@ struct CommonOptions {
 };
 
 // What the command line chose: the shared options and the subcommand to run
-// once parsing is over (set by the subcommand's callback).
+// once parsing is over (set by the subcommand's callback). A run ends done or
+// with the failure that decides its exit status (ExitStatusOf).
 struct CliRun {
     CommonOptions common;
     std::string command;
-    std::function<int(Output &)> run;
+    std::function<Check(Output &)> run;
 };
 
 void SetupCommonOptions(CLI::App &app, CommonOptions &options);

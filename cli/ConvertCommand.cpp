@@ -2,7 +2,6 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 
 namespace kavrel::cli {
 
@@ -13,21 +12,23 @@ struct ConvertOptions {
     std::string output;
 };
 
-int runConvert(const ConvertOptions &options, const CommonOptions &common, Output &out)
+Check runConvert(const ConvertOptions &options, const CommonOptions &common, Output &out)
 {
     const QString input = QString::fromStdString(options.input);
     const QString output = QString::fromStdString(options.output);
-    if (!ClaimStandardOutput(output, common, out))
-        return ExitUsage;
-    const auto image = LoadDump(input, common, out);
-    if (!image || !SaveDump(output, *image, common, out))
-        return ExitUsage;
+    if (const Check claimed = ClaimStandardOutput(output, common, out); !claimed.ok())
+        return claimed;
+    const Result<CardImage> image = LoadDump(input, common, out);
+    if (!image.ok())
+        return image.failure();
+    if (const Check saved = SaveDump(output, image.value(), common, out); !saved.ok())
+        return saved;
     out.set("input", input);
     out.set("output", output);
-    out.set("unknownBytes", image->unknownByteCount());
+    out.set("unknownBytes", image.value().unknownByteCount());
     out.line(QStringLiteral("%1 written from %2")
                  .arg(IsStandardStream(output) ? QStringLiteral("standard output") : output, input));
-    return ExitDone;
+    return {};
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 
 #include <QJsonArray>
 
@@ -37,15 +36,17 @@ QJsonArray jsonList(const QList<int> &numbers)
     return list;
 }
 
-int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out)
+Check runDiff(const DiffOptions &options, const CommonOptions &common, Output &out)
 {
     const QString firstPath = QString::fromStdString(options.first);
     const QString secondPath = QString::fromStdString(options.second);
-    const auto first = LoadDump(firstPath, common, out);
-    const auto second = first ? LoadDump(secondPath, common, out) : std::nullopt;
-    if (!first || !second)
-        return ExitUsage;
-    const CardDiff diff = CompareImages(*first, *second);
+    const Result<CardImage> first = LoadDump(firstPath, common, out);
+    if (!first.ok())
+        return first.failure();
+    const Result<CardImage> second = LoadDump(secondPath, common, out);
+    if (!second.ok())
+        return second.failure();
+    const CardDiff diff = CompareImages(first.value(), second.value());
     out.set("a", firstPath);
     out.set("b", secondPath);
     out.set("identicalSectors", jsonList(diff.identicalSectors));
@@ -75,14 +76,14 @@ int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out
                 positions.append(byte.position);
             }
             out.line(QStringLiteral("sector %1 block %2:").arg(sector.sector).arg(block.block));
-            out.line(QStringLiteral("  %1 %2").arg(firstLabel, blockText(*first, block.block)));
-            out.line(QStringLiteral("  %1 %2").arg(secondLabel, blockText(*second, block.block)));
+            out.line(QStringLiteral("  %1 %2").arg(firstLabel, blockText(first.value(), block.block)));
+            out.line(QStringLiteral("  %1 %2").arg(secondLabel, blockText(second.value(), block.block)));
             while (marks.endsWith(QLatin1Char(' ')))
                 marks.chop(1);
             out.line(QStringLiteral("  %1 %2").arg(QString(width, QLatin1Char(' ')), marks));
             blocks.append(QJsonObject{{"block", block.block},
-                                      {"a", blockText(*first, block.block)},
-                                      {"b", blockText(*second, block.block)},
+                                      {"a", blockText(first.value(), block.block)},
+                                      {"b", blockText(second.value(), block.block)},
                                       {"positions", positions}});
         }
         differing.append(QJsonObject{{"sector", sector.sector}, {"blocks", blocks}});
@@ -93,7 +94,8 @@ int runDiff(const DiffOptions &options, const CommonOptions &common, Output &out
     out.line(diff.identical()        ? QStringLiteral("the dumps are identical")
                  : differingCount == 1 ? QStringLiteral("1 sector differs")
                                        : QStringLiteral("%1 sectors differ").arg(differingCount));
-    return diff.identical() ? ExitDone : ExitRefused;
+    // Files that differ are the run's finding, said on its last line.
+    return diff.identical() ? Check() : Said(FailureKind::Incomplete);
 }
 
 } // namespace

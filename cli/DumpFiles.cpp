@@ -43,78 +43,70 @@ bool IsStandardStream(const QString &path)
     return path == QLatin1String("-");
 }
 
-bool ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out)
+Check ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out)
 {
     if (!IsStandardStream(path))
-        return true;
-    if (options.json) {
-        out.error(QStringLiteral("- (standard output) cannot take a dump file with --json, whose document is written "
-                                 "there; name a file, or leave out --json"));
-        return false;
-    }
+        return {};
+    if (options.json)
+        return Refused(QStringLiteral("- (standard output) cannot take a dump file with --json, whose document is "
+                                      "written there; name a file, or leave out --json"));
     out.giveStandardOutputToFile();
-    return true;
+    return {};
 }
 
-std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out)
+Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options)
 {
     if (const auto format = DumpFormatOfPath(path))
-        return format;
+        return *format;
     if (const auto format = DumpFormatNamed(QString::fromStdString(options.format)))
-        return format;
+        return *format;
     if (IsStandardStream(path))
         return DumpFormat::Json;
-    out.error(QStringLiteral("%1: the extension does not tell the dump format; use --format (%2)")
-                  .arg(path, DumpFormatNames().join(QStringLiteral(", "))));
-    return std::nullopt;
+    return Refused(QStringLiteral("%1: the extension does not tell the dump format; use --format (%2)")
+                       .arg(path, DumpFormatNames().join(QStringLiteral(", "))));
 }
 
-std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
+Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
 {
-    const auto format = ChosenDumpFormat(path, options, out);
-    if (!format)
-        return std::nullopt;
+    const Result<DumpFormat> format = ChosenDumpFormat(path, options);
+    if (!format.ok())
+        return format.failure();
     const bool standardInput = IsStandardStream(path);
     const QString name = standardInput ? QStringLiteral("standard input") : path;
     const Result<QByteArray> contents = standardInput ? readStandardInput() : ReadDumpBytes(path);
-    DumpLoad load = contents.ok() ? ParseDump(contents.value(), *format, name) : DumpLoad(contents.failure());
-    if (!load.ok()) {
-        out.error(load.message());
-        return std::nullopt;
-    }
-    for (const QString &warning : DumpWarnings(contents.value(), *format, load.value(), name))
-        out.warning(warning);
-    return std::move(load).value();
+    if (!contents.ok())
+        return contents.failure();
+    DumpLoad load = ParseDump(contents.value(), format.value(), name);
+    if (load.ok())
+        for (const QString &warning : DumpWarnings(contents.value(), format.value(), load.value(), name))
+            out.warning(warning);
+    return load;
 }
 
-bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
-              const QString &formatFrom)
+Check SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
+               const QString &formatFrom)
 {
-    const auto format = ChosenDumpFormat(formatFrom.isEmpty() ? path : formatFrom, options, out);
-    if (!format)
-        return false;
+    const Result<DumpFormat> format = ChosenDumpFormat(formatFrom.isEmpty() ? path : formatFrom, options);
+    if (!format.ok())
+        return format.failure();
     if (IsStandardStream(path)) {
-        const DumpText text = FormatDump(image, *format);
-        if (!writeStandardOutput(text.contents)) {
-            out.error(QStringLiteral("standard output: the dump could not be written"));
-            return false;
-        }
+        const DumpText text = FormatDump(image, format.value());
+        if (!writeStandardOutput(text.contents))
+            return Failure{FailureKind::File, QStringLiteral("standard output: the dump could not be written")};
         if (text.lossy)
             out.warning(QStringLiteral("standard output: this format cannot mark unknown bytes; %1 of them were "
                                        "written as 00")
                             .arg(image.unknownByteCount()));
-        return true;
+        return {};
     }
-    const DumpSave save = WriteDumpFile(path, image, *format);
-    if (!save.ok()) {
-        out.error(save.message());
-        return false;
-    }
+    const DumpSave save = WriteDumpFile(path, image, format.value());
+    if (!save.ok())
+        return save.failure();
     if (save.value().lossy)
         out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 of them were written as 00")
                         .arg(path)
                         .arg(image.unknownByteCount()));
-    return true;
+    return {};
 }
 
 QString ChosenFormatName(const CommonOptions &options)

@@ -3,10 +3,10 @@
 #include "card/DumpFile.h"
 #include "cli/CommonOptions.h"
 #include "cli/Namespace.h"
+#include "result/Result.h"
 
 #include <QString>
 
-#include <optional>
 
 namespace kavrel::cli {
 
@@ -16,24 +16,25 @@ class Output;
 bool IsStandardStream(const QString &path);
 
 // A file to be written to "-" takes standard output for itself, and every
-// other line goes to standard error. False, after saying why, when --json is
-// on: the JSON document owns standard output.
-bool ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out);
+// other line goes to standard error. Refused when --json is on: the JSON
+// document owns standard output.
+Check ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out);
 
-// The format of a dump file: by its extension, else by --format. None, after
-// saying so, when neither tells; "-" has no extension and is json by default.
-std::optional<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options, Output &out);
+// The format of a dump file: by its extension, else by --format; "-" has no
+// extension and is json by default. Refused when neither tells.
+Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options);
 
-// Reads a dump file; none, after naming the file, line and reason, when it
-// cannot be read or does not parse.
-std::optional<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out);
+// Reads a dump file, warning on out of what the file says against itself;
+// refused, naming the file, line and reason, when it cannot be read or does
+// not parse.
+Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out);
 
 // Writes a dump file, warning when the format cannot keep unknown bytes and
-// some were written as 00. False, after saying why, when it cannot be written.
+// some were written as 00; refused, saying why, when it cannot be written.
 // formatFrom: the path whose extension tells the format, when not path's own
 // (a dump's FILE.partial has FILE's format).
-bool SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
-              const QString &formatFrom = {});
+Check SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
+               const QString &formatFrom = {});
 
 // The format name of --format, json when none is given: the extension of the
 // dump files named from the UID.

@@ -1,8 +1,7 @@
+#include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
-#include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
 
 namespace kavrel::cli {
@@ -11,28 +10,24 @@ namespace {
 
 struct InfoOptions {};
 
-int runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
+Check runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
 {
-    ReaderLink link;
-    if (const int status = OpenReader(common, out, link); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    const auto serial = session.serialNumber();
-    if (!serial.ok()) {
-        out.error("serial number: " + serial.message());
-        return ExitRefused;
-    }
-    out.set("serialNumber", QString::fromLatin1(serial.value()));
-    out.line("serial number: " + QString::fromLatin1(serial.value()));
-    // The link stands on the serial number; the version only adds a line.
-    const auto version = session.version();
-    if (!version.ok()) {
-        out.warning("version: " + version.message());
-        return ExitDone;
-    }
-    out.set("version", QString::fromLatin1(version.value()));
-    out.line("version: " + QString::fromLatin1(version.value()));
-    return ExitDone;
+    return WithSession(common, [&out](ReaderSession &session) -> Check {
+        const auto serial = session.serialNumber();
+        if (!serial.ok())
+            return Failure{serial.kind(), "serial number: " + serial.message()};
+        out.set("serialNumber", QString::fromLatin1(serial.value()));
+        out.line("serial number: " + QString::fromLatin1(serial.value()));
+        // The link stands on the serial number; the version only adds a line.
+        const auto version = session.version();
+        if (!version.ok()) {
+            out.warning("version: " + version.message());
+            return {};
+        }
+        out.set("version", QString::fromLatin1(version.value()));
+        out.line("version: " + QString::fromLatin1(version.value()));
+        return {};
+    });
 }
 
 } // namespace

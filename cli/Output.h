@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/Namespace.h"
+#include "result/Failure.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -39,5 +40,12 @@ private:
 
 // "kavrel-m1-cli: text" on standard error.
 void PrintError(const QString &text);
+
+// A run's failure whose words are out already (the run said them, maybe with
+// more than one line): only its kind is left to choose the exit status.
+inline Failure Said(FailureKind kind)
+{
+    return {kind, {}};
+}
 
 } // namespace kavrel::cli

@@ -6,7 +6,7 @@
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "config/ComPorts.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
 #include "link/SerialDevices.h"
@@ -68,7 +68,7 @@ QString comText(const QList<int> &numbers)
 
 // Tries each device as a reader and lists what answered; done when at least
 // one reader answered.
-int runProbe(const PortsOptions &options, Output &out)
+Check runProbe(const PortsOptions &options, Output &out)
 {
     QStringList candidates;
     for (const std::string &device : options.devices)
@@ -113,22 +113,21 @@ int runProbe(const PortsOptions &options, Output &out)
     if (candidates.isEmpty())
         out.line(QStringLiteral("no serial devices found; plug in the reader's adapter or name its device"));
     if (readers == 0)
-        return ExitRefused;
+        return Said(FailureKind::Incomplete);
     out.line(QStringLiteral("%1 reader%2 found; map one to a COM port with: kavrel-m1-cli ports assign N PATH")
                  .arg(readers)
                  .arg(readers == 1 ? "" : "s"));
-    return ExitDone;
+    return {};
 }
 
-int runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
+Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
 {
     if (options.probe)
         return runProbe(options, out);
     if (!options.devices.empty()) {
         const auto mistyped = NearSubcommandMessage(*options.command, options.devices.front());
-        out.error(mistyped ? QString::fromStdString(*mistyped) + "; see --help"
+        return Refused(mistyped ? QString::fromStdString(*mistyped) + "; see --help"
                            : QStringLiteral("devices are named only with --probe"));
-        return ExitUsage;
     }
     QJsonArray devices;
     const QList<SerialDevice> present = PresentSerialDevices();
@@ -177,51 +176,47 @@ int runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
     }
     out.set("devices", devices);
     out.set("assigned", assigned);
-    return ExitDone;
+    return {};
 }
 
-int runAssign(const AssignOptions &options, const CommonOptions &, Output &out)
+Check runAssign(const AssignOptions &options, const CommonOptions &, Output &out)
 {
     QString path = QString::fromStdString(options.path);
     if (IsPortUrl(path)) {
         const ParsedPortUrl url = ParsePortUrl(path);
         if (!url.url) {
-            out.error(url.problem);
-            return ExitUsage;
+            return Refused(url.problem);
         }
         path = PortUrlText(*url.url);
     } else if (!QDir::isAbsolutePath(path)) {
-        out.error(QStringLiteral("\"%1\" is not an absolute device path such as /dev/ttyUSB0, nor a URL such as "
+        return Refused(QStringLiteral("\"%1\" is not an absolute device path such as /dev/ttyUSB0, nor a URL such as "
                                  "rfc2217://HOST:PORT")
                       .arg(path));
-        return ExitUsage;
     }
     if (!IsPortUrl(path) && !QFileInfo::exists(path))
         out.warning(QStringLiteral("%1 does not exist now; COM%2 will not open until it does").arg(path).arg(options.portNo));
     if (!SetPortPathSetting(options.portNo, path)) {
-        out.error(QStringLiteral("%1: the settings file did not take Ports/COM%2; check that its folder is writable")
+        return Refused(QStringLiteral("%1: the settings file did not take Ports/COM%2; check that its folder is writable")
                       .arg(SettingsFilePath())
                       .arg(options.portNo));
-        return ExitUsage;
     }
     out.set("com", options.portNo);
     out.set("path", path);
     out.line(QStringLiteral("COM%1 = %2").arg(options.portNo).arg(path));
-    return ExitDone;
+    return {};
 }
 
-int runClear(const ClearOptions &options, const CommonOptions &, Output &out)
+Check runClear(const ClearOptions &options, const CommonOptions &, Output &out)
 {
     if (!RemovePortPathSetting(options.portNo)) {
-        out.error(QStringLiteral("%1: the settings file did not drop Ports/COM%2; check that its folder is writable")
+        return Refused(QStringLiteral("%1: the settings file did not drop Ports/COM%2; check that its folder is writable")
                       .arg(SettingsFilePath())
                       .arg(options.portNo));
-        return ExitUsage;
     }
     out.set("com", options.portNo);
     out.set("path", ComPortDevice(options.portNo));
     out.line(QStringLiteral("COM%1 = %2 (the default)").arg(options.portNo).arg(ComPortDevice(options.portNo)));
-    return ExitDone;
+    return {};
 }
 
 } // namespace

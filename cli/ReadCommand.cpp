@@ -1,11 +1,10 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "cli/CardUid.h"
+#include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
 
 namespace kavrel::cli {
@@ -16,31 +15,26 @@ struct ReadOptions {
     std::string block;
 };
 
-int runRead(const ReadOptions &options, const CommonOptions &common, Output &out)
+Check runRead(const ReadOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseBlockAddress(QString::fromStdString(options.block));
-    if (!parsed.ok()) {
-        out.error(parsed.message());
-        return ExitUsage;
-    }
-    const int block = parsed.value();
-    QByteArray key;
-    ReaderLink link;
-    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    if (!NameCard(session, out))
-        return ExitRefused;
-    const auto read = session.readBlock(key, block);
-    out.set("block", block);
-    out.set("sector", SectorOfBlock(block));
-    if (!read.ok()) {
-        out.error(QStringLiteral("read block %1: %2").arg(block).arg(FailureWithCause(session, read, SectorOfBlock(block))));
-        return ExitRefused;
-    }
-    out.set("data", QString::fromLatin1(read.value()));
-    out.line(QString::fromLatin1(read.value()));
-    return ExitDone;
+    const Result<int> block = ParseBlockAddress(QString::fromStdString(options.block));
+    if (!block.ok())
+        return block.failure();
+    const Result<Key> key = ChosenKey(common);
+    if (!key.ok())
+        return key.failure();
+    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+        const auto read = session.readBlock(key.value(), block.value());
+        out.set("block", block.value());
+        out.set("sector", SectorOfBlock(block.value()));
+        if (!read.ok())
+            return Failure{read.kind(), QStringLiteral("read block %1: %2")
+                                            .arg(block.value())
+                                            .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
+        out.set("data", QString::fromLatin1(read.value()));
+        out.line(QString::fromLatin1(read.value()));
+        return {};
+    });
 }
 
 } // namespace

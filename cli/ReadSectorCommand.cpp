@@ -1,12 +1,11 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "cli/CardUid.h"
+#include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
 
 #include <QJsonArray>
@@ -19,28 +18,23 @@ struct ReadSectorOptions {
     std::string sector;
 };
 
-int runReadSector(const ReadSectorOptions &options, const CommonOptions &common, Output &out)
+Check runReadSector(const ReadSectorOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseSectorNumber(QString::fromStdString(options.sector));
-    if (!parsed.ok()) {
-        out.error(parsed.message());
-        return ExitUsage;
-    }
-    const int sector = parsed.value();
-    QByteArray key;
-    ReaderLink link;
-    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    if (!NameCard(session, out))
-        return ExitRefused;
-    const auto read = session.readSector(key, sector);
-    if (!read.ok()) {
-        out.error(QStringLiteral("read sector %1: %2").arg(sector).arg(FailureWithCause(session, read, sector)));
-        return ExitRefused;
-    }
-    out.set("sectors", QJsonArray{ShowSector(out, sector, read.value())});
-    return ExitDone;
+    const Result<int> sector = ParseSectorNumber(QString::fromStdString(options.sector));
+    if (!sector.ok())
+        return sector.failure();
+    const Result<Key> key = ChosenKey(common);
+    if (!key.ok())
+        return key.failure();
+    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+        const auto read = session.readSector(key.value(), sector.value());
+        if (!read.ok())
+            return Failure{read.kind(), QStringLiteral("read sector %1: %2")
+                                            .arg(sector.value())
+                                            .arg(session.diagnoseRefusal(read, sector.value()))};
+        out.set("sectors", QJsonArray{ShowSector(out, sector.value(), read.value())});
+        return {};
+    });
 }
 
 } // namespace

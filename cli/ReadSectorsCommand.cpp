@@ -1,11 +1,10 @@
 #include "card/BlockAddressText.h"
-#include "cli/CardUid.h"
+#include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
 
 #include <QJsonArray>
@@ -20,36 +19,30 @@ struct ReadSectorsOptions {
     int count = 0;
 };
 
-int runReadSectors(const ReadSectorsOptions &options, const CommonOptions &common, Output &out)
+Check runReadSectors(const ReadSectorsOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseSectorNumber(QString::fromStdString(options.first));
-    if (!parsed.ok()) {
-        out.error(parsed.message());
-        return ExitUsage;
-    }
-    const int first = parsed.value();
-    if (const Check refusal = CheckSectorRun(first, options.count); !refusal.ok()) {
-        out.error(refusal.message());
-        return ExitUsage;
-    }
-    QByteArray key;
-    ReaderLink link;
-    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    if (!NameCard(session, out))
-        return ExitRefused;
-    const auto read = session.readSectorRun(key, first, options.count);
-    if (!read.ok()) {
-        out.error(QStringLiteral("read sectors %1-%2: %3").arg(first).arg(first + options.count - 1).arg(FailureWithCause(session, read, first)));
-        return ExitRefused;
-    }
-    // The reply's length says how many sectors came; they count on from the first.
-    QJsonArray sectors;
-    for (int i = 0; i < read.value().size(); ++i)
-        sectors.append(ShowSector(out, first + i, read.value()[i]));
-    out.set("sectors", sectors);
-    return ExitDone;
+    const Result<int> first = ParseSectorNumber(QString::fromStdString(options.first));
+    if (!first.ok())
+        return first.failure();
+    if (const Check refusal = CheckSectorRun(first.value(), options.count); !refusal.ok())
+        return refusal;
+    const Result<Key> key = ChosenKey(common);
+    if (!key.ok())
+        return key.failure();
+    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+        const auto read = session.readSectorRun(key.value(), first.value(), options.count);
+        if (!read.ok())
+            return Failure{read.kind(), QStringLiteral("read sectors %1-%2: %3")
+                                            .arg(first.value())
+                                            .arg(first.value() + options.count - 1)
+                                            .arg(session.diagnoseRefusal(read, first.value()))};
+        // The reply's length says how many sectors came; they count on from the first.
+        QJsonArray sectors;
+        for (int i = 0; i < read.value().size(); ++i)
+            sectors.append(ShowSector(out, first.value() + i, read.value()[i]));
+        out.set("sectors", sectors);
+        return {};
+    });
 }
 
 } // namespace

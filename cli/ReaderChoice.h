@@ -1,12 +1,10 @@
 #pragma once
 
+#include "card/FixedBytes.h"
 #include "cli/CommonOptions.h"
 #include "cli/Namespace.h"
 #include "link/ReaderLink.h"
-
-#include <QByteArray>
-
-#include <optional>
+#include "result/Result.h"
 
 namespace kavrel::cli {
 
@@ -17,23 +15,19 @@ class Output;
 // is one, else /dev/NAME. Messages then name the path that was tried.
 QString CommandLineDevicePath(const QString &name);
 
-// Opens the reader's port on the link: --port PATH, --com N, or else the port of the last
-// successful link (the ScanCommNo setting), and brings the line in step
-// (BringInStep). ExitDone; ExitPort after saying which device failed and why;
-// ExitRefused when the reader does not answer.
-int OpenReader(const CommonOptions &options, Output &out, ReaderLink &link);
+// Opens the reader's port on the link: --port PATH, --com N, or else the port
+// of the last successful link (the ScanCommNo setting), with SIGINT and
+// SIGTERM ending any wait on it; then brings the line in step (BringInStep).
+// A Port failure names the device and why it did not open.
+Check OpenReader(const CommonOptions &options, ReaderLink &link);
 
 // Sends S and drops every reply until S's own, so that no late reply to an
-// earlier run is taken for this run's first. ExitDone, or ExitRefused after
-// saying the reader does not answer.
-int BringInStep(ReaderLink &link, Output &out);
+// earlier run is taken for this run's first; a Lost failure, naming the
+// device, when the reader does not answer.
+Check BringInStep(ReaderLink &link);
 
-// The key A of a single operation: --key, else the DefaultKey setting, in
-// upper case. None, after saying why, when it is not 12 hexadecimal digits.
-std::optional<QByteArray> ChosenKey(const CommonOptions &options, Output &out);
-
-// ChosenKey, then OpenReader: the key of a single operation on the reader.
-// ExitDone with key set, or the exit status after saying why.
-int OpenReaderWithKey(const CommonOptions &options, Output &out, ReaderLink &link, QByteArray &key);
+// The key A of a single operation: --key, else the DefaultKey setting.
+// Refused when it is not 12 hexadecimal digits.
+Result<Key> ChosenKey(const CommonOptions &options);
 
 } // namespace kavrel::cli

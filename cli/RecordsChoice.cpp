@@ -2,7 +2,7 @@
 
 #include "cli/Namespace.h"
 #include "cli/Output.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 #include "config/Settings.h"
 
 #include <QSysInfo>
@@ -44,22 +44,14 @@ QString ChosenOperator(const CommonOptions &options)
     return qEnvironmentVariable("USER");
 }
 
-int OpenChosenStore(const CommonOptions &options, Output &out, std::unique_ptr<RecordStore> &store)
+Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options)
 {
     const Result<StoreUrl> url = ChosenStoreUrl(options);
-    if (!url.ok()) {
-        out.error(url.message());
-        return ExitUsage;
-    }
+    if (!url.ok())
+        return url.failure();
     if (url.value().isNone())
-        return ExitDone;
-    Result<std::unique_ptr<RecordStore>> opened = RecordStore::Open(url.value());
-    if (!opened.ok()) {
-        out.error(opened.message());
-        return ExitStore;
-    }
-    store = std::move(opened).value();
-    return ExitDone;
+        return std::unique_ptr<RecordStore>();
+    return RecordStore::Open(url.value());
 }
 
 } // namespace kavrel::cli

@@ -12,8 +12,6 @@
 
 namespace kavrel::cli {
 
-class Output;
-
 // The store the records go to: --records, else the Records setting, else
 // StoreUrl::Default(). Refused (FailureKind::Input) when malformed, saying
 // where the URL came from.
@@ -24,10 +22,9 @@ Result<StoreUrl> ChosenStoreUrl(const CommonOptions &options);
 QString ChosenStation(const CommonOptions &options);
 QString ChosenOperator(const CommonOptions &options);
 
-// Opens the chosen store. ExitDone with store set, or left null when records
-// are off (none); ExitUsage after saying why the URL is malformed; ExitStore
-// after saying why the store cannot be opened (the URL, without a password,
-// and the cause).
-int OpenChosenStore(const CommonOptions &options, Output &out, std::unique_ptr<RecordStore> &store);
+// Opens the chosen store; null when records are off (none). Refused (Input)
+// when the URL is malformed; a Store failure, naming the URL without a
+// password and the cause, when the store cannot be opened.
+Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options);
 
 } // namespace kavrel::cli

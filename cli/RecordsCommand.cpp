@@ -1,9 +1,8 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
-#include "cli/OutputFile.h"
+#include "card/RegularFile.h"
 #include "cli/RecordsChoice.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "records/RecordExport.h"
 #include "records/RecordStore.h"
 
@@ -85,26 +84,23 @@ Result<RecordFilter> filterFrom(const FilterOptions &options)
     return filter;
 }
 
-// The filter and the store of a reading subcommand: ExitDone with both set,
-// or the exit status after saying why not.
-int prepareReading(const FilterOptions &options, const CommonOptions &common, Output &out, RecordFilter &filter,
-                   std::unique_ptr<RecordStore> &store)
+// The filter and the store of a reading subcommand, both set when it passes.
+Check prepareReading(const FilterOptions &options, const CommonOptions &common, Output &out, RecordFilter &filter,
+                     std::unique_ptr<RecordStore> &store)
 {
     const Result<RecordFilter> chosen = filterFrom(options);
-    if (!chosen.ok()) {
-        out.error(chosen.message());
-        return ExitUsage;
-    }
+    if (!chosen.ok())
+        return chosen.failure();
     filter = chosen.value();
-    if (const int status = OpenChosenStore(common, out, store); status != ExitDone)
-        return status;
-    if (!store) {
-        out.error(QStringLiteral("records are off (none, by --records or the Records setting): there are none to "
-                                 "read; name the store with --records URL"));
-        return ExitUsage;
-    }
+    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStore(common);
+    if (!opened.ok())
+        return opened.failure();
+    store = std::move(opened).value();
+    if (!store)
+        return Refused(QStringLiteral("records are off (none, by --records or the Records setting): there are none to "
+                                      "read; name the store with --records URL"));
     out.set("store", store->url().display());
-    return ExitDone;
+    return {};
 }
 
 QString recordLine(const Record &record)
@@ -133,12 +129,12 @@ QString recordLine(const Record &record)
     return head + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
 }
 
-int runList(const ListOptions &options, const CommonOptions &common, Output &out)
+Check runList(const ListOptions &options, const CommonOptions &common, Output &out)
 {
     RecordFilter filter;
     std::unique_ptr<RecordStore> store;
-    if (const int status = prepareReading(options.filter, common, out, filter, store); status != ExitDone)
-        return status;
+    if (const Check prepared = prepareReading(options.filter, common, out, filter, store); !prepared.ok())
+        return prepared;
     QJsonArray records;
     const Check read = store->forEach(filter, [&](const Record &record) {
         if (out.json())
@@ -146,15 +142,13 @@ int runList(const ListOptions &options, const CommonOptions &common, Output &out
         else
             out.line(recordLine(record));
     });
-    if (!read.ok()) {
-        out.error(read.message());
-        return ExitStore;
-    }
+    if (!read.ok())
+        return read;
     out.set("records", records);
-    return ExitDone;
+    return {};
 }
 
-int runExport(const ExportOptions &options, const CommonOptions &common, Output &out)
+Check runExport(const ExportOptions &options, const CommonOptions &common, Output &out)
 {
     const QString path = QString::fromStdString(options.file);
     const bool toStandardOutput = path == QLatin1String("-");
@@ -164,44 +158,40 @@ int runExport(const ExportOptions &options, const CommonOptions &common, Output 
     if (!format && toStandardOutput)
         format = ExportFormat::JsonLines;
     if (!format) {
-        out.error(QStringLiteral("%1: records are exported to .csv or .jsonl; name the file with one of these "
+        return Refused(QStringLiteral("%1: records are exported to .csv or .jsonl; name the file with one of these "
                                  "extensions or give --as")
                       .arg(path));
-        return ExitUsage;
     }
-    if (toStandardOutput && out.json()) {
-        out.error(QStringLiteral("--json and an export to standard output would mix; export to a file"));
-        return ExitUsage;
-    }
-    if (!toStandardOutput && !OutputFileUsable(path, out))
-        return ExitUsage;
+    if (toStandardOutput && out.json())
+        return Refused(QStringLiteral("--json and an export to standard output would mix; export to a file"));
+    if (toStandardOutput)
+        out.giveStandardOutputToFile();
+    else if (const Check target = CheckWritableTarget(path); !target.ok())
+        return target;
     RecordFilter filter;
     std::unique_ptr<RecordStore> store;
-    if (const int status = prepareReading(options.filter, common, out, filter, store); status != ExitDone)
-        return status;
+    if (const Check prepared = prepareReading(options.filter, common, out, filter, store); !prepared.ok())
+        return prepared;
     const Result<qint64> exported = ExportRecords(*store, filter, path, *format);
-    if (!exported.ok()) {
-        out.error(exported.message());
-        return exported.kind() == FailureKind::Store ? ExitStore : ExitUsage;
-    }
+    if (!exported.ok())
+        return exported.failure();
     out.set("file", path);
     out.set("records", exported.value());
-    if (!toStandardOutput)
-        out.line(QStringLiteral("%1 records written to %2").arg(exported.value()).arg(path));
-    return ExitDone;
+    out.line(QStringLiteral("%1 records written to %2")
+                 .arg(exported.value())
+                 .arg(toStandardOutput ? QStringLiteral("standard output") : path));
+    return {};
 }
 
-int runSummary(const SummaryOptions &options, const CommonOptions &common, Output &out)
+Check runSummary(const SummaryOptions &options, const CommonOptions &common, Output &out)
 {
     RecordFilter filter;
     std::unique_ptr<RecordStore> store;
-    if (const int status = prepareReading(options.filter, common, out, filter, store); status != ExitDone)
-        return status;
+    if (const Check prepared = prepareReading(options.filter, common, out, filter, store); !prepared.ok())
+        return prepared;
     const Result<QList<SummaryRow>> summary = store->summary(filter);
-    if (!summary.ok()) {
-        out.error(summary.message());
-        return ExitStore;
-    }
+    if (!summary.ok())
+        return summary.failure();
     QJsonArray rows;
     int stationWidth = int(qstrlen("station"));
     for (const SummaryRow &row : summary.value())
@@ -223,7 +213,7 @@ int runSummary(const SummaryOptions &options, const CommonOptions &common, Outpu
                      .arg(row.medianSeconds, 9, 'f', 2));
     }
     out.set("summary", rows);
-    return ExitDone;
+    return {};
 }
 
 } // namespace

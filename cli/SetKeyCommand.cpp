@@ -1,11 +1,10 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "cli/CardUid.h"
+#include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "config/Settings.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
@@ -21,53 +20,47 @@ struct SetKeyOptions {
     bool allowPermanent = false;
 };
 
-int runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output &out)
+Check runSetKey(const SetKeyOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseSectorNumber(QString::fromStdString(options.sector));
-    if (!parsed.ok()) {
-        out.error(parsed.message());
-        return ExitUsage;
-    }
-    const int sector = parsed.value();
+    const Result<int> sector = ParseSectorNumber(QString::fromStdString(options.sector));
+    if (!sector.ok())
+        return sector.failure();
     const QByteArray newKey = QByteArray::fromStdString(options.newKey).toUpper();
     const QByteArray tail = options.tail.empty() ? LoadOperatorSettings().trailerTail.toLatin1()
                                                  : QByteArray::fromStdString(options.tail).toUpper();
-    const auto key = ChosenKey(common, out);
-    if (!key)
-        return ExitUsage;
-    Check refusal = CheckKey(newKey, KeyRole::NewKey);
-    if (refusal.ok())
-        refusal = CheckTrailerTail(tail, ToolWritePolicy(false, options.allowPermanent));
-    if (!refusal.ok()) {
-        out.error(refusal.message());
-        return ExitUsage;
-    }
-    ReaderLink link;
-    if (const int status = OpenReader(common, out, link); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    if (!NameCard(session, out))
-        return ExitRefused;
-    const auto written = session.writeTrailer(*key, sector, newKey, tail);
-    out.set("sector", sector);
-    out.set("block", TrailerBlock(sector));
-    if (!written.ok()) {
-        out.set("mayBeWritten", written.unanswered);
-        if (written.unanswered)
-            out.error(QStringLiteral("write key of sector %1: the trailer may have been written (%2); key A of the "
-                                     "sector is now either %3 (old) or %4 (new): try both")
-                          .arg(sector)
-                          .arg(written.message(), QString::fromLatin1(*key), QString::fromLatin1(newKey)));
-        else
-            out.error(QStringLiteral("write key of sector %1: %2").arg(sector).arg(FailureWithCause(session, written, sector)));
-        return ExitRefused;
-    }
-    out.set("newKey", QString::fromLatin1(newKey));
-    out.set("tail", QString::fromLatin1(tail));
-    out.line(QStringLiteral("sector %1: key A is now %2 (trailer tail %3)")
-                 .arg(sector)
-                 .arg(QString::fromLatin1(newKey), QString::fromLatin1(tail)));
-    return ExitDone;
+    const Result<Key> key = ChosenKey(common);
+    if (!key.ok())
+        return key.failure();
+    if (const Check refusal = CheckKey(newKey, KeyRole::NewKey); !refusal.ok())
+        return refusal;
+    if (const Check refusal = CheckTrailerTail(tail, ToolWritePolicy(false, options.allowPermanent)); !refusal.ok())
+        return refusal;
+    const Block trailer = *Block::FromHex(newKey + tail);
+    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+        const auto written = session.writeTrailer(key.value(), sector.value(), trailer);
+        out.set("sector", sector.value());
+        out.set("block", TrailerBlock(sector.value()));
+        if (!written.ok()) {
+            out.set("mayBeWritten", written.unanswered);
+            // The keys the operator gave on this command line, on the terminal.
+            if (written.unanswered)
+                return Failure{written.kind(), QStringLiteral("write key of sector %1: the trailer may have been written "
+                                                              "(%2); key A of the sector is now either %3 (old) or %4 "
+                                                              "(new): try both")
+                                                   .arg(sector.value())
+                                                   .arg(written.message(), QString::fromLatin1(key.value().hex()),
+                                                        QString::fromLatin1(newKey))};
+            return Failure{written.kind(), QStringLiteral("write key of sector %1: %2")
+                                               .arg(sector.value())
+                                               .arg(session.diagnoseRefusal(written, sector.value()))};
+        }
+        out.set("newKey", QString::fromLatin1(newKey));
+        out.set("tail", QString::fromLatin1(tail));
+        out.line(QStringLiteral("sector %1: key A is now %2 (trailer tail %3)")
+                     .arg(sector.value())
+                     .arg(QString::fromLatin1(newKey), QString::fromLatin1(tail)));
+        return {};
+    });
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "cli/TextColour.h"
-#include "config/ExitStatus.h"
 
 namespace kavrel::cli {
 
@@ -32,43 +31,38 @@ void show(const CardImage &image, Output &out)
         out.line(line);
 }
 
-int showCard(const CommonOptions &common, Output &out)
+Check showCard(const CommonOptions &common, Output &out)
 {
-    int status = ExitDone;
-    const auto read = ReadWholeCard(common, out, status);
-    if (!read)
-        return status;
-    const DumpResult &result = read->result;
-    if (result.stopped) {
-        out.set("stopped", result.stopped->message);
-        if (result.image.unknownByteCount() == ImageSize) {
-            out.error(QStringLiteral("reading the card stopped before anything was read: %1").arg(result.stopped->message));
-            return ExitRefused;
+    return ReadWholeCard(common, out, [&out](const WholeCardRead &read) -> Check {
+        const DumpResult &result = read.result;
+        if (!result.stopped) {
+            show(result.image, out);
+            return WholeCardStatus(result);
         }
+        const QString why = result.stopped->message;
+        out.set("stopped", why);
+        if (result.image.unknownByteCount() == ImageSize)
+            return Failure{result.stopped->kind,
+                           QStringLiteral("reading the card stopped before anything was read: %1").arg(why)};
         show(result.image, out);
-        out.error(QStringLiteral("reading the card stopped; shown is what was read before the stop: %1")
-                      .arg(result.stopped->message));
-        return ExitRefused;
-    }
-    show(result.image, out);
-    return WholeCardStatus(result);
+        return Failure{result.stopped->kind,
+                       QStringLiteral("reading the card stopped; shown is what was read before the stop: %1").arg(why)};
+    });
 }
 
-int runShow(const ShowOptions &options, const CommonOptions &common, Output &out)
+Check runShow(const ShowOptions &options, const CommonOptions &common, Output &out)
 {
-    if (options.card == !options.file.empty()) {
-        out.error(QStringLiteral("give either FILE to show a dump file or --card to read the card"));
-        return ExitUsage;
-    }
+    if (options.card == !options.file.empty())
+        return Refused(QStringLiteral("give either FILE to show a dump file or --card to read the card"));
     if (options.card)
         return showCard(common, out);
     const QString path = QString::fromStdString(options.file);
-    const auto image = LoadDump(path, common, out);
-    if (!image)
-        return ExitUsage;
+    const Result<CardImage> image = LoadDump(path, common, out);
+    if (!image.ok())
+        return image.failure();
     out.set("file", path);
-    show(*image, out);
-    return ExitDone;
+    show(image.value(), out);
+    return {};
 }
 
 } // namespace

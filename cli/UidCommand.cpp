@@ -1,8 +1,8 @@
+#include "cli/CardSession.h"
+#include "cli/CardUid.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
-#include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
 #include "reader/ReaderSession.h"
 
 namespace kavrel::cli {
@@ -11,26 +11,16 @@ namespace {
 
 struct UidOptions {};
 
-int runUid(const UidOptions &, const CommonOptions &common, Output &out)
+Check runUid(const UidOptions &, const CommonOptions &common, Output &out)
 {
-    ReaderLink link;
-    if (const int status = OpenReader(common, out, link); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    const auto id = session.cardId();
-    if (id.failedWith(FailureKind::Exchange)) {
-        out.error("card ID: " + id.message());
-        return ExitRefused;
-    }
-    // A whole reply without an ID means the field is empty.
-    if (!id.ok()) {
-        out.set("uid", QJsonValue());
-        out.error(QStringLiteral("no card in the field (%1)").arg(id.message()));
-        return ExitRefused;
-    }
-    out.set("uid", QString::fromLatin1(id.value()));
-    out.line(QString::fromLatin1(id.value()));
-    return ExitDone;
+    return WithSession(common, [&out](ReaderSession &session) -> Check {
+        const Result<QByteArray> uid = AskCardUid(session);
+        out.set("uid", uid.ok() ? QJsonValue(QString::fromLatin1(uid.value())) : QJsonValue());
+        if (!uid.ok())
+            return uid.failure();
+        out.line(QString::fromLatin1(uid.value()));
+        return {};
+    });
 }
 
 } // namespace

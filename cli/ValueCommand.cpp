@@ -1,12 +1,12 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "card/ValueBlock.h"
-#include "cli/CardUid.h"
+#include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
+#include "cli/WriteReport.h"
 #include "reader/ReaderSession.h"
 
 #include <limits>
@@ -26,97 +26,78 @@ struct ValueWriteOptions {
 };
 
 // A value block is a data block; a trailer written as one would lose its keys.
-std::optional<int> dataBlock(const std::string &text, Output &out)
+Result<int> dataBlock(const std::string &text)
 {
     const Result<int> block = ParseBlockAddress(QString::fromStdString(text));
-    if (!block.ok()) {
-        out.error(block.message());
-        return std::nullopt;
-    }
-    if (IsTrailer(block.value())) {
-        out.error(QStringLiteral("block %1 is the trailer of sector %2, not a data block")
-                      .arg(block.value())
-                      .arg(SectorOfBlock(block.value())));
-        return std::nullopt;
-    }
-    return block.value();
+    if (!block.ok() || !IsTrailer(block.value()))
+        return block;
+    return Refused(QStringLiteral("block %1 is the trailer of sector %2, not a data block")
+                       .arg(block.value())
+                       .arg(SectorOfBlock(block.value())));
 }
 
-int runValueRead(const ValueReadOptions &options, const CommonOptions &common, Output &out)
+Check runValueRead(const ValueReadOptions &options, const CommonOptions &common, Output &out)
 {
-    const auto block = dataBlock(options.block, out);
-    if (!block)
-        return ExitUsage;
-    QByteArray key;
-    ReaderLink link;
-    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    if (!NameCard(session, out))
-        return ExitRefused;
-    const auto read = session.readBlock(key, *block);
-    out.set("block", *block);
-    if (!read.ok()) {
-        out.error(QStringLiteral("read block %1: %2").arg(*block).arg(FailureWithCause(session, read, SectorOfBlock(*block))));
-        return ExitRefused;
-    }
-    out.set("data", QString::fromLatin1(read.value()));
-    const ValueBlockDecoding decoded = DecodeValueBlock(QByteArray::fromHex(read.value()));
-    out.set("valid", decoded.valid);
-    if (!decoded.valid) {
-        out.set("problem", decoded.problem);
-        out.error(QStringLiteral("block %1 is not a value block: %2").arg(*block).arg(decoded.problem));
-        return ExitRefused;
-    }
-    out.set("value", decoded.block.value);
-    out.set("address", decoded.block.address);
-    out.line(QStringLiteral("value %1, address %2").arg(decoded.block.value).arg(decoded.block.address));
-    return ExitDone;
+    const Result<int> block = dataBlock(options.block);
+    if (!block.ok())
+        return block.failure();
+    const Result<Key> key = ChosenKey(common);
+    if (!key.ok())
+        return key.failure();
+    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+        const auto read = session.readBlock(key.value(), block.value());
+        out.set("block", block.value());
+        if (!read.ok())
+            return Failure{read.kind(), QStringLiteral("read block %1: %2")
+                                            .arg(block.value())
+                                            .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
+        out.set("data", QString::fromLatin1(read.value()));
+        const ValueBlockDecoding decoded = DecodeValueBlock(QByteArray::fromHex(read.value()));
+        out.set("valid", decoded.valid);
+        if (!decoded.valid) {
+            out.set("problem", decoded.problem);
+            return Failure{FailureKind::Incomplete,
+                           QStringLiteral("block %1 is not a value block: %2").arg(block.value()).arg(decoded.problem)};
+        }
+        out.set("value", decoded.block.value);
+        out.set("address", decoded.block.address);
+        out.line(QStringLiteral("value %1, address %2").arg(decoded.block.value).arg(decoded.block.address));
+        return {};
+    });
 }
 
-int runValueWrite(const ValueWriteOptions &options, const CommonOptions &common, Output &out)
+Check runValueWrite(const ValueWriteOptions &options, const CommonOptions &common, Output &out)
 {
-    const auto block = dataBlock(options.block, out);
-    if (!block)
-        return ExitUsage;
-    if (*block == 0) {
-        out.error(QStringLiteral("block 0 holds the UID and the maker's bytes; it is never written as a value block"));
-        return ExitUsage;
-    }
-    if (options.value < std::numeric_limits<std::int32_t>::min() || options.value > std::numeric_limits<std::int32_t>::max()) {
-        out.error(QStringLiteral("value %1 does not fit a signed 32-bit value block").arg(options.value));
-        return ExitUsage;
-    }
+    const Result<int> block = dataBlock(options.block);
+    if (!block.ok())
+        return block.failure();
+    if (block.value() == 0)
+        return Refused(QStringLiteral("block 0 holds the UID and the maker's bytes; it is never written as a value block"));
+    if (options.value < std::numeric_limits<std::int32_t>::min() || options.value > std::numeric_limits<std::int32_t>::max())
+        return Refused(QStringLiteral("value %1 does not fit a signed 32-bit value block").arg(options.value));
     // By custom a value block carries its own block number as its address.
-    const int address = options.address >= 0 ? options.address : *block;
-    if (address > 255) {
-        out.error(QStringLiteral("address %1 is not a byte 0-255").arg(address));
-        return ExitUsage;
-    }
-    QByteArray key;
-    ReaderLink link;
-    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
-        return status;
-    const QByteArray data
-        = EncodeValueBlock({std::int32_t(options.value), std::uint8_t(address)}).toHex().toUpper();
-    ReaderSession session(link);
-    if (!NameCard(session, out))
-        return ExitRefused;
-    const auto written = session.writeBlock(key, *block, data);
-    out.set("block", *block);
-    if (!written.ok()) {
-        out.set("mayBeWritten", written.unanswered);
-        out.error(QStringLiteral("write block %1: %2%3")
-                      .arg(*block)
-                      .arg(written.unanswered ? QStringLiteral("may have been written: ") : QString(),
-                           FailureWithCause(session, written, SectorOfBlock(*block))));
-        return ExitRefused;
-    }
-    out.set("value", qint64(options.value));
-    out.set("address", address);
-    out.set("data", QString::fromLatin1(data));
-    out.line(QStringLiteral("block %1: value %2, address %3 (%4)").arg(*block).arg(options.value).arg(address).arg(QString::fromLatin1(data)));
-    return ExitDone;
+    const int address = options.address >= 0 ? options.address : block.value();
+    if (address > 255)
+        return Refused(QStringLiteral("address %1 is not a byte 0-255").arg(address));
+    const Result<Key> key = ChosenKey(common);
+    if (!key.ok())
+        return key.failure();
+    const Block data = *Block::FromBytes(EncodeValueBlock({std::int32_t(options.value), std::uint8_t(address)}));
+    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+        const auto written = session.writeBlock(key.value(), block.value(), data);
+        out.set("block", block.value());
+        if (!written.ok())
+            return WriteFailure(session, written, block.value(), out);
+        out.set("value", qint64(options.value));
+        out.set("address", address);
+        out.set("data", QString::fromLatin1(data.hex()));
+        out.line(QStringLiteral("block %1: value %2, address %3 (%4)")
+                     .arg(block.value())
+                     .arg(options.value)
+                     .arg(address)
+                     .arg(QString::fromLatin1(data.hex())));
+        return {};
+    });
 }
 
 } // namespace

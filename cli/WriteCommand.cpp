@@ -1,11 +1,11 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "cli/CardUid.h"
+#include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
+#include "cli/WriteReport.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
 
@@ -20,40 +20,29 @@ struct WriteOptions {
     bool allowPermanent = false;
 };
 
-int runWrite(const WriteOptions &options, const CommonOptions &common, Output &out)
+Check runWrite(const WriteOptions &options, const CommonOptions &common, Output &out)
 {
-    const Result<int> parsed = ParseBlockAddress(QString::fromStdString(options.block));
-    if (!parsed.ok()) {
-        out.error(parsed.message());
-        return ExitUsage;
-    }
-    const int block = parsed.value();
-    const QByteArray data = QByteArray::fromStdString(options.data).toUpper();
-    if (const Check refusal = CheckBlockData(block, data, ToolWritePolicy(options.block0, options.allowPermanent)); !refusal.ok()) {
-        out.error(refusal.message());
-        return ExitUsage;
-    }
-    QByteArray key;
-    ReaderLink link;
-    if (const int status = OpenReaderWithKey(common, out, link, key); status != ExitDone)
-        return status;
-    ReaderSession session(link);
-    if (!NameCard(session, out))
-        return ExitRefused;
-    const auto written = session.write(key, block, data);
-    out.set("block", block);
-    out.set("sector", SectorOfBlock(block));
-    if (!written.ok()) {
-        out.set("mayBeWritten", written.unanswered);
-        out.error(QStringLiteral("write block %1: %2%3")
-                      .arg(block)
-                      .arg(written.unanswered ? QStringLiteral("may have been written: ") : QString(),
-                           FailureWithCause(session, written, SectorOfBlock(block))));
-        return ExitRefused;
-    }
-    out.set("written", QString::fromLatin1(data));
-    out.line(QStringLiteral("block %1 written: %2").arg(block).arg(QString::fromLatin1(data)));
-    return ExitDone;
+    const Result<int> block = ParseBlockAddress(QString::fromStdString(options.block));
+    if (!block.ok())
+        return block.failure();
+    const QByteArray digits = QByteArray::fromStdString(options.data).toUpper();
+    if (const Check refusal = CheckBlockData(block.value(), digits, ToolWritePolicy(options.block0, options.allowPermanent));
+        !refusal.ok())
+        return refusal;
+    const Block data = *Block::FromHex(digits);
+    const Result<Key> key = ChosenKey(common);
+    if (!key.ok())
+        return key.failure();
+    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+        const auto written = session.write(key.value(), block.value(), data);
+        out.set("block", block.value());
+        out.set("sector", SectorOfBlock(block.value()));
+        if (!written.ok())
+            return WriteFailure(session, written, block.value(), out);
+        out.set("written", QString::fromLatin1(data.hex()));
+        out.line(QStringLiteral("block %1 written: %2").arg(block.value()).arg(QString::fromLatin1(data.hex())));
+        return {};
+    });
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -26,5 +26,8 @@ int main(int argc, char *argv[])
     if (run.common.trace)
         EnableFrameTrace();
     Output out(run.common.json, QString::fromStdString(run.command));
-    return out.finish(run.run(out));
+    const Check result = run.run(out);
+    if (!result.ok() && !result.message().isEmpty())
+        out.error(result.message());
+    return out.finish(ExitStatusOf(result));
 }

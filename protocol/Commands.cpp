@@ -107,9 +107,9 @@ Result<QByteArray> JudgeCardId(const Reply &reply)
     return Field(reply.text, FirstDataPosition, 8);
 }
 
-QByteArray ReadBlockBody(const QByteArray &key, int block)
+QByteArray ReadBlockBody(const Key &key, int block)
 {
-    return "H60" + key + AddressText(block);
+    return "H60" + key.hex() + AddressText(block);
 }
 
 Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject)
@@ -119,32 +119,33 @@ Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject)
     return Field(reply.text, FirstDataPosition, BlockDigits);
 }
 
-QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &data)
+QByteArray WriteBlockBody(const Key &key, int block, const Block &data)
 {
-    return "I60" + key + AddressText(block) + data;
+    return "I60" + key.hex() + AddressText(block) + data.hex();
 }
 
-Result<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data, const QString &subject)
+Result<QByteArray> JudgeWriteBlock(const Reply &reply, const Block &data, const QString &subject)
 {
     auto kind = verdictOf(reply, 'I', reply.rxCount == BlockReplyLength);
     const QByteArray written = Field(reply.text, FirstDataPosition, BlockDigits);
-    if (!kind && written != data)
+    if (!kind && written != data.hex())
         kind = FailureKind::Echo;
     if (kind)
         return ReplyRefusal(*kind, reply,
-                            {commandText("I60", subject), QString::number(BlockReplyLength), data, FirstDataPosition});
+                            {commandText("I60", subject), QString::number(BlockReplyLength), data.hex(),
+                             FirstDataPosition});
     return written;
 }
 
-QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByteArray &newKey,
-                            const QByteArray &trailerTail)
+QByteArray WriteTrailerBody(const Key &key, int trailerBlock, const Block &trailer)
 {
-    return "I60" + key + AddressText(trailerBlock) + newKey + trailerTail;
+    return "I60" + key.hex() + AddressText(trailerBlock) + trailer.hex();
 }
 
-Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail, const QString &subject)
+Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const Block &trailer, const QString &subject)
 {
     constexpr int tailPosition = 17;
+    const QByteArray trailerTail = trailer.hex().mid(KeyDigits);
     auto kind = verdictOf(reply, 'I', reply.rxCount == BlockReplyLength);
     const QByteArray tail = Field(reply.text, tailPosition, 20);
     if (!kind && !TrailerEchoMatches(tail, trailerTail))
@@ -167,9 +168,9 @@ bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail
     return !keyBShown || echoedTail.mid(AccessAndGpbDigits) == sentTail.mid(AccessAndGpbDigits);
 }
 
-QByteArray ReadSectorBody(const QByteArray &key, int sector)
+QByteArray ReadSectorBody(const Key &key, int sector)
 {
-    return "N60" + key + AddressText(sector);
+    return "N60" + key.hex() + AddressText(sector);
 }
 
 Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &subject)
@@ -185,9 +186,9 @@ Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &sub
     return blocksFrom(reply.text, FirstDataPosition, blocks);
 }
 
-QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count)
+QByteArray ReadSectorRunBody(const Key &key, int firstSector, int count)
 {
-    return "O60" + key + AddressText(firstSector) + AddressText(count);
+    return "O60" + key.hex() + AddressText(firstSector) + AddressText(count);
 }
 
 Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QString &subject)

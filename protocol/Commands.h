@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/FixedBytes.h"
 #include "protocol/Namespace.h"
 #include "protocol/Reply.h"
 #include "result/Result.h"
@@ -13,7 +14,7 @@ namespace kavrel::protocol {
 
 // The reader's command set: for each command the body (the text between the
 // SOH and the checksum) and the judge of its reply. Keys and data go into the
-// bodies exactly as given; the judges run their steps in a fixed order
+// bodies as upper-case hexadecimal digits; the judges run their steps in a fixed order
 // (exchange, command letter, length, status, echo) and stop at the first that
 // fails, with its kind and its words (see RefusalText.h). subject names what
 // the command was for in those words ("for block 8").
@@ -53,21 +54,20 @@ QByteArray CardIdBody();
 Result<QByteArray> JudgeCardId(const Reply &reply);
 
 // H60: one block, positions 5-36 of a 39-byte reply with status "00".
-QByteArray ReadBlockBody(const QByteArray &key, int block);
+QByteArray ReadBlockBody(const Key &key, int block);
 Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject = {});
 
 // I60 block write: accepted when positions 5-36 echo the data exactly.
-QByteArray WriteBlockBody(const QByteArray &key, int block, const QByteArray &data);
-Result<QByteArray> JudgeWriteBlock(const Reply &reply, const QByteArray &data, const QString &subject = {});
+QByteArray WriteBlockBody(const Key &key, int block, const Block &data);
+Result<QByteArray> JudgeWriteBlock(const Reply &reply, const Block &data, const QString &subject = {});
 
-// I60 trailer write: the new key A and the tail make the whole trailer;
-// accepted when positions 17-36 echo the tail (5-16 are not looked at, the
-// card reads key A back as zeros; key B is only compared where the tail's
-// access bits let key A read it, as the card reads it back as zeros too).
-QByteArray WriteTrailerBody(const QByteArray &key, int trailerBlock, const QByteArray &newKey,
-                            const QByteArray &trailerTail);
-Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const QByteArray &trailerTail,
-                                     const QString &subject = {});
+// I60 trailer write: the trailer is the new key A and the tail (access
+// bytes, general-purpose byte, key B); accepted when positions 17-36 echo the
+// tail (5-16 are not looked at, the card reads key A back as zeros; key B is
+// only compared where the tail's access bits let key A read it, as the card
+// reads it back as zeros too).
+QByteArray WriteTrailerBody(const Key &key, int trailerBlock, const Block &trailer);
+Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const Block &trailer, const QString &subject = {});
 
 // The trailer-echo rule of JudgeWriteTrailer on its own: the echoed and the
 // sent tail, 20 hexadecimal digits each.
@@ -76,12 +76,12 @@ bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail
 
 // N60: the data blocks of one sector; the reply's length alone says how many
 // (103 bytes: 3 blocks, 487 bytes: 15).
-QByteArray ReadSectorBody(const QByteArray &key, int sector);
+QByteArray ReadSectorBody(const Key &key, int sector);
 Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &subject = {});
 
 // O60: blocks 0-2 of each sector of a run; the reply's length gives the number
 // of sectors, k = (rxCount - 7) / 96, whatever count was asked for.
-QByteArray ReadSectorRunBody(const QByteArray &key, int firstSector, int count);
+QByteArray ReadSectorRunBody(const Key &key, int firstSector, int count);
 Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QString &subject = {});
 
 } // namespace kavrel::protocol

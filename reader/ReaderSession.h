@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/FixedBytes.h"
 #include "link/ReaderLink.h"
 #include "protocol/Reply.h"
 #include "reader/Namespace.h"
@@ -15,8 +16,8 @@ namespace kavrel::reader {
 
 // The reader's command set on a link's open port: each call builds its body, runs
 // one exchange and judges the reply with the command layer's judges. Keys and
-// block data are hexadecimal text exactly as they go into the bodies; callers
-// check them first (see WriteGuards.h).
+// blocks come as values made at the edge from what the operator gave; what a
+// write may put on the card is checked first (see WriteGuards.h).
 //
 // A run stops before its next request, and an exchange in flight ends, once
 // the link's cancellation is requested (a signal handler, the window closed);
@@ -68,18 +69,17 @@ public:
     ReaderAnswer<QByteArray> serialNumber();
     ReaderAnswer<QByteArray> version();
     ReaderAnswer<QByteArray> cardId();
-    ReaderAnswer<QByteArray> readBlock(const QByteArray &key, int block);
-    ReaderAnswer<QByteArray> writeBlock(const QByteArray &key, int block, const QByteArray &data);
-    // A new key A and the trailer's last ten bytes (access bytes, general-purpose
-    // byte, key B) in one write of the sector's trailer.
-    ReaderAnswer<QByteArray> writeTrailer(const QByteArray &key, int sector, const QByteArray &newKey,
-                                          const QByteArray &tail);
-    // Any block: a trailer's 32 digits are its new key A and its tail
-    // (writeTrailer, judged on the bytes the card shows back), any other
-    // block's its 16 bytes (writeBlock).
-    ReaderAnswer<QByteArray> write(const QByteArray &key, int block, const QByteArray &data);
-    ReaderAnswer<QList<QByteArray>> readSector(const QByteArray &key, int sector);
-    ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const QByteArray &key, int firstSector, int count);
+    // Reads answer with the block's hexadecimal digits as the reply holds them.
+    ReaderAnswer<QByteArray> readBlock(const Key &key, int block);
+    ReaderAnswer<QByteArray> writeBlock(const Key &key, int block, const Block &data);
+    // A sector's trailer, its new key A and its tail (access bytes,
+    // general-purpose byte, key B), in one write judged on the bytes the
+    // card shows back.
+    ReaderAnswer<QByteArray> writeTrailer(const Key &key, int sector, const Block &trailer);
+    // Any block: a trailer by writeTrailer, any other by writeBlock.
+    ReaderAnswer<QByteArray> write(const Key &key, int block, const Block &data);
+    ReaderAnswer<QList<QByteArray>> readSector(const Key &key, int sector);
+    ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const Key &key, int firstSector, int count);
 
     // Sends S (the exchange drops what has arrived before it) and drops every
     // reply until S's own, waiting for each up to waitMs of silence. False, with lost() set, when
@@ -105,10 +105,17 @@ public:
     // (a CardChanged failure).
     [[nodiscard]] bool cardStillThere();
 
-    // The likely cause of a refusal of a card command on the sector, as a
-    // clause: asks for the card ID to tell an empty field from a key or
-    // access bits that do not allow the command.
-    QString likelyRefusalCause(int sector);
+    // Diagnoses a refusal of a card command on the sector: asks for the card
+    // ID to tell an empty field from a key or access bits that do not allow
+    // the command, and gives the answer's message with the likely cause. An
+    // answer the reader did not refuse gives its message, and nothing is sent.
+    template <typename T>
+    QString diagnoseRefusal(const ReaderAnswer<T> &answer, int sector)
+    {
+        if (!answer.refusedByReader())
+            return answer.message();
+        return answer.message() + QStringLiteral(" Likely cause: ") + likelyRefusalCause(sector) + '.';
+    }
 
     // Why the session can send nothing more (a Lost or Interrupted failure);
     // none while it can.
@@ -122,6 +129,7 @@ public:
     qint64 replyBytes() const { return replyBytes_; }
 
 private:
+    QString likelyRefusalCause(int sector);
     // command names the request in messages ("H60 for block 8"), never its
     // body, which carries the key.
     Reply send(const QByteArray &body, const QString &command, bool longWait);
@@ -140,14 +148,5 @@ private:
     int exchanges_ = 0;
     qint64 replyBytes_ = 0;
 };
-
-// The answer's failure, with the likely cause when the reader refused it.
-template <typename T>
-QString FailureWithCause(ReaderSession &session, const ReaderAnswer<T> &answer, int sector)
-{
-    if (!answer.refusedByReader())
-        return answer.message();
-    return answer.message() + QStringLiteral(" Likely cause: ") + session.likelyRefusalCause(sector) + '.';
-}
 
 } // namespace kavrel::reader

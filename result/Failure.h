@@ -19,6 +19,7 @@ enum class FailureKind {
     Echo,      // a write whose echo differs from what was sent
     Lost,      // the session can send nothing more: the reader stopped answering, the device is gone
     CardChanged, // another card answered in the place of the one the run works on
+    Incomplete,  // the run did what it could, and not all of it: bytes left unknown, blocks not written, files that differ
     Interrupted, // the run was interrupted before its next request
     Store,     // the records store that cannot be opened, read or written
 };

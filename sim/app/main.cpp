@@ -1,5 +1,5 @@
 #include "card/RegularFile.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 #include "config/Settings.h"
 #include "sim/app/ComPortEntry.h"
 #include "sim/app/DeviceLink.h"

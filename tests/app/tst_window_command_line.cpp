@@ -1,5 +1,5 @@
 #include "app/WindowCommandLine.h"
-#include "config/ExitStatus.h"
+#include "result/ExitStatus.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "Version.h"
 

@@ -1,4 +1,5 @@
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/KeyValues.h"
 #include "protocol/Commands.h"
 #include "tests/support/ReplyFixtures.h"
 #include "ui/operations/CardDecisions.h"
@@ -115,7 +116,7 @@ private slots:
     {
         QFETCH(Reply, reply);
         QFETCH(QString, line);
-        const OperationResult result = WriteBlockOutcome(AnswerFor(reply, JudgeWriteBlock(reply, Data)), Data);
+        const OperationResult result = WriteBlockOutcome(AnswerFor(reply, JudgeWriteBlock(reply, BlockOf(Data))), Data);
         QCOMPARE(result.lines, QStringList{line});
         QCOMPARE(result.success, line != "Error");
     }
@@ -132,7 +133,7 @@ private slots:
     {
         QFETCH(Reply, reply);
         QFETCH(QString, line);
-        const OperationResult result = WriteKeyOutcome(AnswerFor(reply, JudgeWriteTrailer(reply, Tail)), "A0A1A2A3A4A5");
+        const OperationResult result = WriteKeyOutcome(AnswerFor(reply, JudgeWriteTrailer(reply, TrailerOf("A0A1A2A3A4A5", Tail))), "A0A1A2A3A4A5");
         QCOMPARE(result.lines, QStringList{line});
         QCOMPARE(result.success, line != "Error!");
     }

@@ -1,6 +1,7 @@
 #include "link/Frame.h"
 #include "protocol/Commands.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/KeyValues.h"
 #include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
@@ -21,9 +22,9 @@ QString refusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent =
     case ReplyKind::ReadBlock:
         return JudgeReadBlock(reply, subject).message();
     case ReplyKind::WriteBlock:
-        return JudgeWriteBlock(reply, sent, subject).message();
+        return JudgeWriteBlock(reply, BlockOf(sent), subject).message();
     case ReplyKind::WriteTrailer:
-        return JudgeWriteTrailer(reply, sent, subject).message();
+        return JudgeWriteTrailer(reply, TrailerOf("000000000000", sent), subject).message();
     case ReplyKind::ReadSector:
         return JudgeReadSector(reply, subject).message();
     case ReplyKind::ReadSectorRun:

@@ -9,9 +9,20 @@ Q_DECLARE_METATYPE(Verdict)
 
 namespace {
 
-const QByteArray Key = "FFFFFFFFFFFF";
+const Key AnyKey = *Key::FromHex("FFFFFFFFFFFF");
 const QByteArray Tail = "AD8522DFCEBBCADDBACE";
 const QByteArray Data = "00010203040506070809101112131415";
+
+Block blockOf(const QByteArray &digits)
+{
+    return *Block::FromHex(digits);
+}
+
+// A trailer of key A FFFFFFFFFFFF and the tail.
+Block trailerWith(const QByteArray &tail)
+{
+    return blockOf("FFFFFFFFFFFF" + tail);
+}
 
 } // namespace
 
@@ -26,18 +37,20 @@ private slots:
         QTest::newRow("S") << SerialNumberBody() << QByteArray("S");
         QTest::newRow("V") << VersionBody() << QByteArray("V");
         QTest::newRow("G") << CardIdBody() << QByteArray("G");
-        QTest::newRow("H60") << ReadBlockBody(Key, 4) << QByteArray("H60FFFFFFFFFFFF04");
-        QTest::newRow("I60 block write") << WriteBlockBody(Key, 4, Data)
+        QTest::newRow("H60") << ReadBlockBody(AnyKey, 4) << QByteArray("H60FFFFFFFFFFFF04");
+        QTest::newRow("I60 block write") << WriteBlockBody(AnyKey, 4, blockOf(Data))
                                          << QByteArray("I60FFFFFFFFFFFF04" + Data);
-        QTest::newRow("I60 trailer write") << WriteTrailerBody(Key, 7, Key, Tail)
+        QTest::newRow("I60 trailer write") << WriteTrailerBody(AnyKey, 7, trailerWith(Tail))
                                            << QByteArray("I60FFFFFFFFFFFF07FFFFFFFFFFFF" + Tail);
-        QTest::newRow("N60") << ReadSectorBody(Key, 1) << QByteArray("N60FFFFFFFFFFFF01");
-        QTest::newRow("O60") << ReadSectorRunBody(Key, 1, 3) << QByteArray("O60FFFFFFFFFFFF0103");
-        QTest::newRow("O60, ten sectors from 22") << ReadSectorRunBody(Key, 22, 10)
+        QTest::newRow("N60") << ReadSectorBody(AnyKey, 1) << QByteArray("N60FFFFFFFFFFFF01");
+        QTest::newRow("O60") << ReadSectorRunBody(AnyKey, 1, 3) << QByteArray("O60FFFFFFFFFFFF0103");
+        QTest::newRow("O60, ten sectors from 22") << ReadSectorRunBody(AnyKey, 22, 10)
                                                   << QByteArray("O60FFFFFFFFFFFF160A");
-        QTest::newRow("H60, block FF") << ReadBlockBody(Key, 255) << QByteArray("H60FFFFFFFFFFFFFF");
-        QTest::newRow("short key sent as typed") << ReadBlockBody("FFF", 4) << QByteArray("H60FFF04");
-        QTest::newRow("N60, sector 39") << ReadSectorBody(Key, 39) << QByteArray("N60FFFFFFFFFFFF27");
+        QTest::newRow("H60, block FF") << ReadBlockBody(AnyKey, 255) << QByteArray("H60FFFFFFFFFFFFFF");
+        // Keys and data go in as upper-case digits, however they were made.
+        QTest::newRow("key made from lower-case digits") << ReadBlockBody(*Key::FromHex("a0a1a2a3a4a5"), 4)
+                                                         << QByteArray("H60A0A1A2A3A4A504");
+        QTest::newRow("N60, sector 39") << ReadSectorBody(AnyKey, 39) << QByteArray("N60FFFFFFFFFFFF27");
     }
     void bodies()
     {
@@ -46,93 +59,59 @@ private slots:
         QCOMPARE(body, expected);
     }
 
-    void serialNumber_data()
+    // The judges that take a text out of the reply, in one table: the
+    // verdict, and the text an accepted reply gives.
+    void textJudges_data()
     {
+        QTest::addColumn<char>("judge");
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<Verdict>("refusal");
-        QTest::addColumn<QByteArray>("serial");
-        QTest::newRow("13 bytes") << replyWith("S12345678") << Verdict() << QByteArray("12345678");
-        QTest::newRow("13 bytes of anything") << replyWith("S#$%^&*()") << Verdict() << QByteArray("#$%^&*()");
-        QTest::newRow("12 bytes") << replyWith("S1234567") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("14 bytes") << replyWith("S123456789") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("failed exchange") << failedExchange("S12345678") << Verdict(FailureKind::Exchange) << QByteArray();
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("S, 13 bytes") << 'S' << replyWith("S12345678") << Verdict() << QByteArray("12345678");
+        QTest::newRow("S, 13 bytes of anything") << 'S' << replyWith("S#$%^&*()") << Verdict() << QByteArray("#$%^&*()");
+        QTest::newRow("S, 12 bytes") << 'S' << replyWith("S1234567") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("S, 14 bytes") << 'S' << replyWith("S123456789") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("S, failed exchange") << 'S' << failedExchange("S12345678") << Verdict(FailureKind::Exchange)
+                                            << QByteArray();
+        QTest::newRow("V, 21 bytes") << 'V' << replyWith("VKAVREL-M1 V1.50 ") << Verdict()
+                                     << QByteArray("KAVREL-M1 V1.50 ");
+        QTest::newRow("V, longer") << 'V' << replyWith("V0123456789ABCDEFGHIJ") << Verdict()
+                                   << QByteArray("0123456789ABCDEF");
+        QTest::newRow("V, short, runs to the end") << 'V' << replyWith("V1.5") << Verdict()
+                                                   << QByteArray("1.5" + ReplyFrame("V1.5").right(3));
+        QTest::newRow("V, failed exchange") << 'V' << failedExchange("V1.5") << Verdict(FailureKind::Exchange)
+                                            << QByteArray();
+        QTest::newRow("G, 15 bytes, status 00") << 'G' << replyWith("G00A1B2C3D4") << Verdict() << QByteArray("A1B2C3D4");
+        QTest::newRow("G, not checked for hex") << 'G' << replyWith("G00zz..!!??") << Verdict() << QByteArray("zz..!!??");
+        QTest::newRow("G, status 01") << 'G' << replyWith("G01A1B2C3D4") << Verdict(FailureKind::Status) << QByteArray();
+        QTest::newRow("G, no card ID") << 'G' << replyWith("G00") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("G, 13 bytes") << 'G' << replyWith("G00A1B2C3") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("G, 16 bytes") << 'G' << replyWith("G00A1B2C3D4E") << Verdict(FailureKind::Length) << QByteArray();
+        QTest::newRow("G, failed exchange") << 'G' << failedExchange("G00A1B2C3D4") << Verdict(FailureKind::Exchange)
+                                            << QByteArray();
+        QTest::newRow("H, 39 bytes, status 00") << 'H' << replyWith("H00" + Data) << Verdict() << Data;
+        QTest::newRow("H, another command's letter at position 2")
+            << 'H' << replyWith("G00" + Data) << Verdict(FailureKind::OutOfStep) << QByteArray();
+        QTest::newRow("H, status 03") << 'H' << replyWith("H03" + Data) << Verdict(FailureKind::Status) << QByteArray();
+        QTest::newRow("H, 38 bytes") << 'H' << replyWith("H00" + Data.left(31)) << Verdict(FailureKind::Length)
+                                     << QByteArray();
+        QTest::newRow("H, 40 bytes") << 'H' << replyWith("H00" + Data + "0") << Verdict(FailureKind::Length)
+                                     << QByteArray();
+        QTest::newRow("H, failed exchange") << 'H' << failedExchange("H00" + Data) << Verdict(FailureKind::Exchange)
+                                            << QByteArray();
     }
-    void serialNumber()
+    void textJudges()
     {
+        QFETCH(char, judge);
         QFETCH(Reply, reply);
         QFETCH(Verdict, refusal);
-        QFETCH(QByteArray, serial);
-        const auto judged = JudgeSerialNumber(reply);
+        QFETCH(QByteArray, text);
+        const Result<QByteArray> judged = judge == 'S' ? JudgeSerialNumber(reply)
+            : judge == 'V'                            ? JudgeVersion(reply)
+            : judge == 'G'                            ? JudgeCardId(reply)
+                                                      : JudgeReadBlock(reply);
         QCOMPARE(VerdictOf(judged), refusal);
-        QCOMPARE(judged.valueOr({}), serial);
-    }
-
-    void version_data()
-    {
-        QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Verdict>("refusal");
-        QTest::addColumn<QByteArray>("version");
-        QTest::newRow("21 bytes") << replyWith("VKAVREL-M1 V1.50 ") << Verdict()
-                                  << QByteArray("KAVREL-M1 V1.50 ");
-        QTest::newRow("longer") << replyWith("V0123456789ABCDEFGHIJ") << Verdict()
-                                << QByteArray("0123456789ABCDEF");
-        QTest::newRow("short, runs to the end") << replyWith("V1.5") << Verdict()
-                                                << QByteArray("1.5" + ReplyFrame("V1.5").right(3));
-        QTest::newRow("failed exchange") << failedExchange("V1.5") << Verdict(FailureKind::Exchange) << QByteArray();
-    }
-    void version()
-    {
-        QFETCH(Reply, reply);
-        QFETCH(Verdict, refusal);
-        QFETCH(QByteArray, version);
-        const auto judged = JudgeVersion(reply);
-        QCOMPARE(VerdictOf(judged), refusal);
-        QCOMPARE(judged.valueOr({}), version);
-    }
-
-    void cardId_data()
-    {
-        QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Verdict>("refusal");
-        QTest::addColumn<QByteArray>("id");
-        QTest::newRow("15 bytes, status 00") << replyWith("G00A1B2C3D4") << Verdict() << QByteArray("A1B2C3D4");
-        QTest::newRow("not checked for hex") << replyWith("G00zz..!!??") << Verdict() << QByteArray("zz..!!??");
-        QTest::newRow("status 01") << replyWith("G01A1B2C3D4") << Verdict(FailureKind::Status) << QByteArray();
-        QTest::newRow("no card ID") << replyWith("G00") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("13 bytes") << replyWith("G00A1B2C3") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("16 bytes") << replyWith("G00A1B2C3D4E") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("failed exchange") << failedExchange("G00A1B2C3D4") << Verdict(FailureKind::Exchange) << QByteArray();
-    }
-    void cardId()
-    {
-        QFETCH(Reply, reply);
-        QFETCH(Verdict, refusal);
-        QFETCH(QByteArray, id);
-        const auto judged = JudgeCardId(reply);
-        QCOMPARE(VerdictOf(judged), refusal);
-        QCOMPARE(judged.valueOr({}), id);
-    }
-
-    void readBlock_data()
-    {
-        QTest::addColumn<Reply>("reply");
-        QTest::addColumn<Verdict>("refusal");
-        QTest::addColumn<QByteArray>("data");
-        QTest::newRow("39 bytes, status 00") << replyWith("H00" + Data) << Verdict() << Data;
-        QTest::newRow("another command's letter at position 2") << replyWith("G00" + Data) << Verdict(FailureKind::OutOfStep) << QByteArray();
-        QTest::newRow("status 03") << replyWith("H03" + Data) << Verdict(FailureKind::Status) << QByteArray();
-        QTest::newRow("38 bytes") << replyWith("H00" + Data.left(31)) << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("40 bytes") << replyWith("H00" + Data + "0") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("failed exchange") << failedExchange("H00" + Data) << Verdict(FailureKind::Exchange) << QByteArray();
-    }
-    void readBlock()
-    {
-        QFETCH(Reply, reply);
-        QFETCH(Verdict, refusal);
-        QFETCH(QByteArray, data);
-        const auto judged = JudgeReadBlock(reply);
-        QCOMPARE(VerdictOf(judged), refusal);
-        QCOMPARE(judged.valueOr({}), data);
+        QCOMPARE(judged.valueOr({}), text);
     }
 
     void writeBlock_data()
@@ -146,7 +125,6 @@ private slots:
         QTest::newRow("echo equal") << replyWith("I00" + Data) << Data << Verdict();
         QTest::newRow("echo differs in one character") << replyWith("I00" + oneOff) << Data << Verdict(FailureKind::Echo);
         QTest::newRow("echo in lower case") << replyWith("I00" + hexData.toLower()) << hexData << Verdict(FailureKind::Echo);
-        QTest::newRow("short data never matches") << replyWith("I00" + Data) << Data.left(30) << Verdict(FailureKind::Echo);
         QTest::newRow("status before echo") << replyWith("I04" + oneOff) << Data << Verdict(FailureKind::Status);
         QTest::newRow("38 bytes") << replyWith("I00" + Data.left(31)) << Data << Verdict(FailureKind::Length);
         QTest::newRow("failed exchange") << failedExchange("I00" + Data) << Data << Verdict(FailureKind::Exchange);
@@ -156,7 +134,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QByteArray, sent);
         QFETCH(Verdict, refusal);
-        QCOMPARE(VerdictOf(JudgeWriteBlock(reply, sent)), refusal);
+        QCOMPARE(VerdictOf(JudgeWriteBlock(reply, blockOf(sent))), refusal);
     }
 
     void writeTrailer_data()
@@ -175,7 +153,7 @@ private slots:
     {
         QFETCH(Reply, reply);
         QFETCH(Verdict, refusal);
-        const auto judged = JudgeWriteTrailer(reply, Tail);
+        const auto judged = JudgeWriteTrailer(reply, trailerWith(Tail));
         QCOMPARE(VerdictOf(judged), refusal);
         if (refusal == Verdict())
             QCOMPARE(judged.valueOr({}), Tail);
@@ -264,14 +242,15 @@ private slots:
             case 'V': return VerdictOf(JudgeVersion(reply));
             case 'G': return VerdictOf(JudgeCardId(reply));
             case 'H': return VerdictOf(JudgeReadBlock(reply));
-            case 'I': return VerdictOf(JudgeWriteBlock(reply, Data));
+            case 'I': return VerdictOf(JudgeWriteBlock(reply, blockOf(Data)));
             case 'N': return VerdictOf(JudgeReadSector(reply));
             default: return VerdictOf(JudgeReadSectorRun(reply));
             }
         };
         QCOMPARE(judge(own), Verdict());
         QCOMPARE(judge(foreign), Verdict(FailureKind::OutOfStep));
-        QCOMPARE(VerdictOf(JudgeWriteTrailer(replyWith("H00" + Key + Tail), Tail)), Verdict(FailureKind::OutOfStep));
+        QCOMPARE(VerdictOf(JudgeWriteTrailer(replyWith("H00" + AnyKey.hex() + Tail), trailerWith(Tail))),
+                 Verdict(FailureKind::OutOfStep));
     }
 
     // The card reads key A back as zeros, and key B too where the new access
@@ -292,7 +271,7 @@ private slots:
         QFETCH(QByteArray, sent);
         QFETCH(QByteArray, echoed);
         QFETCH(bool, accepted);
-        QCOMPARE(JudgeWriteTrailer(replyWith("I00" + QByteArray(12, '0') + echoed), sent).ok(), accepted);
+        QCOMPARE(JudgeWriteTrailer(replyWith("I00" + QByteArray(12, '0') + echoed), trailerWith(sent)).ok(), accepted);
     }
 
     void addressText_data()

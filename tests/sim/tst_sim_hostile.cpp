@@ -5,6 +5,7 @@
 #include "sim/CardFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/ResidentMemory.h"
@@ -26,7 +27,8 @@
 namespace {
 
 constexpr int ComPort = 6;
-const QByteArray Key = "FFFFFFFFFFFF";
+const QByteArray KeyText = "FFFFFFFFFFFF";
+const Key AnyKey = KeyOf(KeyText);
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
 bool serialNumberAnswered(ReaderLink &link)
@@ -236,7 +238,7 @@ private slots:
         QProcess process;
         QVERIFY(!start(process, {"--card", linkPath, "--save", linkPath, "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).ok());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         link.close();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
@@ -406,18 +408,8 @@ private slots:
         QVERIFY(gone.startsWith("/dev/"));
         killed.kill();
         QVERIFY(killed.waitForFinished(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(gone), 10000);
         QCOMPARE(QFileInfo(linkPath).symLinkTarget(), gone);
         QCOMPARE(PortPathSetting(ComPort), gone);
-
-        const CliRun listed = RunCli({"ports"});
-        QCOMPARE(listed.exitCode, 0);
-        const QByteArray entry = QStringLiteral("COM%1 = %2 (no such device)").arg(ComPort).arg(gone).toUtf8();
-        QVERIFY2(listed.out.contains(entry), listed.out.constData());
-        const QJsonArray assigned = RunCli({"--json", "ports"}).json().value("assigned").toArray();
-        QCOMPARE(assigned.size(), 1);
-        QCOMPARE(assigned[0].toObject().value("present").toBool(true), false);
-
         // Other tests open pseudo-terminals too, and one of them may get the
         // dead emulator's number before the next emulator looks (a link to a
         // live device is refused): the same stale state is made again with a
@@ -428,6 +420,15 @@ private slots:
         gone = QStringLiteral("/dev/pts/%1").arg(unused);
         QVERIFY(QFile::remove(linkPath) && QFile::link(gone, linkPath));
         QVERIFY(SetPortPathSetting(ComPort, gone));
+
+        const CliRun listed = RunCli({"ports"});
+        QCOMPARE(listed.exitCode, 0);
+        const QByteArray entry = QStringLiteral("COM%1 = %2 (no such device)").arg(ComPort).arg(gone).toUtf8();
+        QVERIFY2(listed.out.contains(entry), listed.out.constData());
+        const QJsonArray assigned = RunCli({"--json", "ports"}).json().value("assigned").toArray();
+        QCOMPARE(assigned.size(), 1);
+        QCOMPARE(assigned[0].toObject().value("present").toBool(true), false);
+
         QProcess next;
         const QString device = start(next, arguments);
         QVERIFY(device.startsWith("/dev/"));
@@ -481,11 +482,11 @@ private slots:
         QProcess process;
         QVERIFY(!start(process, {"--save", image, "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).ok());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         const QByteArray other = "FFEEDDCCBBAA99887766554433221100";
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, other)), other).ok());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 200, BlockOf(other))), BlockOf(other)).ok());
         // A refused write changes nothing and saves nothing new.
-        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody("A0A1A2A3A4A5", 5, Data)), Data).ok());
+        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(KeyOf("A0A1A2A3A4A5"), 5, BlockOf(Data))), BlockOf(Data)).ok());
         link.close();
         process.kill();
         QVERIFY(process.waitForFinished(10000));

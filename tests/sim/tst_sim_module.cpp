@@ -1,5 +1,6 @@
 #include "sim/ModuleFaults.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/KeyValues.h"
 
 #include <QTest>
 
@@ -9,7 +10,8 @@ namespace {
 
 const ReaderIdentity Identity{"SN123456", "VERSION 16 CHARS"};
 const QByteArray Uid = QByteArray::fromHex("CAFE0102");
-const QByteArray Key = "FFFFFFFFFFFF";
+const QByteArray KeyText = "FFFFFFFFFFFF";
+const Key AnyKey = KeyOf(KeyText);
 const QByteArray OtherKey = "A0A1A2A3A4A5";
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 // Access bytes whose two copies disagree: a real write locks the sector.
@@ -75,10 +77,10 @@ private slots:
         QTest::newRow("S") << QByteArray("S") << QByteArray("SSN123456");
         QTest::newRow("V") << QByteArray("V") << QByteArray("VVERSION 16 CHARS");
         QTest::newRow("G") << QByteArray("G") << QByteArray("G01");
-        QTest::newRow("H60") << "H60" + Key + "04" << QByteArray("H01");
-        QTest::newRow("I60") << "I60" + Key + "04" + Data << QByteArray("I01");
-        QTest::newRow("N60") << "N60" + Key + "01" << QByteArray("N01");
-        QTest::newRow("O60") << "O60" + Key + "0103" << QByteArray("O01");
+        QTest::newRow("H60") << "H60" + KeyText + "04" << QByteArray("H01");
+        QTest::newRow("I60") << "I60" + KeyText + "04" + Data << QByteArray("I01");
+        QTest::newRow("N60") << "N60" + KeyText + "01" << QByteArray("N01");
+        QTest::newRow("O60") << "O60" + KeyText + "0103" << QByteArray("O01");
         QTest::newRow("malformed H") << QByteArray("H60") << QByteArray("H05");
     }
     void flakyFieldMissesOnlyForCardCommands()
@@ -100,12 +102,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("dropped");
-        QTest::newRow("data block") << "I60" + Key + "04" + Data << true;
-        QTest::newRow("trailer that would lock its sector") << "I60" + Key + "07" + Key + InconsistentTail << true;
-        QTest::newRow("trailer with a new key A") << "I60" + Key + "07" + OtherKey + "FF078069FFFFFFFFFFFF" << true;
+        QTest::newRow("data block") << "I60" + KeyText + "04" + Data << true;
+        QTest::newRow("trailer that would lock its sector") << "I60" + KeyText + "07" + KeyText + InconsistentTail << true;
+        QTest::newRow("trailer with a new key A") << "I60" + KeyText + "07" + OtherKey + "FF078069FFFFFFFFFFFF" << true;
         QTest::newRow("wrong key: refused as for real") << "I60" + OtherKey + "04" + Data << false;
-        QTest::newRow("block 0: refused as for real") << "I60" + Key + "00" + Data << false;
-        QTest::newRow("a block whose writes take") << "I60" + Key + "05" + Data << false;
+        QTest::newRow("block 0: refused as for real") << "I60" + KeyText + "00" + Data << false;
+        QTest::newRow("a block whose writes take") << "I60" + KeyText + "05" + Data << false;
     }
     void droppedWriteAnswersAsWrittenAndKeepsTheCard()
     {
@@ -135,12 +137,12 @@ private slots:
         QTest::newRow("V") << QByteArray("V") << true << 0;
         QTest::newRow("G") << QByteArray("G") << true << 250;
         QTest::newRow("G, no card") << QByteArray("G") << false << 250;
-        QTest::newRow("H60") << "H60" + Key + "04" << true << 250;
+        QTest::newRow("H60") << "H60" + KeyText + "04" << true << 250;
         QTest::newRow("H60, wrong key") << "H60" + OtherKey + "04" << true << 250;
-        QTest::newRow("I60") << "I60" + Key + "04" + Data << true << 250;
-        QTest::newRow("N60") << "N60" + Key + "01" << true << 250;
-        QTest::newRow("O60") << "O60" + Key + "0103" << true << 250;
-        QTest::newRow("malformed O") << "O60" + Key + "0000" << true << 0;
+        QTest::newRow("I60") << "I60" + KeyText + "04" + Data << true << 250;
+        QTest::newRow("N60") << "N60" + KeyText + "01" << true << 250;
+        QTest::newRow("O60") << "O60" + KeyText + "0103" << true << 250;
+        QTest::newRow("malformed O") << "O60" + KeyText + "0000" << true << 0;
         QTest::newRow("unknown letter") << QByteArray("Z") << true << 0;
     }
     void cardTime()
@@ -161,7 +163,7 @@ private slots:
         FaultyModule module(ModuleFaults{});
         Card card(Uid);
         Card real(Uid);
-        for (const QByteArray &body : {QByteArray("G"), "I60" + Key + "04" + Data, "H60" + Key + "04"}) {
+        for (const QByteArray &body : {QByteArray("G"), "I60" + KeyText + "04" + Data, "H60" + KeyText + "04"}) {
             const ModuleHandled handled = module.handle(body, Identity, &card);
             QCOMPARE(handled.handled.reply.body(), HandleCommand(body, Identity, &real).reply.body());
             QVERIFY(handled.fault.isEmpty());

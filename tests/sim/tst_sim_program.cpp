@@ -8,6 +8,7 @@
 #include "sim/EmulatorOptions.h"
 #include "sim/LineTime.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
 #include "Version.h"
 
@@ -24,7 +25,8 @@
 namespace {
 
 constexpr int ComPort = 5;
-const QByteArray Key = "FFFFFFFFFFFF";
+const QByteArray KeyText = "FFFFFFFFFFFF";
+const Key AnyKey = KeyOf(KeyText);
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 
 bool cardInField(ReaderLink &link)
@@ -79,7 +81,7 @@ private slots:
 
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}), QByteArray(DefaultSerialNumber));
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)), Data).ok());
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         QVERIFY(cardInField(link));
 
         // Input lines and signals take the card out and put it back.
@@ -109,7 +111,7 @@ private slots:
     void loadsCardImage()
     {
         Card card(QByteArray::fromHex("0BADCAFE"));
-        QCOMPARE(card.writeBlock(QByteArray::fromHex(Key), 200, QByteArray::fromHex(Data)).outcome,
+        QCOMPARE(card.writeBlock(QByteArray::fromHex(KeyText), 200, QByteArray::fromHex(Data)).outcome,
                  Card::Outcome::Done);
         const QString image = dir.filePath(QStringLiteral("loaded.img"));
         QVERIFY(SaveCardFile(image, card).ok());
@@ -121,7 +123,7 @@ private slots:
         process.write("in\n");
         QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
         QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).valueOr({}), QByteArray("0BADCAFE"));
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 200))).valueOr({}), Data);
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 200))).valueOr({}), Data);
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
@@ -153,7 +155,7 @@ private slots:
         QVERIFY(!start(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         const auto read = [this](const QByteArray &key, int block) {
-            return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(key, block))).valueOr({});
+            return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf(key), block))).valueOr({});
         };
         QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).valueOr({}), block0.left(8));
         const QByteArray keyA = "A0A1A2A3A4A5";
@@ -161,12 +163,12 @@ private slots:
         QCOMPARE(read(keyA, 5), QByteArray("23303D4A5764717E8B98A5B2BFCCD9E6"));
         QCOMPARE(read(keyA, 6), QByteArray(32, '0'));
         QCOMPARE(read(keyA, 7), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
-        QVERIFY(!JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).ok());
-        QCOMPARE(read(Key, 0), block0);
-        QCOMPARE(read(Key, 8), QByteArray(32, '0'));
-        QCOMPARE(read(Key, 11), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
-        QCOMPARE(read(Key, 200), QByteArray(32, '0'));
-        QCOMPARE(read(Key, 255), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
+        QVERIFY(!JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 4))).ok());
+        QCOMPARE(read(KeyText, 0), block0);
+        QCOMPARE(read(KeyText, 8), QByteArray(32, '0'));
+        QCOMPARE(read(KeyText, 11), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
+        QCOMPARE(read(KeyText, 200), QByteArray(32, '0'));
+        QCOMPARE(read(KeyText, 255), QByteArray("000000000000FF078069FFFFFFFFFFFF"));
         link.close();
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
@@ -221,7 +223,7 @@ private slots:
         QFETCH(QByteArray, block200);
         const QByteArray folder = QFile::encodeName(dir.path());
         Card card(QByteArray::fromHex("DEADBEEF"));
-        QCOMPARE(card.writeBlock(QByteArray::fromHex(Key), 200, QByteArray::fromHex(Data)).outcome,
+        QCOMPARE(card.writeBlock(QByteArray::fromHex(KeyText), 200, QByteArray::fromHex(Data)).outcome,
                  Card::Outcome::Done);
         QVERIFY(SaveCardFile(dir.filePath("swap.bin"), card).ok());
         QFile sector1(dir.filePath("sector1.mct"));
@@ -241,13 +243,13 @@ private slots:
         QVERIFY(!start(process, arguments).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         if (!fieldEmpty)
-            QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 200, Data)), Data).ok());
+            QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 200, BlockOf(Data))), BlockOf(Data)).ok());
         process.write(QByteArray(line).replace("DIR", folder) + '\n');
         QByteArray err;
         const QByteArray expected = QByteArray(said).replace("DIR", folder);
         QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains(expected), 10000);
         const auto id = JudgeCardId(ExchangeOnLink(link, CardIdBody()));
-        const auto block = JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 200)));
+        const auto block = JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 200)));
         if (uid.isEmpty() && fieldEmpty) {
             QVERIFY(!id.ok());
         } else {
@@ -267,7 +269,7 @@ private slots:
         QProcess process;
         QVERIFY(!start(process, {"--baud", "115200", "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
-        const QByteArray body = WriteBlockBody(Key, 4, Data);
+        const QByteArray body = WriteBlockBody(AnyKey, 4, BlockOf(Data));
         QCOMPARE(body.size() + 4, 53);
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer timer;
@@ -324,7 +326,7 @@ private slots:
             process.write("in\n");
             QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
         }
-        const QList<QByteArray> bodies{VersionBody(), CardIdBody(), WriteBlockBody(Key, 4, Data), ReadBlockBody(Key, 4)};
+        const QList<QByteArray> bodies{VersionBody(), CardIdBody(), WriteBlockBody(AnyKey, 4, BlockOf(Data)), ReadBlockBody(AnyKey, 4)};
         for (int i = 0; i < bodies.size(); ++i) {
             QElapsedTimer timer;
             timer.start();

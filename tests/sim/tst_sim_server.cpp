@@ -5,6 +5,7 @@
 #include "protocol/Commands.h"
 #include "sim/EmulatorServer.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
 
 #include <QElapsedTimer>
@@ -19,7 +20,8 @@ Q_DECLARE_METATYPE(ReplyFaults)
 namespace {
 
 constexpr int ComPort = 1;
-const QByteArray Key = "FFFFFFFFFFFF";
+const QByteArray KeyText = "FFFFFFFFFFFF";
+const Key AnyKey = KeyOf(KeyText);
 const QByteArray Data = "00112233445566778899AABBCCDDEEFF";
 // Access bytes AD 85 22: their two copies disagree, so a card locks the sector.
 const QByteArray InconsistentTail = "AD8522DFCEBBCADDBACE";
@@ -92,11 +94,11 @@ private slots:
         QTest::newRow("S") << QByteArray("S") << false << "S" + QByteArray(DefaultSerialNumber);
         QTest::newRow("V") << QByteArray("V") << false << "V" + QByteArray(DefaultVersion);
         QTest::newRow("G") << QByteArray("G") << false << "G00" + UidHex;
-        QTest::newRow("H60") << "H60" + Key + "04" << false << "H00" + zeros(1);
-        QTest::newRow("I60") << "I60" + Key + "04" + Data << false << "I00" + Data;
-        QTest::newRow("N60, 3 blocks") << "N60" + Key + "01" << true << "N00" + zeros(3);
-        QTest::newRow("N60, 15 blocks") << "N60" + Key + "27" << true << "N00" + zeros(15);
-        QTest::newRow("O60, 10 sectors") << "O60" + Key + "010A" << true << "O00" + zeros(30);
+        QTest::newRow("H60") << "H60" + KeyText + "04" << false << "H00" + zeros(1);
+        QTest::newRow("I60") << "I60" + KeyText + "04" + Data << false << "I00" + Data;
+        QTest::newRow("N60, 3 blocks") << "N60" + KeyText + "01" << true << "N00" + zeros(3);
+        QTest::newRow("N60, 15 blocks") << "N60" + KeyText + "27" << true << "N00" + zeros(15);
+        QTest::newRow("O60, 10 sectors") << "O60" + KeyText + "010A" << true << "O00" + zeros(30);
         QTest::newRow("refused") << QByteArray("H60A0A1A2A3A4A504") << false << QByteArray("H02");
     }
     void repliesByteExact()
@@ -115,17 +117,17 @@ private slots:
         QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}), QByteArray(DefaultSerialNumber));
         QCOMPARE(JudgeVersion(ExchangeOnLink(link, VersionBody())).valueOr({}), QByteArray(DefaultVersion));
         QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).valueOr({}), UidHex);
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 130, Data)), Data).ok());
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 130))).valueOr({}), Data);
-        const auto sector = JudgeReadSector(ExchangeOnLink(link, ReadSectorBody(Key, 32), true));
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 130, BlockOf(Data))), BlockOf(Data)).ok());
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 130))).valueOr({}), Data);
+        const auto sector = JudgeReadSector(ExchangeOnLink(link, ReadSectorBody(AnyKey, 32), true));
         QVERIFY(sector.ok());
         QCOMPARE(sector.valueOr({}).size(), 15);
         QCOMPARE(sector.valueOr({})[2], Data);
-        const auto run = JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(Key, 22, 10), true));
+        const auto run = JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(AnyKey, 22, 10), true));
         QVERIFY(run.ok());
         QCOMPARE(run.valueOr({}).size(), 10);
-        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
-                                  "FF078069FFFFFFFFFFFF")
+        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(AnyKey, 7, TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))),
+                                  TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))
                     .ok());
         QCOMPARE(server->block(7), QByteArray::fromHex("A0A1A2A3A4A5FF078069FFFFFFFFFFFF"));
     }
@@ -133,23 +135,23 @@ private slots:
     void wrongKeyThenNewKey()
     {
         // A refusal is 7 bytes long, so the judge stops at the length.
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).failedWith(FailureKind::Length));
-        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(Key, 7, "A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF")),
-                                  "FF078069FFFFFFFFFFFF")
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf("A0A1A2A3A4A5"), 4))).failedWith(FailureKind::Length));
+        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(AnyKey, 7, TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))),
+                                  TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))
                     .ok());
-        QCOMPARE(ExchangeOnLink(link, ReadBlockBody(Key, 4)).text, ReplyFrame("H02"));
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody("A0A1A2A3A4A5", 4))).ok());
+        QCOMPARE(ExchangeOnLink(link, ReadBlockBody(AnyKey, 4)).text, ReplyFrame("H02"));
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf("A0A1A2A3A4A5"), 4))).ok());
     }
 
     void inconsistentTailLocksTheSector()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sector 1: .*inconsistent")));
         // The key write is accepted: the tail comes back as written.
-        const Reply written = ExchangeOnLink(link, WriteTrailerBody(Key, 7, Key, InconsistentTail));
-        QVERIFY(JudgeWriteTrailer(written, InconsistentTail).ok());
+        const Reply written = ExchangeOnLink(link, WriteTrailerBody(AnyKey, 7, TrailerOf(KeyText, InconsistentTail)));
+        QVERIFY(JudgeWriteTrailer(written, TrailerOf(KeyText, InconsistentTail)).ok());
         QCOMPARE(written.text, ReplyFrame("I00000000000000" + InconsistentTail));
-        QCOMPARE(ExchangeOnLink(link, ReadBlockBody(Key, 4)).text, ReplyFrame("H04"));
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 8))).ok());
+        QCOMPARE(ExchangeOnLink(link, ReadBlockBody(AnyKey, 4)).text, ReplyFrame("H04"));
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 8))).ok());
     }
 
     void cardInAndOut()
@@ -174,7 +176,7 @@ private slots:
         const QByteArray g = CardIdBody();
         QTest::newRow("delay past the short time-out") << ReplyFaults{.delayMs = 400} << g << false << false << 0 << 300;
         QTest::newRow("delay within the long time-out")
-            << ReplyFaults{.delayMs = 400} << "N60" + Key + "01" << true << true << 103 << 400;
+            << ReplyFaults{.delayMs = 400} << "N60" + KeyText + "01" << true << true << 103 << 400;
         QTest::newRow("gap between bytes") << ReplyFaults{.gapMs = 25} << g << false << true << 15 << 14 * 25;
         QTest::newRow("echo") << ReplyFaults{.echo = true} << g << false << true << 15 << 0;
         QTest::newRow("noise") << ReplyFaults{.noiseBytes = 20} << g << false << true << 15 << 0;
@@ -224,9 +226,9 @@ private slots:
     void noReplyCarriesNothingOut()
     {
         server->setFaults(ReplyFaults{.noReply = true});
-        QVERIFY(!ExchangeOnLink(link, WriteBlockBody(Key, 4, Data)).exchanged);
+        QVERIFY(!ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))).exchanged);
         server->setFaults({});
-        const Reply read = ExchangeOnLink(link, ReadBlockBody(Key, 4));
+        const Reply read = ExchangeOnLink(link, ReadBlockBody(AnyKey, 4));
         QVERIFY(JudgeReadBlock(read).ok());
         QCOMPARE(read.text, ReplyFrame("H00" + zeros(1)));
         QCOMPARE(server->block(4), QByteArray(16, '\0'));
@@ -242,10 +244,10 @@ private slots:
         QTest::addColumn<bool>("longCommand");
         QTest::addColumn<int>("replyBytes");
         // Request frames of 53 and 21 bytes.
-        const QByteArray write = "I60" + Key + "04" + Data;
+        const QByteArray write = "I60" + KeyText + "04" + Data;
         QTest::newRow("I60 at 115200") << 115200 << write << false << 39;
         QTest::newRow("I60 at 9600") << 9600 << write << false << 39;
-        QTest::newRow("N60 at 9600") << 9600 << "N60" + Key + "01" << true << 103;
+        QTest::newRow("N60 at 9600") << 9600 << "N60" + KeyText + "01" << true << 103;
     }
     void pacedAtLineSpeed()
     {
@@ -293,19 +295,19 @@ private slots:
     {
         const QByteArray old = "0F0E0D0C0B0A09080706050403020100";
         Card card(DefaultUid);
-        QCOMPARE(card.writeBlock(QByteArray::fromHex(Key), 4, QByteArray::fromHex(old)).outcome, Card::Outcome::Done);
+        QCOMPARE(card.writeBlock(QByteArray::fromHex(KeyText), 4, QByteArray::fromHex(old)).outcome, Card::Outcome::Done);
         EmulatorOptions options;
         options.card = card;
         options.module.droppedWriteBlocks = {4};
         serve(std::move(options));
-        const Reply written = ExchangeOnLink(link, WriteBlockBody(Key, 4, Data));
+        const Reply written = ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data)));
         QCOMPARE(written.text, ReplyFrame("I00" + Data));
-        QVERIFY(JudgeWriteBlock(written, Data).ok());
+        QVERIFY(JudgeWriteBlock(written, BlockOf(Data)).ok());
         QCOMPARE(server->block(4), QByteArray::fromHex(old));
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).valueOr({}), old);
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 4))).valueOr({}), old);
         // Another block takes its write.
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(Key, 5, Data)), Data).ok());
-        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 5))).valueOr({}), Data);
+        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 5, BlockOf(Data))), BlockOf(Data)).ok());
+        QCOMPARE(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 5))).valueOr({}), Data);
     }
 
     void cardCommandsTakeTheCardTime()
@@ -318,7 +320,7 @@ private slots:
         QVERIFY(JudgeCardId(ExchangeOnLink(link, CardIdBody())).ok());
         QVERIFY(timer.elapsed() >= 200);
         timer.start();
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(Key, 4))).ok());
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(AnyKey, 4))).ok());
         QVERIFY(timer.elapsed() >= 200);
     }
 

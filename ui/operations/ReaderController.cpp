@@ -9,6 +9,7 @@
 #include "ui/operations/LinkDecisions.h"
 #include "ui/operations/Namespace.h"
 #include "ui/operations/SectorDecisions.h"
+#include "reader/WriteGuards.h"
 #include "ui/operations/StatusLines.h"
 
 #include <QMutex>
@@ -144,25 +145,32 @@ OperationResult LinkWorker::guardedWrite(Write write)
 OperationResult LinkWorker::cardOperation(const OperationRequest &request, const QByteArray &trailerTail)
 {
     using Kind = OperationRequest::Kind;
-    switch (request.kind) {
-    case Kind::CardId:
+    if (request.kind == Kind::CardId)
         return CardIdOutcome(session().cardId());
+    // A key that is not complete hexadecimal would shift every field after it
+    // in the body: nothing is sent. The writes' fields were checked already.
+    const std::optional<Key> key = Key::FromHex(request.key);
+    if (!key)
+        return {{FailureLine}, false, {},
+                CheckKey(request.key).message() + QStringLiteral("; nothing was sent to the reader")};
+    const int block = BlockAddress(request.sector, request.block);
+    switch (request.kind) {
     case Kind::ReadBlock:
-        return ReadBlockOutcome(session().readBlock(request.key, BlockAddress(request.sector, request.block)));
+        return ReadBlockOutcome(session().readBlock(*key, block));
     case Kind::WriteBlock:
         return guardedWrite([&] {
-            return WriteBlockOutcome(session().write(request.key, BlockAddress(request.sector, request.block), request.data),
-                                     request.data);
+            return WriteBlockOutcome(session().write(*key, block, *Block::FromHex(request.data)), request.data);
         });
     case Kind::WriteKey:
         return guardedWrite([&] {
-            return WriteKeyOutcome(session().writeTrailer(request.key, request.sector, request.data, trailerTail),
-                                   request.data);
+            const Block trailer = *Block::FromHex(request.data + trailerTail);
+            return WriteKeyOutcome(session().writeTrailer(*key, request.sector, trailer), request.data);
         });
     case Kind::ReadSector:
-        return ReadSectorOutcome(session().readSector(request.key, request.sector), request.sector);
+        return ReadSectorOutcome(session().readSector(*key, request.sector), request.sector);
     case Kind::ReadSectors:
-        return SectorRunOutcome(session().readSectorRun(request.key, request.sector, request.count), request.sector);
+        return SectorRunOutcome(session().readSectorRun(*key, request.sector, request.count), request.sector);
+    case Kind::CardId:
     case Kind::Link:
         break;
     }

@@ -1,0 +1,37 @@
+#include "cli/CardSession.h"
+
+#include "cli/CardUid.h"
+#include "cli/Namespace.h"
+#include "cli/ReaderChoice.h"
+#include "reader/ReaderSession.h"
+
+namespace kavrel::cli {
+
+Check WithReader(const CommonOptions &options, const std::function<Check(ReaderLink &)> &work)
+{
+    ReaderLink link;
+    if (const Check opened = OpenReader(options, link); !opened.ok())
+        return opened;
+    return work(link);
+}
+
+Check WithSession(const CommonOptions &options, const std::function<Check(ReaderSession &)> &work)
+{
+    return WithReader(options, [&work](ReaderLink &link) {
+        ReaderSession session(link);
+        return work(session);
+    });
+}
+
+Check WithCardSession(const CommonOptions &options, Output &out,
+                      const std::function<Check(ReaderSession &, const QByteArray &uid)> &work)
+{
+    return WithSession(options, [&](ReaderSession &session) -> Check {
+        const Result<QByteArray> uid = NameCard(session, out);
+        if (!uid.ok())
+            return uid.failure();
+        return work(session, uid.value());
+    });
+}
+
+} // namespace kavrel::cli

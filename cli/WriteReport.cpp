@@ -1,0 +1,17 @@
+#include "cli/WriteReport.h"
+
+#include "card/CardGeometry.h"
+#include "cli/Namespace.h"
+#include "cli/Output.h"
+
+namespace kavrel::cli {
+
+Check WriteFailure(ReaderSession &session, const ReaderAnswer<QByteArray> &written, int block, Output &out)
+{
+    out.set("mayBeWritten", written.unanswered);
+    const QString why = written.unanswered ? QStringLiteral("may have been written: ") + written.message()
+                                           : session.diagnoseRefusal(written, SectorOfBlock(block));
+    return Failure{written.kind(), QStringLiteral("write block %1: %2").arg(block).arg(why)};
+}
+
+} // namespace kavrel::cli
