@@ -42,6 +42,7 @@ CardRecord restoreCard(ReaderSession &session, CardRecord record, const Prepared
     record.tally = tally;
     record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done
                                                                  : CardRecord::Outcome::Failed;
+    record.stopped = result.stopped.has_value();
     if (result.stopped && result.stopped->kind == FailureKind::CardChanged)
         record.reason = QStringLiteral("stopped: ") + CardChangeText(result, session.expectedCard(), session.changedTo());
     else if (result.stopped)
@@ -63,12 +64,14 @@ Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &c
     out.set("template", prepared.value().file);
     if (options.switches.dryRun)
         return PrintRestorePlan(prepared.value(), out);
-    CardRecord prototype;
-    prototype.job = QStringLiteral("restore");
-    prototype.templateFile = prepared.value().file;
-    return RunBatch(options.batch, common, out, prototype, [&prepared](ReaderSession &session, CardRecord record) {
+    BatchJob job;
+    job.prototype.job = QStringLiteral("restore");
+    job.prototype.templateFile = prepared.value().file;
+    job.claims = CardIssuing::Template{prepared.value().file, prepared.value().sha256};
+    job.run = [&prepared](ReaderSession &session, CardRecord record) {
         return restoreCard(session, std::move(record), prepared.value());
-    });
+    };
+    return RunBatch(options.batch, common, out, job);
 }
 
 CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> &keys, const QString &dir,
@@ -76,6 +79,7 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> 
 {
     const DumpResult result = DumpCard(session, keys);
     if (result.stopped) {
+        record.stopped = true;
         record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped->message;
         return record;
     }
@@ -106,11 +110,12 @@ Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common,
     if (!keys.ok())
         return keys.failure();
     out.set("dir", dir);
-    CardRecord prototype;
-    prototype.job = QStringLiteral("dump");
-    return RunBatch(options.batch, common, out, prototype, [&](ReaderSession &session, CardRecord record) {
+    BatchJob job;
+    job.prototype.job = QStringLiteral("dump");
+    job.run = [&](ReaderSession &session, CardRecord record) {
         return dumpCard(session, std::move(record), keys.value(), dir, common, out);
-    });
+    };
+    return RunBatch(options.batch, common, out, job);
 }
 
 } // namespace

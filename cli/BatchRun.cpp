@@ -1,6 +1,7 @@
 #include "cli/BatchRun.h"
 
 #include "cli/BatchLog.h"
+#include "cli/CardIssuing.h"
 #include "cli/Interruption.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -58,13 +59,6 @@ std::optional<QByteArray> watchField(ReaderSession &session, const QByteArray &l
             return QByteArray();
         pause();
     }
-}
-
-CardRecord skipped(CardRecord record)
-{
-    record.outcome = CardRecord::Outcome::Skipped;
-    record.reason = QStringLiteral("already done in this run; --repeat does it again");
-    return record;
 }
 
 CardRecord runJob(ReaderSession &session, const CardRecord &prototype, const CardJob &job)
@@ -129,10 +123,9 @@ private:
     QSet<QByteArray> failing_; // cards whose last attempt failed
 };
 
-Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, const CardRecord &prototype,
-               const CardJob &job, BatchLog *log)
+Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, const BatchJob &job,
+               CardIssuing &issuing, BatchLog *log)
 {
-    QSet<QByteArray> done;
     Tally tally;
     QJsonArray cards;
     QString stopped;
@@ -146,19 +139,31 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
             stopped = stopOf(session);
             break;
         }
-        CardRecord card = prototype;
+        CardRecord card = job.prototype;
         card.uid = *uid;
         session.expectCard(*uid);
-        CardRecord record = done.contains(*uid) && !settings.repeat ? skipped(card) : runJob(session, card, job);
+        // A card is never written without its claim in the store.
+        const Result<std::optional<CardRecord>> decided = issuing.before(card);
+        if (!decided.ok()) {
+            failure = Failure{decided.kind(), QStringLiteral("batch stopped before card %1 was written: %2; %3 cards "
+                                                             "done, %4 records in the store")
+                                                  .arg(QString::fromLatin1(*uid), decided.message())
+                                                  .arg(tally.done())
+                                                  .arg(issuing.recorded())};
+            stopped = decided.message();
+            break;
+        }
+        CardRecord record = decided.value() ? *decided.value() : runJob(session, card, job.run);
         record.time = QDateTime::currentDateTimeUtc();
         tally.count(record);
-        if (record.outcome == CardRecord::Outcome::Done)
-            done.insert(*uid);
+        const Check stored = issuing.after(record);
         // Logged before it is shown: a card reported is a card logged.
         const Check logged = log ? log->append(record) : Check();
         out.line(record.line());
         std::fflush(stdout);
         cards.append(record.json());
+        if (!stored.ok())
+            out.error(QStringLiteral("card %1: %2").arg(QString::fromLatin1(*uid), NotRecorded(stored.failure())));
         if (!logged.ok()) {
             stopped = logged.message();
             failure = logged.failure();
@@ -210,8 +215,7 @@ void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string 
                         + ") to FILE, CSV or JSON Lines by its extension (.csv, .jsonl); every attempt is recorded");
 }
 
-Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
-               const CardJob &job)
+Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job)
 {
     std::unique_ptr<BatchLog> log;
     if (!settings.log.empty()) {
@@ -220,7 +224,17 @@ Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Outpu
             return opened.failure();
         log = std::move(opened).value();
     }
-    return WithReader(common, [&](ReaderLink &link) { return runCards(link, settings, out, prototype, job, log.get()); });
+    Result<StationRecords> opened = StationRecords::Open(common);
+    if (!opened.ok())
+        return opened.failure();
+    StationRecords records = std::move(opened).value();
+    out.set("records", records.storeText());
+    CardIssuing issuing(records, job.claims, settings.repeat);
+    return WithReader(common, [&](ReaderLink &link) {
+        ReaderSession identity(link);
+        records.identifyReader(identity);
+        return runCards(link, settings, out, job, issuing, log.get());
+    });
 }
 
 } // namespace kavrel::cli

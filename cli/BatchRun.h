@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CardIssuing.h"
 #include "cli/CardRecord.h"
 #include "cli/CommonOptions.h"
 #include "cli/Namespace.h"
@@ -8,6 +9,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kavrel::reader {
@@ -33,19 +35,28 @@ void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string 
 // so far (the prototype's job and template, the UID). It fills in the
 // outcome, the block counts, the file and the reason; the batch adds the time
 // and the figures.
-using CardJob = std::function<CardRecord(ReaderSession &session, CardRecord record)>;
+using CardJob = std::function<CardRecord(reader::ReaderSession &session, CardRecord record)>;
 
-// Opens the log, then the reader, then, until interrupted or --count cards
-// are done: waits for a card (G every 250 ms, with one line on standard error
-// that it waits), runs the job (or skips a card already done in this run),
-// reports one line and one log record, and waits for the card to leave the
-// field (G refused, or another card's UID). Ends with a summary of the cards
-// done, failed and skipped; a card that failed and was then done counts as
-// done (its failed attempts are in the log). Done when every card that
-// failed was done later and the reader kept answering; a File failure when
-// the log cannot be written.
-// prototype: the job's name and template, which every record carries.
-Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const CardRecord &prototype,
-               const CardJob &job);
+// A batch's job: the record every card starts from (the job's name and
+// template), for a restore the template the cards are claimed for in the
+// records store, and the work on one card.
+struct BatchJob {
+    CardRecord prototype;
+    std::optional<CardIssuing::Template> claims;
+    CardJob run;
+};
+
+// Opens the log, the records store, then the reader, then, until interrupted
+// or --count cards are done: waits for a card (G every 250 ms, with one line
+// on standard error that it waits), runs the job unless the card is to be
+// skipped (CardIssuing), reports one line, one log record and one record in
+// the store, and waits for the card to leave the field (G refused, or
+// another card's UID). Ends with a summary of the cards done, failed and
+// skipped; a card that failed and was then done counts as done (its failed
+// attempts are in the log). Done when every card that failed was done later
+// and the reader kept answering; a File failure when the log cannot be
+// written; a Store failure when the store cannot be reached at the start or
+// before a card is written.
+Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job);
 
 } // namespace kavrel::cli

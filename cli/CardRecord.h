@@ -29,6 +29,7 @@ struct CardRecord {
     int exchanges = 0;
     qint64 replyBytes = 0; // bytes of the card's reply frames, for the time they take on the wire
     QString reason;   // why it failed or was skipped
+    bool stopped = false; // the job stopped before its end (reader or card gone, interrupted)
 
     QString outcomeName() const;
     // "1A2B3C4D done in 1.25 s: 215 blocks written, ..."

@@ -122,6 +122,9 @@ public:
     const std::optional<Failure> &lost() const { return lost_; }
 
 
+    // The link the session runs on, for a session of its own beside this one.
+    ReaderLink &link() const { return link_; }
+
     // Card commands sent so far, answered or not; the S of a resynchronisation
     // is not one.
     int exchanges() const { return exchanges_; }

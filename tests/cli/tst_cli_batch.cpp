@@ -141,6 +141,16 @@ private slots:
         QVERIFY(WriteDumpFile(templateFile, *CardImage::FromBytes(templateImage), DumpFormat::Json).ok());
     }
 
+    // Each case issues its cards into a records store of its own, so a card
+    // one case issued is not skipped as issued in the next.
+    void init()
+    {
+        const QString data = file(QStringLiteral("data-%1-%2").arg(QTest::currentTestFunction(),
+                                                                   QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(QDir().mkpath(data));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    }
+
     // Twenty cards through the emulator program, each laid on the reader by
     // an input line once the batch waits and taken away once it reported.
     void twentyCardsWithTheirLog()
@@ -303,18 +313,28 @@ private slots:
     void aCardSeenBefore_data()
     {
         QTest::addColumn<bool>("repeat");
-        QTest::newRow("skipped") << false;
-        QTest::newRow("--repeat") << true;
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QByteArray>("skip");
+        QTest::newRow("skipped as issued") << false << QString() << QByteArray(" skipped: card " + uidOf(200)
+                                                                          + " was issued at station-1 on ");
+        QTest::newRow("skipped without records") << false << QStringLiteral("none")
+                                                 << QByteArray(" skipped: already done in this run; --repeat does it again");
+        QTest::newRow("--repeat") << true << QString() << QByteArray();
     }
     void aCardSeenBefore()
     {
         QFETCH(bool, repeat);
+        QFETCH(QString, records);
+        QFETCH(QByteArray, skip);
         const QByteArray uid = QByteArray::fromHex(uidOf(200));
         CountingEmulator emulator{Card(uid)};
         QVERIFY(emulator.started());
-        QStringList arguments{"--port", emulator.path(), "batch", "restore", "--count", "2", templateFile};
+        QStringList arguments{"--port",  emulator.path(), "--station", "station-1", "batch", "restore",
+                              "--count", "2",            templateFile};
         if (repeat)
-            arguments.insert(4, "--repeat");
+            arguments.insert(6, "--repeat");
+        if (!records.isEmpty())
+            arguments << "--records" << records;
         Batch batch(arguments);
         QVERIFY(batch.nextLine().startsWith(uidOf(200) + " done"));
         emulator.server().setCardPresent(false);
@@ -329,7 +349,7 @@ private slots:
             QCOMPARE(batch.finish().exitCode, 0);
             return;
         }
-        QCOMPARE(second, uidOf(200) + " skipped: already done in this run; --repeat does it again");
+        QVERIFY2(second.startsWith(uidOf(200) + skip), second.constData());
         QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), 0);
         emulator.server().setCardPresent(false);
         QVERIFY(batch.waitingFor(3));
