@@ -130,6 +130,7 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
     QJsonArray cards;
     QString stopped;
     std::optional<Failure> failure;
+    QStringList unrecorded; // cards reported and logged whose record the store did not take
     while (settings.count == 0 || tally.done() < settings.count) {
         // A session per card: one that lost its card stays silent for good.
         ReaderSession session(link);
@@ -145,11 +146,12 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         // A card is never written without its claim in the store.
         const Result<std::optional<CardRecord>> decided = issuing.before(card);
         if (!decided.ok()) {
-            failure = Failure{decided.kind(), QStringLiteral("batch stopped before card %1 was written: %2; %3 cards "
-                                                             "done, %4 records in the store")
-                                                  .arg(QString::fromLatin1(*uid), decided.message())
-                                                  .arg(tally.done())
-                                                  .arg(issuing.recorded())};
+            failure = Failure{decided.kind(), QStringLiteral("batch stopped before card %1 was written: %2; %3, %4")
+                                                  .arg(QString::fromLatin1(*uid), decided.message(),
+                                                       Counted(tally.done(), QStringLiteral("card done"),
+                                                               QStringLiteral("cards done")),
+                                                       Counted(issuing.recorded(), QStringLiteral("record in the store"),
+                                                               QStringLiteral("records in the store")))};
             stopped = decided.message();
             break;
         }
@@ -162,8 +164,10 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         out.line(record.line());
         std::fflush(stdout);
         cards.append(record.json());
-        if (!stored.ok())
+        if (!stored.ok()) {
             out.error(QStringLiteral("card %1: %2").arg(QString::fromLatin1(*uid), NotRecorded(stored.failure())));
+            unrecorded.append(QString::fromLatin1(*uid));
+        }
         if (!logged.ok()) {
             stopped = logged.message();
             failure = logged.failure();
@@ -186,6 +190,9 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         return *failure;
     if (!stopped.isEmpty() && stopped != InterruptedText)
         return Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(stopped)};
+    if (!unrecorded.isEmpty())
+        return Failure{FailureKind::Store, QStringLiteral("not in the records store %1: card(s) %2 (see --log)")
+                                               .arg(issuing.storeText(), unrecorded.join(QStringLiteral(", ")))};
     // Each card's line said why it failed.
     return tally.failed() > 0 ? Check(Said(FailureKind::Incomplete)) : Check();
 }
@@ -209,7 +216,8 @@ void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string 
                     "stop once N cards are done (failed and skipped cards do not count); default: until Ctrl+C")
         ->check(wholeNumberFromOne);
     sub->add_flag("--repeat", settings.repeat,
-                  "do a card whose UID was already done in this run again; without it such a card is skipped");
+                  "do a card again that was done already (a restore: issued with this template, as the records "
+                  "store says; else done in this run); without it such a card is skipped");
     sub->add_option("--log", settings.log,
                     "add one record a card (" + logFields
                         + ") to FILE, CSV or JSON Lines by its extension (.csv, .jsonl); every attempt is recorded");

@@ -33,6 +33,7 @@ public:
     // A failure when the store did not take it; the card is not in the store.
     Check after(const CardRecord &record);
     int recorded() const { return recorded_; }
+    QString storeText() const { return records_.storeText(); }
 
 private:
     records::Record storeRecordOf(const CardRecord &card) const;

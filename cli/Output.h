@@ -38,6 +38,12 @@ private:
     QJsonObject document_;
 };
 
+// "1 card done", "2 cards done".
+inline QString Counted(int count, const QString &one, const QString &many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
 // "kavrel-m1-cli: text" on standard error.
 void PrintError(const QString &text);
 

@@ -3,9 +3,11 @@
 #include "records/Namespace.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <utility>
 
@@ -110,13 +112,30 @@ Check StoreConnection::start()
     }
     if (!db_.open())
         return failure(QStringLiteral("cannot open it"), db_.lastError());
-    const QStringList setup = isSqlite()
-        ? QStringList{"PRAGMA journal_mode = WAL"}
-        : QStringList{"SET client_min_messages = warning", "SET statement_timeout = '30s'", "SET lock_timeout = '10s'"};
-    for (const QString &statement : setup)
+    if (isSqlite())
+        return useWriteAheadLog();
+    for (const QString &statement :
+         {QStringLiteral("SET client_min_messages = warning"), QStringLiteral("SET statement_timeout = '30s'"),
+          QStringLiteral("SET lock_timeout = '10s'")})
         if (const auto done = run(statement, {}, QStringLiteral("cannot set it up")); !done.ok())
             return done.failure();
     return {};
+}
+
+// Stations that open a new file at once race to turn its write-ahead log on,
+// and SQLite answers the loser "database is locked" at once, without its busy
+// wait: so the wait is here. The mode stays with the file once it is on.
+Check StoreConnection::useWriteAheadLog()
+{
+    const QDeadlineTimer deadline(busyTimeout_);
+    for (;;) {
+        QSqlQuery query(db_);
+        if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+            return {};
+        if (!query.lastError().databaseText().contains(QLatin1String("database is locked")) || deadline.hasExpired())
+            return failure(QStringLiteral("cannot set it up"), query.lastError());
+        QThread::msleep(10);
+    }
 }
 
 Result<QSqlQuery> StoreConnection::prepare(const QString &sql, const QString &doing)
@@ -187,8 +206,12 @@ QString StoreConnection::idColumnSql() const
 
 QString StoreConnection::tableCountSql() const
 {
+    // A query of the catalog, not to_regclass(): that looks in the server's
+    // catalog cache, which may not yet know of a table another station made
+    // while this one waited for the schema lock.
     return isSqlite() ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?")
-                      : QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END");
+                      : QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema() "
+                                       "AND tablename = ?");
 }
 
 QString StoreConnection::schemaLockSql() const

@@ -60,6 +60,7 @@ public:
 private:
     StoreConnection(const StoreUrl &url, const QString &name, std::chrono::milliseconds busyTimeout);
     Check start();
+    Check useWriteAheadLog();
 
     StoreUrl url_;
     QString name_;

@@ -1,4 +1,5 @@
 #include "card/DumpFile.h"
+#include "tests/support/BatchProcess.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/KavrelNamespaces.h"
@@ -50,63 +51,7 @@ void tell(QProcess &emulator, const QByteArray &line)
     emulator.waitForBytesWritten(WaitMs);
 }
 
-// Blocks of the card that hold what the template holds for them.
-int blocksLikeTemplate(EmulatorServer &server, const QByteArray &image)
-{
-    int same = 0;
-    for (int block = 1; block < BlockCount; ++block)
-        if (!IsTrailer(block) && server.block(block) == image.mid(block * BlockSize, BlockSize))
-            ++same;
-    return same;
-}
-
-// A batch run of the tool, read as it goes: its per-card lines on standard
-// output and its "waiting for a card" lines on standard error.
-class Batch {
-public:
-    explicit Batch(const QStringList &arguments) { StartCli(process_, arguments); }
-    ~Batch()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    // The next line on standard output; empty when none comes in time.
-    QByteArray nextLine()
-    {
-        while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(WaitMs))
-                return {};
-        return process_.readLine().trimmed();
-    }
-
-    // Waits until the batch has said n times in all that it waits for a card.
-    bool waitingFor(int n)
-    {
-        while (err_.count("waiting for a card") < n) {
-            if (process_.state() == QProcess::NotRunning)
-                return false;
-            process_.waitForReadyRead(100);
-            err_ += process_.readAllStandardError();
-        }
-        return true;
-    }
-
-    CliRun finish()
-    {
-        CliRun run = FinishCli(process_, WaitMs);
-        run.err.prepend(err_);
-        return run;
-    }
-
-    qint64 pid() const { return process_.processId(); }
-
-private:
-    QProcess process_;
-    QByteArray err_;
-};
+using Batch = BatchProcess;
 
 } // namespace
 
@@ -212,14 +157,14 @@ private slots:
         emulator.server().setCardPresent(true);
         const QByteArray first = batch.nextLine();
         QVERIFY2(first.startsWith(uidOf(100) + " failed in "), first.constData());
-        const int left = blocksLikeTemplate(emulator.server(), templateImage);
+        const int left = DataBlocksLike(emulator.server(), templateImage);
 
         QVERIFY(batch.waitingFor(2));
         emulator.server().putCard(Card(QByteArray::fromHex(uidOf(101))));
         QVERIFY(batch.nextLine().startsWith(uidOf(101) + " done in "));
         QCOMPARE(batch.nextLine(), QByteArray("batch: done 1, failed 1, skipped 0"));
         QCOMPARE(batch.finish().exitCode, 1);
-        QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), TemplateDataBlocks);
+        QCOMPARE(DataBlocksLike(emulator.server(), templateImage), TemplateDataBlocks);
 
         const QList<QJsonObject> records = jsonRecords(log);
         QCOMPARE(records.size(), 2);
@@ -293,7 +238,7 @@ private slots:
         QVERIFY(batch.nextLine().startsWith(uidOf(601) + " done in "));
         QCOMPARE(batch.nextLine(), QByteArray("batch: done 1, failed 1, skipped 0"));
         QCOMPARE(batch.finish().exitCode, 1);
-        QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), TemplateDataBlocks);
+        QCOMPARE(DataBlocksLike(emulator.server(), templateImage), TemplateDataBlocks);
     }
 
     // --dry-run plans the template once and sends nothing.
@@ -344,13 +289,13 @@ private slots:
         const QByteArray second = batch.nextLine();
         if (repeat) {
             QVERIFY2(second.startsWith(uidOf(200) + " done"), second.constData());
-            QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), TemplateDataBlocks);
+            QCOMPARE(DataBlocksLike(emulator.server(), templateImage), TemplateDataBlocks);
             QCOMPARE(batch.nextLine(), QByteArray("batch: done 2, failed 0, skipped 0"));
             QCOMPARE(batch.finish().exitCode, 0);
             return;
         }
         QVERIFY2(second.startsWith(uidOf(200) + skip), second.constData());
-        QCOMPARE(blocksLikeTemplate(emulator.server(), templateImage), 0);
+        QCOMPARE(DataBlocksLike(emulator.server(), templateImage), 0);
         emulator.server().setCardPresent(false);
         QVERIFY(batch.waitingFor(3));
         emulator.server().putCard(Card(QByteArray::fromHex(uidOf(201))));

@@ -296,6 +296,22 @@ private slots:
         }
     }
 
+    // Stations started at once on a new store: one makes the tables, the
+    // others wait for it and use them.
+    void stationsOpeningANewStoreAtOnce_data() { addKindRows(); }
+    void stationsOpeningANewStoreAtOnce()
+    {
+        QFETCH(QString, kind);
+        for (int round = 0; round < 4; ++round) {
+            NEW_STORE_URL(backends, kind, url);
+            std::vector<std::unique_ptr<StationProcess>> stations;
+            for (const char *name : {"east", "west", "north"})
+                stations.push_back(std::make_unique<StationProcess>(url, "0E000100", MasterSha, name));
+            for (const auto &station : stations)
+                QCOMPARE(station->awaitLine(), QString("ready"));
+        }
+    }
+
     void aNewerSchemaIsRefused_data() { addKindRows(); }
     void aNewerSchemaIsRefused()
     {

@@ -57,6 +57,16 @@ inline ReplyFaults NoReplies()
     return faults;
 }
 
+// Data blocks past block 0 that hold what image holds for them.
+inline int DataBlocksLike(EmulatorServer &server, const QByteArray &image)
+{
+    int same = 0;
+    for (int block = 1; block < BlockCount; ++block)
+        if (!IsTrailer(block) && server.block(block) == image.mid(block * BlockSize, BlockSize))
+            ++same;
+    return same;
+}
+
 // The emulator on its own thread, counting the requests it receives. Faults
 // and a card taken away can be scheduled by request number: what is set
 // after request n holds from request n + 1 on, so a test picks exactly which
