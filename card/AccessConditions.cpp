@@ -101,19 +101,16 @@ bool KeyBMay(Permission permission)
     return permission == Permission::KeyB || permission == Permission::KeyAOrB;
 }
 
-QString PermissionText(Permission permission)
+QString PermissionText(Permission permission, PermissionWords words)
 {
-    switch (permission) {
-    case Permission::Never:
-        return QStringLiteral("never");
-    case Permission::KeyA:
-        return QStringLiteral("key A");
-    case Permission::KeyB:
-        return QStringLiteral("key B");
-    case Permission::KeyAOrB:
-        return QStringLiteral("key A|B");
-    }
-    return {};
+    // Indexed by Permission, then by PermissionWords.
+    static constexpr std::array<std::array<const char *, 3>, 4> texts{{
+        {"never", "never", "no key"},
+        {"key A", "A", "only key A"},
+        {"key B", "B", "only key B"},
+        {"key A|B", "A|B", "key A or key B"},
+    }};
+    return QString::fromLatin1(texts.at(std::size_t(permission)).at(std::size_t(words)));
 }
 
 DataRights DataBlockRights(int condition)
@@ -210,19 +207,9 @@ PermanentLocks PermanentLocksOf(const AccessConditionSet &conditions)
 
 namespace {
 
-QString shortText(Permission permission)
+QString letters(Permission permission)
 {
-    switch (permission) {
-    case Permission::Never:
-        return QStringLiteral("never");
-    case Permission::KeyA:
-        return QStringLiteral("A");
-    case Permission::KeyB:
-        return QStringLiteral("B");
-    case Permission::KeyAOrB:
-        return QStringLiteral("A|B");
-    }
-    return {};
+    return PermissionText(permission, PermissionWords::Letters);
 }
 
 } // namespace
@@ -231,15 +218,15 @@ QString DataRightsText(int condition)
 {
     const DataRights r = DataBlockRights(condition);
     return QStringLiteral("read %1; write %2; increment %3; decrement/transfer/restore %4")
-        .arg(shortText(r.read), shortText(r.write), shortText(r.increment), shortText(r.decrementTransferRestore));
+        .arg(letters(r.read), letters(r.write), letters(r.increment), letters(r.decrementTransferRestore));
 }
 
 QString TrailerRightsText(int condition)
 {
     const TrailerRights r = TrailerBlockRights(condition);
     return QStringLiteral("key A: read %1, write %2; access bits: read %3, write %4; key B: read %5, write %6")
-        .arg(shortText(r.readKeyA), shortText(r.writeKeyA), shortText(r.readAccessBits), shortText(r.writeAccessBits),
-             shortText(r.readKeyB), shortText(r.writeKeyB));
+        .arg(letters(r.readKeyA), letters(r.writeKeyA), letters(r.readAccessBits), letters(r.writeAccessBits),
+             letters(r.readKeyB), letters(r.writeKeyB));
 }
 
 } // namespace kavrel::card

@@ -49,8 +49,11 @@ int AccessGroup(int blockInSector, int blocksInSector);
 enum class Permission { Never, KeyA, KeyB, KeyAOrB };
 bool KeyAMay(Permission permission);
 bool KeyBMay(Permission permission);
-// "never", "key A", "key B", "key A|B".
-QString PermissionText(Permission permission);
+// How a permission is put: Keys "never", "key A", "key B", "key A|B"; Letters
+// "never", "A", "B", "A|B" (in tables); Prose "no key", "only key A",
+// "only key B", "key A or key B" (in sentences).
+enum class PermissionWords { Keys, Letters, Prose };
+QString PermissionText(Permission permission, PermissionWords words = PermissionWords::Keys);
 
 struct DataRights {
     Permission read = Permission::Never;

@@ -5,6 +5,7 @@
 #include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
+#include "reader/LinkOpening.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
 
@@ -38,8 +39,8 @@ Check OpenReader(const CommonOptions &options, ReaderLink &link)
     // From here on Ctrl+C ends any wait on the reader, the open included.
     WatchInterruption();
     link.watchCancellation(InterruptionCancellation());
-    if (const auto failure = link.open(devicePath))
-        return Failure{FailureKind::Port, OpenFailureText(*failure)};
+    if (const Check open = OpenLink(link, devicePath); !open.ok())
+        return open;
     return BringInStep(link);
 }
 

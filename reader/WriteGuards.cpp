@@ -10,21 +10,6 @@ namespace kavrel::reader {
 
 namespace {
 
-QString whoText(Permission permission)
-{
-    switch (permission) {
-    case Permission::Never:
-        return QStringLiteral("no key");
-    case Permission::KeyA:
-        return QStringLiteral("only key A");
-    case Permission::KeyB:
-        return QStringLiteral("only key B");
-    case Permission::KeyAOrB:
-        return QStringLiteral("key A or key B");
-    }
-    return {};
-}
-
 // "let only key B write key A and the access bits", from the trailer table.
 QString trailerWritersText(int trailerCondition)
 {
@@ -32,9 +17,9 @@ QString trailerWritersText(int trailerCondition)
     if (rights.writeKeyA == Permission::Never && rights.writeAccessBits == Permission::Never)
         return QStringLiteral("let no key write key A or the access bits");
     if (rights.writeKeyA == rights.writeAccessBits)
-        return QStringLiteral("let %1 write key A and the access bits").arg(whoText(rights.writeKeyA));
+        return QStringLiteral("let %1 write key A and the access bits").arg(PermissionText(rights.writeKeyA, PermissionWords::Prose));
     return QStringLiteral("let %1 write key A and %2 write the access bits")
-        .arg(whoText(rights.writeKeyA), whoText(rights.writeAccessBits));
+        .arg(PermissionText(rights.writeKeyA, PermissionWords::Prose), PermissionText(rights.writeAccessBits, PermissionWords::Prose));
 }
 
 } // namespace

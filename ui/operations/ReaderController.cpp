@@ -3,6 +3,7 @@
 #include "card/CardGeometry.h"
 #include "config/ComPorts.h"
 #include "link/ReaderLink.h"
+#include "reader/LinkOpening.h"
 #include "reader/ReaderSession.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/FailureCause.h"
@@ -94,11 +95,9 @@ Check LinkWorker::openPort(int portNo)
         close();
         return Refused(QStringLiteral("No COM port is chosen in the list; choose the reader's port, then link again."));
     }
-    const auto failure = link_.open(ComPortDevice(portNo));
-    opened(failure ? 0 : portNo);
-    if (failure)
-        return Failure{FailureKind::Port, OpenFailureText(*failure)};
-    return {};
+    const Check open = OpenLink(link_, ComPortDevice(portNo));
+    opened(open.ok() ? portNo : 0);
+    return open;
 }
 
 // Link reads the port from the list, writes no open-failure line and ends a
