@@ -1,9 +1,27 @@
-// The reply judges and the operations' decisions on any reply: nothing is
+// The reply judges and the window's operations on any reply: nothing is
 // accepted from a failed exchange, a reply to another command or a reply of
-// the wrong length, fields come from inside the reply, and a refused write
-// field is never sent.
+// the wrong length, and fields come from inside the reply. The window's
+// fields become keys and blocks at its edge: a field that is not complete
+// hexadecimal, or a trailer whose access bytes disagree with their inverted
+// copies, is refused whatever the reply, so it is never sent; what is sent
+// carries the fields' own digits in their places. Each operation sends one
+// request on a session of its own, and its outcome is a success exactly when
+// the session's judgement of the reply is, which is the judge's.
+//
+// Input: from the back, whether the exchange succeeds, the reply's length
+// as the judges get it, the operation, the block, the sector and the run's
+// sector count; from the front, the key field and the data field (each ended
+// by a backslash and one other byte), then the reply text. The session's line
+// carries the text framed as the reader frames it when the exchange succeeds,
+// and as it is otherwise.
 #include "fuzz/FuzzCheck.h"
+#include "link/Frame.h"
+#include "link/ReaderLink.h"
 #include "protocol/Commands.h"
+#include "protocol/Fields.h"
+#include "reader/ReaderSession.h"
+#include "reader/WriteGuards.h"
+#include "tests/link/ScriptedPort.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/LinkDecisions.h"
@@ -13,8 +31,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace {
+
+enum class Operation { Link, CardId, ReadBlock, WriteBlock, WriteKey, ReadSector, ReadSectors };
 
 // Status "00" at positions 3-4.
 bool statusOk(const Reply &reply)
@@ -22,8 +43,38 @@ bool statusOk(const Reply &reply)
     return reply.text.mid(2, 2) == "00";
 }
 
-template <typename Fields>
-void checkCommon(const Result<Fields> &judged, const Reply &reply)
+bool hexDigits(const QByteArray &text, int digits)
+{
+    if (text.size() != digits)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// Sectors 0-31 have four blocks, sectors 32-39 sixteen; the last is the trailer.
+bool trailerBlock(int block)
+{
+    return block < 128 ? block % 4 == 3 : block % 16 == 15;
+}
+
+int trailerOf(int sector)
+{
+    return sector < 32 ? 4 * sector + 3 : 128 + 16 * (sector - 32) + 15;
+}
+
+// Six digits of access bytes 6-8: each of C1, C2, C3 beside its inverted copy.
+bool accessConsistent(const QByteArray &digits)
+{
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    const auto nibble = [&](int byte, bool high) { return (std::uint8_t(bytes[byte]) >> (high ? 4 : 0)) & 0x0F; };
+    return nibble(0, false) == (~nibble(1, true) & 0x0F) && nibble(0, true) == (~nibble(2, false) & 0x0F)
+        && nibble(1, false) == (~nibble(2, true) & 0x0F);
+}
+
+template <typename T>
+void checkCommon(const Result<T> &judged, const Reply &reply)
 {
     if (!reply.exchanged)
         FUZZ_CHECK(judged.failedWith(FailureKind::Exchange));
@@ -31,20 +82,8 @@ void checkCommon(const Result<Fields> &judged, const Reply &reply)
     FUZZ_CHECK(judged.ok() || !judged.message().isEmpty());
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+void checkJudges(const Reply &reply, const std::optional<Block> &data)
 {
-    FuzzedDataProvider input(data, size);
-    Reply reply;
-    reply.exchanged = input.ConsumeBool();
-    reply.rxCount = input.ConsumeIntegralInRange<int>(-2, 1023);
-    const int sector = input.ConsumeIntegralInRange<int>(-1, 41);
-    const std::string echo = input.ConsumeRandomLengthString(40);
-    const QByteArray expected(echo.data(), qsizetype(echo.size()));
-    const std::string text = input.ConsumeRemainingBytesAsString();
-    reply.text = QByteArray(text.data(), qsizetype(text.size()));
-
     const auto serial = JudgeSerialNumber(reply);
     checkCommon(serial, reply);
     if (serial.ok())
@@ -62,14 +101,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "H"
                    && reply.text.mid(4, 32) == block.value());
 
-    const auto written = JudgeWriteBlock(reply, expected);
-    checkCommon(written, reply);
-    if (written.ok())
-        FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(4, 32) == expected);
+    if (data) {
+        const auto written = JudgeWriteBlock(reply, *data);
+        checkCommon(written, reply);
+        if (written.ok())
+            FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "I"
+                       && reply.text.mid(4, 32) == data->hex() && written.value() == data->hex());
+
+        // A trailer's echo: key A reads back as zeros, so only the tail is
+        // compared, and of the tail key B only where the card shows it.
+        const auto trailer = JudgeWriteTrailer(reply, *data);
+        checkCommon(trailer, reply);
+        if (trailer.ok())
+            FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "I"
+                       && reply.text.mid(16, 8) == data->hex().mid(12, 8) && trailer.value() == reply.text.mid(16, 20));
+    }
 
     const auto sectorRead = JudgeReadSector(reply);
     checkCommon(sectorRead, reply);
     if (sectorRead.ok()) {
+        FUZZ_CHECK(statusOk(reply) && reply.text.mid(1, 1) == "N");
         FUZZ_CHECK(reply.rxCount == ThreeBlockSectorReplyLength || reply.rxCount == FifteenBlockSectorReplyLength);
         FUZZ_CHECK(sectorRead.value().size() == (reply.rxCount == ThreeBlockSectorReplyLength ? 3 : 15));
     }
@@ -77,28 +128,200 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto run = JudgeReadSectorRun(reply);
     checkCommon(run, reply);
     if (run.ok()) {
-        FUZZ_CHECK(statusOk(reply) && run.value().size() <= 10);
+        FUZZ_CHECK(statusOk(reply) && reply.text.mid(1, 1) == "O" && run.value().size() <= 10);
         FUZZ_CHECK(reply.rxCount == 7 + SectorRunReplyUnit * int(run.value().size()));
         for (const auto &blocks : run.value())
             FUZZ_CHECK(blocks.size() == 3);
     }
+}
 
-    // The decisions agree with the judges they stand on.
-    FUZZ_CHECK(ReadBlockOutcome(reply).success == block.ok());
-    FUZZ_CHECK(WriteBlockOutcome(reply, expected).success == written.ok());
-    FUZZ_CHECK(ReadSectorOutcome(reply, sector).success == sectorRead.ok());
-    FUZZ_CHECK(SectorRunOutcome(reply, sector).success == run.ok());
-    FUZZ_CHECK(SerialNumberLines(3, reply).has_value() == serial.ok());
-    const OperationResult id = CardIdOutcome(reply);
-    if (!reply.exchanged)
-        FUZZ_CHECK(!id.success);
-    for (const OperationResult &result : {ReadBlockOutcome(reply), CardIdOutcome(reply)})
-        FUZZ_CHECK(result.success || result.dataText.isEmpty());
+// The window's fields as its edge takes them: a key and a block are made
+// only from complete hexadecimal digits and hold those digits, and a write
+// refuses exactly the fields that would put the wrong bytes on the card.
+struct Fields {
+    std::optional<Key> key;
+    std::optional<Block> data;
+    bool writeBlock = false;
+    bool writeKey = false;
+};
 
-    // A write field that is refused is refused whatever the reply.
-    const Check fields = CheckWriteBlockFields(expected.left(12), expected, sector % 2 == 0);
-    const bool hexData = expected.size() == 32 && QByteArray::fromHex(expected).toHex().toUpper() == expected.toUpper();
-    if (!hexData)
-        FUZZ_CHECK(!fields.ok());
+Fields checkFields(const QByteArray &keyField, const QByteArray &dataField, int block)
+{
+    const bool keyDigits = hexDigits(keyField, KeyDigits);
+    const bool dataDigits = hexDigits(dataField, BlockDigits);
+    Fields fields{Key::FromHex(keyField), Block::FromHex(dataField)};
+    FUZZ_CHECK(fields.key.has_value() == keyDigits && fields.data.has_value() == dataDigits);
+    if (fields.key)
+        FUZZ_CHECK(fields.key->hex() == keyField.toUpper());
+    if (fields.data)
+        FUZZ_CHECK(fields.data->hex() == dataField.toUpper());
+    // A read whose key field makes no key sends nothing and says why.
+    const Check key = CheckKey(keyField);
+    FUZZ_CHECK(key.ok() == keyDigits && (key.ok() || !key.message().isEmpty()));
+
+    // The window writes whatever the card allows, but no access bytes that
+    // lock the sector.
+    const Check blockFields = CheckWriteBlockFields(keyField, block, dataField);
+    fields.writeBlock = blockFields.ok();
+    FUZZ_CHECK(fields.writeBlock
+               == (keyDigits && dataDigits && (!trailerBlock(block) || accessConsistent(dataField.mid(12, 6)))));
+    FUZZ_CHECK(fields.writeBlock || !blockFields.message().isEmpty());
+    // Write key: the new key and the tail, which make the trailer together.
+    const Check keyFields = CheckWriteKeyFields(keyField, dataField.left(KeyDigits), dataField.mid(KeyDigits));
+    fields.writeKey = keyFields.ok();
+    FUZZ_CHECK(fields.writeKey == (keyDigits && dataDigits && accessConsistent(dataField.mid(12, 6))));
+    FUZZ_CHECK(fields.writeKey || !keyFields.message().isEmpty());
+    return fields;
+}
+
+FakeLine line;
+
+// The session's answer is the judge's verdict on the reply the link left.
+template <typename T>
+void checkSession(const ReaderAnswer<T> &answer, const Result<T> &judged, const QByteArray &body,
+                  const QByteArray &lineBytes)
+{
+    checkCommon(answer, answer.reply);
+    FUZZ_CHECK(answer.ok() == judged.ok());
+    if (answer.ok())
+        FUZZ_CHECK(answer.value() == judged.value());
+    else
+        FUZZ_CHECK(answer.kind() == judged.kind());
+    if (answer.refusedByReader())
+        FUZZ_CHECK(answer.reply.exchanged && answer.readerStatus == answer.reply.text.mid(2, 2)
+                   && answer.readerStatus != "00" && hexDigits(answer.readerStatus, 2));
+    // One request, with the fields' digits in their places.
+    FUZZ_CHECK(line.writes.size() == 1);
+    const QByteArray request = line.written();
+    FUZZ_CHECK(request.size() == body.size() + 4 && request.mid(1, body.size()) == body);
+    // A clean frame reaches the judge as it came.
+    const bool clean = !lineBytes.mid(1).contains(STX) && lineBytes.indexOf(CR) == lineBytes.size() - 1
+        && !lineBytes.contains('\0') && lineBytes.size() < RxBufferSize;
+    if (lineBytes.startsWith(STX) && clean && CheckReply(lineBytes.constData(), int(lineBytes.size())))
+        FUZZ_CHECK(answer.reply.exchanged && answer.reply.rxCount == lineBytes.size() && answer.reply.text == lineBytes);
+}
+
+void checkOutcome(const OperationResult &outcome, bool judgedOk)
+{
+    FUZZ_CHECK(outcome.success == judgedOk);
+    FUZZ_CHECK(outcome.success || !outcome.cause.isEmpty());
+}
+
+template <typename T>
+void checkDataText(const OperationResult &outcome, const ReaderAnswer<T> &answer)
+{
+    FUZZ_CHECK(outcome.dataText == (answer.ok() ? answer.value() : QByteArray()));
+}
+
+void runOperation(Operation operation, const Fields &fields, const QByteArray &keyField, const QByteArray &dataField,
+                  int block, int sector, int count, const QByteArray &lineBytes)
+{
+    line = FakeLine{};
+    line.arrive(0, lineBytes);
+    ReaderLink link([](const QString &, const QString &, const Cancellation &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
+                    [] { return line.now; });
+    FUZZ_CHECK(!link.open("scripted"));
+    // A session of its own for each operation, one exchange and nothing more, as the window's.
+    ReaderSession session(link, ReaderSession::LineCare::AsIs);
+    const QByteArray key = keyField.toUpper();
+
+    switch (operation) {
+    case Operation::Link: {
+        const auto answer = session.serialNumber();
+        checkSession(answer, JudgeSerialNumber(answer.reply), "S", lineBytes);
+        FUZZ_CHECK(SerialNumberLines(3, answer).has_value() == answer.ok());
+        break;
+    }
+    case Operation::CardId: {
+        const auto answer = session.cardId();
+        checkSession(answer, JudgeCardId(answer.reply), "G", lineBytes);
+        // A whole reply without a card ID says no card is in the field.
+        const OperationResult outcome = CardIdOutcome(answer);
+        checkOutcome(outcome, !answer.failedWith(FailureKind::Exchange));
+        checkDataText(outcome, answer);
+        break;
+    }
+    case Operation::ReadBlock: {
+        if (!fields.key)
+            return;
+        const auto answer = session.readBlock(*fields.key, block);
+        checkSession(answer, JudgeReadBlock(answer.reply), "H60" + key + AddressText(block), lineBytes);
+        const OperationResult outcome = ReadBlockOutcome(answer);
+        checkOutcome(outcome, answer.ok());
+        checkDataText(outcome, answer);
+        break;
+    }
+    case Operation::WriteBlock: {
+        if (!fields.writeBlock)
+            return;
+        // The session writes a trailer as a trailer and judges its echo as one.
+        const auto answer = session.write(*fields.key, block, *fields.data);
+        checkSession(answer,
+                     trailerBlock(block) ? JudgeWriteTrailer(answer.reply, *fields.data)
+                                         : JudgeWriteBlock(answer.reply, *fields.data),
+                     "I60" + key + AddressText(block) + dataField.toUpper(), lineBytes);
+        const OperationResult outcome = WriteBlockOutcome(answer, dataField);
+        checkOutcome(outcome, answer.ok());
+        break;
+    }
+    case Operation::WriteKey: {
+        if (!fields.writeKey)
+            return;
+        // The new key and the tail together are the data field: the trailer.
+        const auto answer = session.writeTrailer(*fields.key, sector, *fields.data);
+        checkSession(answer, JudgeWriteTrailer(answer.reply, *fields.data),
+                     "I60" + key + AddressText(trailerOf(sector)) + dataField.toUpper(), lineBytes);
+        checkOutcome(WriteKeyOutcome(answer, dataField.left(KeyDigits)), answer.ok());
+        break;
+    }
+    case Operation::ReadSector: {
+        if (!fields.key)
+            return;
+        const auto answer = session.readSector(*fields.key, sector);
+        checkSession(answer, JudgeReadSector(answer.reply), "N60" + key + AddressText(sector), lineBytes);
+        checkOutcome(ReadSectorOutcome(answer, sector), answer.ok());
+        break;
+    }
+    case Operation::ReadSectors: {
+        // The window asks only for runs of one to ten sectors within sectors 0-31.
+        const bool supported = count >= 1 && count <= 10 && sector + count <= 32;
+        FUZZ_CHECK(SectorRunSupported(sector, count) == supported);
+        if (!supported || !fields.key)
+            return;
+        const auto answer = session.readSectorRun(*fields.key, sector, count);
+        checkSession(answer, JudgeReadSectorRun(answer.reply),
+                     "O60" + key + AddressText(sector) + AddressText(count), lineBytes);
+        checkOutcome(SectorRunOutcome(answer, sector), answer.ok());
+        break;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    Reply reply;
+    reply.exchanged = input.ConsumeBool();
+    reply.rxCount = input.ConsumeIntegralInRange<int>(-2, 1023);
+    const auto operation = Operation(input.ConsumeIntegralInRange<int>(0, int(Operation::ReadSectors)));
+    const int block = input.ConsumeIntegralInRange<int>(0, BlockCount - 1);
+    const int sector = input.ConsumeIntegralInRange<int>(0, SectorCount - 1);
+    const int count = input.ConsumeIntegralInRange<int>(0, 11);
+    const std::string keyText = input.ConsumeRandomLengthString(24);
+    const std::string dataText = input.ConsumeRandomLengthString(48);
+    const std::string text = input.ConsumeRemainingBytesAsString();
+    const QByteArray keyField(keyText.data(), qsizetype(keyText.size()));
+    const QByteArray dataField(dataText.data(), qsizetype(dataText.size()));
+    reply.text = QByteArray(text.data(), qsizetype(text.size()));
+
+    const Fields fields = checkFields(keyField, dataField, block);
+    checkJudges(reply, fields.data);
+    // The text between the first byte and the checksum, framed as the reader frames it.
+    const QByteArray lineBytes
+        = reply.exchanged ? ReplyFrame(reply.text.size() > 4 ? reply.text.mid(1, reply.text.size() - 4) : QByteArray())
+                          : reply.text;
+    runOperation(operation, fields, keyField, dataField, block, sector, count, lineBytes);
     return 0;
 }
