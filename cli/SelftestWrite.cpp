@@ -132,12 +132,13 @@ private:
         return {false, {text, json}, {}};
     }
 
-    // The command that writes the kept bytes back. A key from the reference
-    // file is named, not shown: the command line gave it to no one.
+    // The command that writes the kept bytes back. A key A of the reference
+    // file's own is named, not shown: keys in messages are only those of the
+    // command line.
     QString putBackCommand(const QString &keptDigits) const
     {
         QString key;
-        if (context_.plan.reference && context_.plan.reference->keyA(sector_))
+        if (key_ != context_.plan.key)
             key = QStringLiteral(" --key <key A of sector %1 in %2>").arg(sector_).arg(context_.plan.referenceFile);
         else if (context_.plan.keyOnCommandLine)
             key = QStringLiteral(" --key ") + QString::fromLatin1(key_.hex());

@@ -244,6 +244,9 @@ private slots:
         QCOMPARE(record.value("readerVersion").toString(), QString::fromLatin1(DefaultVersion));
         QCOMPARE(record.value("uid").toString(), QStringLiteral("1A2B3C4D"));
         QCOMPARE(record.value("station").toString(), QStringLiteral("bench-3"));
+        const CliRun list = RunCli({"--records", station.records, "records", "list"});
+        QVERIFY2(list.out.contains(" UTC 1A2B3C4D selftest success at bench-3 by ana: unit M1000001; "),
+                 list.out.constData());
     }
 
     void eachFaultFailsAtItsOwnStep_data()
@@ -398,6 +401,9 @@ private slots:
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().toObject().value("outcome").toString(), QStringLiteral("failed"));
         QCOMPARE(records.first().toObject().value("uid").toString(), QString());
+        const CliRun list = RunCli({"--records", station.records, "records", "list"});
+        QVERIFY2(list.out.contains(" UTC (no card) selftest failed at bench-3 by ana: unit (serial number unknown); "),
+                 list.out.constData());
     }
 
     // What the test needs is checked before the unit is: nothing is sent
