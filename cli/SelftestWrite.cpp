@@ -62,7 +62,7 @@ public:
 
         const auto written = write(pattern);
         if (!mayHaveWritten(written))
-            return failed(QStringLiteral("%1: the write was refused, the card is as it was: %2")
+            return failed(QStringLiteral("%1: the pattern was not written, the card is as it was: %2")
                               .arg(blockName(block_), session_.diagnoseRefusal(written, sector_)));
         const QString problem = patternProblem(written, pattern, kept);
 

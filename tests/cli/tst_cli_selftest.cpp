@@ -3,6 +3,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/EmulatorLog.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
@@ -24,17 +25,6 @@ struct Fault {
     int referenceDiffersIn = -1; // a block where the reference file differs from the card
     QByteArray limits;           // the limits file's contents; empty: none
 };
-
-QList<QByteArray> fileLines(const QString &path)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = in.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 bool writeFile(const QString &path, const QByteArray &contents)
 {
@@ -75,7 +65,7 @@ QString checkLines(const QByteArray &out, int failed, const QString &unit)
 // their verdicts, then the unit's; empty when it holds that.
 QString checkJsonLines(const QString &path, int failed, const QString &unit)
 {
-    const QList<QByteArray> lines = fileLines(path);
+    const QList<QByteArray> lines = FileLines(path);
     if (lines.size() != Steps.size() + 1)
         return QStringLiteral("%1 lines in %2").arg(lines.size()).arg(path);
     for (int i = 0; i < lines.size(); ++i) {
@@ -268,6 +258,8 @@ private slots:
         noCard.cardPresent = false;
         Fault reference;
         reference.referenceDiffersIn = 9;
+        Fault otherCard;
+        otherCard.referenceDiffersIn = 0;
         QTest::newRow("flaky field") << flaky << "detect" << "/20, UID 1A2B3C4D (limit 20/20, UID 1A2B3C4D)";
         QTest::newRow("wrong version") << version << "version"
                                        << "KAVREL-M1 SIM2.0 (limit matches \"^KAVREL-M1 SIM1\\.\")";
@@ -276,6 +268,8 @@ private slots:
         QTest::newRow("no card") << noCard << "detect" << "0/20 (limit 20/20, UID 1A2B3C4D)";
         QTest::newRow("reference differing in one block") << reference << "read"
                                                           << "19/21 blocks equal, block 9 differs";
+        QTest::newRow("a card other than the reference") << otherCard << "detect"
+                                                         << "20/20, UID 1A2B3C4D (limit 20/20, UID 5A5A5A5A)";
     }
     void eachFaultFailsAtItsOwnStep()
     {
@@ -317,11 +311,8 @@ private slots:
     void aPortLostMidTestFailsTheRunningStep()
     {
         QProcess emulator;
-        emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--log", "--card-time", "50"});
-        QVERIFY(emulator.waitForStarted());
-        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
-        }
-        const QString device = QString::fromLocal8Bit(emulator.readLine()).trimmed();
+        const QString device
+            = StartEmulatorProgram(emulator, QStringLiteral(KAVREL_SIM_PROGRAM), {"--log", "--card-time", "50"});
         QVERIFY(!device.isEmpty());
         Station station = newStation();
         station.reference.clear();
@@ -337,7 +328,7 @@ private slots:
         const int detect = int(Steps.indexOf("detect"));
         QVERIFY2(checkLines(run.out, detect, "M1000001").isEmpty(), qPrintable(checkLines(run.out, detect, "M1000001")));
         QCOMPARE(checkJsonLines(station.report, detect, "M1000001"), QString());
-        const QJsonObject record = QJsonDocument::fromJson(fileLines(station.report).at(detect)).object();
+        const QJsonObject record = QJsonDocument::fromJson(FileLines(station.report).at(detect)).object();
         const QString cause = record.value("measured").toObject().value("cause").toString();
         QVERIFY2(cause.contains("device is gone") || cause.contains("stopped answering"), qPrintable(cause));
         QVERIFY2(run.out.contains(cause.toUtf8()), run.out.constData());
@@ -456,7 +447,7 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QCOMPARE(emulator.requests(), 0);
         if (option == "--junit")
-            QCOMPARE(fileLines(path), QList<QByteArray>{"<html/>"});
+            QCOMPARE(FileLines(path), QList<QByteArray>{"<html/>"});
     }
 };
 
