@@ -46,8 +46,7 @@ struct StepVerdict {
 
 // The state the steps share on the unit's session: every reply time so far,
 // and what the steps found for the record.
-class StepContext {
-public:
+struct StepContext {
     StepContext(ReaderSession &session, const SelftestPlan &plan, std::function<void(const QString &)> alarm)
         : session(session)
         , plan(plan)
