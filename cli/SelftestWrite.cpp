@@ -119,12 +119,14 @@ private:
         const std::optional<QString> holds = check.ok() ? std::optional(digitsOf(check.value())) : std::nullopt;
         const QString now = holds ? QStringLiteral("holds %1").arg(*holds)
                                   : QStringLiteral("may hold the test pattern %1").arg(digitsOf(pattern.hex()));
-        const QString why = check.ok() ? QString() : QStringLiteral(" (%1)").arg(check.message());
-        context_.alarm(QStringLiteral("THE REFERENCE CARD IS CHANGED: block %1 %2 in place of %3, which the test could "
-                                      "not put back%4.")
+        const QString why = check.ok() ? QStringLiteral("the test could not put it back.")
+                                       : QStringLiteral("it could not be put back: %1").arg(check.message());
+        context_.alarm(QStringLiteral("THE REFERENCE CARD IS CHANGED: block %1 %2 in place of %3; %4")
                            .arg(blockName(block_), now, keptDigits, why));
         context_.alarm(QStringLiteral("Put it back before the next unit: %1").arg(putBackCommand(keptDigits)));
-        QString text = QStringLiteral("%1 NOT PUT BACK: it %2, it held %3%4").arg(blockName(block_), now, keptDigits, why);
+        QString text = QStringLiteral("%1 NOT PUT BACK: it %2, it held %3").arg(blockName(block_), now, keptDigits);
+        if (!check.ok())
+            text += QStringLiteral("; ") + check.message();
         if (!problem.isEmpty())
             text += QStringLiteral("; %1").arg(problem);
         QJsonObject json = figureJson(false, keptDigits, holds);
