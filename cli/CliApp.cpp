@@ -25,13 +25,14 @@ std::string footer()
   kavrel-m1-cli show card.mct
   kavrel-m1-cli acl FF0780
   kavrel-m1-cli batch restore --log cards.csv template.json
+  kavrel-m1-cli selftest --reference reference.json --report units.jsonl
 
 Without --com or --port the port of the window's last successful link is used
 (the ScanCommNo setting of %1; the tool never writes it).
 
 Exit status:
-  0  done
-  1  the card or the reader refused, or something is unknown
+  0  done (selftest: the unit passed)
+  1  the card or the reader refused, or something is unknown (selftest: the unit failed)
   2  usage error, or a file that cannot be read or written
   3  the port did not open
   4  the records store cannot be opened, read or written (--records)
@@ -68,6 +69,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupPortsCommand(app, run);
     SetupBatchCommand(app, run);
     SetupRecordsCommand(app, run);
+    SetupSelftestCommand(app, run);
     // Set last, or every subcommand would take it on instead of its own examples.
     app.footer(footer());
 }

@@ -6,6 +6,7 @@
 #include "protocol/Namespace.h"
 #include "reader/Namespace.h"
 #include "records/Namespace.h"
+#include "selftest/Namespace.h"
 
 // The cli library's names live in kavrel::cli; the lower libraries' names are used unqualified inside it.
 namespace kavrel::cli {
@@ -15,4 +16,5 @@ using namespace kavrel::card;
 using namespace kavrel::protocol;
 using namespace kavrel::reader;
 using namespace kavrel::records;
+using namespace kavrel::selftest;
 } // namespace kavrel::cli

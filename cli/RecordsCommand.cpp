@@ -107,11 +107,15 @@ QString recordLine(const Record &record)
 {
     QString head = QStringLiteral("#%1 %2 UTC %3 %4 %5 at %6")
                        .arg(record.id)
-                       .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), record.uid,
+                       .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            record.uid.isEmpty() ? QStringLiteral("(no card)") : record.uid,
                             JobName(record.job), OutcomeName(record.outcome), record.station);
     if (!record.operatorName.isEmpty())
         head += QStringLiteral(" by ") + record.operatorName;
     QStringList parts;
+    if (record.job == RecordJob::Selftest)
+        parts << QStringLiteral("unit ")
+                + (record.readerSerial.isEmpty() ? QStringLiteral("(serial number unknown)") : record.readerSerial);
     if (!record.templateName.isEmpty())
         parts << QStringLiteral("template ") + record.templateName;
     if (!record.dumpFile.isEmpty())

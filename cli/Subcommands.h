@@ -25,5 +25,6 @@ void SetupConvertCommand(CLI::App &app, CliRun &run);
 void SetupPortsCommand(CLI::App &app, CliRun &run);
 void SetupBatchCommand(CLI::App &app, CliRun &run);
 void SetupRecordsCommand(CLI::App &app, CliRun &run);
+void SetupSelftestCommand(CLI::App &app, CliRun &run);
 
 } // namespace kavrel::cli

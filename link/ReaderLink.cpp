@@ -79,9 +79,10 @@ std::optional<LinkReply> ReaderLink::portFailed(ExchangeDetail &detail)
 
 // Reads until a complete frame, the end of the silence, a line that keeps
 // sending past the budget, a failed device, the deadline or a cancellation.
-LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget)
+LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget,
+                              std::uint32_t since)
 {
-    std::uint32_t last = clock_();
+    std::uint32_t last = since;
     for (;;) {
         if (cancel_.requested()) {
             port_->purgeOutput();
@@ -111,7 +112,9 @@ LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, q
                     rxBuffer_[rxCount_] = 0;
                     replyText_ = QByteArray(rxBuffer_.data());
                     const bool good = CheckReply(rxBuffer_.data(), rxCount_);
-                    return ended(detail, good ? ExchangeEnd::Complete : ExchangeEnd::WrongChecksum, good);
+                    LinkReply reply = ended(detail, good ? ExchangeEnd::Complete : ExchangeEnd::WrongChecksum, good);
+                    reply.replyMs = good ? last - since : 0;
+                    return reply;
                 }
             }
             pending_.clear();
@@ -152,7 +155,7 @@ LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs, qint6
             return *failed;
         return ended(detail, ExchangeEnd::NotSent, false);
     }
-    return receive(detail, timeoutMs, byteBudget);
+    return receive(detail, timeoutMs, byteBudget, clock_());
 }
 
 LinkReply ReaderLink::receiveNext(unsigned timeoutMs, qint64 byteBudget)
@@ -163,7 +166,7 @@ LinkReply ReaderLink::receiveNext(unsigned timeoutMs, qint64 byteBudget)
     if (auto failed = portFailed(detail))
         return *failed;
     rxCount_ = 0;
-    return receive(detail, timeoutMs, byteBudget);
+    return receive(detail, timeoutMs, byteBudget, clock_());
 }
 
 } // namespace kavrel::link

@@ -42,6 +42,10 @@ struct [[nodiscard]] LinkReply {
     QByteArray text;
     // How the exchange ended, what came and, for a gone device, its words.
     ExchangeDetail detail;
+    // A complete reply's time: milliseconds from the end of the request (its
+    // last byte taken by the device) to the read that brought the reply's
+    // last byte; for receiveNext, from the call.
+    std::uint32_t replyMs = 0;
 };
 
 // The reader's line: one port, opened by device path, and the exchange on it.
@@ -86,7 +90,7 @@ private:
     bool takeByte(char byte);
     LinkReply ended(ExchangeDetail &detail, ExchangeEnd end, bool complete);
     std::optional<LinkReply> portFailed(ExchangeDetail &detail);
-    LinkReply receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget);
+    LinkReply receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget, std::uint32_t since);
 
     PortOpener opener_;
     MsClock clock_;

@@ -49,6 +49,9 @@ struct [[nodiscard]] ReaderAnswer : Result<T> {
     bool unanswered = false;
     // The reader's own status when it refused the command; empty otherwise.
     QByteArray readerStatus;
+    // The judged reply's time in ms, from the end of the request to the end
+    // of the reply (LinkReply::replyMs); none when no complete reply came.
+    std::optional<int> replyMs;
 
     bool refusedByReader() const { return !readerStatus.isEmpty(); }
 };
@@ -143,6 +146,7 @@ private:
     ReaderLink &link_;
     LineCare care_ = LineCare::KeepInStep;
     QString exchangeFailure_;
+    std::optional<int> replyMs_;
     bool sent_ = false;
     std::optional<Failure> lost_;
     bool outOfStep_ = false;

@@ -37,7 +37,8 @@ QString InsertRecordSql()
 
 QVariantList RecordValues(const Record &record)
 {
-    return {record.uid,
+    // A selftest that saw no card keeps an empty UID: a null one binds as NULL.
+    return {record.uid.isNull() ? QStringLiteral("") : record.uid,
             JobName(record.job),
             textOrNull(record.templateName),
             textOrNull(record.templateSha256),
@@ -119,7 +120,9 @@ FilterSql FilterClause(const RecordFilter &filter)
 
 Check CheckStorable(const Record &record)
 {
-    if (record.uid.isEmpty() || record.station.isEmpty() || !record.startedAt.isValid() || !record.endedAt.isValid())
+    // A selftest tests the reader: its card may have stayed unseen.
+    const bool uidMissing = record.uid.isEmpty() && record.job != RecordJob::Selftest;
+    if (uidMissing || record.station.isEmpty() || !record.startedAt.isValid() || !record.endedAt.isValid())
         return Refused(QStringLiteral("a record needs the card's UID, the station and its start and end times"));
     if (record.job == RecordJob::Restore && record.templateSha256.isEmpty())
         return Refused(QStringLiteral("the record of a restore of card %1 needs its template's SHA-256").arg(record.uid));

@@ -29,8 +29,9 @@ struct FilterSql {
 };
 FilterSql FilterClause(const RecordFilter &filter);
 
-// A record the store can keep: refused (FailureKind::Input) without a UID, a
-// station or its times, and a restore without its template's SHA-256.
+// A record the store can keep: refused (FailureKind::Input) without a UID
+// (but a selftest, whose card may have stayed unseen), a station or its
+// times, and a restore without its template's SHA-256.
 Check CheckStorable(const Record &record);
 
 } // namespace kavrel::records

@@ -1,4 +1,5 @@
 #include "cli/BatchLog.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
@@ -8,17 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QList<QByteArray> lines(const QString &path)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> all = in.readAll().split('\n');
-    if (!all.isEmpty() && all.last().isEmpty())
-        all.removeLast();
-    return all;
-}
 
 CardRecord failedCard()
 {
@@ -74,7 +64,7 @@ private slots:
             const Check appended = log.value()->append(failedCard());
             QVERIFY2(appended.ok(), qPrintable(appended.message()));
         }
-        const QList<QByteArray> rows = lines(path);
+        const QList<QByteArray> rows = FileLines(path);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], QByteArray("time,uid,job,template,file,outcome,written,mayBeWritten,failed,notTried,"
                                      "seconds,exchanges,replyBytes,reason"));
@@ -95,7 +85,7 @@ private slots:
             QVERIFY(log.value()->append(failedCard()).ok());
             QVERIFY(log.value()->append(skipped).ok());
         }
-        const QList<QByteArray> rows = lines(path);
+        const QList<QByteArray> rows = FileLines(path);
         QCOMPARE(rows.size(), 2);
         const QJsonObject failed = QJsonDocument::fromJson(rows[0]).object();
         QCOMPARE(failed.value("outcome").toString(), QStringLiteral("failed"));
@@ -123,7 +113,7 @@ private slots:
             QVERIFY2(log.ok(), qPrintable(log.message()));
             QVERIFY(log.value()->append(failedCard()).ok());
         }
-        const QList<QByteArray> whole = lines(path);
+        const QList<QByteArray> whole = FileLines(path);
         QFile file(path);
         QVERIFY(file.resize(file.size() - 1));
         {
@@ -131,7 +121,7 @@ private slots:
             QVERIFY2(log.ok(), qPrintable(log.message()));
             QVERIFY(log.value()->append(failedCard()).ok());
         }
-        const QList<QByteArray> rows = lines(path);
+        const QList<QByteArray> rows = FileLines(path);
         QCOMPARE(rows.size(), whole.size() + 1);
         QCOMPARE(rows.mid(0, whole.size()), whole);
         QCOMPARE(rows.last(), whole.last());
@@ -145,12 +135,12 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("uid,when,what\n04A1B2C3,today,done\n");
         file.close();
-        const QByteArray before = lines(path).join('\n');
+        const QByteArray before = FileLines(path).join('\n');
         const auto log = BatchLog::Open(path);
         QVERIFY(!log.ok());
         QVERIFY2(log.message().contains("\"uid,when,what\"") && log.message().contains("\"time,uid,job,template,"),
                  qPrintable(log.message()));
-        QCOMPARE(lines(path).join('\n'), before);
+        QCOMPARE(FileLines(path).join('\n'), before);
     }
 
     void refusedLogs_data()

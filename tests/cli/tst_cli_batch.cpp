@@ -2,6 +2,7 @@
 #include "tests/support/BatchProcess.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
@@ -25,21 +26,10 @@ QByteArray uidOf(int n)
     return QByteArray::number(0xC0DE0000 + n, 16).toUpper();
 }
 
-QList<QByteArray> fileLines(const QString &path)
-{
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = in.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 QList<QJsonObject> jsonRecords(const QString &path)
 {
     QList<QJsonObject> records;
-    for (const QByteArray &line : fileLines(path))
+    for (const QByteArray &line : FileLines(path))
         records.append(QJsonDocument::fromJson(line).object());
     return records;
 }
@@ -112,7 +102,7 @@ private slots:
             QVERIFY2(line.startsWith(uidOf(n) + " done in "), line.constData());
             QVERIFY2(line.contains(QByteArray::number(TemplateDataBlocks) + " blocks written, 0 may have been written"),
                      line.constData());
-            const QList<QByteArray> rows = fileLines(log);
+            const QList<QByteArray> rows = FileLines(log);
             QCOMPARE(rows.size(), n + 2);
             QCOMPARE(rows.first(),
                      QByteArray("time,uid,job,template,file,outcome,written,mayBeWritten,failed,notTried,seconds,"
@@ -132,7 +122,7 @@ private slots:
         tell(emulator, "uid " + uidOf(20));
         const CliRun more = RunCli({"--port", device, "batch", "restore", "--count", "1", "--log", log, templateFile});
         QCOMPARE(more.exitCode, 0);
-        const QList<QByteArray> rows = fileLines(log);
+        const QList<QByteArray> rows = FileLines(log);
         QCOMPARE(rows.size(), 22);
         QVERIFY(rows.last().contains("," + uidOf(20) + ",restore,"));
         const auto isHeader = [](const QByteArray &row) { return row.startsWith("time,"); };
@@ -366,7 +356,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QString written = folder.filePath("hf-mf-" + uidOf(400) + "-dump-1.mct");
         QCOMPARE(run.json().value("cards").toArray()[0].toObject().value("file").toString(), written);
-        QCOMPARE(fileLines(taken), QList<QByteArray>{"kept"});
+        QCOMPARE(FileLines(taken), QList<QByteArray>{"kept"});
         const DumpLoad load = ReadDumpFile(written, DumpFormat::Mct);
         QVERIFY(load.ok());
         QCOMPARE(load.value().block(0).left(4), uid);

@@ -41,12 +41,7 @@ class CliFaultsTest : public QObject {
     // path it prints first.
     static QString startEmulatorProgram(QProcess &emulator)
     {
-        emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--log", "--baud", "115200"});
-        if (!emulator.waitForStarted())
-            return {};
-        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
-        }
-        return QString::fromLocal8Bit(emulator.readLine()).trimmed();
+        return StartEmulatorProgram(emulator, QStringLiteral(KAVREL_SIM_PROGRAM), {"--log", "--baud", "115200"});
     }
 
 private slots:

@@ -223,6 +223,30 @@ private slots:
         QCOMPARE(std::uint32_t(line.now - clockAtStart), waited);
     }
 
+    // A reply's time runs from the end of the request to the read that
+    // brought its last byte, however the frame came.
+    void replyTimeRunsFromTheRequestToTheReplysLastByte_data()
+    {
+        QTest::addColumn<uint>("clockAtStart");
+        QTest::addColumn<uint>("firstByteAfter");
+        QTest::addColumn<uint>("gap");
+        QTest::addColumn<uint>("replyMs");
+        QTest::newRow("there at once") << 1000u << 0u << 0u << 0u;
+        QTest::newRow("whole, 40 ms on") << 1000u << 40u << 0u << 40u;
+        QTest::newRow("13 bytes 5 ms apart") << 1000u << 10u << 5u << 70u;
+    }
+    void replyTimeRunsFromTheRequestToTheReplysLastByte()
+    {
+        QFETCH(uint, clockAtStart);
+        QFETCH(uint, firstByteAfter);
+        QFETCH(uint, gap);
+        QFETCH(uint, replyMs);
+        line.now = clockAtStart;
+        line.trickle(clockAtStart + firstByteAfter, ReplyFrame("S12345678"), gap);
+        QVERIFY(SendCommand("S"));
+        QCOMPARE(last.replyMs, std::uint32_t(replyMs));
+    }
+
     void longestFrameIsReceivedWhole()
     {
         const QByteArray reply = frameOfLength(1023);

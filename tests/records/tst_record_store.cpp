@@ -480,6 +480,41 @@ private slots:
         QCOMPARE(Median(std::vector<double>(values.begin(), values.end())), median);
     }
 
+    // A unit whose test saw no card is recorded all the same, by its serial
+    // number; any other job needs its card.
+    void aSelftestRecordNeedsNoCard_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("job");
+        QTest::addColumn<bool>("kept");
+        for (const QString &kind : StoreBackends::kinds()) {
+            QTest::addRow("%s: selftest", qPrintable(kind)) << kind << int(RecordJob::Selftest) << true;
+            QTest::addRow("%s: dump", qPrintable(kind)) << kind << int(RecordJob::Dump) << false;
+        }
+    }
+    void aSelftestRecordNeedsNoCard()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, job);
+        QFETCH(bool, kept);
+        NEW_STORE_URL(backends, kind, url);
+        const auto store = open(url);
+        QVERIFY(store);
+        Record record = ended(draftAt("station-A", QString()), RecordOutcome::Failed);
+        record.job = RecordJob(job);
+        record.templateName.clear();
+        record.templateSha256.clear();
+        record.counts.reset();
+        QCOMPARE(store->insert(record).ok(), kept);
+        const Result<QList<Record>> records = store->list({});
+        QVERIFY(records.ok());
+        QCOMPARE(records.value().size(), kept ? 1 : 0);
+        if (kept) {
+            QVERIFY(records.value().first().uid.isEmpty());
+            QCOMPARE(records.value().first().readerSerial, record.readerSerial);
+        }
+    }
+
     void incompleteRecordsAreRefused_data()
     {
         QTest::addColumn<QString>("kind");

@@ -3,6 +3,7 @@
 #include <QLatin1String>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // Reads the emulator program's frame log (--log on its standard output, one
 // "TIME in|out FRAME" line a frame) until it has taken count more requests,
@@ -18,4 +19,16 @@ inline bool AwaitEmulatorRequests(QProcess &emulator, int count)
                 --count;
     }
     return true;
+}
+
+// Starts the emulator program with arguments and gives the device path it
+// prints first; empty when it did not start or print one within 10 s.
+inline QString StartEmulatorProgram(QProcess &emulator, const QString &program, const QStringList &arguments)
+{
+    emulator.start(program, arguments);
+    if (!emulator.waitForStarted())
+        return {};
+    while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
+    }
+    return QString::fromLocal8Bit(emulator.readLine()).trimmed();
 }

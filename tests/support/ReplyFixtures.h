@@ -53,5 +53,5 @@ Verdict VerdictOf(const Result<T> &judged)
 template <typename T>
 ReaderAnswer<T> AnswerFor(const Reply &reply, Result<T> judged)
 {
-    return {{std::move(judged)}, reply, false, {}};
+    return {{std::move(judged)}, reply, false, {}, {}};
 }

@@ -1,0 +1,184 @@
+#include "card/CardGeometry.h"
+#include "card/NumberRanges.h"
+#include "cli/Namespace.h"
+#include "cli/SelftestSteps.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace kavrel::cli {
+
+namespace {
+
+constexpr int FirstReadSector = 1;
+constexpr int LastReadSector = 3;
+
+QList<int> dataBlocksOf(int sector)
+{
+    QList<int> blocks;
+    for (int block = 0; block < BlocksInSector(sector) - 1; ++block)
+        blocks.append(BlockAddress(sector, block));
+    return blocks;
+}
+
+// One command of the read step and the data blocks its reply holds, in order.
+struct BlockRead {
+    enum class Command { Block, Sector, Run };
+    Command command = Command::Block;
+    int first = 0; // the block, or the first sector
+    int count = 1; // sectors of a run
+    QList<int> blocks;
+};
+
+// H60 for each block the step compares, N60 for the first sector, O60 for
+// the run of sectors that share the first one's key A (one key opens a run).
+QList<BlockRead> readsOf(const SelftestPlan &plan)
+{
+    QList<BlockRead> reads;
+    for (const int block : ReadStepBlocks())
+        if (plan.compares(block))
+            reads.append({BlockRead::Command::Block, block, 1, {block}});
+    reads.append({BlockRead::Command::Sector, FirstReadSector, 1, dataBlocksOf(FirstReadSector)});
+    int count = 1;
+    while (FirstReadSector + count <= LastReadSector
+           && plan.sectorKey(FirstReadSector + count) == plan.sectorKey(FirstReadSector))
+        ++count;
+    QList<int> runBlocks;
+    for (int sector = FirstReadSector; sector < FirstReadSector + count; ++sector)
+        runBlocks += dataBlocksOf(sector);
+    reads.append({BlockRead::Command::Run, FirstReadSector, count, runBlocks});
+    return reads;
+}
+
+// The blocks that came back against the reference, or only that they came
+// without one.
+class BlockTally {
+public:
+    explicit BlockTally(const SelftestPlan &plan)
+        : plan_(plan)
+    {
+    }
+
+    void expect(const QList<int> &blocks)
+    {
+        expected_ += int(std::count_if(blocks.begin(), blocks.end(), [this](int block) { return plan_.compares(block); }));
+    }
+    void take(int block, const QByteArray &digits)
+    {
+        if (!plan_.compares(block))
+            return;
+        ++read_;
+        if (!plan_.reference || digits.toUpper() == plan_.reference->block(block).toHex().toUpper())
+            ++equal_;
+        else if (!differing_.contains(block))
+            differing_.append(block);
+    }
+    void failed(const QString &cause)
+    {
+        if (cause_.isEmpty())
+            cause_ = cause;
+    }
+
+    StepVerdict verdict() const
+    {
+        const bool withReference = plan_.reference.has_value();
+        QList<int> differing = differing_;
+        std::sort(differing.begin(), differing.end());
+        QString text = withReference ? QStringLiteral("%1/%2 blocks equal").arg(equal_).arg(expected_)
+                                     : QStringLiteral("%1/%2 blocks read").arg(read_).arg(expected_);
+        if (differing.size() == 1)
+            text += QStringLiteral(", block %1 differs").arg(differing.first());
+        else if (!differing.isEmpty())
+            text += QStringLiteral(", blocks %1 differ").arg(NumberRanges(differing));
+        if (!cause_.isEmpty())
+            text += QStringLiteral("; ") + cause_;
+        QJsonArray differingJson;
+        for (const int block : differing)
+            differingJson.append(block);
+        QJsonObject json{{QStringLiteral("equal"), withReference ? QJsonValue(equal_) : QJsonValue()},
+                         {QStringLiteral("read"), read_},
+                         {QStringLiteral("blocks"), expected_},
+                         {QStringLiteral("differing"), differingJson}};
+        if (!cause_.isEmpty())
+            json.insert(QStringLiteral("cause"), cause_);
+        const bool passed = cause_.isEmpty() && read_ == expected_ && differing.isEmpty();
+        return {passed, {text, json}, {}};
+    }
+
+private:
+    const SelftestPlan &plan_;
+    int expected_ = 0;
+    int read_ = 0;
+    int equal_ = 0;
+    QList<int> differing_;
+    QString cause_;
+};
+
+// Runs one read and tallies the blocks of its reply.
+void runRead(StepContext &context, const BlockRead &read, BlockTally &tally)
+{
+    ReaderSession &session = context.session;
+    const Key key = context.plan.sectorKey(SectorOfBlock(read.blocks.first()));
+    QList<QByteArray> blocks;
+    switch (read.command) {
+    case BlockRead::Command::Block: {
+        const auto answer = session.readBlock(key, read.first);
+        context.time(QStringLiteral("H60"), answer);
+        if (!answer.ok())
+            return tally.failed(session.diagnoseRefusal(answer, SectorOfBlock(read.first)));
+        blocks = {answer.value()};
+        break;
+    }
+    case BlockRead::Command::Sector: {
+        const auto answer = session.readSector(key, read.first);
+        context.time(QStringLiteral("N60"), answer);
+        if (!answer.ok())
+            return tally.failed(session.diagnoseRefusal(answer, read.first));
+        blocks = answer.value();
+        break;
+    }
+    case BlockRead::Command::Run: {
+        const auto answer = session.readSectorRun(key, read.first, read.count);
+        context.time(QStringLiteral("O60"), answer);
+        if (!answer.ok())
+            return tally.failed(session.diagnoseRefusal(answer, read.first));
+        for (const QList<QByteArray> &sector : answer.value())
+            blocks += sector;
+        break;
+    }
+    }
+    if (blocks.size() != read.blocks.size())
+        return tally.failed(QStringLiteral("the reply held %1 blocks where %2 were asked for")
+                                .arg(blocks.size())
+                                .arg(read.blocks.size()));
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        tally.take(read.blocks[i], blocks[i]);
+}
+
+} // namespace
+
+QList<int> ReadStepBlocks()
+{
+    QList<int> blocks;
+    for (int sector = FirstReadSector; sector <= LastReadSector; ++sector)
+        blocks += dataBlocksOf(sector);
+    return blocks;
+}
+
+StepVerdict ReadStep(StepContext &context)
+{
+    BlockTally tally(context.plan);
+    const QList<BlockRead> reads = readsOf(context.plan);
+    for (const BlockRead &read : reads)
+        tally.expect(read.blocks);
+    for (const BlockRead &read : reads) {
+        if (context.session.lost())
+            break;
+        runRead(context, read, tally);
+    }
+    return tally.verdict();
+}
+
+} // namespace kavrel::cli

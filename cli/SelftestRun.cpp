@@ -1,0 +1,56 @@
+#include "cli/Namespace.h"
+#include "cli/SelftestSteps.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+namespace kavrel::cli {
+
+namespace {
+
+StepVerdict runStep(StepName step, StepContext &context)
+{
+    switch (step) {
+    case StepName::Link:
+        return LinkStep(context);
+    case StepName::Version:
+        return VersionStep(context);
+    case StepName::Detect:
+        return DetectStep(context);
+    case StepName::Read:
+        return ReadStep(context);
+    case StepName::Write:
+        return WriteStep(context);
+    case StepName::Timing:
+        return TimingStep(context);
+    }
+    return {};
+}
+
+} // namespace
+
+UnitResult RunUnitTest(StepContext &context, UnitInfo info, const std::function<void(const StepResult &)> &stepDone)
+{
+    UnitResult unit(std::move(info), context.plan.limits);
+    while (const std::optional<StepName> step = unit.nextStep()) {
+        const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+        QElapsedTimer timer;
+        timer.start();
+        const StepVerdict verdict = runStep(*step, context);
+        unit.record({verdict.passed, verdict.measured, startedAt, double(timer.nsecsElapsed()) / 1e9, verdict.limit});
+        // The serial number is the unit's name from the link step on.
+        if (*step == StepName::Link && !context.serialNumber.isEmpty())
+            unit.setUnit(context.serialNumber);
+        stepDone(unit.steps().at(unit.stepsRun() - 1));
+    }
+    return unit;
+}
+
+UnitResult UnitNotAnswering(UnitInfo info, const Limits &limits, const QString &cause)
+{
+    UnitResult unit(std::move(info), limits);
+    unit.record({false, CauseFigure(cause), QDateTime::currentDateTimeUtc(), 0, std::nullopt});
+    return unit;
+}
+
+} // namespace kavrel::cli

@@ -1,0 +1,113 @@
+#include "cli/SelftestSteps.h"
+
+#include "cli/Namespace.h"
+#include "selftest/StepLimits.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace kavrel::cli {
+
+Key SelftestPlan::sectorKey(int sector) const
+{
+    if (reference)
+        if (const auto keyA = reference->keyA(sector))
+            return *Key::FromBytes(*keyA);
+    return key;
+}
+
+std::optional<QString> SelftestPlan::referenceUid() const
+{
+    if (!reference)
+        return std::nullopt;
+    for (int position = 0; position < CardImage::UidSize; ++position)
+        if (!reference->known(0, position))
+            return std::nullopt;
+    return QString::fromLatin1(reference->block(0).left(CardImage::UidSize).toHex().toUpper());
+}
+
+bool SelftestPlan::compares(int block) const
+{
+    return !reference || reference->blockKnown(block);
+}
+
+Figure CauseFigure(const QString &cause)
+{
+    return {cause, QJsonObject{{QStringLiteral("cause"), cause}}};
+}
+
+StepVerdict LinkStep(StepContext &context)
+{
+    const auto serial = context.session.serialNumber();
+    context.time(QStringLiteral("S"), serial);
+    if (!serial.ok())
+        return {false, CauseFigure(serial.message()), {}};
+    context.serialNumber = QString::fromLatin1(serial.value());
+    const QString &text = context.serialNumber;
+    const QJsonObject json{{QStringLiteral("serialNumber"), text}};
+    if (text.size() != SerialNumberLength)
+        return {false, {QStringLiteral("serial number \"%1\" of %2 characters").arg(text).arg(text.size()), json}, {}};
+    return {true, {QStringLiteral("serial number ") + text, json}, {}};
+}
+
+StepVerdict VersionStep(StepContext &context)
+{
+    const auto version = context.session.version();
+    context.time(QStringLiteral("V"), version);
+    if (!version.ok())
+        return {false, CauseFigure(version.message()), {}};
+    context.versionText = QString::fromLatin1(version.value());
+    const bool matches = context.plan.limits.version.match(context.versionText).hasMatch();
+    return {matches,
+            {context.versionText, QJsonObject{{QStringLiteral("version"), context.versionText}}},
+            {}};
+}
+
+StepVerdict DetectStep(StepContext &context)
+{
+    const Limits &limits = context.plan.limits;
+    int seen = 0;
+    int tries = 0;
+    QStringList uids;
+    QString cause;
+    while (tries < limits.detectTries) {
+        const auto id = context.session.cardId();
+        context.time(QStringLiteral("G"), id);
+        ++tries;
+        if (id.ok()) {
+            ++seen;
+            const QString uid = QString::fromLatin1(id.value().toUpper());
+            if (!uids.contains(uid))
+                uids.append(uid);
+        } else if (context.session.lost()) {
+            cause = id.message();
+            break;
+        }
+    }
+    if (uids.size() == 1)
+        context.uid = uids.first().toLatin1();
+
+    const std::optional<QString> referenceUid = context.plan.referenceUid();
+    const bool sameCard = uids.size() <= 1 && (!referenceUid || uids == QStringList{*referenceUid});
+    const bool passed = cause.isEmpty() && seen >= limits.detectMin && sameCard;
+    QString text = QStringLiteral("%1/%2").arg(seen).arg(limits.detectTries);
+    if (!uids.isEmpty())
+        text += (uids.size() == 1 ? QStringLiteral(", UID ") : QStringLiteral(", UIDs ")) + uids.join(QStringLiteral(", "));
+    if (!cause.isEmpty())
+        text += QStringLiteral("; stopped after %1 tries: %2").arg(tries).arg(cause);
+    QJsonObject json{{QStringLiteral("seen"), seen},
+                     {QStringLiteral("tries"), tries},
+                     {QStringLiteral("uids"), QJsonArray::fromStringList(uids)}};
+    if (!cause.isEmpty())
+        json.insert(QStringLiteral("cause"), cause);
+    return {passed, {text, json}, {}};
+}
+
+StepVerdict TimingStep(StepContext &context)
+{
+    const QMap<QString, double> &limitMs = context.plan.limits.replyMs;
+    const TimingJudgement judged = JudgeTiming(TimeCommands(context.times, limitMs), limitMs);
+    return {judged.passed, judged.measured, judged.limit};
+}
+
+} // namespace kavrel::cli
