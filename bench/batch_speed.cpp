@@ -71,7 +71,7 @@ bool recordsReach(const QString &log, int n, QProcess &batch)
     return true;
 }
 
-bool isCardFound(const LineFrame &frame)
+bool isCardFound(const LoggedFrame &frame)
 {
     return !frame.request && frame.bytes.startsWith("\x02G00");
 }
@@ -79,7 +79,7 @@ bool isCardFound(const LineFrame &frame)
 // The bytes of a card's job both ways: the exchanges that follow the first G
 // since the card was laid on the reader that found it; -1 when the log does
 // not hold them.
-qint64 jobBytes(const QList<LineFrame> &frames, qsizetype laidAt, int exchanges)
+qint64 jobBytes(const QList<LoggedFrame> &frames, qsizetype laidAt, int exchanges)
 {
     qsizetype found = laidAt;
     while (found < frames.size() && !isCardFound(frames[found]))
@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
 
     std::printf("batch restore of %d cards at %d baud, full template with trailers, read back:\n", Cards, Baud);
     std::printf("card      outcome  exchanges  wall ms  wire ms both ways  replies alone  ratio\n");
-    const QList<LineFrame> frames = traffic.frames();
+    const QList<LoggedFrame> frames = traffic.frames();
     const QList<QJsonObject> cards = records(log);
     double worst = 0;
     double wallSum = 0;
