@@ -37,16 +37,17 @@ RestoreReadBack::RestoreReadBack(ReaderSession &session, const QList<const Resto
     // The runs as the writes are meant to leave the sectors; a sector whose
     // trailer write does not go through is read on its own terms when its
     // run is read back.
+    QMap<int, const RestoreStep *> trailers;
+    for (const RestoreStep *step : steps_)
+        if (step->what == RestoreStep::What::Trailer)
+            trailers.insert(SectorOfBlock(step->block), step);
     QList<OpenedSector> planned;
     for (const RestoreStep *step : steps_) {
         const int sector = SectorOfBlock(step->block);
         if (step->what != RestoreStep::What::Data || !found_.value(sector).key
             || (!planned.isEmpty() && planned.last().sector == sector))
             continue;
-        const auto trailer = std::find_if(steps_.cbegin(), steps_.cend(), [&](const RestoreStep *other) {
-            return other->what == RestoreStep::What::Trailer && SectorOfBlock(other->block) == sector;
-        });
-        planned.append(opening(sector, trailer == steps_.cend() ? nullptr : *trailer));
+        planned.append(opening(sector, trailers.value(sector)));
     }
     for (const QList<OpenedSector> &run : SectorRuns(planned))
         runEnds_.insert(run.last().sector);
@@ -122,20 +123,25 @@ void RestoreReadBack::read(const QList<RestoreOutcome> &outcomes)
     for (int sector : judge(blocks, seen, failures, unreadable)) {
         if (reader.stopped())
             break;
-        CardImage again;
-        QList<BlockReadFailure> ignored; // a block not read again keeps what the first read gave
-        SectorReader(session_, again, ignored).readSector(opened_[sector]);
-        for (Verdict &verdict : pending_) {
-            const RestoreStep &step = *steps_[verdict.outcome];
-            if (verdict.kind != Verdict::Kind::Differs || SectorOfBlock(step.block) != sector
-                || !again.blockKnown(step.block))
-                continue;
-            const QByteArray digits = again.block(step.block).toHex().toUpper();
-            if (digits == step.data)
-                verdict = {verdict.outcome, Verdict::Kind::Matches, {}};
-            else
-                verdict.text = readBackAs(digits, step.data);
-        }
+        readAgain(sector);
+    }
+}
+
+void RestoreReadBack::readAgain(int sector)
+{
+    CardImage again;
+    QList<BlockReadFailure> ignored; // a block not read again keeps what the first read gave
+    SectorReader(session_, again, ignored).readSector(opened_[sector]);
+    for (Verdict &verdict : pending_) {
+        const RestoreStep &step = *steps_[verdict.outcome];
+        if (verdict.kind != Verdict::Kind::Differs || SectorOfBlock(step.block) != sector
+            || !again.blockKnown(step.block))
+            continue;
+        const QByteArray digits = again.block(step.block).toHex().toUpper();
+        if (digits == step.data)
+            verdict = {verdict.outcome, Verdict::Kind::Matches, {}};
+        else
+            verdict.text = readBackAs(digits, step.data);
     }
 }
 

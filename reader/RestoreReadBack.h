@@ -66,6 +66,9 @@ private:
     QList<int> judge(const QList<qsizetype> &blocks, const CardImage &seen, const QList<BlockReadFailure> &failures,
                      const QMap<int, QString> &unreadable);
     QString whyNotRead(int block, const QList<BlockReadFailure> &failures) const;
+    // Reads the sector once more; a block that came back different the
+    // first time is judged by this read when it gives the block.
+    void readAgain(int sector);
     void settle(QList<RestoreOutcome> &outcomes, bool stands);
 
     ReaderSession &session_;

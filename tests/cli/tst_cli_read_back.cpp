@@ -3,6 +3,7 @@
 #include "card/HexText.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
+#include "tests/support/EmulatorProgram.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QTemporaryDir>
@@ -31,17 +32,6 @@ class CliReadBackTest : public QObject {
     QString templateFile;
     QString hidingTemplateFile; // sector 6's trailer gives block 26 to key B alone
 
-    // The emulator program; the device path it prints first.
-    static QString startEmulatorProgram(QProcess &emulator, const QStringList &arguments)
-    {
-        emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), arguments);
-        if (!emulator.waitForStarted())
-            return {};
-        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
-        }
-        return QString::fromLocal8Bit(emulator.readLine()).trimmed();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -58,7 +48,7 @@ private slots:
     void restoreVerifyCatchesADroppedWrite()
     {
         QProcess emulator;
-        const QString device = startEmulatorProgram(emulator, {"--drop-write", "37"});
+        const QString device = StartEmulatorProgram(emulator, {"--drop-write", "37"});
         QVERIFY(!device.isEmpty());
         const CliRun run = RunCli({"--port", device, "restore", "--verify", templateFile});
         emulator.terminate();
@@ -90,7 +80,7 @@ private slots:
         QFETCH(bool, hidingTemplate);
         QFETCH(QByteArray, said);
         QProcess emulator;
-        const QString device = startEmulatorProgram(emulator, emulatorArguments);
+        const QString device = StartEmulatorProgram(emulator, emulatorArguments);
         QVERIFY(!device.isEmpty());
         QProcess batch;
         StartCli(batch, {"--port", device, "batch", "restore", "--trailers", "--records", "none",
