@@ -1,14 +1,16 @@
 // A batch of 20 restores of a full template (data blocks and trailers, every
 // written data block read back) by kavrel-m1-cli, as a separate process,
 // against the emulator paced at the reader's line speed on a pseudo-terminal.
-// For each card: the wall time the batch took for it (from the card found to
-// the card verified; the swap of cards is left out), the time that card's
-// reply bytes alone take on the wire, and their ratio (goal: under 1.10).
+// For each card: the exchanges, the wall time the batch took for it (from the
+// card found to the card verified; the swap of cards is left out), the least
+// time that card's requests and replies take on the wire (and its replies
+// alone), and the ratio of the wall time to it (goal: under 1.10).
 
 #include "card/CardGeometry.h"
 #include "card/DumpFile.h"
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
+#include "bench/LineTraffic.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QCoreApplication>
@@ -24,7 +26,6 @@
 namespace {
 
 constexpr int Baud = 115200;
-constexpr int BitsPerByte = 10; // start bit, 8 data bits, stop bit
 constexpr int Cards = 20;
 constexpr int WaitMs = 60000;
 
@@ -70,6 +71,29 @@ bool recordsReach(const QString &log, int n, QProcess &batch)
     return true;
 }
 
+bool isCardFound(const LoggedFrame &frame)
+{
+    return !frame.request && frame.bytes.startsWith("\x02G00");
+}
+
+// The bytes of a card's job both ways: the exchanges that follow the first G
+// since the card was laid on the reader that found it; -1 when the log does
+// not hold them.
+qint64 jobBytes(const QList<LoggedFrame> &frames, qsizetype laidAt, int exchanges)
+{
+    qsizetype found = laidAt;
+    while (found < frames.size() && !isCardFound(frames[found]))
+        ++found;
+    qint64 bytes = 0;
+    for (int i = 0; i < exchanges; ++i) {
+        const qsizetype request = found + 1 + 2 * i;
+        if (request + 1 >= frames.size() || !frames[request].request || frames[request + 1].request)
+            return -1;
+        bytes += frames[request].bytes.size() + frames[request + 1].bytes.size();
+    }
+    return bytes;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,25 +107,35 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_batch: cannot write the template into a temporary folder\n");
         return 1;
     }
+    LineTraffic traffic;
     EmulatorOptions options;
     options.baud = Baud;
     options.cardPresent = false;
+    options.frameLog = traffic.frameLog();
     EmulatorServer server(options);
     if (!server.start()) {
         std::fprintf(stderr, "bench_batch: the emulator did not start\n");
         return 1;
     }
+    // The tool's records store and settings go into the temporary folder, not
+    // the user's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     QProcess batch;
+    batch.setProcessEnvironment(environment);
     batch.start(QStringLiteral(KAVREL_CLI_PROGRAM),
                 {"--port", server.slavePath(), "batch", "restore", "--trailers", "--count", QString::number(Cards),
                  "--log", log, templateFile});
     batch.closeWriteChannel();
     QByteArray err;
+    QList<qsizetype> laidAt;
     for (int n = 0; n < Cards; ++n) {
         if (!waitingFor(batch, err, n + 1)) {
             std::fprintf(stderr, "bench_batch: the batch ended early: %s\n", err.constData());
             return 1;
         }
+        laidAt.append(traffic.mark());
         server.putCard(Card(QByteArray::fromHex(QByteArray::number(0xB0000000 + n, 16))));
         if (!recordsReach(log, n + 1, batch)) {
             std::fprintf(stderr, "bench_batch: the batch ended early: %s\n", err.constData());
@@ -113,21 +147,30 @@ int main(int argc, char *argv[])
     server.stop();
 
     std::printf("batch restore of %d cards at %d baud, full template with trailers, read back:\n", Cards, Baud);
-    std::printf("card      outcome  exchanges  wall ms  wire ms  ratio\n");
+    std::printf("card      outcome  exchanges  wall ms  wire ms both ways  replies alone  ratio\n");
+    const QList<LoggedFrame> frames = traffic.frames();
+    const QList<QJsonObject> cards = records(log);
     double worst = 0;
     double wallSum = 0;
     double wireSum = 0;
-    for (const QJsonObject &record : records(log)) {
+    for (qsizetype n = 0; n < cards.size() && n < laidAt.size(); ++n) {
+        const QJsonObject &record = cards[n];
+        const qint64 bytes = jobBytes(frames, laidAt[n], record.value("exchanges").toInt());
+        if (bytes < 0) {
+            std::fprintf(stderr, "bench_batch: the frame log does not hold card %s's exchanges\n",
+                         qPrintable(record.value("uid").toString()));
+            return 1;
+        }
         const double wallMs = record.value("seconds").toDouble() * 1000.0;
-        const double wireMs = record.value("replyBytes").toDouble() * BitsPerByte * 1000.0 / Baud;
+        const double wireMs = WireMs(bytes, Baud);
         worst = std::max(worst, wallMs / wireMs);
         wallSum += wallMs;
         wireSum += wireMs;
-        std::printf("%s  %-7s  %9d  %7.1f  %7.1f  %.3f\n", qPrintable(record.value("uid").toString()),
+        std::printf("%s  %-7s  %9d  %7.1f  %17.1f  %13.1f  %.3f\n", qPrintable(record.value("uid").toString()),
                     qPrintable(record.value("outcome").toString()), record.value("exchanges").toInt(), wallMs, wireMs,
-                    wallMs / wireMs);
+                    WireMs(record.value("replyBytes").toInteger(), Baud), wallMs / wireMs);
     }
-    std::printf("all cards: wall %.1f ms, wire %.1f ms, ratio %.3f; worst card %.3f (goal: under 1.10)\n", wallSum,
-                wireSum, wallSum / wireSum, worst);
+    std::printf("all cards: wall %.1f ms, wire both ways %.1f ms, ratio %.3f; worst card %.3f (goal: under 1.10)\n",
+                wallSum, wireSum, wallSum / wireSum, worst);
     return batch.exitCode();
 }

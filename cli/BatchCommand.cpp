@@ -25,12 +25,16 @@ struct BatchDumpOptions {
     BatchSettings batch;
 };
 
-// The first write that did not go through, for the card's one line.
+// The first write that did not go through or was not verified, for the
+// card's one line.
 QString firstFailure(const RestoreResult &result)
 {
-    for (const RestoreOutcome &outcome : result.outcomes)
+    for (const RestoreOutcome &outcome : result.outcomes) {
         if (outcome.result != RestoreOutcome::Result::Written)
             return QStringLiteral("block %1: %2").arg(outcome.block).arg(outcome.failure);
+        if (outcome.notVerified)
+            return QStringLiteral("block %1: written, not verified (%2)").arg(outcome.block).arg(outcome.failure);
+    }
     return {};
 }
 

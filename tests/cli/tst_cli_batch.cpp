@@ -3,6 +3,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/FileLines.h"
+#include "tests/support/EmulatorProgram.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
@@ -57,16 +58,6 @@ class CliBatchTest : public QObject {
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
-    static QString startEmulatorProgram(QProcess &emulator)
-    {
-        emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--no-card"});
-        if (!emulator.waitForStarted())
-            return {};
-        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
-        }
-        return QString::fromLocal8Bit(emulator.readLine()).trimmed();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -91,7 +82,7 @@ private slots:
     void twentyCardsWithTheirLog()
     {
         QProcess emulator;
-        const QString device = startEmulatorProgram(emulator);
+        const QString device = StartEmulatorProgram(emulator, {"--no-card"});
         QVERIFY(!device.isEmpty());
         const QString log = file("twenty.csv");
         Batch batch({"--port", device, "batch", "restore", "--count", "20", "--log", log, templateFile});

@@ -3,6 +3,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/EmulatorLog.h"
+#include "tests/support/EmulatorProgram.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
@@ -36,13 +37,6 @@ class CliFaultsTest : public QObject {
     QTemporaryDir dir;
 
     QString file(const QString &name) const { return dir.filePath(name); }
-
-    // The emulator program with its frame log on standard output; the device
-    // path it prints first.
-    static QString startEmulatorProgram(QProcess &emulator)
-    {
-        return StartEmulatorProgram(emulator, QStringLiteral(KAVREL_SIM_PROGRAM), {"--log", "--baud", "115200"});
-    }
 
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
@@ -95,8 +89,9 @@ private slots:
     void theEmulatorProgramStoppedOrKilledMidDump()
     {
         QFETCH(bool, killed);
+        // The emulator program with its frame log on standard output.
         QProcess emulator;
-        const QString device = startEmulatorProgram(emulator);
+        const QString device = StartEmulatorProgram(emulator, {"--log", "--baud", "115200"});
         QVERIFY(!device.isEmpty());
         const QString path = file(QStringLiteral("program-%1.mct").arg(killed));
         QCOMPARE(RunCli({"--port", device, "dump", path}).exitCode, 0);

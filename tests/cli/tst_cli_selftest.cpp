@@ -3,6 +3,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/EmulatorLog.h"
+#include "tests/support/EmulatorProgram.h"
 #include "tests/support/FileLines.h"
 #include "tests/support/KavrelNamespaces.h"
 
@@ -312,7 +313,7 @@ private slots:
     {
         QProcess emulator;
         const QString device
-            = StartEmulatorProgram(emulator, QStringLiteral(KAVREL_SIM_PROGRAM), {"--log", "--card-time", "50"});
+            = StartEmulatorProgram(emulator, {"--log", "--card-time", "50"});
         QVERIFY(!device.isEmpty());
         Station station = newStation();
         station.reference.clear();

@@ -4,6 +4,7 @@
 #include "protocol/Commands.h"
 #include "sim/CardFile.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/EmulatorProgram.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
@@ -130,17 +131,6 @@ class SimHostileTest : public QObject {
     ReaderLink link;
     QTemporaryDir dir;
 
-    // Starts the program and returns the device path it prints first.
-    static QString start(QProcess &process, const QStringList &arguments)
-    {
-        process.start(QStringLiteral(KAVREL_SIM_PROGRAM), arguments);
-        if (!process.waitForStarted())
-            return {};
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
-        }
-        return QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-
     QString makeFifo(const QString &name) const
     {
         const QString path = dir.filePath(name);
@@ -236,7 +226,8 @@ private slots:
         QVERIFY(SaveCardFile(image, Card(QByteArray::fromHex("0BADCAFE"))).ok());
         QVERIFY(QFile::link(image, linkPath));
         QProcess process;
-        QVERIFY(!start(process, {"--card", linkPath, "--save", linkPath, "--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, {"--card", linkPath, "--save", linkPath, "--com", QString::number(ComPort)})
+                     .isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         link.close();
@@ -277,7 +268,7 @@ private slots:
     {
         QProcess process;
         process.setStandardInputFile(QStringLiteral("/dev/zero"));
-        QVERIFY(!start(process, {"--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, {"--com", QString::number(ComPort)}).isEmpty());
         const qint64 pid = process.processId();
         QTest::qWait(500);
         const double cpuBefore = cpuSeconds(pid);
@@ -303,7 +294,7 @@ private slots:
     void overLongLineIsDroppedAndTheNextLineCounts()
     {
         QProcess process;
-        QVERIFY(!start(process, {"--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, {"--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         QVERIFY(cardInField(link));
         // Were the long line kept, its tail would make "out" part of it.
@@ -383,7 +374,7 @@ private slots:
         const QString path = here.filePath(QStringLiteral("reader"));
         QVERIFY(QFile::link(gonePseudoTerminal(), path));
         QProcess process;
-        const QString device = start(process, {"--link", path});
+        const QString device = StartEmulatorProgram(process, {"--link", path});
         QVERIFY(device.startsWith("/dev/"));
         QCOMPARE(QFileInfo(path).symLinkTarget(), device);
         QVERIFY(!link.open(path));
@@ -404,7 +395,7 @@ private slots:
         const QString linkPath = dir.filePath(QStringLiteral("killed-reader"));
         const QStringList arguments{"--link", linkPath, "--com", QString::number(ComPort)};
         QProcess killed;
-        QString gone = start(killed, arguments);
+        QString gone = StartEmulatorProgram(killed, arguments);
         QVERIFY(gone.startsWith("/dev/"));
         killed.kill();
         QVERIFY(killed.waitForFinished(10000));
@@ -430,7 +421,7 @@ private slots:
         QCOMPARE(assigned[0].toObject().value("present").toBool(true), false);
 
         QProcess next;
-        const QString device = start(next, arguments);
+        const QString device = StartEmulatorProgram(next, arguments);
         QVERIFY(device.startsWith("/dev/"));
         QCOMPARE(QFileInfo(linkPath).symLinkTarget(), device);
         QCOMPARE(PortPathSetting(ComPort), device);
@@ -456,10 +447,10 @@ private slots:
     {
         const QStringList arguments{"--com", QString::number(ComPort)};
         QProcess first;
-        const QString firstDevice = start(first, arguments);
+        const QString firstDevice = StartEmulatorProgram(first, arguments);
         QVERIFY(!firstDevice.isEmpty());
         QProcess second;
-        const QString secondDevice = start(second, arguments);
+        const QString secondDevice = StartEmulatorProgram(second, arguments);
         QVERIFY(!secondDevice.isEmpty());
         const QString note = QStringLiteral("Ports/COM%1 named %2; it names %3 now, and is removed when the emulator stops")
                                  .arg(ComPort)
@@ -480,7 +471,7 @@ private slots:
         const QString image = dir.filePath(QStringLiteral("killed.img"));
         QFile::remove(image);
         QProcess process;
-        QVERIFY(!start(process, {"--save", image, "--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, {"--save", image, "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         const QByteArray other = "FFEEDDCCBBAA99887766554433221100";

@@ -7,6 +7,7 @@
 #include "sim/CardFile.h"
 #include "sim/EmulatorOptions.h"
 #include "sim/LineTime.h"
+#include "tests/support/EmulatorProgram.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
@@ -44,17 +45,6 @@ class SimProgramTest : public QObject {
     ReaderLink link;
     QTemporaryDir dir;
 
-    // Starts the program and returns the device path it prints first.
-    QString start(QProcess &process, const QStringList &arguments)
-    {
-        process.start(QStringLiteral(KAVREL_SIM_PROGRAM), arguments);
-        if (!process.waitForStarted())
-            return {};
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
-        }
-        return QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-
 private slots:
     void cleanup()
     {
@@ -74,7 +64,8 @@ private slots:
         const QString image = dir.filePath(QStringLiteral("saved.img"));
         const QString linkPath = dir.filePath(QStringLiteral("reader"));
         QProcess process;
-        const QString device = start(process, {"--com", QString::number(ComPort), "--link", linkPath, "--save", image});
+        const QString device
+            = StartEmulatorProgram(process, {"--com", QString::number(ComPort), "--link", linkPath, "--save", image});
         QVERIFY(device.startsWith(QStringLiteral("/dev/")));
         QCOMPARE(PortPathSetting(ComPort), device);
         QCOMPARE(QFileInfo(linkPath).symLinkTarget(), device);
@@ -116,7 +107,8 @@ private slots:
         const QString image = dir.filePath(QStringLiteral("loaded.img"));
         QVERIFY(SaveCardFile(image, card).ok());
         QProcess process;
-        const QString device = start(process, {"--card", image, "--no-card", "--com", QString::number(ComPort)});
+        const QString device
+            = StartEmulatorProgram(process, {"--card", image, "--no-card", "--com", QString::number(ComPort)});
         QVERIFY(!device.isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         QVERIFY(!cardInField(link));
@@ -152,7 +144,8 @@ private slots:
                    "A0A1A2A3A4A5FF078069------------\n");
         file.close();
         QProcess process;
-        QVERIFY(!start(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption)
+                     .isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         const auto read = [this](const QByteArray &key, int block) {
             return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf(key), block))).valueOr({});
@@ -240,7 +233,7 @@ private slots:
         QStringList arguments{"--com", QString::number(ComPort)};
         if (fieldEmpty)
             arguments << "--no-card";
-        QVERIFY(!start(process, arguments).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, arguments).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         if (!fieldEmpty)
             QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 200, BlockOf(Data))), BlockOf(Data)).ok());
@@ -267,7 +260,7 @@ private slots:
     void roundTripTakesBothFramesOnTheLine()
     {
         QProcess process;
-        QVERIFY(!start(process, {"--baud", "115200", "--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, {"--baud", "115200", "--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         const QByteArray body = WriteBlockBody(AnyKey, 4, BlockOf(Data));
         QCOMPARE(body.size() + 4, 53);
@@ -320,7 +313,7 @@ private slots:
         QFETCH(int, cardTimeMs);
         QFETCH(QList<QByteArray>, replies);
         QProcess process;
-        QVERIFY(!start(process, arguments + QStringList{"--com", QString::number(ComPort)}).isEmpty());
+        QVERIFY(!StartEmulatorProgram(process, arguments + QStringList{"--com", QString::number(ComPort)}).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         if (putCardIn) {
             process.write("in\n");
@@ -351,7 +344,7 @@ private slots:
             if (run == 1)
                 arguments << "--seed" << seed;
             QProcess process;
-            QVERIFY(!start(process, arguments).isEmpty());
+            QVERIFY(!StartEmulatorProgram(process, arguments).isEmpty());
             if (run == 0) {
                 QString said;
                 QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromLocal8Bit(process.readAllStandardError()))

@@ -4,6 +4,7 @@
 #include "link/ReaderLink.h"
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
+#include "tests/support/FrameLogLine.h"
 #include "tests/support/KavrelNamespaces.h"
 
 #include <QMap>
@@ -67,20 +68,21 @@ inline int DataBlocksLike(EmulatorServer &server, const QByteArray &image)
     return same;
 }
 
-// The emulator on its own thread, counting the requests it receives. Faults
-// and a card taken away can be scheduled by request number: what is set
-// after request n holds from request n + 1 on, so a test picks exactly which
-// request meets it.
+// The emulator on its own thread, counting the requests it receives and
+// keeping their bodies. Faults and a card taken away can be scheduled by
+// request number: what is set after request n holds from request n + 1 on,
+// so a test picks exactly which request meets it.
 class CountingEmulator {
 public:
-    explicit CountingEmulator(const Card &card, int baud = 0)
+    explicit CountingEmulator(const Card &card, int baud = 0, const ModuleFaults &module = {})
     {
         EmulatorOptions options;
         options.card = card;
         options.baud = baud;
+        options.module = module;
         options.frameLog = [this](const QString &line) {
-            if (line.section(QLatin1Char(' '), 1, 1) == QLatin1String("in"))
-                requestSeen();
+            if (const auto frame = ParseFrameLogLine(line); frame && frame->request)
+                requestSeen(frame->body());
         };
         server_ = std::make_unique<EmulatorServer>(options);
         started_ = server_->start();
@@ -95,6 +97,12 @@ public:
     {
         QMutexLocker lock(&mutex_);
         return requests_;
+    }
+    // The command text of every request taken up so far, in order.
+    QList<QByteArray> requestBodies() const
+    {
+        QMutexLocker lock(&mutex_);
+        return bodies_;
     }
 
     void faultsAfter(int request, const ReplyFaults &faults)
@@ -118,7 +126,7 @@ public:
 private:
     // Runs on the server's thread after it took a request's faults and
     // before it answers, outside its lock.
-    void requestSeen()
+    void requestSeen(const QByteArray &body)
     {
         std::optional<ReplyFaults> faults;
         std::optional<Card> swapIn;
@@ -126,6 +134,7 @@ private:
         {
             QMutexLocker lock(&mutex_);
             ++requests_;
+            bodies_.append(body);
             if (scheduledFaults_.contains(requests_))
                 faults = scheduledFaults_.take(requests_);
             cardOut = requests_ == cardOutAfter_;
@@ -142,6 +151,7 @@ private:
 
     mutable QMutex mutex_;
     int requests_ = 0;
+    QList<QByteArray> bodies_;
     QMap<int, ReplyFaults> scheduledFaults_;
     int cardOutAfter_ = -1;
     int swapAfter_ = -1;
@@ -153,8 +163,8 @@ private:
 // The emulator, opened on a link of its own.
 class EmulatedReader : public CountingEmulator {
 public:
-    explicit EmulatedReader(const Card &card, int baud = 0)
-        : CountingEmulator(card, baud)
+    explicit EmulatedReader(const Card &card, int baud = 0, const ModuleFaults &module = {})
+        : CountingEmulator(card, baud, module)
     {
         opened_ = CountingEmulator::started() && !link_.open(path());
     }

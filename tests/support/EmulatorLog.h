@@ -20,15 +20,3 @@ inline bool AwaitEmulatorRequests(QProcess &emulator, int count)
     }
     return true;
 }
-
-// Starts the emulator program with arguments and gives the device path it
-// prints first; empty when it did not start or print one within 10 s.
-inline QString StartEmulatorProgram(QProcess &emulator, const QString &program, const QStringList &arguments)
-{
-    emulator.start(program, arguments);
-    if (!emulator.waitForStarted())
-        return {};
-    while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
-    }
-    return QString::fromLocal8Bit(emulator.readLine()).trimmed();
-}

@@ -1,0 +1,235 @@
+#include "reader/RestoreReadBack.h"
+
+#include "card/CardGeometry.h"
+#include "card/HexText.h"
+#include "reader/Namespace.h"
+#include "reader/ReaderSession.h"
+
+#include <algorithm>
+
+namespace kavrel::reader {
+
+namespace {
+
+using Result = RestoreOutcome::Result;
+
+constexpr int AccessDigits = 6;
+
+// The access bytes (6-8) of a trailer given as its 32 hexadecimal digits.
+QByteArray accessOf(const QByteArray &trailerDigits)
+{
+    return QByteArray::fromHex(trailerDigits.mid(KeyDigits, AccessDigits));
+}
+
+QString readBackAs(const QByteArray &seen, const QByteArray &written)
+{
+    return QStringLiteral("read back as %1 instead of %2").arg(QString::fromLatin1(seen), QString::fromLatin1(written));
+}
+
+} // namespace
+
+RestoreReadBack::RestoreReadBack(ReaderSession &session, const QList<const RestoreStep *> &steps,
+                                 const QMap<int, SectorKey> &found)
+    : session_(session)
+    , steps_(steps)
+    , found_(found)
+{
+    // The runs as the writes are meant to leave the sectors; a sector whose
+    // trailer write does not go through is read on its own terms when its
+    // run is read back.
+    QMap<int, const RestoreStep *> trailers;
+    for (const RestoreStep *step : steps_)
+        if (step->what == RestoreStep::What::Trailer)
+            trailers.insert(SectorOfBlock(step->block), step);
+    QList<OpenedSector> planned;
+    for (const RestoreStep *step : steps_) {
+        const int sector = SectorOfBlock(step->block);
+        if (step->what != RestoreStep::What::Data || !found_.value(sector).key
+            || (!planned.isEmpty() && planned.last().sector == sector))
+            continue;
+        planned.append(opening(sector, trailers.value(sector)));
+    }
+    for (const QList<OpenedSector> &run : SectorRuns(planned))
+        runEnds_.insert(run.last().sector);
+}
+
+OpenedSector RestoreReadBack::opening(int sector, const RestoreStep *writtenTrailer) const
+{
+    if (writtenTrailer)
+        return {sector, *Key::FromHex(writtenTrailer->data.left(KeyDigits)),
+                KeyAReadableBlocks(sector, accessOf(writtenTrailer->data))};
+    const SectorKey found = found_.value(sector);
+    // Access bytes the search did not get leave it to the reads to tell.
+    return {sector, *found.key,
+            IsHexDigits(found.trailer, BlockDigits) ? KeyAReadableBlocks(sector, accessOf(found.trailer))
+                                                    : QList<bool>(BlocksInSector(sector) - 1, true)};
+}
+
+std::optional<OpenedSector> RestoreReadBack::afterWrites(int sector, const QList<RestoreOutcome> &outcomes,
+                                                         QString &why) const
+{
+    for (qsizetype i = readUpTo_; i < outcomes.size(); ++i) {
+        const RestoreStep &step = *steps_[i];
+        if (step.what != RestoreStep::What::Trailer || SectorOfBlock(step.block) != sector)
+            continue;
+        switch (outcomes[i].result) {
+        case Result::Written:
+            return opening(sector, &step);
+        case Result::MayBeWritten:
+            why = QStringLiteral("not read back: key A of sector %1 is either the old or the new one, since its "
+                                 "trailer may have been written")
+                      .arg(sector);
+            return std::nullopt;
+        case Result::Failed:
+            break;
+        }
+    }
+    return opening(sector, nullptr);
+}
+
+void RestoreReadBack::read(const QList<RestoreOutcome> &outcomes)
+{
+    QList<qsizetype> blocks;
+    QList<int> sectors;
+    for (qsizetype i = readUpTo_; i < outcomes.size(); ++i) {
+        if (steps_[i]->what != RestoreStep::What::Data || outcomes[i].result != Result::Written)
+            continue;
+        blocks.append(i);
+        if (!sectors.contains(SectorOfBlock(steps_[i]->block)))
+            sectors.append(SectorOfBlock(steps_[i]->block));
+    }
+    QMap<int, QString> unreadable;
+    QList<OpenedSector> opened;
+    opened_.clear();
+    for (int sector : sectors) {
+        QString why;
+        if (const auto state = afterWrites(sector, outcomes, why)) {
+            opened.append(*state);
+            opened_.insert(sector, *state);
+        } else {
+            unreadable.insert(sector, why);
+        }
+    }
+    readUpTo_ = outcomes.size();
+
+    CardImage seen;
+    QList<BlockReadFailure> failures;
+    SectorReader reader(session_, seen, failures);
+    for (const QList<OpenedSector> &run : SectorRuns(opened)) {
+        if (reader.stopped())
+            break;
+        reader.readRun(run);
+    }
+    for (int sector : judge(blocks, seen, failures, unreadable)) {
+        if (reader.stopped())
+            break;
+        readAgain(sector);
+    }
+}
+
+void RestoreReadBack::readAgain(int sector)
+{
+    CardImage again;
+    QList<BlockReadFailure> ignored; // a block not read again keeps what the first read gave
+    SectorReader(session_, again, ignored).readSector(opened_[sector]);
+    for (Verdict &verdict : pending_) {
+        const RestoreStep &step = *steps_[verdict.outcome];
+        if (verdict.kind != Verdict::Kind::Differs || SectorOfBlock(step.block) != sector
+            || !again.blockKnown(step.block))
+            continue;
+        const QByteArray digits = again.block(step.block).toHex().toUpper();
+        if (digits == step.data)
+            verdict = {verdict.outcome, Verdict::Kind::Matches, {}};
+        else
+            verdict.text = readBackAs(digits, step.data);
+    }
+}
+
+QList<int> RestoreReadBack::judge(const QList<qsizetype> &blocks, const CardImage &seen,
+                                  const QList<BlockReadFailure> &failures, const QMap<int, QString> &unreadable)
+{
+    QList<int> differing;
+    for (qsizetype outcome : blocks) {
+        const RestoreStep &step = *steps_[outcome];
+        const int sector = SectorOfBlock(step.block);
+        Verdict verdict{outcome, Verdict::Kind::NotRead, {}};
+        if (const auto why = unreadable.constFind(sector); why != unreadable.cend()) {
+            verdict.text = *why;
+        } else if (!seen.blockKnown(step.block)) {
+            verdict.text = whyNotRead(step.block, failures);
+        } else if (const QByteArray digits = seen.block(step.block).toHex().toUpper(); digits == step.data) {
+            verdict.kind = Verdict::Kind::Matches;
+        } else {
+            verdict = {outcome, Verdict::Kind::Differs, readBackAs(digits, step.data)};
+            if (!differing.contains(sector))
+                differing.append(sector);
+        }
+        pending_.append(verdict);
+    }
+    return differing;
+}
+
+QString RestoreReadBack::whyNotRead(int block, const QList<BlockReadFailure> &failures) const
+{
+    const int sector = SectorOfBlock(block);
+    if (!opened_[sector].readable[BlockInSector(block)])
+        return QStringLiteral("not read back: sector %1's access bits do not let key A read it").arg(sector);
+    const auto failure = std::find_if(failures.cbegin(), failures.cend(),
+                                      [&](const BlockReadFailure &failed) { return failed.block == block; });
+    if (failure != failures.cend())
+        return QStringLiteral("the read-back failed: ") + failure->why;
+    // Only a lost session ends the reads before every readable block came
+    // back or failed.
+    return QStringLiteral("the read-back failed: ")
+        + (session_.lost() ? session_.lost()->message : QStringLiteral("the block did not come back"));
+}
+
+void RestoreReadBack::confirm(QList<RestoreOutcome> &outcomes)
+{
+    settle(outcomes, true);
+}
+
+void RestoreReadBack::finish(QList<RestoreOutcome> &outcomes)
+{
+    settle(outcomes, !session_.lost() || session_.lost()->kind != FailureKind::CardChanged);
+    for (qsizetype i = readUpTo_; i < outcomes.size(); ++i) {
+        if (steps_[i]->what != RestoreStep::What::Data || outcomes[i].result != Result::Written)
+            continue;
+        outcomes[i].notVerified = true;
+        outcomes[i].failure = QStringLiteral("not read back: the restore stopped first");
+    }
+    readUpTo_ = outcomes.size();
+}
+
+void RestoreReadBack::settle(QList<RestoreOutcome> &outcomes, bool stands)
+{
+    for (const Verdict &verdict : pending_) {
+        RestoreOutcome &outcome = outcomes[verdict.outcome];
+        // A write after the last check of the card when another card
+        // answered at the next is no longer written.
+        if (outcome.result != Result::Written)
+            continue;
+        if (!stands) {
+            outcome.notVerified = true;
+            outcome.failure = QStringLiteral("read back while card %1 or card %2 was in the field")
+                                  .arg(QString::fromLatin1(session_.expectedCard()),
+                                       QString::fromLatin1(session_.changedTo()));
+            continue;
+        }
+        switch (verdict.kind) {
+        case Verdict::Kind::Matches:
+            break;
+        case Verdict::Kind::Differs:
+            outcome.result = Result::Failed;
+            outcome.failure = verdict.text;
+            break;
+        case Verdict::Kind::NotRead:
+            outcome.notVerified = true;
+            outcome.failure = verdict.text;
+            break;
+        }
+    }
+    pending_.clear();
+}
+
+} // namespace kavrel::reader

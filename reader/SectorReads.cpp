@@ -1,0 +1,126 @@
+#include "reader/SectorReads.h"
+
+#include "card/AccessConditions.h"
+#include "card/HexText.h"
+#include "reader/Namespace.h"
+#include "reader/ReaderSession.h"
+
+namespace kavrel::reader {
+
+namespace {
+
+// After a refusal the card must still be there.
+template <typename Read>
+auto answered(ReaderSession &session, Read read)
+{
+    auto answer = read();
+    if (answer.refusedByReader() && !session.lost())
+        (void)session.cardStillThere();
+    return answer;
+}
+
+} // namespace
+
+QList<bool> KeyAReadableBlocks(int sector, const QByteArray &accessBytes)
+{
+    const AccessConditionSet conditions = DecodeAccessBytes(accessBytes);
+    const int blocks = BlocksInSector(sector);
+    QList<bool> readable(blocks - 1, false);
+    for (int b = 0; b < readable.size(); ++b)
+        readable[b] = KeyADataAccess(conditions[AccessGroup(b, blocks)]).read;
+    return readable;
+}
+
+QList<QList<OpenedSector>> SectorRuns(const QList<OpenedSector> &sectors)
+{
+    QList<QList<OpenedSector>> runs;
+    for (const OpenedSector &opened : sectors) {
+        const bool runnable = opened.sector < SmallSectorCount && opened.allReadable();
+        if (runnable && !runs.isEmpty()) {
+            QList<OpenedSector> &last = runs.last();
+            const OpenedSector &previous = last.last();
+            if (previous.sector + 1 == opened.sector && previous.key == opened.key && previous.sector < SmallSectorCount
+                && previous.allReadable() && last.size() < MaxRunSectors) {
+                last.append(opened);
+                continue;
+            }
+        }
+        runs.append({opened});
+    }
+    return runs;
+}
+
+bool SectorReader::stopped() const
+{
+    return session_.lost().has_value();
+}
+
+void SectorReader::readRun(const QList<OpenedSector> &run)
+{
+    if (run.size() == 1) {
+        readSector(run.first());
+        return;
+    }
+    const auto read = answered(
+        session_, [&] { return session_.readSectorRun(run.first().key, run.first().sector, int(run.size())); });
+    if (stopped())
+        return;
+    if (read.ok() && read.value().size() == run.size()) {
+        for (int i = 0; i < run.size(); ++i)
+            if (!store(run[i].sector, read.value()[i]))
+                readBlocks(run[i]);
+        return;
+    }
+    for (const OpenedSector &opened : run)
+        if (!stopped())
+            readSector(opened);
+}
+
+void SectorReader::readSector(const OpenedSector &opened)
+{
+    if (opened.allReadable()) {
+        const auto read = answered(session_, [&] { return session_.readSector(opened.key, opened.sector); });
+        if (stopped())
+            return;
+        if (read.ok() && read.value().size() == opened.readable.size() && store(opened.sector, read.value()))
+            return;
+    }
+    readBlocks(opened);
+}
+
+void SectorReader::readBlocks(const OpenedSector &opened)
+{
+    for (int b = 0; b < opened.readable.size() && !stopped(); ++b) {
+        if (!opened.readable[b])
+            continue;
+        const int block = BlockAddress(opened.sector, b);
+        const auto read = answered(session_, [&] { return session_.readBlock(opened.key, block); });
+        if (stopped())
+            return;
+        if (!read.ok())
+            failures_.append({block, read.message()});
+        else if (!storeBlock(block, read.value()))
+            failures_.append({block, QStringLiteral("it came back as \"%1\"").arg(QString::fromLatin1(read.value()))});
+    }
+}
+
+// Stores every block or none: a run that is not all hexadecimal is read again.
+bool SectorReader::store(int sector, const QList<QByteArray> &blocks)
+{
+    for (const QByteArray &data : blocks)
+        if (!IsHexDigits(data, BlockDigits))
+            return false;
+    for (int b = 0; b < blocks.size(); ++b)
+        storeBlock(BlockAddress(sector, b), blocks[b]);
+    return true;
+}
+
+bool SectorReader::storeBlock(int block, const QByteArray &data)
+{
+    if (!IsHexDigits(data, BlockDigits))
+        return false;
+    image_.setBlock(block, QByteArray::fromHex(data));
+    return true;
+}
+
+} // namespace kavrel::reader
