@@ -6,6 +6,7 @@
 
 #include "tests/support/FrameLogLine.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -15,6 +16,8 @@
 
 class LineTraffic {
 public:
+    LineTraffic() { clock_.start(); }
+
     // The emulator's frameLog: called on its serving thread once a request is
     // taken up and once its reply is sent.
     std::function<void(const QString &)> frameLog()
@@ -23,6 +26,7 @@ public:
             if (const auto frame = ParseFrameLogLine(line)) {
                 QMutexLocker lock(&mutex_);
                 frames_.append(*frame);
+                atMs_.append(double(clock_.nsecsElapsed()) / 1e6);
             }
         };
     }
@@ -40,6 +44,14 @@ public:
         return frames_.mid(from);
     }
 
+    // When the emulator logged frame i (a request once taken up, a reply once
+    // sent), in ms on a monotonic clock.
+    double atMs(qsizetype i) const
+    {
+        QMutexLocker lock(&mutex_);
+        return atMs_.value(i);
+    }
+
     // Bytes of the frames logged since the mark, both ways.
     qint64 bytesSince(qsizetype from) const
     {
@@ -50,8 +62,10 @@ public:
     }
 
 private:
+    QElapsedTimer clock_;
     mutable QMutex mutex_;
     QList<LoggedFrame> frames_;
+    QList<double> atMs_;
 };
 
 // The least time these bytes take on a line of this speed, in ms.

@@ -5,6 +5,11 @@
 // card found to the card verified; the swap of cards is left out), the least
 // time that card's requests and replies take on the wire (and its replies
 // alone), and the ratio of the wall time to it (goal: under 1.10).
+// The same batch then runs with its station records in SQLite and in a
+// PostgreSQL server on this machine that syncs to disk (left out, saying so,
+// when PostgreSQL is not installed), and the time the store takes a card (the
+// claim before its first request, the record after its last reply) is set
+// against the card's whole time without records (goal: under 5 %).
 
 #include "card/CardGeometry.h"
 #include "card/DumpFile.h"
@@ -12,12 +17,14 @@
 #include "sim/EmulatorServer.h"
 #include "bench/LineTraffic.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -38,7 +45,7 @@ QByteArray templateImage()
     return image;
 }
 
-QList<QJsonObject> records(const QString &log)
+QList<QJsonObject> recordsIn(const QString &log)
 {
     QFile in(log);
     QList<QJsonObject> all;
@@ -63,7 +70,7 @@ bool waitingFor(QProcess &batch, QByteArray &err, int n)
 
 bool recordsReach(const QString &log, int n, QProcess &batch)
 {
-    while (records(log).size() < n) {
+    while (recordsIn(log).size() < n) {
         if (batch.state() == QProcess::NotRunning)
             return false;
         batch.waitForReadyRead(20);
@@ -76,14 +83,19 @@ bool isCardFound(const LoggedFrame &frame)
     return !frame.request && frame.bytes.startsWith("\x02G00");
 }
 
-// The bytes of a card's job both ways: the exchanges that follow the first G
-// since the card was laid on the reader that found it; -1 when the log does
-// not hold them.
-qint64 jobBytes(const QList<LoggedFrame> &frames, qsizetype laidAt, int exchanges)
+// The G reply that found the card laid on the reader at frame laidAt.
+qsizetype cardFound(const QList<LoggedFrame> &frames, qsizetype laidAt)
 {
     qsizetype found = laidAt;
     while (found < frames.size() && !isCardFound(frames[found]))
         ++found;
+    return found;
+}
+
+// The bytes of a card's job both ways: the exchanges that follow the G reply
+// that found it; -1 when the log does not hold them.
+qint64 jobBytes(const QList<LoggedFrame> &frames, qsizetype found, int exchanges)
+{
     qint64 bytes = 0;
     for (int i = 0; i < exchanges; ++i) {
         const qsizetype request = found + 1 + 2 * i;
@@ -94,18 +106,56 @@ qint64 jobBytes(const QList<LoggedFrame> &frames, qsizetype laidAt, int exchange
     return bytes;
 }
 
-} // namespace
+// What one batch measured: a line per card, and the time the tool spent
+// between a card's exchanges: from the G that found the card to its first
+// request (the claim), and from its last reply to the next G (the log and the
+// record), less those requests' own time on the wire.
+struct BatchFigures {
+    QStringList lines;
+    double wallMs = 0;
+    double wireMs = 0;
+    double worstRatio = 0;
+    int cards = 0;
+    double asideMs = 0;
+    int asideCards = 0; // the last card has no G after it
 
-int main(int argc, char *argv[])
+    double cardMs() const { return wallMs / cards + asideMs / asideCards; }
+};
+
+void measureCard(const QJsonObject &record, const QList<LoggedFrame> &frames, const LineTraffic &traffic,
+                 qsizetype found, qint64 bytes, BatchFigures &figures)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString templateFile = dir.filePath(QStringLiteral("template.json"));
-    const QString log = dir.filePath(QStringLiteral("batch.jsonl"));
-    const CardImage image = *CardImage::FromBytes(templateImage());
-    if (!dir.isValid() || !WriteDumpFile(templateFile, image, DumpFormat::Json).ok()) {
+    const int exchanges = record.value("exchanges").toInt();
+    const double wallMs = record.value("seconds").toDouble() * 1000.0;
+    const double wireMs = WireMs(bytes, Baud);
+    figures.worstRatio = std::max(figures.worstRatio, wallMs / wireMs);
+    figures.wallMs += wallMs;
+    figures.wireMs += wireMs;
+    ++figures.cards;
+    figures.lines.append(QString::asprintf("%s  %-7s  %9d  %7.1f  %17.1f  %13.1f  %.3f",
+                                           qPrintable(record.value("uid").toString()),
+                                           qPrintable(record.value("outcome").toString()), exchanges, wallMs, wireMs,
+                                           WireMs(record.value("replyBytes").toInteger(), Baud), wallMs / wireMs));
+    const qsizetype lastReply = found + 2 * exchanges;
+    if (lastReply + 1 >= frames.size())
+        return;
+    const auto aside = [&](qsizetype reply) {
+        return traffic.atMs(reply + 1) - traffic.atMs(reply) - WireMs(frames[reply + 1].bytes.size(), Baud);
+    };
+    figures.asideMs += aside(found) + aside(lastReply);
+    ++figures.asideCards;
+}
+
+// Runs the batch with the records store given; false, saying why, when it
+// does not run through.
+bool runBatch(const QString &records, const QString &folder, BatchFigures &figures)
+{
+    const QString templateFile = folder + QStringLiteral("/template.json");
+    const QString log = folder + QStringLiteral("/batch-%1.jsonl").arg(records.section(QLatin1Char(':'), 0, 0));
+    if (!QFile::exists(templateFile)
+        && !WriteDumpFile(templateFile, *CardImage::FromBytes(templateImage()), DumpFormat::Json).ok()) {
         std::fprintf(stderr, "bench_batch: cannot write the template into a temporary folder\n");
-        return 1;
+        return false;
     }
     LineTraffic traffic;
     EmulatorOptions options;
@@ -115,62 +165,106 @@ int main(int argc, char *argv[])
     EmulatorServer server(options);
     if (!server.start()) {
         std::fprintf(stderr, "bench_batch: the emulator did not start\n");
-        return 1;
+        return false;
     }
     // The tool's records store and settings go into the temporary folder, not
     // the user's.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
     QProcess batch;
     batch.setProcessEnvironment(environment);
     batch.start(QStringLiteral(KAVREL_CLI_PROGRAM),
-                {"--port", server.slavePath(), "batch", "restore", "--trailers", "--count", QString::number(Cards),
-                 "--log", log, templateFile});
+                {"--records", records, "--port", server.slavePath(), "batch", "restore", "--trailers", "--count",
+                 QString::number(Cards), "--log", log, templateFile});
     batch.closeWriteChannel();
     QByteArray err;
     QList<qsizetype> laidAt;
     for (int n = 0; n < Cards; ++n) {
         if (!waitingFor(batch, err, n + 1)) {
-            std::fprintf(stderr, "bench_batch: the batch ended early: %s\n", err.constData());
-            return 1;
+            std::fprintf(stderr, "bench_batch: the batch (records %s) ended early: %s\n", qPrintable(records),
+                         err.constData());
+            return false;
         }
         laidAt.append(traffic.mark());
         server.putCard(Card(QByteArray::fromHex(QByteArray::number(0xB0000000 + n, 16))));
         if (!recordsReach(log, n + 1, batch)) {
-            std::fprintf(stderr, "bench_batch: the batch ended early: %s\n", err.constData());
-            return 1;
+            std::fprintf(stderr, "bench_batch: the batch (records %s) ended early: %s\n", qPrintable(records),
+                         err.constData());
+            return false;
         }
         server.setCardPresent(false);
     }
     batch.waitForFinished(WaitMs);
     server.stop();
 
-    std::printf("batch restore of %d cards at %d baud, full template with trailers, read back:\n", Cards, Baud);
-    std::printf("card      outcome  exchanges  wall ms  wire ms both ways  replies alone  ratio\n");
     const QList<LoggedFrame> frames = traffic.frames();
-    const QList<QJsonObject> cards = records(log);
-    double worst = 0;
-    double wallSum = 0;
-    double wireSum = 0;
+    const QList<QJsonObject> cards = recordsIn(log);
     for (qsizetype n = 0; n < cards.size() && n < laidAt.size(); ++n) {
-        const QJsonObject &record = cards[n];
-        const qint64 bytes = jobBytes(frames, laidAt[n], record.value("exchanges").toInt());
+        const qsizetype found = cardFound(frames, laidAt[n]);
+        const qint64 bytes = jobBytes(frames, found, cards[n].value("exchanges").toInt());
         if (bytes < 0) {
             std::fprintf(stderr, "bench_batch: the frame log does not hold card %s's exchanges\n",
-                         qPrintable(record.value("uid").toString()));
-            return 1;
+                         qPrintable(cards[n].value("uid").toString()));
+            return false;
         }
-        const double wallMs = record.value("seconds").toDouble() * 1000.0;
-        const double wireMs = WireMs(bytes, Baud);
-        worst = std::max(worst, wallMs / wireMs);
-        wallSum += wallMs;
-        wireSum += wireMs;
-        std::printf("%s  %-7s  %9d  %7.1f  %17.1f  %13.1f  %.3f\n", qPrintable(record.value("uid").toString()),
-                    qPrintable(record.value("outcome").toString()), record.value("exchanges").toInt(), wallMs, wireMs,
-                    WireMs(record.value("replyBytes").toInteger(), Baud), wallMs / wireMs);
+        measureCard(cards[n], frames, traffic, found, bytes, figures);
     }
+    if (batch.exitCode() != 0)
+        std::fprintf(stderr, "bench_batch: the batch (records %s) exited with %d: %s\n", qPrintable(records),
+                     batch.exitCode(), err.constData());
+    return batch.exitCode() == 0 && figures.asideCards > 0;
+}
+
+// "records in SQLite: the store takes 0.9 ms a card, 0.03 % of a 3063 ms card"
+void printStoreTime(const char *store, const BatchFigures &figures, const BatchFigures &without)
+{
+    const double storeMs = figures.asideMs / figures.asideCards - without.asideMs / without.asideCards;
+    std::printf("records in %s: the store takes %.2f ms a card, %.2f %% of a %.0f ms card (goal: under 5 %%); "
+                "wall ratio %.3f\n",
+                store, storeMs, 100.0 * storeMs / without.cardMs(), without.cardMs(),
+                figures.wallMs / figures.wireMs);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "bench_batch: no temporary folder\n");
+        return 1;
+    }
+    BatchFigures none;
+    if (!runBatch(QStringLiteral("none"), dir.path(), none))
+        return 1;
+    std::printf("batch restore of %d cards at %d baud, full template with trailers, read back, no records:\n", Cards,
+                Baud);
+    std::printf("card      outcome  exchanges  wall ms  wire ms both ways  replies alone  ratio\n");
+    for (const QString &line : none.lines)
+        std::printf("%s\n", qPrintable(line));
     std::printf("all cards: wall %.1f ms, wire both ways %.1f ms, ratio %.3f; worst card %.3f (goal: under 1.10)\n",
-                wallSum, wireSum, wallSum / wireSum, worst);
-    return batch.exitCode();
+                none.wallMs, none.wireMs, none.wallMs / none.wireMs, none.worstRatio);
+
+    BatchFigures sqlite;
+    if (!runBatch(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("records.sqlite")), dir.path(), sqlite))
+        return 1;
+    printStoreTime("SQLite", sqlite, none);
+
+    PostgresServer postgres(PostgresServer::Durability::AsAServer);
+    if (!postgres.missing().isEmpty()) {
+        std::printf("records in PostgreSQL: left out (%s)\n", qPrintable(postgres.missing()));
+        return 0;
+    }
+    const QString made = postgres.error().isEmpty() ? postgres.createDatabase(QStringLiteral("bench")) : postgres.error();
+    if (!made.isEmpty()) {
+        std::fprintf(stderr, "bench_batch: no PostgreSQL database: %s\n", qPrintable(made));
+        return 1;
+    }
+    BatchFigures server;
+    if (!runBatch(postgres.url(QStringLiteral("bench")), dir.path(), server))
+        return 1;
+    printStoreTime("PostgreSQL on this machine", server, none);
+    return 0;
 }

@@ -5,7 +5,7 @@
 // through the library (goal: under 50 ms) and through `kavrel-m1-cli records
 // list --uid` as a separate process (start to exit, which for PostgreSQL
 // includes the server starting a session), and the time a card's claim and
-// its record add to a batch card (against a card of 1.68 s; goal: under 5 %).
+// its record add to a batch card (against a card of 2.71 s, a batch restore of a full template at 115200 baud; goal: under 5 %).
 
 #include "records/RecordStore.h"
 #include "tests/support/KavrelNamespaces.h"
@@ -27,7 +27,7 @@ constexpr int Chunk = 10000;
 constexpr int Lookups = 21;
 constexpr int ProgramRuns = 5;
 constexpr int ClaimedCards = 200;
-constexpr double CardSeconds = 1.68;
+constexpr double CardSeconds = 2.71;
 const QStringList Stations{"station-A", "station-B", "station-C", "station-D"};
 
 QString uidOf(qint64 card)
