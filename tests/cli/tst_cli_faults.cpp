@@ -183,11 +183,11 @@ private slots:
         QVERIFY(WriteDumpFile(path, *CardImage::FromBytes(image), DumpFormat::Mct).ok());
         CountingEmulator emulator{Card(DefaultUid)};
         QVERIFY(emulator.started());
-        // S, G, 40 trailer reads, then blocks 1, 2, 3 (trailer), the G that
-        // checks the card after each sector, blocks 4, 5, 6 and the trailer of
-        // sector 1, whose reply is late.
-        emulator.faultsAfter(49, DelayedReplies(450));
-        emulator.faultsAfter(50, {});
+        // S, G, 40 trailer reads, the G that checks the card after them and
+        // after each sector, blocks 1, 2, 3 (trailer), the check, blocks 4,
+        // 5, 6 and the trailer of sector 1, whose reply is late.
+        emulator.faultsAfter(50, DelayedReplies(450));
+        emulator.faultsAfter(51, {});
         const CliRun run = RunCli({"--json", "--port", emulator.path(), "restore", "--trailers", path});
         QCOMPARE(run.exitCode, 1);
         const QJsonObject json = run.json();
@@ -208,10 +208,13 @@ private slots:
     {
         QTest::addColumn<QString>("run");
         QTest::addColumn<int>("after");
-        // restore: S, G, 40 trailer reads, then writes and a card check a sector.
-        QTest::newRow("restore") << "restore" << 2 + 40 + 30;
+        // restore: S, G, 40 trailer reads, a card check, then writes and a
+        // card check a sector.
+        QTest::newRow("restore") << "restore" << 2 + 40 + 1 + 30;
         // dump: S, G, 40 trailer reads, the card check, two sector runs.
-        QTest::newRow("dump") << "dump" << 2 + 40 + 1 + 2;
+        QTest::newRow("dump, in the reads") << "dump" << 2 + 40 + 1 + 2;
+        // In the key search: the card check after it finds the other card.
+        QTest::newRow("dump, in the key search") << "dump" << 2 + 20;
     }
     void aCardSwappedMidRunIsNamed()
     {
@@ -223,7 +226,7 @@ private slots:
         CountingEmulator emulator(run == "dump" ? cardFrom(image) : Card(first));
         QVERIFY(emulator.started());
         emulator.cardSwappedAfter(after, Card(QByteArray::fromHex("07000002")));
-        const QString target = file(QStringLiteral("swapped-%1.mct").arg(run));
+        const QString target = file(QStringLiteral("swapped-%1.mct").arg(QString::fromLatin1(QTest::currentDataTag())));
         if (run == "restore")
             QVERIFY(WriteDumpFile(target, *CardImage::FromBytes(image), DumpFormat::Mct).ok());
         const CliRun result = RunCli({"--json", "--port", emulator.path(), run, target});
@@ -240,8 +243,15 @@ private slots:
             return;
         }
         QVERIFY2(result.err.contains("card 07000002 is in the field in place of card 07000001"), result.err.constData());
-        QVERIFY2(result.err.contains("there was no " + target.toUtf8() + " and none is made"), result.err.constData());
         QVERIFY(!QFile::exists(target));
+        // What the search read stands only when the card was the same after it.
+        if (after < 2 + 40) {
+            QVERIFY2(result.err.contains("dump stopped with nothing read of the card, nothing written"),
+                     result.err.constData());
+            QVERIFY(!QFile::exists(target + ".partial"));
+            return;
+        }
+        QVERIFY2(result.err.contains("there was no " + target.toUtf8() + " and none is made"), result.err.constData());
         const DumpLoad partial = ReadDumpFile(target + ".partial", DumpFormat::Mct);
         QVERIFY2(partial.ok(), qPrintable(partial.message()));
         for (int block = 1; block < BlockCount; ++block)
