@@ -132,6 +132,32 @@ private slots:
         expectCause({"/dev/kavrel-no-such-device", "no such device"});
     }
 
+    // A read whose key field is not 12 hexadecimal digits sends nothing; its
+    // cause says why in the window's own words, as a write's line does.
+    void aReadWithAKeyThatIsNotHexadecimal_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("read block") << "btnRead";
+        QTest::newRow("read sector") << "btnPageRead";
+        QTest::newRow("read multiple sectors") << "btnMultiSector";
+    }
+    void aReadWithAKeyThatIsNotHexadecimal()
+    {
+        QFETCH(QString, button);
+        PtyPeer reader;
+        QVERIFY(reader.useAsComPort(7));
+        reader.queue({SerialReply});
+        reader.queue({VersionReply});
+        linkOn(7);
+        const qsizetype requests = reader.requests().size();
+        form->findChild<QLineEdit *>("edKey")->setText("ABC");
+        expectWarning(7, "Key must be 12 hexadecimal digits!");
+        click(qPrintable(button));
+        QCOMPARE(lines(), QStringList{"Error!"});
+        QCOMPARE(lastToolTip(), QStringLiteral("Key must be 12 hexadecimal digits!"));
+        QCOMPARE(reader.requests().size(), requests);
+    }
+
     // The test runs with rights to every device, so the refusal comes
     // through the port seam as the serial port reports it.
     void permissionRefused()

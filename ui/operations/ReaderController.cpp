@@ -150,8 +150,7 @@ OperationResult LinkWorker::cardOperation(const OperationRequest &request, const
     // in the body: nothing is sent. The writes' fields were checked already.
     const std::optional<Key> key = Key::FromHex(request.key);
     if (!key)
-        return {{FailureLine}, false, {},
-                CheckKey(request.key).message() + QStringLiteral("; nothing was sent to the reader")};
+        return {{FailureLine}, false, {}, CheckKey(request.key, KeyRole::Key, GuardVoice::Window).message()};
     const int block = BlockAddress(request.sector, request.block);
     switch (request.kind) {
     case Kind::ReadBlock:
