@@ -4,6 +4,7 @@
 #include "link/HostLookup.h"
 #include "link/LineMode.h"
 #include "link/Namespace.h"
+#include "link/TcpConnect.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace kavrel::link {
 
@@ -25,16 +28,6 @@ constexpr qint64 SocketBufferBytes = 64 * 1024;
 int sliceOf(const QDeadlineTimer &deadline)
 {
     return int(std::clamp<qint64>(deadline.remainingTime(), 0, SliceMs));
-}
-
-OpenProblem connectProblem(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::HostNotFoundError: return OpenProblem::HostNotFound;
-    case QAbstractSocket::ConnectionRefusedError: return OpenProblem::ConnectionRefused;
-    case QAbstractSocket::SocketTimeoutError: return OpenProblem::ConnectTimedOut;
-    default: return OpenProblem::Other;
-    }
 }
 
 class NetworkReaderPort final : public ReaderPort {
@@ -58,17 +51,12 @@ public:
         case HostAddresses::Outcome::NotFound: return refusal(OpenProblem::HostNotFound, host.problem);
         case HostAddresses::Outcome::Found: break;
         }
-        socket_.connectToHost(host.addresses.first(), url_.port);
-        while (socket_.state() != QAbstractSocket::ConnectedState) {
-            if (cancel_.requested())
-                return refusal(OpenProblem::Cancelled, QString::fromLatin1(cancel_.reason()));
-            // A connect still under way when the bound ran out is a time-out
-            // whatever the socket says.
-            if (deadline.hasExpired())
-                return refusal(OpenProblem::ConnectTimedOut, socket_.errorString());
-            if (!socket_.waitForConnected(std::max(1, sliceOf(deadline)))
-                && socket_.state() == QAbstractSocket::UnconnectedState)
-                return refusal(connectProblem(socket_.error()), socket_.errorString());
+        const TcpConnection connection = ConnectTcp(host.addresses.first(), url_.port, deadline, cancel_);
+        if (connection.descriptor < 0)
+            return refusal(connection.problem, connection.why);
+        if (!socket_.setSocketDescriptor(connection.descriptor)) {
+            ::close(connection.descriptor);
+            return refusal(OpenProblem::Other, socket_.errorString());
         }
         // Frames are a few bytes; each should leave at once.
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);

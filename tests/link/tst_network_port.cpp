@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <semaphore>
 
@@ -212,6 +214,53 @@ private slots:
                  qPrintable(text));
     }
 
+    // A server that takes its time to accept: the connect waits for it, up to
+    // the connect bound, however long each of the waits' slices is.
+    void aSlowConnectIsWaitedFor()
+    {
+        TcpPeer peer(
+            [](QTcpSocket &socket) {
+                TcpPeer::readUntil(socket, CR);
+                TcpPeer::send(socket, ReplyFrame("S1234567859"));
+                TcpPeer::readUntil(socket, CR, 2000);
+            },
+            300);
+        ReaderLink link;
+        const auto failure = link.open(peer.url("tcp"));
+        QVERIFY2(!failure, failure ? qPrintable(OpenFailureText(*failure)) : "");
+        QVERIFY(link.send("S").complete);
+        link.close();
+    }
+
+    // A connect still under way ends on the cancellation, whichever gave it.
+    void aConnectUnderWayEndsWhenCancelled_data()
+    {
+        QTest::addColumn<bool>("byFlag");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("interrupted") << true << "interrupted";
+        QTest::newRow("out of time") << false << "out of time";
+    }
+    void aConnectUnderWayEndsWhenCancelled()
+    {
+        QFETCH(bool, byFlag);
+        QFETCH(QString, reason);
+        TcpPeer peer([](QTcpSocket &) {}, 1500);
+        std::atomic<bool> flag{false};
+        const Cancellation cancel = byFlag ? Cancellation(&flag) : Cancellation(&flag, QDeadlineTimer(100));
+        std::jthread interrupter([&flag, byFlag] {
+            if (!byFlag)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            flag = true;
+        });
+        const OpenedPort opened = OpenReaderPort(peer.url("tcp"), CommMode, cancel);
+        QVERIFY(!opened.port);
+        QCOMPARE(opened.failure.problem, OpenProblem::Cancelled);
+        QCOMPARE(opened.failure.systemText, reason);
+        // The server is still there for a connect that waits.
+        QVERIFY(OpenReaderPort(peer.url("tcp"), CommMode).port);
+    }
+
     void refusedConnectionNamesTheServerToCheck()
     {
         const quint16 port = TcpPeer::ClosedPort();
@@ -239,6 +288,9 @@ private slots:
         QTest::newRow("timed out") << int(OpenProblem::ConnectTimedOut) << "Socket operation timed out"
                                    << QStringList{url, "reader-host did not answer within 5 s", "firewall",
                                                   "port 7001"};
+        QTest::newRow("no route") << int(OpenProblem::NoRoute) << "No route to host"
+                                  << QStringList{url, "no route to reader-host (No route to host)", "host is up",
+                                                 "network reaches it"};
         QTest::newRow("settings refused") << int(OpenProblem::LineSettingsRefused) << "baud rate 9600 in place of 115200"
                                           << QStringList{url, "refused the line settings", "9600",
                                                          "telnet(rfc2217)"};
