@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace kavrel::link {
@@ -22,8 +23,6 @@ namespace {
 
 // Waits are cut into slices this long, so that a cancellation ends them at once.
 constexpr int SliceMs = 20;
-// What the socket keeps of a server that sends faster than it is read.
-constexpr qint64 SocketBufferBytes = 64 * 1024;
 
 int sliceOf(const QDeadlineTimer &deadline)
 {
@@ -37,7 +36,7 @@ public:
         , urlText_(PortUrlText(url))
         , cancel_(cancel)
     {
-        socket_.setReadBufferSize(SocketBufferBytes);
+        socket_.setReadBufferSize(HeldBytesBound);
     }
 
     // Empty when connected (and, for RFC 2217, the line set), else why not.
@@ -125,14 +124,24 @@ public:
         return {taken.data, bytes.size()};
     }
 
+    // What the system holds counts as arrived too: the socket itself keeps no
+    // more than its bound, so a server that went on sending left the rest
+    // there. Only what is there now goes; a server still sending is the
+    // exchange's to judge.
     void purgeInput() override
     {
-        if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0)) {
-            while (socket_.bytesAvailable() > 0)
-                (void)fromServer();
+        int systemHeld = 0;
+        if (::ioctl(int(socket_.socketDescriptor()), FIONREAD, &systemHeld) != 0)
+            systemHeld = 0;
+        for (qint64 left = socket_.bytesAvailable() + systemHeld; left > 0;) {
+            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(0))
+                break;
+            left -= fromServer().lineBytes;
         }
         received_.clear();
     }
+
+    qint64 heldBytes() const override { return socket_.bytesAvailable() + received_.size(); }
 
     // What was handed to the socket is in the system's buffer and cannot be
     // taken back; a write that does not finish in time drops the connection

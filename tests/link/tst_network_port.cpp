@@ -3,6 +3,7 @@
 #include "link/OpenFailure.h"
 #include "link/ReaderLink.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/TalkingLine.h"
 #include "tests/support/TcpPeer.h"
 
 #include <QElapsedTimer>
@@ -78,6 +79,35 @@ private slots:
         QTest::qWait(50);
         const LinkReply reply = link.send("S");
         QVERIFY(reply.complete);
+        QCOMPARE(reply.text, ReplyFrame("Sfresh"));
+        link.close();
+    }
+
+    // A server that kept sending while the link was held open between
+    // exchanges, with the event loop reading the socket as the window's
+    // thread does: the socket keeps no more than its bound and the system
+    // holds the rest, which the next exchange's purge drops with it, so that
+    // exchange gets its reply.
+    void aFloodBetweenExchangesIsBoundedAndPurged()
+    {
+        const QByteArray flood = NmeaSentences.repeated(int((ReaderPort::HeldBytesBound + 32 * 1024) / NmeaSentences.size()));
+        std::binary_semaphore flooded(0);
+        TcpPeer peer([&](QTcpSocket &socket) {
+            TcpPeer::send(socket, flood);
+            flooded.release();
+            TcpPeer::readUntil(socket, CR);
+            TcpPeer::send(socket, ReplyFrame("Sfresh"));
+            TcpPeer::readUntil(socket, CR, 2000);
+        });
+        ReaderLink link;
+        QVERIFY(!link.open(peer.url("tcp")));
+        QTRY_VERIFY_WITH_TIMEOUT(link.port()->heldBytes() >= ReaderPort::HeldBytesBound, 10000);
+        flooded.acquire();
+        QTest::qWait(100);
+        QVERIFY2(link.port()->heldBytes() <= ReaderPort::HeldBytesBound,
+                 qPrintable(QString::number(link.port()->heldBytes())));
+        const LinkReply reply = link.send("S");
+        QVERIFY2(reply.complete, qPrintable(ExchangeFailureText(reply.detail, "S")));
         QCOMPARE(reply.text, ReplyFrame("Sfresh"));
         link.close();
     }
