@@ -107,7 +107,7 @@ private slots:
         QVERIFY2(link.port()->heldBytes() <= ReaderPort::HeldBytesBound,
                  qPrintable(QString::number(link.port()->heldBytes())));
         const LinkReply reply = link.send("S");
-        QVERIFY2(reply.complete, qPrintable(ExchangeFailureText(reply.detail, "S")));
+        QVERIFY2(reply.complete, qPrintable(ExchangeFailureText(reply.detail, "S", reply.detail.received)));
         QCOMPARE(reply.text, ReplyFrame("Sfresh"));
         link.close();
     }
@@ -128,8 +128,8 @@ private slots:
         QCOMPARE(reply.detail.end, ExchangeEnd::PortFailed);
         QVERIFY2(reply.detail.portFailure.contains(peer.url("tcp")), qPrintable(reply.detail.portFailure));
         QVERIFY2(reply.detail.portFailure.contains("closed by the server"), qPrintable(reply.detail.portFailure));
-        QVERIFY2(ExchangeFailureText(reply.detail, "S").contains("closed by the server"),
-                 qPrintable(ExchangeFailureText(reply.detail, "S")));
+        QVERIFY2(ExchangeFailureText(reply.detail, "S", reply.detail.received).contains("closed by the server"),
+                 qPrintable(ExchangeFailureText(reply.detail, "S", reply.detail.received)));
         // The next exchange fails the same way without waiting for a reply.
         QCOMPARE(link.send("S").detail.end, ExchangeEnd::PortFailed);
     }
@@ -196,8 +196,8 @@ private slots:
         link.close();
         QCOMPARE(reply.detail.end, ExchangeEnd::Flooded);
         QVERIFY(reply.detail.lineBytes > ByteBudget(LongestFrame));
-        QVERIFY2(ExchangeFailureText(reply.detail, "S").contains("the line kept sending"),
-                 qPrintable(ExchangeFailureText(reply.detail, "S")));
+        QVERIFY2(ExchangeFailureText(reply.detail, "S", reply.detail.received).contains("the line kept sending"),
+                 qPrintable(ExchangeFailureText(reply.detail, "S", reply.detail.received)));
     }
 
     void rfc2217ServerRejectingTheSettingsIsRefused()

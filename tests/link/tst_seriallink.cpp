@@ -204,7 +204,7 @@ private slots:
         const QByteArray reply = ReplyFrame("S12345678");
         peer->queue({reply});
         const LinkReply received = link.send("S");
-        QVERIFY2(received.complete, qPrintable(ExchangeFailureText(received.detail, "S")));
+        QVERIFY2(received.complete, qPrintable(ExchangeFailureText(received.detail, "S", received.detail.received)));
         QCOMPARE(received.text, reply);
     }
 
