@@ -2,6 +2,8 @@
 
 #include "link/Namespace.h"
 
+#include <QNetworkInterface>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -48,7 +50,10 @@ socklen_t socketAddress(const QHostAddress &address, quint16 port, sockaddr_stor
         v6.sin6_port = htons(port);
         const Q_IPV6ADDR bytes = address.toIPv6Address();
         std::memcpy(&v6.sin6_addr, bytes.c, sizeof bytes.c);
-        v6.sin6_scope_id = address.scopeId().toUInt();
+        // A link-local address's scope: an interface's number or its name.
+        bool numbered = false;
+        const uint scope = address.scopeId().toUInt(&numbered);
+        v6.sin6_scope_id = numbered ? scope : uint(QNetworkInterface::interfaceIndexFromName(address.scopeId()));
         return sizeof v6;
     }
     return 0;

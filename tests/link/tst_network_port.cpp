@@ -59,53 +59,38 @@ private slots:
         link.close();
     }
 
-    // A stale reply that came before the request is dropped by the purge, so
-    // the answer is the fresh one.
+    // What came before the request is dropped by the purge, so the answer is
+    // the fresh one: a stale reply, or a flood that went on while the link
+    // was held open between exchanges, with the event loop reading the
+    // socket as the window's thread does. The socket keeps no more of it
+    // than its bound and the system holds the rest, which goes too.
+    void purgeDropsWhatArrivedBeforeTheRequest_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("a stale reply") << ReplyFrame("Sstale") + "noise";
+        QTest::newRow("a flood past the socket's bound")
+            << NmeaSentences.repeated(int((ReaderPort::HeldBytesBound + 32 * 1024) / NmeaSentences.size()));
+    }
     void purgeDropsWhatArrivedBeforeTheRequest()
     {
-        std::binary_semaphore staleSent(0);
+        QFETCH(QByteArray, before);
+        std::binary_semaphore sent(0);
         TcpPeer peer([&](QTcpSocket &socket) {
-            TcpPeer::send(socket, ReplyFrame("Sstale") + "noise");
-            staleSent.release();
+            TcpPeer::send(socket, before);
+            sent.release();
             TcpPeer::readUntil(socket, CR);
             TcpPeer::send(socket, ReplyFrame("Sfresh"));
             TcpPeer::readUntil(socket, CR, 2000);
         });
         ReaderLink link;
         QVERIFY(!link.open(peer.url("tcp")));
-        staleSent.acquire();
-        // Loopback hands the bytes over at once; a short wait makes sure
-        // they are in the socket before the purge.
+        // The socket reads while the peer sends; what it does not keep waits
+        // in the system's buffer once the peer has sent it all.
+        const qint64 bound = ReaderPort::HeldBytesBound;
+        QTRY_VERIFY_WITH_TIMEOUT(link.port()->heldBytes() >= std::min<qint64>(before.size(), bound), 10000);
+        sent.acquire();
         QTest::qWait(50);
-        const LinkReply reply = link.send("S");
-        QVERIFY(reply.complete);
-        QCOMPARE(reply.text, ReplyFrame("Sfresh"));
-        link.close();
-    }
-
-    // A server that kept sending while the link was held open between
-    // exchanges, with the event loop reading the socket as the window's
-    // thread does: the socket keeps no more than its bound and the system
-    // holds the rest, which the next exchange's purge drops with it, so that
-    // exchange gets its reply.
-    void aFloodBetweenExchangesIsBoundedAndPurged()
-    {
-        const QByteArray flood = NmeaSentences.repeated(int((ReaderPort::HeldBytesBound + 32 * 1024) / NmeaSentences.size()));
-        std::binary_semaphore flooded(0);
-        TcpPeer peer([&](QTcpSocket &socket) {
-            TcpPeer::send(socket, flood);
-            flooded.release();
-            TcpPeer::readUntil(socket, CR);
-            TcpPeer::send(socket, ReplyFrame("Sfresh"));
-            TcpPeer::readUntil(socket, CR, 2000);
-        });
-        ReaderLink link;
-        QVERIFY(!link.open(peer.url("tcp")));
-        QTRY_VERIFY_WITH_TIMEOUT(link.port()->heldBytes() >= ReaderPort::HeldBytesBound, 10000);
-        flooded.acquire();
-        QTest::qWait(100);
-        QVERIFY2(link.port()->heldBytes() <= ReaderPort::HeldBytesBound,
-                 qPrintable(QString::number(link.port()->heldBytes())));
+        QVERIFY2(link.port()->heldBytes() <= bound, qPrintable(QString::number(link.port()->heldBytes())));
         const LinkReply reply = link.send("S");
         QVERIFY2(reply.complete, qPrintable(ExchangeFailureText(reply.detail, "S", reply.detail.received)));
         QCOMPARE(reply.text, ReplyFrame("Sfresh"));
