@@ -68,7 +68,7 @@ void LogRequestFrame(const QByteArray &frame, bool sent)
                                 << (sent ? QStringLiteral("sent") : QStringLiteral("not taken by the device"));
 }
 
-QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request)
+QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request, const QByteArray &shown)
 {
     const QString &command = request;
     switch (detail.end) {
@@ -86,7 +86,7 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
                                   "more than %4 ms; check that the line runs at 115200 baud.")
                 .arg(command)
                 .arg(detail.lineBytes)
-                .arg(printable(detail.received))
+                .arg(printable(shown))
                 .arg(detail.timeoutMs);
         return QStringLiteral("No reply to %1: the line stayed silent for more than %2 ms after the request; check "
                               "that the reader is powered, cabled to this port and set to 115200 baud.")
@@ -97,7 +97,7 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
                               "more than %4 ms; check the cable and the reader's power.")
             .arg(command)
             .arg(detail.frameBytes)
-            .arg(printable(detail.received))
+            .arg(printable(shown))
             .arg(detail.timeoutMs);
     case ExchangeEnd::Flooded:
         return QStringLiteral("No reply to %1: the line kept sending: %2 bytes and no reply frame (is another device "
@@ -110,7 +110,7 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
         return QStringLiteral("No reply to %1 in the time it was given: %2 bytes came (%3); is this device a reader?")
             .arg(command)
             .arg(detail.lineBytes)
-            .arg(printable(detail.received));
+            .arg(printable(shown));
     case ExchangeEnd::PortFailed:
         return QStringLiteral("The device is gone (%1) during %2: check that the reader is plugged in and "
                               "powered (for a network port, that its server still runs and serves it), then start "
@@ -121,7 +121,7 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
             return QStringLiteral("The reply to %1 was longer than the 1023 bytes a reply can have.").arg(command);
         return QStringLiteral("The reply to %1 has a wrong checksum: %2 carries %3 where its bytes give %4; check "
                               "the cable and that the line runs at 115200 baud.")
-            .arg(command, printable(detail.received),
+            .arg(command, printable(shown),
                  QString::fromLatin1(detail.received.right(3).left(2)),
                  QString::fromLatin1(expectedChecksum(detail.received)));
     }

@@ -45,8 +45,11 @@ void LogRequestFrame(const QByteArray &frame, bool sent);
 
 // One sentence for the operator; empty for a complete exchange. request
 // names the request as the operator reads it ("H60 for block 8"): a body
-// carries keys, which go only to the frames category.
-QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request);
+// carries keys, which go only to the frames category. shown is what came
+// (detail.received) as the sentence may show it: a reply can carry keys (a
+// trailer's), which only the command layer can tell, so the caller masks
+// them; counts and checksums come from detail.
+QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request, const QByteArray &shown);
 
 // The bytes as the frames category shows them: hexadecimal, then as text
 // with the control bytes named.

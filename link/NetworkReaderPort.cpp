@@ -4,6 +4,7 @@
 #include "link/HostLookup.h"
 #include "link/LineMode.h"
 #include "link/Namespace.h"
+#include "link/TcpConnect.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -13,28 +14,19 @@
 #include <optional>
 #include <thread>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace kavrel::link {
 
 namespace {
 
 // Waits are cut into slices this long, so that a cancellation ends them at once.
 constexpr int SliceMs = 20;
-// What the socket keeps of a server that sends faster than it is read.
-constexpr qint64 SocketBufferBytes = 64 * 1024;
 
 int sliceOf(const QDeadlineTimer &deadline)
 {
     return int(std::clamp<qint64>(deadline.remainingTime(), 0, SliceMs));
-}
-
-OpenProblem connectProblem(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::HostNotFoundError: return OpenProblem::HostNotFound;
-    case QAbstractSocket::ConnectionRefusedError: return OpenProblem::ConnectionRefused;
-    case QAbstractSocket::SocketTimeoutError: return OpenProblem::ConnectTimedOut;
-    default: return OpenProblem::Other;
-    }
 }
 
 class NetworkReaderPort final : public ReaderPort {
@@ -44,7 +36,7 @@ public:
         , urlText_(PortUrlText(url))
         , cancel_(cancel)
     {
-        socket_.setReadBufferSize(SocketBufferBytes);
+        socket_.setReadBufferSize(HeldBytesBound);
     }
 
     // Empty when connected (and, for RFC 2217, the line set), else why not.
@@ -58,17 +50,12 @@ public:
         case HostAddresses::Outcome::NotFound: return refusal(OpenProblem::HostNotFound, host.problem);
         case HostAddresses::Outcome::Found: break;
         }
-        socket_.connectToHost(host.addresses.first(), url_.port);
-        while (socket_.state() != QAbstractSocket::ConnectedState) {
-            if (cancel_.requested())
-                return refusal(OpenProblem::Cancelled, QString::fromLatin1(cancel_.reason()));
-            // A connect still under way when the bound ran out is a time-out
-            // whatever the socket says.
-            if (deadline.hasExpired())
-                return refusal(OpenProblem::ConnectTimedOut, socket_.errorString());
-            if (!socket_.waitForConnected(std::max(1, sliceOf(deadline)))
-                && socket_.state() == QAbstractSocket::UnconnectedState)
-                return refusal(connectProblem(socket_.error()), socket_.errorString());
+        const TcpConnection connection = ConnectTcp(host.addresses.first(), url_.port, deadline, cancel_);
+        if (connection.descriptor < 0)
+            return refusal(connection.problem, connection.why);
+        if (!socket_.setSocketDescriptor(connection.descriptor)) {
+            ::close(connection.descriptor);
+            return refusal(OpenProblem::Other, socket_.errorString());
         }
         // Frames are a few bytes; each should leave at once.
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -137,14 +124,24 @@ public:
         return {taken.data, bytes.size()};
     }
 
+    // What the system holds counts as arrived too: the socket itself keeps no
+    // more than its bound, so a server that went on sending left the rest
+    // there. Only what is there now goes; a server still sending is the
+    // exchange's to judge.
     void purgeInput() override
     {
-        if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(0)) {
-            while (socket_.bytesAvailable() > 0)
-                (void)fromServer();
+        int systemHeld = 0;
+        if (::ioctl(int(socket_.socketDescriptor()), FIONREAD, &systemHeld) != 0)
+            systemHeld = 0;
+        for (qint64 left = socket_.bytesAvailable() + systemHeld; left > 0;) {
+            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(0))
+                break;
+            left -= fromServer().lineBytes;
         }
         received_.clear();
     }
+
+    qint64 heldBytes() const override { return socket_.bytesAvailable() + received_.size(); }
 
     // What was handed to the socket is in the system's buffer and cannot be
     // taken back; a write that does not finish in time drops the connection

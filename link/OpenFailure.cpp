@@ -30,6 +30,10 @@ QString networkFailureText(const OpenFailure &failure)
             .arg(device, host)
             .arg(ConnectTimeoutMs / 1000)
             .arg(port);
+    case OpenProblem::NoRoute:
+        return QStringLiteral("Cannot open %1: no route to %2 (%3); check that the host is up, that its address is "
+                              "right and that this machine's network reaches it.")
+            .arg(device, host, failure.systemText);
     case OpenProblem::LineSettingsRefused:
         return QStringLiteral("Cannot open %1: the server refused the line settings (%2); check that ser2net serves "
                               "port %3 with the accepter telnet(rfc2217) and that its device takes 115200 8N1.")
@@ -69,6 +73,7 @@ QString OpenFailureText(const OpenFailure &failure)
     case OpenProblem::HostNotFound:
     case OpenProblem::ConnectionRefused:
     case OpenProblem::ConnectTimedOut:
+    case OpenProblem::NoRoute:
     case OpenProblem::LineSettingsRefused:
         return networkFailureText(failure);
     }

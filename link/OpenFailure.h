@@ -19,6 +19,7 @@ enum class OpenProblem {
     HostNotFound,        // the host name did not resolve
     ConnectionRefused,   // nothing serves the port on that host
     ConnectTimedOut,     // no answer within the connect bound
+    NoRoute,             // the host or its network cannot be reached from here
     LineSettingsRefused, // the RFC 2217 server did not take 115200 8N1; systemText says which
     Cancelled,           // given up before it was open; systemText says why (interrupted, out of time)
 };

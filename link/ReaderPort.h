@@ -41,6 +41,14 @@ public:
     // device is gone, so a wait never spins a core.
     virtual LineChunk read() = 0;
     static constexpr int ChunkBytes = 4096;
+    // What a port keeps at most of what came and was not read yet: a device
+    // that keeps talking while no exchange reads (the window between its
+    // operations) costs this much memory and no time; the rest waits in the
+    // system's buffer, or is dropped there, and the next exchange's purge
+    // drops it all.
+    static constexpr qint64 HeldBytesBound = 16 * ChunkBytes;
+    // What it keeps now.
+    virtual qint64 heldBytes() const { return 0; }
     // Why the device can no longer be used (unplugged, the far end closed);
     // empty while it can.
     virtual QString failure() const { return {}; }

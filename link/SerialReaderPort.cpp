@@ -21,6 +21,7 @@ public:
         : devicePath_(devicePath)
     {
         port_.setPortName(devicePath);
+        port_.setReadBufferSize(HeldBytesBound);
     }
 
     // Empty when the device opened, else why it did not.
@@ -77,6 +78,8 @@ public:
         const QByteArray data = port_.read(ChunkBytes);
         return {data, data.size()};
     }
+
+    qint64 heldBytes() const override { return port_.bytesAvailable(); }
 
     QString failure() const override
     {

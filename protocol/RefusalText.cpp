@@ -1,16 +1,17 @@
 #include "protocol/RefusalText.h"
 
 #include "protocol/Commands.h"
+#include "protocol/MaskedKeys.h"
 #include "protocol/Namespace.h"
 
 namespace kavrel::protocol {
 
 namespace {
 
-// The frame between its STX and its CR, as the operator reads it.
+// The frame between its STX and its CR, as the operator reads it, keys masked.
 QString frameBody(const QByteArray &text)
 {
-    QByteArray body = text;
+    QByteArray body = MaskedKeys(text);
     if (body.startsWith('\x02'))
         body.remove(0, 1);
     if (body.endsWith('\r'))

@@ -175,6 +175,51 @@ private slots:
         QTRY_VERIFY(emulator.server().block(block) != before);
     }
 
+    // A reader whose replies all come with a wrong checksum is not called
+    // silent: the message says what came.
+    void wrongChecksumsAreNotTakenForSilence()
+    {
+        CountingEmulator emulator(cardFrom(patternedImage()));
+        QVERIFY(emulator.started());
+        ReplyFaults badChecksum;
+        badChecksum.badChecksum = true;
+        emulator.server().setFaults(badChecksum);
+        const CliRun run = RunCli({"--port", emulator.path(), "info"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("the reader stopped answering: 1 reply with a wrong checksum (noise on the line, or "
+                                  "a wrong baud rate) came in answer to S"),
+                 run.err.constData());
+        QVERIFY2(!run.err.contains("check that the reader is powered"), run.err.constData());
+    }
+
+    // A trailer's echo carries key B back; the messages show it masked, in
+    // text and in --json alike.
+    void aTrailersKeyBStaysOutOfTheMessages_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("set-key") << QStringList{"set-key", "1", "C1C2C3C4C5C6", "--tail", "FF078069B1B2B3B4B5B6"};
+        QTest::newRow("write of a trailer") << QStringList{"write", "7", "FFFFFFFFFFFFFF078069B1B2B3B4B5B6"};
+    }
+    void aTrailersKeyBStaysOutOfTheMessages()
+    {
+        QFETCH(QStringList, arguments);
+        for (const QStringList &output : {QStringList{}, QStringList{"--json"}}) {
+            CountingEmulator emulator(cardFrom(patternedImage()));
+            QVERIFY(emulator.started());
+            // After the S that brings the line in step and the G that names
+            // the card, the write's reply has a wrong checksum.
+            ReplyFaults badChecksum;
+            badChecksum.badChecksum = true;
+            emulator.faultsAfter(2, badChecksum);
+            emulator.faultsAfter(3, {});
+            const CliRun run = RunCli(output + QStringList{"--port", emulator.path()} + arguments);
+            QCOMPARE(run.exitCode, 1);
+            const QByteArray said = run.err + run.out;
+            QVERIFY2(said.contains("has a wrong checksum: <STX>I00************FF078069************"), said.constData());
+            QVERIFY2(!said.contains("B1B2B3B4B5B6"), said.constData());
+        }
+    }
+
     void restoreCountsWritesThatMayHaveBeenWritten()
     {
         QByteArray image = patternedImage();

@@ -27,7 +27,8 @@ private slots:
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QString>("said");
-        QTest::newRow("info, a GPS receiver") << QStringList{"info"} << 0 << 1 << "the line kept sending";
+        // The S on opening waits with S's own budget: its reply and the receive ring.
+        QTest::newRow("info, a GPS receiver") << QStringList{"info"} << 0 << 1 << "the line kept sending: 1038 bytes";
         QTest::newRow("dump, a GPS receiver") << QStringList{"dump", "-"} << 0 << 1 << "the line kept sending";
         // The probe gives each device one second, even one that talks slowly.
         QTest::newRow("probe, a GPS receiver") << QStringList{"ports", "--probe"} << 0 << 1 << "no reader answered";

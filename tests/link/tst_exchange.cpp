@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(last.detail.end, ExchangeEnd::Flooded);
         QCOMPARE(last.detail.lineBytes, ByteBudget(SerialReply) + 1);
         QCOMPARE(line.outputPurges, 1);
-        const QString text = ExchangeFailureText(last.detail, "S");
+        const QString text = ExchangeFailureText(last.detail, "S", last.detail.received);
         QVERIFY2(text.contains(QStringLiteral("the line kept sending: %1 bytes and no reply frame (is another device "
                                               "on this port?)")
                                    .arg(ByteBudget(SerialReply) + 1)),
@@ -161,7 +161,7 @@ private slots:
         QFETCH(QString, said);
         line.arrive(0, bytes);
         QVERIFY(!SendCommand("S"));
-        const QString text = ExchangeFailureText(last.detail, "S");
+        const QString text = ExchangeFailureText(last.detail, "S", last.detail.received);
         QVERIFY2(text.contains(said), qPrintable(text));
     }
 

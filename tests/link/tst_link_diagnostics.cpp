@@ -152,7 +152,7 @@ private slots:
         const QString name = request.size() > 1 ? QStringLiteral("H60 for block 4") : QString::fromLatin1(request);
         const QString text = ExchangeFailureText({request, received, ExchangeEnd(end), 300,
                                                   QStringLiteral("/dev/pts/9: gone"), received.size(), received.size()},
-                                                 name);
+                                                 name, received);
         QCOMPARE(text.isEmpty(), expected.isEmpty());
         QVERIFY2(!text.contains("FFFFFFFFFFFF"), qPrintable(text));
         for (const QString &part : expected)

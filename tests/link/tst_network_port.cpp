@@ -3,12 +3,15 @@
 #include "link/OpenFailure.h"
 #include "link/ReaderLink.h"
 #include "tests/support/KavrelNamespaces.h"
+#include "tests/support/TalkingLine.h"
 #include "tests/support/TcpPeer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <semaphore>
 
@@ -56,26 +59,40 @@ private slots:
         link.close();
     }
 
-    // A stale reply that came before the request is dropped by the purge, so
-    // the answer is the fresh one.
+    // What came before the request is dropped by the purge, so the answer is
+    // the fresh one: a stale reply, or a flood that went on while the link
+    // was held open between exchanges, with the event loop reading the
+    // socket as the window's thread does. The socket keeps no more of it
+    // than its bound and the system holds the rest, which goes too.
+    void purgeDropsWhatArrivedBeforeTheRequest_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("a stale reply") << ReplyFrame("Sstale") + "noise";
+        QTest::newRow("a flood past the socket's bound")
+            << NmeaSentences.repeated(int((ReaderPort::HeldBytesBound + 32 * 1024) / NmeaSentences.size()));
+    }
     void purgeDropsWhatArrivedBeforeTheRequest()
     {
-        std::binary_semaphore staleSent(0);
+        QFETCH(QByteArray, before);
+        std::binary_semaphore sent(0);
         TcpPeer peer([&](QTcpSocket &socket) {
-            TcpPeer::send(socket, ReplyFrame("Sstale") + "noise");
-            staleSent.release();
+            TcpPeer::send(socket, before);
+            sent.release();
             TcpPeer::readUntil(socket, CR);
             TcpPeer::send(socket, ReplyFrame("Sfresh"));
             TcpPeer::readUntil(socket, CR, 2000);
         });
         ReaderLink link;
         QVERIFY(!link.open(peer.url("tcp")));
-        staleSent.acquire();
-        // Loopback hands the bytes over at once; a short wait makes sure
-        // they are in the socket before the purge.
+        // The socket reads while the peer sends; what it does not keep waits
+        // in the system's buffer once the peer has sent it all.
+        const qint64 bound = ReaderPort::HeldBytesBound;
+        QTRY_VERIFY_WITH_TIMEOUT(link.port()->heldBytes() >= std::min<qint64>(before.size(), bound), 10000);
+        sent.acquire();
         QTest::qWait(50);
+        QVERIFY2(link.port()->heldBytes() <= bound, qPrintable(QString::number(link.port()->heldBytes())));
         const LinkReply reply = link.send("S");
-        QVERIFY(reply.complete);
+        QVERIFY2(reply.complete, qPrintable(ExchangeFailureText(reply.detail, "S", reply.detail.received)));
         QCOMPARE(reply.text, ReplyFrame("Sfresh"));
         link.close();
     }
@@ -96,8 +113,8 @@ private slots:
         QCOMPARE(reply.detail.end, ExchangeEnd::PortFailed);
         QVERIFY2(reply.detail.portFailure.contains(peer.url("tcp")), qPrintable(reply.detail.portFailure));
         QVERIFY2(reply.detail.portFailure.contains("closed by the server"), qPrintable(reply.detail.portFailure));
-        QVERIFY2(ExchangeFailureText(reply.detail, "S").contains("closed by the server"),
-                 qPrintable(ExchangeFailureText(reply.detail, "S")));
+        QVERIFY2(ExchangeFailureText(reply.detail, "S", reply.detail.received).contains("closed by the server"),
+                 qPrintable(ExchangeFailureText(reply.detail, "S", reply.detail.received)));
         // The next exchange fails the same way without waiting for a reply.
         QCOMPARE(link.send("S").detail.end, ExchangeEnd::PortFailed);
     }
@@ -164,8 +181,8 @@ private slots:
         link.close();
         QCOMPARE(reply.detail.end, ExchangeEnd::Flooded);
         QVERIFY(reply.detail.lineBytes > ByteBudget(LongestFrame));
-        QVERIFY2(ExchangeFailureText(reply.detail, "S").contains("the line kept sending"),
-                 qPrintable(ExchangeFailureText(reply.detail, "S")));
+        QVERIFY2(ExchangeFailureText(reply.detail, "S", reply.detail.received).contains("the line kept sending"),
+                 qPrintable(ExchangeFailureText(reply.detail, "S", reply.detail.received)));
     }
 
     void rfc2217ServerRejectingTheSettingsIsRefused()
@@ -212,6 +229,53 @@ private slots:
                  qPrintable(text));
     }
 
+    // A server that takes its time to accept: the connect waits for it, up to
+    // the connect bound, however long each of the waits' slices is.
+    void aSlowConnectIsWaitedFor()
+    {
+        TcpPeer peer(
+            [](QTcpSocket &socket) {
+                TcpPeer::readUntil(socket, CR);
+                TcpPeer::send(socket, ReplyFrame("S1234567859"));
+                TcpPeer::readUntil(socket, CR, 2000);
+            },
+            300);
+        ReaderLink link;
+        const auto failure = link.open(peer.url("tcp"));
+        QVERIFY2(!failure, failure ? qPrintable(OpenFailureText(*failure)) : "");
+        QVERIFY(link.send("S").complete);
+        link.close();
+    }
+
+    // A connect still under way ends on the cancellation, whichever gave it.
+    void aConnectUnderWayEndsWhenCancelled_data()
+    {
+        QTest::addColumn<bool>("byFlag");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("interrupted") << true << "interrupted";
+        QTest::newRow("out of time") << false << "out of time";
+    }
+    void aConnectUnderWayEndsWhenCancelled()
+    {
+        QFETCH(bool, byFlag);
+        QFETCH(QString, reason);
+        TcpPeer peer([](QTcpSocket &) {}, 1500);
+        std::atomic<bool> flag{false};
+        const Cancellation cancel = byFlag ? Cancellation(&flag) : Cancellation(&flag, QDeadlineTimer(100));
+        std::jthread interrupter([&flag, byFlag] {
+            if (!byFlag)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            flag = true;
+        });
+        const OpenedPort opened = OpenReaderPort(peer.url("tcp"), CommMode, cancel);
+        QVERIFY(!opened.port);
+        QCOMPARE(opened.failure.problem, OpenProblem::Cancelled);
+        QCOMPARE(opened.failure.systemText, reason);
+        // The server is still there for a connect that waits.
+        QVERIFY(OpenReaderPort(peer.url("tcp"), CommMode).port);
+    }
+
     void refusedConnectionNamesTheServerToCheck()
     {
         const quint16 port = TcpPeer::ClosedPort();
@@ -239,6 +303,9 @@ private slots:
         QTest::newRow("timed out") << int(OpenProblem::ConnectTimedOut) << "Socket operation timed out"
                                    << QStringList{url, "reader-host did not answer within 5 s", "firewall",
                                                   "port 7001"};
+        QTest::newRow("no route") << int(OpenProblem::NoRoute) << "No route to host"
+                                  << QStringList{url, "no route to reader-host (No route to host)", "host is up",
+                                                 "network reaches it"};
         QTest::newRow("settings refused") << int(OpenProblem::LineSettingsRefused) << "baud rate 9600 in place of 115200"
                                           << QStringList{url, "refused the line settings", "9600",
                                                          "telnet(rfc2217)"};

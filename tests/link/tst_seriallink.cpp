@@ -1,8 +1,10 @@
 #include "link/Frame.h"
+#include "link/LinkDiagnostics.h"
 #include "link/ReaderLink.h"
 #include "link/SerialReaderPort.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
+#include "tests/support/TalkingLine.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -184,6 +186,26 @@ private slots:
         QVERIFY(received.complete);
         QCOMPARE(received.text, reply);
         QCOMPARE(peer->requests(), QList<QByteArray>{requestFrame("H60FFFFFFFFFFFF10")});
+    }
+
+    // A device that keeps talking while the link is held open between
+    // exchanges, with the event loop reading the port as the window's thread
+    // does: the port keeps no more than its bound, and once the device has
+    // stopped the next exchange gets its reply.
+    void aFloodBetweenExchangesIsBoundedAndPurged()
+    {
+        QVERIFY(openPeer());
+        peer->startFlooding(NmeaSentences);
+        QTRY_VERIFY_WITH_TIMEOUT(link.port()->heldBytes() >= ReaderPort::HeldBytesBound, 10000);
+        QTest::qWait(200);
+        QVERIFY2(link.port()->heldBytes() <= ReaderPort::HeldBytesBound,
+                 qPrintable(QString::number(link.port()->heldBytes())));
+        peer->stopFlooding();
+        const QByteArray reply = ReplyFrame("S12345678");
+        peer->queue({reply});
+        const LinkReply received = link.send("S");
+        QVERIFY2(received.complete, qPrintable(ExchangeFailureText(received.detail, "S", received.detail.received)));
+        QCOMPARE(received.text, reply);
     }
 
     void vanishedDeviceEndsBySilenceWithoutSpinning()

@@ -74,6 +74,14 @@ private slots:
         QTest::newRow("write trailer, echo differs in key B")
             << int(ReplyKind::WriteTrailer) << replyWith("I00" + QByteArray(12, 'F') + "FF0780AA0123456789AB") << tail
             << QStringList{"echoed FF0780AA************ where FF0780AA************ was sent (they differ in key B)"};
+        // A block reply may be a trailer's, with key B in it: its key places are masked.
+        const QByteArray trailer = "000000000000FF0780AAC0C1C2C3C4C5";
+        QTest::newRow("read block, length of a trailer's reply")
+            << int(ReplyKind::ReadBlock) << replyWith("H00" + trailer.left(31)) << QByteArray()
+            << QStringList{"38 bytes long where it must be 39: H00" + QByteArray(31, '*')};
+        QTest::newRow("write block, a trailer's reply to another command")
+            << int(ReplyKind::WriteBlock) << replyWith("H00" + trailer) << data
+            << QStringList{"answers another command (H00************FF0780AA************"};
         QTest::newRow("read sector, length") << int(ReplyKind::ReadSector) << replyWith("N00" + data) << QByteArray()
                                              << QStringList{"where it must be 103 or 487"};
         QTest::newRow("sector run, length") << int(ReplyKind::ReadSectorRun) << replyWith("O00" + data)
@@ -89,6 +97,7 @@ private slots:
         const QString text = refusalText(ReplyKind(kind), reply, sent);
         for (const QString &part : parts)
             QVERIFY2(text.contains(part), qPrintable(text));
+        QVERIFY2(!text.contains("C0C1C2C3C4C5"), qPrintable(text));
         if (ReplyKind(kind) == ReplyKind::WriteTrailer)
             QVERIFY2(!text.contains(sent.right(12)) && !text.contains("0123456789AB"), qPrintable(text));
     }

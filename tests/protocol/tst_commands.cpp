@@ -1,5 +1,6 @@
 #include "protocol/Commands.h"
 #include "protocol/Fields.h"
+#include "protocol/MaskedKeys.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/ReplyFixtures.h"
 
@@ -272,6 +273,38 @@ private slots:
         QFETCH(QByteArray, echoed);
         QFETCH(bool, accepted);
         QCOMPARE(JudgeWriteTrailer(replyWith("I00" + QByteArray(12, '0') + echoed), trailerWith(sent)).ok(), accepted);
+    }
+
+    // A frame in a message: the key places of a block reply are masked,
+    // since it may be a trailer's; no other frame carries a key.
+    void framesInMessagesHideKeys_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QByteArray>("shown");
+        const QByteArray trailer = "000000000000FF0780AAC0C1C2C3C4C5";
+        const QByteArray masked = "************FF0780AA************";
+        const auto checksumOf = [](const QByteArray &frame) { return frame.right(3); };
+        const QByteArray read = ReplyFrame("H00" + trailer);
+        QTest::newRow("a trailer read") << read << "\x02H00" + masked + checksumOf(read);
+        const QByteArray refused = ReplyFrame("I02" + trailer);
+        QTest::newRow("a trailer write refused") << refused << "\x02I02" + masked + checksumOf(refused);
+        QByteArray badChecksum = ReplyFrame("I00" + trailer);
+        badChecksum[badChecksum.size() - 2] = 'X';
+        QTest::newRow("a trailer echo with a wrong checksum") << badChecksum << "\x02I00" + masked + checksumOf(badChecksum);
+        QTest::newRow("a block reply cut off") << "\x02H00" + trailer.left(26) << "\x02H00" + QByteArray(26, '*');
+        const QByteArray longer = ReplyFrame("H00" + trailer + "00");
+        QTest::newRow("a block reply too long") << longer << "\x02H00" + QByteArray(34, '*') + checksumOf(longer);
+        QTest::newRow("a short refusal") << ReplyFrame("I02") << ReplyFrame("I02");
+        QTest::newRow("a serial number") << ReplyFrame("S12345678") << ReplyFrame("S12345678");
+        const QByteArray sector = ReplyFrame("N00" + trailer.repeated(3));
+        QTest::newRow("a sector's data blocks") << sector << sector;
+        QTest::newRow("stray bytes") << QByteArray("H00C0C1C2C3C4C5") << QByteArray("H00C0C1C2C3C4C5");
+    }
+    void framesInMessagesHideKeys()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(MaskedKeys(frame), shown);
     }
 
     void addressText_data()

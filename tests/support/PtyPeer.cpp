@@ -13,6 +13,7 @@ PtyPeer::PtyPeer()
 
 PtyPeer::~PtyPeer()
 {
+    stopFlooding();
     stop_ = true;
     thread_.join();
 }
@@ -35,6 +36,31 @@ void PtyPeer::stopReading()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+void PtyPeer::startFlooding(const QByteArray &chunk)
+{
+    QMutexLocker lock(&floodMutex_);
+    floodChunk_ = chunk;
+    floodStop_ = std::stop_source();
+}
+
+void PtyPeer::stopFlooding()
+{
+    // A round the program does not take gives up on the stop; the lock then
+    // waits for the round to end.
+    floodStop_.request_stop();
+    QMutexLocker lock(&floodMutex_);
+    floodChunk_.clear();
+}
+
+bool PtyPeer::flood()
+{
+    QMutexLocker lock(&floodMutex_);
+    if (floodChunk_.isEmpty())
+        return false;
+    (void)pty_.write(floodChunk_, floodStop_.get_token());
+    return true;
+}
+
 QList<QByteArray> PtyPeer::requests() const
 {
     QMutexLocker lock(&mutex_);
@@ -45,6 +71,8 @@ void PtyPeer::serve()
 {
     QByteArray pending;
     while (!stop_) {
+        if (flood())
+            continue;
         readingStopped_ = stopRequested_.load();
         if (readingStopped_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

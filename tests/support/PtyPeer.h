@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <thread>
 
 inline qint64 MonotonicNs()
@@ -44,12 +45,20 @@ public:
     // nothing until resumeReading, so the pseudo-terminal fills up.
     void stopReading();
     void resumeReading() { stopRequested_ = false; }
+    // A device that keeps talking: from now on the peer sends chunk again and
+    // again, as fast as the line takes it, and reads nothing.
+    void startFlooding(const QByteArray &chunk);
+    // Once this returns nothing more of the flood is sent, and the peer
+    // answers requests again.
+    void stopFlooding();
     QList<QByteArray> requests() const;
     // Nanoseconds on the monotonic clock when the last answer's last byte was written.
     qint64 lastAnswerWrittenNs() const { return lastWrittenNs_; }
 
 private:
     void serve();
+    // Sends one round of the flood while there is one; false when there is none.
+    bool flood();
     void answer(const QByteArray &request);
 
     Pty pty_;
@@ -60,5 +69,8 @@ private:
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> readingStopped_{false};
     std::atomic<bool> stop_{false};
+    QMutex floodMutex_; // held while a round of the flood is written
+    QByteArray floodChunk_;
+    std::stop_source floodStop_;
     std::thread thread_;
 };

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <thread>
@@ -19,8 +20,11 @@ class TcpPeer {
 public:
     using Script = std::function<void(QTcpSocket &socket)>;
 
-    explicit TcpPeer(Script script)
-        : thread_([this, script = std::move(script)] { run(script); })
+    // backlogFullMs > 0: a server too busy to take connections for that long
+    // at first. Its queue is full, so the system drops a client's first SYN
+    // and the connect waits for the SYN to be sent again, about a second later.
+    explicit TcpPeer(Script script, int backlogFullMs = 0)
+        : thread_([this, script = std::move(script), backlogFullMs] { run(script, backlogFullMs); })
     {
         port_ = portKnown_.get_future().get();
     }
@@ -58,11 +62,25 @@ public:
     }
 
 private:
-    void run(const Script &script)
+    void run(const Script &script, int backlogFullMs)
     {
         QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
+        QTcpSocket filler;
+        if (backlogFullMs > 0) {
+            // A queue of no length is full with one connection waiting in it.
+            server.setListenBacklogSize(0);
+            server.listen(QHostAddress::LocalHost, 0);
+            filler.connectToHost(QHostAddress::LocalHost, server.serverPort());
+            filler.waitForConnected(5000);
+        } else {
+            server.listen(QHostAddress::LocalHost, 0);
+        }
         portKnown_.set_value(server.serverPort());
+        if (backlogFullMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(backlogFullMs));
+            if (server.waitForNewConnection(5000))
+                delete server.nextPendingConnection();
+        }
         if (!server.waitForNewConnection(10000))
             return;
         QTcpSocket *socket = server.nextPendingConnection();

@@ -262,18 +262,34 @@ private slots:
     }
 
     // A cause names the request by its command and what it was for; the
-    // keys it carried go to neither the tooltip nor the log.
+    // keys it carried go to neither the tooltip nor the log, nor does the key
+    // B that a trailer's reply carries back.
     void keysStayOutOfTheCauses_data()
     {
         QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("request");
-        QTest::newRow("read multiple sectors") << "btnMultiSector" << "No reply to O60 for sectors ";
-        QTest::newRow("write card key") << "btnKey" << "No reply to I60 for block ";
+        const QByteArray echoedTrailer = "000000000000FF0780AAC0C1C2C3C4C5";
+        QByteArray badChecksum = ReplyFrame("I00" + echoedTrailer);
+        badChecksum[badChecksum.size() - 2] = 'X';
+        QTest::newRow("read multiple sectors, no reply") << "btnMultiSector" << QByteArray()
+                                                         << "No reply to O60 for sectors ";
+        QTest::newRow("write card key, no reply") << "btnKey" << QByteArray() << "No reply to I60 for block ";
+        QTest::newRow("write card key, refused with the trailer in the reply")
+            << "btnKey" << ReplyFrame("I02" + echoedTrailer) << "The reader refused I60 for block ";
+        QTest::newRow("write card key, a wrong checksum")
+            << "btnKey" << badChecksum << "has a wrong checksum: <STX>I00************FF0780AA************";
+        QTest::newRow("write card key, cut off") << "btnKey" << ReplyFrame("I00" + echoedTrailer).left(36)
+                                                 << "was cut off";
     }
     void keysStayOutOfTheCauses()
     {
         QFETCH(QString, button);
+        QFETCH(QByteArray, answer);
         QFETCH(QString, request);
+        QSettings("TIRAX", "KAVRELConfig").setValue("TrailerTail", "FF0780AAC0C1C2C3C4C5");
+        form = std::make_unique<TfrmMain>(tone);
+        form->show();
         PtyPeer reader;
         QVERIFY(reader.useAsComPort(8));
         reader.queue({SerialReply});
@@ -281,6 +297,8 @@ private slots:
         linkOn(8);
         form->findChild<QLineEdit *>("edKey")->setText("A0A1A2A3A4A5");
         form->findChild<QLineEdit *>("edWKey")->setText("B0B1B2B3B4B5");
+        if (!answer.isEmpty())
+            reader.queue({answer});
         framesLog.clear();
         testHandler = qInstallMessageHandler(keepAll);
         click(qPrintable(button));
@@ -288,9 +306,11 @@ private slots:
         expectCause({request});
         const QString logged = framesLog.join('\n');
         QVERIFY2(logged.contains(request), qPrintable(logged));
-        for (const char *key : {"A0A1A2A3A4A5", "B0B1B2B3B4B5"}) {
-            QVERIFY2(!lastToolTip().contains(key), qPrintable(lastToolTip()));
-            QVERIFY2(!logged.contains(key), qPrintable(logged));
+        for (const QByteArray key : {"A0A1A2A3A4A5", "B0B1B2B3B4B5", "C0C1C2C3C4C5"}) {
+            for (const QString &shown : {QString::fromLatin1(key), QString::fromLatin1(key.toHex(' ').toUpper())}) {
+                QVERIFY2(!lastToolTip().contains(shown), qPrintable(lastToolTip()));
+                QVERIFY2(!logged.contains(shown), qPrintable(logged));
+            }
         }
     }
 
