@@ -107,6 +107,13 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
     case ExchangeEnd::Cancelled:
         return QStringLiteral("The wait for the reply to %1 was given up: interrupted.").arg(command);
     case ExchangeEnd::OutOfTime:
+        // A reply that began as this command's own is a slow reader or line, not another device.
+        if (!command.isEmpty() && shown.size() >= 2 && shown.at(0) == '\x02' && shown.at(1) == command.at(0).toLatin1())
+            return QStringLiteral("No reply to %1 in the time it was given: a reply began (%2 bytes, %3) but did not "
+                                  "end; the reader or the line sends its bytes far apart.")
+                .arg(command)
+                .arg(detail.lineBytes)
+                .arg(printable(shown));
         return QStringLiteral("No reply to %1 in the time it was given: %2 bytes came (%3); is this device a reader?")
             .arg(command)
             .arg(detail.lineBytes)

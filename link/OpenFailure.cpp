@@ -35,7 +35,7 @@ QString networkFailureText(const OpenFailure &failure)
                               "right and that this machine's network reaches it.")
             .arg(device, host, failure.systemText);
     case OpenProblem::LineSettingsRefused:
-        return QStringLiteral("Cannot open %1: the server refused the line settings (%2); check that ser2net serves "
+        return QStringLiteral("Cannot open %1: the server did not take the line settings (%2); check that ser2net serves "
                               "port %3 with the accepter telnet(rfc2217) and that its device takes 115200 8N1.")
             .arg(device, failure.systemText, port);
     default:
@@ -52,8 +52,8 @@ QString OpenFailureText(const OpenFailure &failure)
     const QString device = failure.devicePath;
     switch (failure.problem) {
     case OpenProblem::NoSuchDevice:
-        return QStringLiteral("Cannot open %1: no such device; plug in the reader's adapter, or assign the device "
-                              "it appears as to this COM port.")
+        return QStringLiteral("Cannot open %1: no such device; plug in the reader's adapter, or use the device it "
+                              "appears as (see /dev/serial/by-id/; for a COM port, assign it there).")
             .arg(device);
     case OpenProblem::PermissionDenied:
         // Debian gives serial devices to 'dialout'; other systems use 'uucp'.

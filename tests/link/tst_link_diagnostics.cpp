@@ -46,7 +46,8 @@ private slots:
         QTest::addColumn<QString>("group");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("no such device") << int(OpenProblem::NoSuchDevice) << "" << "No such file or directory" << ""
-                                        << QStringList{"/dev/ttyUSB7", "no such device", "plug in"};
+                                        << QStringList{"/dev/ttyUSB7", "no such device", "plug in",
+                                                       "/dev/serial/by-id/"};
         QTest::newRow("permission, group unknown")
             << int(OpenProblem::PermissionDenied) << "" << "Permission denied" << ""
             << QStringList{"/dev/ttyUSB7", "permission denied", "add your user to the 'dialout' group, then log in again"};
@@ -135,6 +136,14 @@ private slots:
                                         << QByteArray("\x02V1.0" "00\r")
                                         << QStringList{"reply to V has a wrong checksum", "carries 00 where its "
                                                                                           "bytes give 7B"};
+        QTest::newRow("out of time, another device") << int(ExchangeEnd::OutOfTime) << QByteArray("S")
+                                                     << QByteArray("$GPGGA")
+                                                     << QStringList{"No reply to S in the time it was given",
+                                                                    "6 bytes came", "is this device a reader?"};
+        QTest::newRow("out of time, a slow reply") << int(ExchangeEnd::OutOfTime) << QByteArray("S")
+                                                   << QByteArray("\x02" "SM10")
+                                                   << QStringList{"a reply began (5 bytes, <STX>SM10) but did not end",
+                                                                  "sends its bytes far apart"};
         QTest::newRow("not sent") << int(ExchangeEnd::NotSent) << QByteArray("S") << QByteArray()
                                   << QStringList{"not sent", "no port is open"};
         QTest::newRow("device gone") << int(ExchangeEnd::PortFailed) << QByteArray("H60FFFFFFFFFFFF04") << QByteArray()

@@ -307,7 +307,7 @@ private slots:
                                   << QStringList{url, "no route to reader-host (No route to host)", "host is up",
                                                  "network reaches it"};
         QTest::newRow("settings refused") << int(OpenProblem::LineSettingsRefused) << "baud rate 9600 in place of 115200"
-                                          << QStringList{url, "refused the line settings", "9600",
+                                          << QStringList{url, "did not take the line settings", "9600",
                                                          "telnet(rfc2217)"};
         QTest::newRow("other") << int(OpenProblem::Other) << "Network unreachable"
                                << QStringList{url, "Network unreachable", "ser2net on reader-host serves port 7001"};
