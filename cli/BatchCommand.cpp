@@ -130,7 +130,8 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
         "batch", "one job on card after card: waits for a card, does the job, reports one line (UID, outcome, "
                  "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
                  "A card issued already with the template (records store) or done in this run is skipped unless --repeat. "
-                 "Exit status 1 when any card failed, 4 when the records store cannot take a card's record");
+                 "Exit status 0 when every card that failed was done on a later try, 1 when one was not or the reader "
+                 "stopped answering, 4 when the records store did not take a card");
     batch->require_subcommand(1);
     batch->footer(R"(Examples:
   kavrel-m1-cli batch restore --log cards.csv template.json

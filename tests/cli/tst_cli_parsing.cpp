@@ -198,6 +198,27 @@ private slots:
         QVERIFY(RunCli({"--help"}).out.contains("Exit status:"));
     }
 
+    // The batch's exit statuses as RunBatch gives them: a card that failed
+    // and was done on a later try leaves the status 0.
+    void batchHelpGivesItsExitStatuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("the program's help") << QStringList{"--help"};
+        QTest::newRow("batch's help") << QStringList{"batch", "--help"};
+    }
+    void batchHelpGivesItsExitStatuses()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        // CLI11 wraps the help's lines; the words are compared without the breaks.
+        const QString help = QString::fromUtf8(run.out).simplified();
+        QVERIFY2(help.contains("Exit status 0 when every card that failed was done on a later try, 1 when one was not "
+                               "or the reader stopped answering, 4 when the records store did not take a card"),
+                 run.out.constData());
+        QVERIFY2(!help.contains("1 when any card failed"), run.out.constData());
+    }
+
     void missingBlocksNamed_data()
     {
         QTest::addColumn<bool>("fromStdin");
