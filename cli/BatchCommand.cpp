@@ -122,6 +122,9 @@ Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common,
     return RunBatch(options.batch, common, out, job);
 }
 
+// Why batch restore takes no --verbose, for its help and for the message when it is typed there.
+const std::string VerboseLeftOut = "a batch prints one line a card";
+
 } // namespace
 
 void SetupBatchCommand(CLI::App &app, CliRun &run)
@@ -139,14 +142,17 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
 
     auto restoreOptions = std::make_shared<BatchRestoreOptions>();
     auto *restore = batch->add_subcommand(
-        "restore", "write TEMPLATE to every card as restore does (its switches apply) and read every written data "
-                   "block back; --dry-run prints the plan once and sends nothing");
+        "restore", "write TEMPLATE to every card as restore does, with restore's --block0, --trailers, "
+                   "--allow-permanent and --trust-key-b, and read every written data block back (--verify is always "
+                   "on); --dry-run prints the plan once and sends nothing. restore's --verbose is left out: "
+                       + VerboseLeftOut);
     restore->add_option("TEMPLATE", restoreOptions->file, "the dump file to write to each card")->required();
     AddRestoreSwitches(restore, restoreOptions->switches,
                        "read every written data block back (always on in a batch: no card is left unchecked)");
     AddBatchSwitches(restore, restoreOptions->batch,
                      "time, UID, template, outcome, blocks written, may have been written, failed, not tried, "
                      "seconds, exchanges, reply bytes, reason");
+    run.leftOut.push_back({"batch restore", "--verbose", VerboseLeftOut});
     ChooseOnCallback(restore, run, restoreOptions, runBatchRestore);
 
     auto dumpOptions = std::make_shared<BatchDumpOptions>();

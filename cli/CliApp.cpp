@@ -74,13 +74,14 @@ void SetupApp(CLI::App &app, CliRun &run)
     app.footer(footer());
 }
 
-int ReportParseError(const CLI::App &app, const CLI::ParseError &error, const std::vector<std::string> &args)
+int ReportParseError(const CLI::App &app, const CliRun &run, const CLI::ParseError &error,
+                     const std::vector<std::string> &args)
 {
     if (error.get_exit_code() == 0)
         return app.exit(error);
     const auto *json = app.get_option_no_throw("--json");
     Output out(json && json->count() > 0, QString());
-    const std::string message = MistypedNameMessage(app, args).value_or(error.what());
+    const std::string message = MistypedNameMessage(app, args, run.leftOut).value_or(error.what());
     out.error(QString::fromStdString(message) + "; see --help");
     return out.finish(ExitUsage);
 }

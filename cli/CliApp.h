@@ -13,6 +13,7 @@ void SetupApp(CLI::App &app, CliRun &run);
 // error prints on standard error (and as a JSON document with --json) and
 // gives the usage status 2. A mistyped subcommand or option in args (the
 // arguments after the program's name) is named with the nearest known name.
-int ReportParseError(const CLI::App &app, const CLI::ParseError &error, const std::vector<std::string> &args);
+int ReportParseError(const CLI::App &app, const CliRun &run, const CLI::ParseError &error,
+                     const std::vector<std::string> &args);
 
 } // namespace kavrel::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/MistypedName.h"
 #include "cli/Namespace.h"
 #include "result/Result.h"
 
@@ -30,11 +31,14 @@ struct CommonOptions {
 
 // What the command line chose: the shared options and the subcommand to run
 // once parsing is over (set by the subcommand's callback). A run ends done or
-// with the failure that decides its exit status (ExitStatusOf).
+// with the failure that decides its exit status (ExitStatusOf). leftOut: the
+// options subcommands leave out that their namesakes take, for the message
+// when one is typed there.
 struct CliRun {
     CommonOptions common;
     std::string command;
     std::function<Check(Output &)> run;
+    std::vector<LeftOutOption> leftOut;
 };
 
 void SetupCommonOptions(CLI::App &app, CommonOptions &options);

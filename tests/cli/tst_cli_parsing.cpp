@@ -114,6 +114,11 @@ private slots:
         QTest::newRow("option of another subcommand") << QStringList{"restore", "--log", "x.csv", "x.mct"}
                                                       << "unknown option --log here: it belongs to batch restore and "
                                                          "batch dump; write it after one of them";
+        // batch restore is a kind of restore: the option typed after it is the single restore's.
+        QTest::newRow("option of the single restore after batch restore")
+            << QStringList{"batch", "restore", "--verbose", "x.mct"}
+            << "unknown option --verbose here: it belongs to the single restore, not to batch restore (a batch prints "
+               "one line a card)";
         // ports takes device paths beside its subcommands: only a near word is a mistyped subcommand.
         QTest::newRow("subcommand beside device paths") << QStringList{"ports", "assgin", "3", "/dev/ttyUSB0"}
                                                         << "unknown subcommand assgin; did you mean assign?";
