@@ -78,6 +78,11 @@ Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &c
     return RunBatch(options.batch, common, out, job);
 }
 
+QString unknownBytes(const CardImage &image)
+{
+    return Counted(image.unknownByteCount(), QStringLiteral("byte unknown"), QStringLiteral("bytes unknown"));
+}
+
 CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> &keys, const QString &dir,
                     const CommonOptions &common, Output &out)
 {
@@ -96,12 +101,12 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> 
     const bool complete = result.image.complete() || result.completeButHiddenKeysB();
     record.outcome = complete ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
     if (!complete && !result.problems.isEmpty())
-        record.reason = QStringLiteral("%1 bytes unknown, first in sector %2: %3")
-                            .arg(result.image.unknownByteCount())
+        record.reason = QStringLiteral("%1, first in sector %2: %3")
+                            .arg(unknownBytes(result.image))
                             .arg(result.problems.first().sector)
                             .arg(result.problems.first().text);
     else if (!complete)
-        record.reason = QStringLiteral("%1 bytes unknown").arg(result.image.unknownByteCount());
+        record.reason = unknownBytes(result.image);
     return record;
 }
 

@@ -191,8 +191,9 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
     if (!stopped.isEmpty() && stopped != InterruptedText)
         return Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(stopped)};
     if (!unrecorded.isEmpty())
-        return Failure{FailureKind::Store, QStringLiteral("not in the records store %1: card(s) %2 (see --log)")
-                                               .arg(issuing.storeText(), unrecorded.join(QStringLiteral(", ")))};
+        return Failure{FailureKind::Store, QStringLiteral("not in the records store %1: %2 (see --log)")
+                                               .arg(issuing.storeText(),
+                                                    Listed(QStringLiteral("card"), QStringLiteral("cards"), unrecorded))};
     // Each card's line said why it failed.
     return tally.failed() > 0 ? Check(Said(FailureKind::Incomplete)) : Check();
 }

@@ -36,6 +36,13 @@ bool writeStandardOutput(const QByteArray &contents)
         && std::fflush(stdout) == 0;
 }
 
+void warnLossy(const QString &where, const CardImage &image, Output &out)
+{
+    out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 as 00")
+                    .arg(where, Counted(image.unknownByteCount(), QStringLiteral("was written"),
+                                        QStringLiteral("were written"))));
+}
+
 } // namespace
 
 bool IsStandardStream(const QString &path)
@@ -94,18 +101,14 @@ Check SaveDump(const QString &path, const CardImage &image, const CommonOptions 
         if (!writeStandardOutput(text.contents))
             return Failure{FailureKind::File, QStringLiteral("standard output: the dump could not be written")};
         if (text.lossy)
-            out.warning(QStringLiteral("standard output: this format cannot mark unknown bytes; %1 of them were "
-                                       "written as 00")
-                            .arg(image.unknownByteCount()));
+            warnLossy(QStringLiteral("standard output"), image, out);
         return {};
     }
     const DumpSave save = WriteDumpFile(path, image, format.value());
     if (!save.ok())
         return save.failure();
     if (save.value().lossy)
-        out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 of them were written as 00")
-                        .arg(path)
-                        .arg(image.unknownByteCount()));
+        warnLossy(path, image, out);
     return {};
 }
 

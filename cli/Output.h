@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 namespace kavrel::cli {
 
@@ -39,9 +40,16 @@ private:
 };
 
 // "1 card done", "2 cards done".
-inline QString Counted(int count, const QString &one, const QString &many)
+inline QString Counted(qsizetype count, const QString &one, const QString &many)
 {
     return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+// The items after the word that fits how many they are: "card 0D000031",
+// "cards 0D000031, 0D000032". Numbers go to NamedRanges (card/NumberRanges.h).
+inline QString Listed(const QString &one, const QString &many, const QStringList &items)
+{
+    return (items.size() == 1 ? one : many) + QLatin1Char(' ') + items.join(QStringLiteral(", "));
 }
 
 // "kavrel-m1-cli: text" on standard error.

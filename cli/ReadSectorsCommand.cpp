@@ -1,4 +1,5 @@
 #include "card/BlockAddressText.h"
+#include "card/NumberRanges.h"
 #include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
@@ -32,10 +33,10 @@ Check runReadSectors(const ReadSectorsOptions &options, const CommonOptions &com
     return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
         const auto read = session.readSectorRun(key.value(), first.value(), options.count);
         if (!read.ok())
-            return Failure{read.kind(), QStringLiteral("read sectors %1-%2: %3")
-                                            .arg(first.value())
-                                            .arg(first.value() + options.count - 1)
-                                            .arg(session.diagnoseRefusal(read, first.value()))};
+            return Failure{read.kind(), QStringLiteral("read %1: %2")
+                                            .arg(NamedRange(QStringLiteral("sector"), QStringLiteral("sectors"),
+                                                            first.value(), first.value() + options.count - 1),
+                                                 session.diagnoseRefusal(read, first.value()))};
         // The reply's length says how many sectors came; they count on from the first.
         QJsonArray sectors;
         for (int i = 0; i < read.value().size(); ++i)

@@ -181,8 +181,8 @@ Check runExport(const ExportOptions &options, const CommonOptions &common, Outpu
         return exported.failure();
     out.set("file", path);
     out.set("records", exported.value());
-    out.line(QStringLiteral("%1 records written to %2")
-                 .arg(exported.value())
+    out.line(QStringLiteral("%1 written to %2")
+                 .arg(Counted(exported.value(), QStringLiteral("record"), QStringLiteral("records")))
                  .arg(toStandardOutput ? QStringLiteral("standard output") : path));
     return {};
 }

@@ -396,6 +396,45 @@ private slots:
                  run.err.constData());
     }
 
+    // A count or a list of one takes the singular word.
+    void oneIsSaidInTheSingular_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("swapAfter"); // requests after which another card lies on the reader; -1: none
+        QTest::addColumn<QString>("said");
+        QTest::newRow("keys: one key opens every sector") << QStringList{"keys"} << -1
+                                                          << "40 of 40 sectors opened with 1 key, 41 exchanges";
+        QTest::newRow("keys --save: one key saved") << QStringList{"keys", "--save", "DIR/one.keys"} << -1
+                                                    << "1 key saved to DIR/one.keys";
+        QTest::newRow("restore: one block written") << QStringList{"restore", "DIR/one-block.mct"} << -1
+                                                    << "1 block written, 0 may have been written, 0 failed, 3 skipped";
+        QTest::newRow("restore --dry-run: one block") << QStringList{"restore", "--dry-run", "DIR/one-block.mct"} << -1
+                                                      << "dry run: 1 block would be written, 3 skipped";
+        // S, G, the trailer read of sector 1; the write of block 4 meets the other card.
+        QTest::newRow("restore onto another card: one block") << QStringList{"restore", "DIR/one-block.mct"} << 3
+                                                              << "card 07000001: no block written; then card 07000002 "
+                                                                 "was in the field: block 4 may have been written to it";
+    }
+    void oneIsSaidInTheSingular()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, swapAfter);
+        QFETCH(QString, said);
+        CardImage oneBlock = *CardImage::FromBytes(keyedImage());
+        for (int block = 0; block < BlockCount; ++block)
+            if (block != 4)
+                oneBlock.forgetBlock(block);
+        QVERIFY(WriteDumpFile(file("one-block.mct"), oneBlock, DumpFormat::Mct).ok());
+        arguments.replaceInStrings("DIR", dir.path());
+        said.replace("DIR", dir.path());
+        Emulator emulator(Card(QByteArray::fromHex("07000001")).image());
+        QVERIFY(emulator.started());
+        if (swapAfter >= 0)
+            emulator.cardSwappedAfter(swapAfter, Card(QByteArray::fromHex("07000002")));
+        const Run run = cli(QStringList{"--port", emulator.path()} + arguments);
+        QVERIFY2((run.out + run.err).contains(said.toUtf8()), (run.out + run.err).constData());
+    }
+
     void refusedWritesLeaveTheCardAlone_data()
     {
         QTest::addColumn<QStringList>("arguments");
