@@ -30,12 +30,6 @@ Result<QByteArray> readStandardInput()
     return contents;
 }
 
-bool writeStandardOutput(const QByteArray &contents)
-{
-    return std::fwrite(contents.constData(), 1, size_t(contents.size()), stdout) == size_t(contents.size())
-        && std::fflush(stdout) == 0;
-}
-
 void warnLossy(const QString &where, const CardImage &image, Output &out)
 {
     out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 as 00")
@@ -44,22 +38,6 @@ void warnLossy(const QString &where, const CardImage &image, Output &out)
 }
 
 } // namespace
-
-bool IsStandardStream(const QString &path)
-{
-    return path == QLatin1String("-");
-}
-
-Check ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out)
-{
-    if (!IsStandardStream(path))
-        return {};
-    if (options.json)
-        return Refused(QStringLiteral("- (standard output) cannot take a dump file with --json, whose document is "
-                                      "written there; name a file, or leave out --json"));
-    out.giveStandardOutputToFile();
-    return {};
-}
 
 Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options)
 {
@@ -98,8 +76,8 @@ Check SaveDump(const QString &path, const CardImage &image, const CommonOptions 
         return format.failure();
     if (IsStandardStream(path)) {
         const DumpText text = FormatDump(image, format.value());
-        if (!writeStandardOutput(text.contents))
-            return Failure{FailureKind::File, QStringLiteral("standard output: the dump could not be written")};
+        if (const Check written = WriteStandardOutput(text.contents, QStringLiteral("the dump")); !written.ok())
+            return written;
         if (text.lossy)
             warnLossy(QStringLiteral("standard output"), image, out);
         return {};

@@ -12,13 +12,8 @@ namespace kavrel::cli {
 
 class Output;
 
-// "-" as a dump file is standard input to read or standard output to write.
-bool IsStandardStream(const QString &path);
-
-// A file to be written to "-" takes standard output for itself, and every
-// other line goes to standard error. Refused when --json is on: the JSON
-// document owns standard output.
-Check ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out);
+// "-" as a dump file is standard input to read or standard output to write
+// (IsStandardStream, ClaimStandardOutput in cli/Output.h).
 
 // The format of a dump file: by its extension, else by --format; "-" has no
 // extension and is json by default. Refused when neither tells.

@@ -172,6 +172,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("convert") << QStringList{"convert", fixture("show.mct"), "-", "--json"};
         QTest::newRow("dump") << QStringList{"--json", "dump", "-", "--port", NoDevice};
+        QTest::newRow("keys --save") << QStringList{"--json", "keys", "--save", "-", "--port", NoDevice};
     }
     void standardOutputRefusedWithJson()
     {

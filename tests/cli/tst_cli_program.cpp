@@ -262,6 +262,25 @@ private slots:
         QVERIFY2(run.err.contains(said), run.err.constData());
     }
 
+    // keys --save - puts the key file alone on standard output, as dump - does
+    // with a dump: the table and the rest go to standard error, and no file
+    // named "-" is made.
+    void keysSavedToStandardOutputAreAloneThere()
+    {
+        QTemporaryDir folder;
+        Emulator emulator(keyedImage());
+        QVERIFY(emulator.started());
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        StartCli(process, {"--port", emulator.path(), "--keys", file("mixed.keys"), "keys", "--save", "-"});
+        const Run run = FinishCli(process);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("FFFFFFFFFFFF\nA0A1A2A3A4A5\nD3F7D3F7D3F7\n"));
+        for (const char *said : {"card 1A2B3C4D", "35  D3F7D3F7D3F7", "3 keys saved to standard output"})
+            QVERIFY2(run.err.contains(said), run.err.constData());
+        QVERIFY(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
     // The target is checked before the first exchange, so a whole card's
     // read is never lost to a file that cannot be written.
     void aDumpTargetThatCannotBeWrittenSendsNothing_data()
