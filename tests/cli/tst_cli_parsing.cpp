@@ -103,6 +103,13 @@ private slots:
         QTest::newRow("subcommand") << QStringList{"dumb", "x.mct"} << "unknown subcommand dumb; did you mean dump?";
         QTest::newRow("nested subcommand") << QStringList{"value", "raed", "1:0"}
                                            << "unknown subcommand raed; did you mean read?";
+        // --help after a mistyped word is no help of the level above.
+        QTest::newRow("subcommand, then --help") << QStringList{"dumb", "--help"}
+                                                 << "unknown subcommand dumb; did you mean dump?";
+        QTest::newRow("nested subcommand, then --help") << QStringList{"value", "raed", "--help"}
+                                                        << "unknown subcommand raed; did you mean read?";
+        QTest::newRow("option, then --help") << QStringList{"dump", "--kyes", "my.keys", "--help"}
+                                             << "unknown option --kyes; did you mean --keys?";
         QTest::newRow("option of the subcommand's level") << QStringList{"dump", "--kyes", "my.keys"}
                                                           << "unknown option --kyes; did you mean --keys?";
         QTest::newRow("option of a subcommand") << QStringList{"restore", "--dry-rum", "x.mct"}
