@@ -6,6 +6,7 @@
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
 #include "cli/Subcommands.h"
+#include "cli/WholeNumber.h"
 #include "reader/ReaderSession.h"
 
 #include <QJsonArray>
@@ -55,7 +56,7 @@ void SetupReadSectorsCommand(CLI::App &app, CliRun &run)
                                    "read the data blocks of a run of sectors with key A (O60): within sectors "
                                    "0-31, at most 10");
     sub->add_option("FIRST", options->first, "first sector 0-31")->required();
-    sub->add_option("COUNT", options->count, "number of sectors 1-10")->required();
+    sub->add_option("COUNT", options->count, "number of sectors 1-10")->required()->check(WholeNumber("COUNT", 1, MaxRunSectors));
     sub->footer(R"(Examples:
   kavrel-m1-cli read-sectors 0 4)");
     ChooseOnCallback(sub, run, options, runReadSectors);

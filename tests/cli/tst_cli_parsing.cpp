@@ -145,6 +145,48 @@ private slots:
         QVERIFY2(errorsOf(json).contains(error), json.out.constData());
     }
 
+    // Every numeric option and argument says what it takes, whatever was wrong with it.
+    void numbersSayWhatTheyTake_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--com, no number") << QStringList{"--com", "abc", "info"}
+                                          << "--com: abc is not a whole number; --com takes a whole number from 1 to 20";
+        QTest::newRow("--com, out of range") << QStringList{"--com", "21", "info"}
+                                             << "--com: 21 is out of range; --com takes a whole number from 1 to 20";
+        QTest::newRow("value write VALUE, no number")
+            << QStringList{"value", "write", "5", "abc"}
+            << "VALUE: abc is not a whole number; VALUE takes a whole number from -2147483648 to 2147483647";
+        QTest::newRow("value write VALUE, beyond 32 bits")
+            << QStringList{"value", "write", "5", "2147483648"}
+            << "VALUE: 2147483648 is out of range; VALUE takes a whole number from -2147483648 to 2147483647";
+        QTest::newRow("value write --addr") << QStringList{"value", "write", "5", "1", "--addr", "256"}
+                                            << "--addr: 256 is out of range; --addr takes a whole number from 0 to 255";
+        QTest::newRow("read-sectors COUNT") << QStringList{"read-sectors", "0", "x"}
+                                            << "COUNT: x is not a whole number; COUNT takes a whole number from 1 to 10";
+        QTest::newRow("ports assign N") << QStringList{"ports", "assign", "0", "/dev/ttyUSB0"}
+                                        << "N: 0 is out of range; N takes a whole number from 1 to 20";
+        QTest::newRow("ports clear N") << QStringList{"ports", "clear", "three"}
+                                       << "N: three is not a whole number; N takes a whole number from 1 to 20";
+        QTest::newRow("batch --count, beyond any count")
+            << QStringList{"batch", "dump", "--count", "99999999999"}
+            << "--count: 99999999999 is out of range; --count takes a whole number from 1 to 2147483647";
+    }
+    void numbersSayWhatTheyTake()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        // A run that got past the check would meet no reader.
+        if (!arguments.contains("--com"))
+            arguments = QStringList{"--port", NoDevice} + arguments;
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
+        const CliRun json = RunCli(QStringList{"--json"} + arguments);
+        QCOMPARE(json.exitCode, 2);
+        QVERIFY2(errorsOf(json).contains(error), json.out.constData());
+    }
+
     void standardStreams()
     {
         QTemporaryDir dir;
