@@ -68,6 +68,7 @@ Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &c
     out.set("template", prepared.value().file);
     if (options.switches.dryRun)
         return PrintRestorePlan(prepared.value(), out);
+    ReportSectorsUnknownInFile(prepared.value().plan, out);
     BatchJob job;
     job.prototype.job = QStringLiteral("restore");
     job.prototype.templateFile = prepared.value().file;

@@ -329,6 +329,36 @@ private slots:
         QVERIFY2(run.exitCode == 0, run.err.constData());
     }
 
+    // Sectors a file does not hold at all are named as not written, never
+    // passed over in silence; the exit status stays that of the writes.
+    void aRestoreNamesTheSectorsTheFileLeavesUnknown_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("restore") << QStringList{"restore", "PARTIAL"};
+        QTest::newRow("restore --dry-run") << QStringList{"restore", "--dry-run", "PARTIAL"};
+        QTest::newRow("batch restore --dry-run") << QStringList{"batch", "restore", "--dry-run", "PARTIAL"};
+    }
+    void aRestoreNamesTheSectorsTheFileLeavesUnknown()
+    {
+        QFETCH(QStringList, arguments);
+        CardImage part = *CardImage::FromBytes(keyedImage());
+        for (int block = BlockAddress(16, 0); block < BlockCount; ++block)
+            part.forgetBlock(block);
+        QVERIFY(WriteDumpFile(file("sectors-0-15.mct.partial"), part, DumpFormat::Mct).ok());
+        arguments.replaceInStrings("PARTIAL", file("sectors-0-15.mct.partial"));
+        Emulator emulator(keyedImage());
+        QVERIFY(emulator.started());
+        const QStringList command = QStringList{"--port", emulator.path(), "--keys", file("mixed.keys")} + arguments;
+        const Run run = cli(command);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("\nsectors 16-39 (blocks 64-255): unknown in the file, not written\n"),
+                 run.out.constData());
+        QJsonArray sectors;
+        for (int sector = 16; sector < SectorCount; ++sector)
+            sectors.append(sector);
+        QCOMPARE(jsonRun(command, 0).value("sectorsUnknownInFile").toArray(), sectors);
+    }
+
     // A bare name after --port is the file of that name in the current
     // folder, else the device of that name in /dev; a failure names the path.
     void aBareDeviceName()
