@@ -290,6 +290,9 @@ private slots:
         QTest::newRow("missing folder") << "DIR/no/such/folder/x.json" << "DIR/no/such/folder: no such folder";
         QTest::newRow("a folder named like a dump") << "DIR/folder.json" << "DIR/folder.json: is a folder";
         QTest::newRow("a file for a folder") << "DIR/plain.txt/x.json" << "DIR/plain.txt: is a file, not a folder";
+        // /proc lets no one make a file, whatever its permission bits say to root.
+        QTest::newRow("a folder where no file can be made")
+            << "/proc/x.json" << "/proc/x.json cannot be written: /proc: no file can be made in this folder (";
     }
     void aDumpTargetThatCannotBeWrittenSendsNothing()
     {
