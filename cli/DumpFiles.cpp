@@ -1,5 +1,6 @@
 #include "cli/DumpFiles.h"
 
+#include "card/RegularFile.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 
@@ -51,12 +52,27 @@ Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &op
                        .arg(path, DumpFormatNames().join(QStringLiteral(", "))));
 }
 
+Check CheckDumpTarget(const QString &path, const CommonOptions &options)
+{
+    if (IsStandardStream(path))
+        return {};
+    if (const Check target = CheckWritableTarget(path); !target.ok())
+        return target;
+    if (const Result<DumpFormat> format = ChosenDumpFormat(path, options); !format.ok())
+        return format.failure();
+    return {};
+}
+
 Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
 {
+    const bool standardInput = IsStandardStream(path);
+    // A folder or a device is said to be one before its name is asked for a format.
+    if (!standardInput)
+        if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
+            return regular.failure();
     const Result<DumpFormat> format = ChosenDumpFormat(path, options);
     if (!format.ok())
         return format.failure();
-    const bool standardInput = IsStandardStream(path);
     const QString name = standardInput ? QStringLiteral("standard input") : path;
     const Result<QByteArray> contents = standardInput ? readStandardInput() : ReadDumpBytes(path);
     if (!contents.ok())

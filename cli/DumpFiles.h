@@ -19,6 +19,13 @@ class Output;
 // extension and is json by default. Refused when neither tells.
 Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options);
 
+// A dump can be written to path: standard output, or a regular file (or none
+// yet) in a folder where files can be made (CheckWritableTarget), whose
+// format the extension or --format tells; what the path is comes first, so
+// a folder is said to be one rather than to lack an extension. Checked
+// before the work whose result goes there.
+Check CheckDumpTarget(const QString &path, const CommonOptions &options);
+
 // Reads a dump file, warning on out of what the file says against itself;
 // refused, naming the file, line and reason, when it cannot be read or does
 // not parse.

@@ -2,6 +2,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/KavrelNamespaces.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -230,6 +231,32 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.json().value("exitStatus").toInt(), 2);
         QVERIFY2(errorsOf(run).contains("standard output"), run.out.constData());
+    }
+
+    // A folder named as a dump file is said to be a folder, before its name
+    // is asked for a format it does not have.
+    void aFolderIsSaidToBeOne_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("dump into it") << QStringList{"dump", "FOLDER"} << "left as it is";
+        QTest::newRow("convert into it") << QStringList{"convert", fixture("show.mct"), "FOLDER"} << "left as it is";
+        QTest::newRow("show it") << QStringList{"show", "FOLDER"} << "is not read";
+        QTest::newRow("restore it") << QStringList{"restore", "--dry-run", "FOLDER"} << "is not read";
+    }
+    void aFolderIsSaidToBeOne()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("somefolder");
+        QVERIFY(QDir().mkpath(folder));
+        arguments.replaceInStrings("FOLDER", folder);
+        const CliRun run = RunCli(QStringList{"--port", NoDevice} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains((folder + ": is a folder, not a regular file").toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+        QVERIFY2(!run.err.contains("--format"), run.err.constData());
     }
 
     void helpPerSubcommand_data()
