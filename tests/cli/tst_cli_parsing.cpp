@@ -54,6 +54,19 @@ QString errorsOf(const CliRun &run)
 class CliParsing : public QObject {
     Q_OBJECT
 
+    // The program refuses the arguments with the usage status and error, on
+    // standard error and, with --json, in the document.
+    void saysUsageError(const QStringList &arguments, const QString &error)
+    {
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        const CliRun json = RunCli(QStringList{"--json"} + arguments);
+        QCOMPARE(json.exitCode, 2);
+        QVERIFY2(errorsOf(json).contains(error), json.out.constData());
+    }
+
 private slots:
     // Shared options after the subcommand act as before it, at every level.
     void optionsAfterTheSubcommand_data()
@@ -137,13 +150,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
-        const CliRun run = RunCli(arguments);
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
-        QVERIFY(run.out.isEmpty());
-        const CliRun json = RunCli(QStringList{"--json"} + arguments);
-        QCOMPARE(json.exitCode, 2);
-        QVERIFY2(errorsOf(json).contains(error), json.out.constData());
+        saysUsageError(arguments, error);
     }
 
     // Every numeric option and argument says what it takes, whatever was wrong with it.
@@ -180,12 +187,7 @@ private slots:
         // A run that got past the check would meet no reader.
         if (!arguments.contains("--com"))
             arguments = QStringList{"--port", NoDevice} + arguments;
-        const CliRun run = RunCli(arguments);
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
-        const CliRun json = RunCli(QStringList{"--json"} + arguments);
-        QCOMPARE(json.exitCode, 2);
-        QVERIFY2(errorsOf(json).contains(error), json.out.constData());
+        saysUsageError(arguments, error);
     }
 
     void standardStreams()
