@@ -208,9 +208,14 @@ std::optional<QString> JsonCardUidDisagreement(const QByteArray &contents, const
     for (int position = 0; position < length; ++position)
         if (!image.known(0, position))
             return std::nullopt;
-    const QString inBlock0 = QString::fromLatin1(image.block(0).left(length).toHex().toUpper());
-    if (named == inBlock0)
+    // A 4-byte UID has its check byte after it, a 7-byte one none: block 0
+    // holds the named UID when its first bytes, as many as the UID has, are it.
+    const QByteArray block0 = image.block(0);
+    if (named == hexOf(block0.left(length)))
         return std::nullopt;
+    // Else block 0 holds a 4-byte UID where its check byte follows one.
+    const bool fourBytes = image.known(0, CardImage::UidSize) && UidCheckByteMatches(block0);
+    const QString inBlock0 = hexOf(block0.left(fourBytes ? CardImage::UidSize : length));
     return QStringLiteral("\"Card\" names UID %1, but block 0 holds UID %2; the tool takes block 0's (%2)")
         .arg(named, inBlock0);
 }

@@ -19,4 +19,17 @@ QString NumberRanges(const QList<int> &numbers)
     return parts.join(QStringLiteral(", "));
 }
 
+QString NamedRanges(const QString &one, const QString &many, const QList<int> &numbers)
+{
+    return (numbers.size() == 1 ? one : many) + QLatin1Char(' ') + NumberRanges(numbers);
+}
+
+QString NamedRange(const QString &one, const QString &many, int first, int last)
+{
+    QList<int> numbers;
+    for (int number = first; number <= last; ++number)
+        numbers.append(number);
+    return NamedRanges(one, many, numbers);
+}
+
 } // namespace kavrel::card

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <sys/stat.h>
 
@@ -52,10 +53,13 @@ Check CheckWritableFolder(const QString &folder, const QString &what)
     if (!info.isDir())
         return Failure{FailureKind::File,
                        QStringLiteral("%1: is a file, not a folder; name a folder for the files").arg(what)};
-    if (!info.isWritable())
-        return Failure{FailureKind::File, QStringLiteral("%1: the folder is not writable for this user; make it "
+    // Permission bits do not tell it all (a read-only or virtual file
+    // system such as /proc, access lists, root): a file made there does.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kavrel-write-check-XXXXXX")));
+    if (!probe.open())
+        return Failure{FailureKind::File, QStringLiteral("%1: no file can be made in this folder (%2); make it "
                                                          "writable or name another")
-                                              .arg(what)};
+                                              .arg(what, probe.errorString())};
     return {};
 }
 

@@ -18,8 +18,9 @@ enum class FileUse { Read, Replace };
 // why); refuses anything else: "PATH: is a FIFO, not a regular file, ...".
 Check CheckRegularFile(const QString &path, FileUse use);
 
-// A folder that files can be made in: it exists, is a folder and is
-// writable. what names it in the message ("--dir dumps").
+// A folder that files can be made in: it exists, is a folder, and a file
+// can be made there (one is made and removed again). what names it in the
+// message ("--dir dumps").
 Check CheckWritableFolder(const QString &folder, const QString &what);
 
 // A file can be made or replaced at path: CheckRegularFile, and its folder

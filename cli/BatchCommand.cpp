@@ -68,6 +68,7 @@ Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &c
     out.set("template", prepared.value().file);
     if (options.switches.dryRun)
         return PrintRestorePlan(prepared.value(), out);
+    ReportSectorsUnknownInFile(prepared.value().plan, out);
     BatchJob job;
     job.prototype.job = QStringLiteral("restore");
     job.prototype.templateFile = prepared.value().file;
@@ -76,6 +77,11 @@ Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &c
         return restoreCard(session, std::move(record), prepared.value());
     };
     return RunBatch(options.batch, common, out, job);
+}
+
+QString unknownBytes(const CardImage &image)
+{
+    return Counted(image.unknownByteCount(), QStringLiteral("byte unknown"), QStringLiteral("bytes unknown"));
 }
 
 CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> &keys, const QString &dir,
@@ -96,12 +102,12 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> 
     const bool complete = result.image.complete() || result.completeButHiddenKeysB();
     record.outcome = complete ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
     if (!complete && !result.problems.isEmpty())
-        record.reason = QStringLiteral("%1 bytes unknown, first in sector %2: %3")
-                            .arg(result.image.unknownByteCount())
+        record.reason = QStringLiteral("%1, first in sector %2: %3")
+                            .arg(unknownBytes(result.image))
                             .arg(result.problems.first().sector)
                             .arg(result.problems.first().text);
     else if (!complete)
-        record.reason = QStringLiteral("%1 bytes unknown").arg(result.image.unknownByteCount());
+        record.reason = unknownBytes(result.image);
     return record;
 }
 
@@ -122,6 +128,9 @@ Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common,
     return RunBatch(options.batch, common, out, job);
 }
 
+// Why batch restore takes no --verbose, for its help and for the message when it is typed there.
+const std::string VerboseLeftOut = "a batch prints one line a card";
+
 } // namespace
 
 void SetupBatchCommand(CLI::App &app, CliRun &run)
@@ -130,7 +139,8 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
         "batch", "one job on card after card: waits for a card, does the job, reports one line (UID, outcome, "
                  "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
                  "A card issued already with the template (records store) or done in this run is skipped unless --repeat. "
-                 "Exit status 1 when any card failed, 4 when the records store cannot take a card's record");
+                 "Exit status 0 when every card that failed was done on a later try, 1 when one was not or the reader "
+                 "stopped answering, 4 when the records store did not take a card");
     batch->require_subcommand(1);
     batch->footer(R"(Examples:
   kavrel-m1-cli batch restore --log cards.csv template.json
@@ -138,14 +148,17 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
 
     auto restoreOptions = std::make_shared<BatchRestoreOptions>();
     auto *restore = batch->add_subcommand(
-        "restore", "write TEMPLATE to every card as restore does (its switches apply) and read every written data "
-                   "block back; --dry-run prints the plan once and sends nothing");
+        "restore", "write TEMPLATE to every card as restore does, with restore's --block0, --trailers, "
+                   "--allow-permanent and --trust-key-b, and read every written data block back (--verify is always "
+                   "on); --dry-run prints the plan once and sends nothing. restore's --verbose is left out: "
+                       + VerboseLeftOut);
     restore->add_option("TEMPLATE", restoreOptions->file, "the dump file to write to each card")->required();
     AddRestoreSwitches(restore, restoreOptions->switches,
                        "read every written data block back (always on in a batch: no card is left unchecked)");
     AddBatchSwitches(restore, restoreOptions->batch,
                      "time, UID, template, outcome, blocks written, may have been written, failed, not tried, "
                      "seconds, exchanges, reply bytes, reason");
+    run.leftOut.push_back({"batch restore", "--verbose", VerboseLeftOut});
     ChooseOnCallback(restore, run, restoreOptions, runBatchRestore);
 
     auto dumpOptions = std::make_shared<BatchDumpOptions>();

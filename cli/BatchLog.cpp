@@ -30,11 +30,25 @@ QString CsvField(const QString &text)
 
 namespace {
 
-// What is already in a log: its first line and whether it ends a line.
+// What is already in a log: its first line, whether it ends a line, and
+// whether it holds nothing but blank lines (a new or empty file too): such a
+// log is empty and is begun afresh.
 struct LogContents {
     QByteArray firstLine;
     bool endsWithNewline = true;
+    bool blank = true;
 };
+
+// Reads on until the first byte that is not white space.
+bool onlyWhiteSpaceLeft(QFile &file)
+{
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(4096);
+        if (!chunk.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
 
 Result<LogContents> existingContents(const QString &path)
 {
@@ -46,6 +60,7 @@ Result<LogContents> existingContents(const QString &path)
                        QStringLiteral("%1: cannot read the log to add to it: %2").arg(path, file.errorString())};
     LogContents contents;
     contents.firstLine = file.readLine(4096);
+    contents.blank = contents.firstLine.trimmed().isEmpty() && onlyWhiteSpaceLeft(file);
     while (contents.firstLine.endsWith('\n') || contents.firstLine.endsWith('\r'))
         contents.firstLine.chop(1);
     if (file.size() > 0 && file.seek(file.size() - 1))
@@ -72,23 +87,31 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
         return existing.failure();
     QByteArray header = csvLine(CardRecord::csvHeader());
     header.chop(1);
-    const QByteArray &firstLine = existing.value().firstLine;
-    // Rows under another header would put values in the wrong columns.
-    if (*format == Format::Csv && !firstLine.isEmpty() && firstLine != header)
-        return Refused(QStringLiteral("%1: its header is \"%2\", not this tool's \"%3\"; nothing was added. Name a "
+    const LogContents &contents = existing.value();
+    // Rows under another header, or under none, would put values in the
+    // wrong columns.
+    if (*format == Format::Csv && !contents.blank && contents.firstLine != header)
+        return Refused(QStringLiteral("%1: its header is %2, not this tool's \"%3\"; nothing was added. Name a "
                                       "new log, or one this tool began")
-                           .arg(path, QString::fromUtf8(firstLine), QString::fromUtf8(header)));
+                           .arg(path,
+                                contents.firstLine.isEmpty()
+                                    ? QStringLiteral("an empty line")
+                                    : QLatin1Char('"') + QString::fromUtf8(contents.firstLine) + QLatin1Char('"'),
+                                QString::fromUtf8(header)));
     std::unique_ptr<BatchLog> log(new BatchLog(path, *format));
-    if (!log->file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Blank lines hold no record: such a log is begun afresh.
+    const QIODevice::OpenMode mode = contents.blank ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                    : QIODevice::WriteOnly | QIODevice::Append;
+    if (!log->file_.open(mode))
         return Failure{FailureKind::File,
                        QStringLiteral("%1: cannot open the log to add to it: %2").arg(path, log->file_.errorString())};
     // A last line cut short (an editor, a full disk) keeps its own line; the
     // next record starts on a new one.
-    if (!existing.value().endsWithNewline) {
+    if (!contents.blank && !contents.endsWithNewline) {
         if (const Check newline = log->write("\n"); !newline.ok())
             return newline.failure();
     }
-    if (*format == Format::Csv && log->file_.size() == 0) {
+    if (*format == Format::Csv && contents.blank) {
         if (const Check written = log->write(header + '\n'); !written.ok())
             return written.failure();
     }

@@ -16,11 +16,14 @@ namespace kavrel::cli {
 // the card is done, so a run that crashes or is killed loses no card it
 // reported. The extension chooses the format: .csv (a header line when the
 // file is new or empty, then one row a card) or .jsonl (one JSON object a
-// line). An existing log is never replaced, only added to.
+// line). An existing log is never replaced, only added to; one that holds
+// nothing but blank lines is empty and is begun afresh.
 class BatchLog {
 public:
     // Refused, with "PATH: why; what to do", when the extension is neither,
-    // the path is not a regular file or it cannot be opened.
+    // the path is not a regular file or it cannot be opened, and a .csv
+    // whose first line is not this tool's header (an empty one before other
+    // lines too).
     static Result<std::unique_ptr<BatchLog>> Open(const QString &path);
 
     // Refused when the record could not be written whole.

@@ -6,6 +6,7 @@
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/CardSession.h"
+#include "cli/WholeNumber.h"
 #include "reader/ReaderSession.h"
 
 #include <QElapsedTimer>
@@ -13,8 +14,8 @@
 #include <QSet>
 #include <QThread>
 
-#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace kavrel::cli {
@@ -191,8 +192,9 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
     if (!stopped.isEmpty() && stopped != InterruptedText)
         return Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(stopped)};
     if (!unrecorded.isEmpty())
-        return Failure{FailureKind::Store, QStringLiteral("not in the records store %1: card(s) %2 (see --log)")
-                                               .arg(issuing.storeText(), unrecorded.join(QStringLiteral(", ")))};
+        return Failure{FailureKind::Store, QStringLiteral("not in the records store %1: %2 (see --log)")
+                                               .arg(issuing.storeText(),
+                                                    Listed(QStringLiteral("card"), QStringLiteral("cards"), unrecorded))};
     // Each card's line said why it failed.
     return tally.failed() > 0 ? Check(Said(FailureKind::Incomplete)) : Check();
 }
@@ -201,20 +203,9 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
 
 void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string &logFields)
 {
-    // Checked on the text, before CLI11 converts it, so that "abc" and "-1"
-    // get the same sentence as 0.
-    const CLI::Validator wholeNumberFromOne(
-        [](std::string &text) -> std::string {
-            const bool digits = !text.empty() && text.size() < 10
-                && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (digits && std::stoi(text) >= 1)
-                return {};
-            return text + " is no count; --count takes a whole number from 1";
-        },
-        "N");
     sub->add_option("--count", settings.count,
                     "stop once N cards are done (failed and skipped cards do not count); default: until Ctrl+C")
-        ->check(wholeNumberFromOne);
+        ->check(WholeNumber("--count", 1, std::numeric_limits<int>::max()));
     sub->add_flag("--repeat", settings.repeat,
                   "do a card again that was done already (a restore: issued with this template, as the records "
                   "store says; else done in this run); without it such a card is skipped");

@@ -1,6 +1,7 @@
 #include "cli/CardRecord.h"
 
 #include "cli/Namespace.h"
+#include "cli/Output.h"
 
 namespace kavrel::cli {
 
@@ -38,8 +39,8 @@ QString CardRecord::line() const
         text += QStringLiteral(" in %1 s").arg(seconds, 0, 'f', 2);
     QStringList parts;
     if (tally)
-        parts << QStringLiteral("%1 blocks written, %2 may have been written, %3 failed, %4 not tried")
-                     .arg(tally->written)
+        parts << QStringLiteral("%1, %2 may have been written, %3 failed, %4 not tried")
+                     .arg(Counted(tally->written, QStringLiteral("block written"), QStringLiteral("blocks written")))
                      .arg(tally->mayBeWritten)
                      .arg(tally->failed)
                      .arg(tally->notTried);

@@ -1,5 +1,6 @@
 #include "cli/CardView.h"
 
+#include "card/NumberRanges.h"
 #include "cli/DirectoryView.h"
 #include "cli/Namespace.h"
 #include "cli/ViewText.h"
@@ -83,8 +84,7 @@ bool touched(const SectorFacts &sector)
 // "sector 5: unknown" or "sectors 5-39: unknown".
 QString unknownSectorsLine(const ViewText &view, int first, int last)
 {
-    const QString heading = first == last ? QStringLiteral("sector %1").arg(first)
-                                          : QStringLiteral("sectors %1-%2").arg(first).arg(last);
+    const QString heading = NamedRange(QStringLiteral("sector"), QStringLiteral("sectors"), first, last);
     return view.paint(heading, Colour::Heading) + QStringLiteral(": ")
         + view.paint(QStringLiteral("unknown"), Colour::Unknown);
 }

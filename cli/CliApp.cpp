@@ -74,13 +74,17 @@ void SetupApp(CLI::App &app, CliRun &run)
     app.footer(footer());
 }
 
-int ReportParseError(const CLI::App &app, const CLI::ParseError &error, const std::vector<std::string> &args)
+int ReportParseError(const CLI::App &app, const CliRun &run, const CLI::ParseError &error,
+                     const std::vector<std::string> &args)
 {
-    if (error.get_exit_code() == 0)
+    // CLI11 answers --help before it looks at the words before it: a
+    // mistyped subcommand there would get the help of the level above.
+    const std::optional<std::string> mistyped = MistypedNameMessage(app, args, run.leftOut);
+    if (error.get_exit_code() == 0 && !mistyped)
         return app.exit(error);
     const auto *json = app.get_option_no_throw("--json");
     Output out(json && json->count() > 0, QString());
-    const std::string message = MistypedNameMessage(app, args).value_or(error.what());
+    const std::string message = mistyped.value_or(error.what());
     out.error(QString::fromStdString(message) + "; see --help");
     return out.finish(ExitUsage);
 }

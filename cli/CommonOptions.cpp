@@ -1,6 +1,7 @@
 #include "cli/CommonOptions.h"
 
 #include "cli/Namespace.h"
+#include "cli/WholeNumber.h"
 
 namespace kavrel::cli {
 
@@ -9,7 +10,7 @@ void SetupCommonOptions(CLI::App &app, CommonOptions &options)
     auto *com = app.add_option("--com", options.com,
                                "COM port number of the reader (1-20), mapped to a device as in the window: "
                                "the setting Ports/COM<n>, else /dev/ttyS<n-1>")
-                    ->check(CLI::Range(1, 20));
+                    ->check(WholeNumber("--com", 1, LastComPort));
     auto *port = app.add_option("--port", options.port, "device path of the reader, e.g. /dev/ttyUSB0, or the URL of a reader served by ser2net: "
                                 "tcp://HOST:PORT or rfc2217://HOST:PORT");
     com->excludes(port);

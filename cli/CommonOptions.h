@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/MistypedName.h"
 #include "cli/Namespace.h"
 #include "result/Result.h"
 
@@ -13,6 +14,9 @@
 namespace kavrel::cli {
 
 class Output;
+
+// The COM port numbers, as the window offers them.
+inline constexpr int LastComPort = 20;
 
 // The options every subcommand shares; they stand before or after the subcommand.
 struct CommonOptions {
@@ -30,11 +34,14 @@ struct CommonOptions {
 
 // What the command line chose: the shared options and the subcommand to run
 // once parsing is over (set by the subcommand's callback). A run ends done or
-// with the failure that decides its exit status (ExitStatusOf).
+// with the failure that decides its exit status (ExitStatusOf). leftOut: the
+// options subcommands leave out that their namesakes take, for the message
+// when one is typed there.
 struct CliRun {
     CommonOptions common;
     std::string command;
     std::function<Check(Output &)> run;
+    std::vector<LeftOutOption> leftOut;
 };
 
 void SetupCommonOptions(CLI::App &app, CommonOptions &options);

@@ -16,8 +16,10 @@ Check runConvert(const ConvertOptions &options, const CommonOptions &common, Out
 {
     const QString input = QString::fromStdString(options.input);
     const QString output = QString::fromStdString(options.output);
-    if (const Check claimed = ClaimStandardOutput(output, common, out); !claimed.ok())
+    if (const Check claimed = ClaimStandardOutput(output, QStringLiteral("a dump file"), out); !claimed.ok())
         return claimed;
+    if (const Check target = CheckDumpTarget(output, common); !target.ok())
+        return target;
     const Result<CardImage> image = LoadDump(input, common, out);
     if (!image.ok())
         return image.failure();

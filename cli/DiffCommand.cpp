@@ -54,7 +54,8 @@ Check runDiff(const DiffOptions &options, const CommonOptions &common, Output &o
     if (!diff.identicalSectors.isEmpty())
         out.line(QStringLiteral("identical sectors: %1").arg(NumberRanges(diff.identicalSectors)));
     if (!diff.unknownInBoth.isEmpty())
-        out.line(QStringLiteral("unknown in both files: sectors %1").arg(NumberRanges(diff.unknownInBoth)));
+        out.line(QStringLiteral("unknown in both files: %1")
+                     .arg(NamedRanges(QStringLiteral("sector"), QStringLiteral("sectors"), diff.unknownInBoth)));
     // Each side is labelled with its file, padded so the blocks line up.
     const int width = int(std::max(firstPath.size(), secondPath.size()));
     const QString firstLabel = firstPath.leftJustified(width);

@@ -1,5 +1,6 @@
 #include "cli/DumpFiles.h"
 
+#include "card/RegularFile.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 
@@ -30,29 +31,14 @@ Result<QByteArray> readStandardInput()
     return contents;
 }
 
-bool writeStandardOutput(const QByteArray &contents)
+void warnLossy(const QString &where, const CardImage &image, Output &out)
 {
-    return std::fwrite(contents.constData(), 1, size_t(contents.size()), stdout) == size_t(contents.size())
-        && std::fflush(stdout) == 0;
+    out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 as 00")
+                    .arg(where, Counted(image.unknownByteCount(), QStringLiteral("was written"),
+                                        QStringLiteral("were written"))));
 }
 
 } // namespace
-
-bool IsStandardStream(const QString &path)
-{
-    return path == QLatin1String("-");
-}
-
-Check ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out)
-{
-    if (!IsStandardStream(path))
-        return {};
-    if (options.json)
-        return Refused(QStringLiteral("- (standard output) cannot take a dump file with --json, whose document is "
-                                      "written there; name a file, or leave out --json"));
-    out.giveStandardOutputToFile();
-    return {};
-}
 
 Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options)
 {
@@ -66,12 +52,27 @@ Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &op
                        .arg(path, DumpFormatNames().join(QStringLiteral(", "))));
 }
 
+Check CheckDumpTarget(const QString &path, const CommonOptions &options)
+{
+    if (IsStandardStream(path))
+        return {};
+    if (const Check target = CheckWritableTarget(path); !target.ok())
+        return target;
+    if (const Result<DumpFormat> format = ChosenDumpFormat(path, options); !format.ok())
+        return format.failure();
+    return {};
+}
+
 Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
 {
+    const bool standardInput = IsStandardStream(path);
+    // A folder or a device is said to be one before its name is asked for a format.
+    if (!standardInput)
+        if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
+            return regular.failure();
     const Result<DumpFormat> format = ChosenDumpFormat(path, options);
     if (!format.ok())
         return format.failure();
-    const bool standardInput = IsStandardStream(path);
     const QString name = standardInput ? QStringLiteral("standard input") : path;
     const Result<QByteArray> contents = standardInput ? readStandardInput() : ReadDumpBytes(path);
     if (!contents.ok())
@@ -91,21 +92,17 @@ Check SaveDump(const QString &path, const CardImage &image, const CommonOptions 
         return format.failure();
     if (IsStandardStream(path)) {
         const DumpText text = FormatDump(image, format.value());
-        if (!writeStandardOutput(text.contents))
-            return Failure{FailureKind::File, QStringLiteral("standard output: the dump could not be written")};
+        if (const Check written = WriteStandardOutput(text.contents, QStringLiteral("the dump")); !written.ok())
+            return written;
         if (text.lossy)
-            out.warning(QStringLiteral("standard output: this format cannot mark unknown bytes; %1 of them were "
-                                       "written as 00")
-                            .arg(image.unknownByteCount()));
+            warnLossy(QStringLiteral("standard output"), image, out);
         return {};
     }
     const DumpSave save = WriteDumpFile(path, image, format.value());
     if (!save.ok())
         return save.failure();
     if (save.value().lossy)
-        out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 of them were written as 00")
-                        .arg(path)
-                        .arg(image.unknownByteCount()));
+        warnLossy(path, image, out);
     return {};
 }
 

@@ -12,17 +12,19 @@ namespace kavrel::cli {
 
 class Output;
 
-// "-" as a dump file is standard input to read or standard output to write.
-bool IsStandardStream(const QString &path);
-
-// A file to be written to "-" takes standard output for itself, and every
-// other line goes to standard error. Refused when --json is on: the JSON
-// document owns standard output.
-Check ClaimStandardOutput(const QString &path, const CommonOptions &options, Output &out);
+// "-" as a dump file is standard input to read or standard output to write
+// (IsStandardStream, ClaimStandardOutput in cli/Output.h).
 
 // The format of a dump file: by its extension, else by --format; "-" has no
 // extension and is json by default. Refused when neither tells.
 Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options);
+
+// A dump can be written to path: standard output, or a regular file (or none
+// yet) in a folder where files can be made (CheckWritableTarget), whose
+// format the extension or --format tells; what the path is comes first, so
+// a folder is said to be one rather than to lack an extension. Checked
+// before the work whose result goes there.
+Check CheckDumpTarget(const QString &path, const CommonOptions &options);
 
 // Reads a dump file, warning on out of what the file says against itself;
 // refused, naming the file, line and reason, when it cannot be read or does

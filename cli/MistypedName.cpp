@@ -93,19 +93,43 @@ void collectOwners(const CLI::App *level, const std::string &name, const std::st
     }
 }
 
+// Whether owner is the single command of which level is a kind: restore of
+// batch restore.
+bool singleOf(const std::string &owner, const std::string &level)
+{
+    const std::string tail = " " + owner;
+    return level.size() > tail.size() && level.compare(level.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // An option typed where it does not belong, named with where it does:
 // "--log belongs to batch restore and batch dump; write it after one of them".
-std::optional<std::string> misplacedOptionMessage(const CLI::App &app, const std::string &name)
+// Typed after a subcommand whose namesake takes it, the user meant the
+// subcommand typed: "--verbose here: it belongs to the single restore, not to
+// batch restore (a batch prints one line a card)".
+std::optional<std::string> misplacedOptionMessage(const CLI::App &app, const std::string &name,
+                                                  const std::string &levelPath,
+                                                  const std::vector<LeftOutOption> &leftOut)
 {
     std::vector<std::string> owners;
     collectOwners(&app, name, {}, owners);
     if (owners.empty())
         return std::nullopt;
+    const std::string start = "unknown option " + name + " here: it belongs to ";
+    const auto namesake = std::find_if(owners.begin(), owners.end(),
+                                       [&levelPath](const std::string &owner) { return singleOf(owner, levelPath); });
+    if (namesake != owners.end()) {
+        std::string message = start + "the single " + *namesake + ", not to " + levelPath;
+        const auto note = std::find_if(leftOut.begin(), leftOut.end(), [&](const LeftOutOption &option) {
+            return option.subcommand == levelPath && option.option == name;
+        });
+        if (note != leftOut.end())
+            message += " (" + note->why + ")";
+        return message;
+    }
     std::string list = owners.front();
     for (size_t i = 1; i < owners.size(); ++i)
         list += (i + 1 == owners.size() ? " and " : ", ") + owners[i];
-    return "unknown option " + name + " here: it belongs to " + list + "; write it after "
-        + (owners.size() == 1 ? "that subcommand" : "one of them");
+    return start + list + "; write it after " + (owners.size() == 1 ? "that subcommand" : "one of them");
 }
 
 bool takesPositionals(const CLI::App *level)
@@ -116,9 +140,11 @@ bool takesPositionals(const CLI::App *level)
 
 } // namespace
 
-std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::vector<std::string> &args)
+std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::vector<std::string> &args,
+                                               const std::vector<LeftOutOption> &leftOut)
 {
     const CLI::App *level = &app;
+    std::string levelPath; // "batch restore"; empty at the program's level
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (arg == "--")
@@ -128,7 +154,7 @@ std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::v
             const std::string name = arg.substr(0, equals);
             const CLI::Option *option = knownOption(level, name);
             if (!option)
-                return misplacedOptionMessage(app, name).value_or(
+                return misplacedOptionMessage(app, name, levelPath, leftOut).value_or(
                     unknownMessage("option", name, nearestName(name, optionNames(level))));
             if (equals == std::string::npos && option->get_items_expected_max() > 0)
                 ++i;
@@ -141,6 +167,7 @@ std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::v
                                          [&arg](const CLI::App *sub) { return sub->check_name(arg); });
         if (chosen != subcommands.end()) {
             level = *chosen;
+            levelPath += (levelPath.empty() ? "" : " ") + level->get_name();
             continue;
         }
         if (!subcommands.empty() && !takesPositionals(level))

@@ -25,6 +25,31 @@ void PrintError(const QString &text)
     std::fputs(("kavrel-m1-cli: " + text + '\n').toUtf8().constData(), stderr);
 }
 
+bool IsStandardStream(const QString &path)
+{
+    return path == QLatin1String("-");
+}
+
+Check ClaimStandardOutput(const QString &path, const QString &what, Output &out)
+{
+    if (!IsStandardStream(path))
+        return {};
+    if (out.json())
+        return Refused(QStringLiteral("- (standard output) cannot take %1 with --json, whose document is written "
+                                      "there; name a file, or leave out --json")
+                           .arg(what));
+    out.giveStandardOutputToFile();
+    return {};
+}
+
+Check WriteStandardOutput(const QByteArray &contents, const QString &what)
+{
+    if (std::fwrite(contents.constData(), 1, size_t(contents.size()), stdout) == size_t(contents.size())
+        && std::fflush(stdout) == 0)
+        return {};
+    return Failure{FailureKind::File, QStringLiteral("standard output: %1 could not be written").arg(what)};
+}
+
 Output::Output(bool json, const QString &command) : json_(json)
 {
     document_.insert("command", command);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "cli/Namespace.h"
-#include "result/Failure.h"
+#include "result/Result.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 namespace kavrel::cli {
 
@@ -39,13 +40,32 @@ private:
 };
 
 // "1 card done", "2 cards done".
-inline QString Counted(int count, const QString &one, const QString &many)
+inline QString Counted(qsizetype count, const QString &one, const QString &many)
 {
     return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
 }
 
+// The items after the word that fits how many they are: "card 0D000031",
+// "cards 0D000031, 0D000032". Numbers go to NamedRanges (card/NumberRanges.h).
+inline QString Listed(const QString &one, const QString &many, const QStringList &items)
+{
+    return (items.size() == 1 ? one : many) + QLatin1Char(' ') + items.join(QStringLiteral(", "));
+}
+
 // "kavrel-m1-cli: text" on standard error.
 void PrintError(const QString &text);
+
+// "-" as a file is standard input to read or standard output to write.
+bool IsStandardStream(const QString &path);
+
+// A file to be written to "-" (a dump, a converted dump, a key file, an
+// export) takes standard output for itself, and every other line goes to
+// standard error. Refused when --json is on: the JSON document owns standard
+// output. what names the file in the refusal: "a dump file".
+Check ClaimStandardOutput(const QString &path, const QString &what, Output &out);
+
+// A file's contents on standard output, whole; what names it in the failure.
+Check WriteStandardOutput(const QByteArray &contents, const QString &what);
 
 // A run's failure whose words are out already (the run said them, maybe with
 // more than one line): only its kind is left to choose the exit status.

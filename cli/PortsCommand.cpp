@@ -5,6 +5,7 @@
 #include "cli/PortProbe.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
+#include "cli/WholeNumber.h"
 #include "config/ComPorts.h"
 #include "result/ExitStatus.h"
 #include "config/Settings.h"
@@ -20,7 +21,6 @@ namespace kavrel::cli {
 namespace {
 
 // The window offers COM ports 1 to 20.
-constexpr int LastComPort = 20;
 
 struct PortsOptions {
     bool probe = false;
@@ -242,7 +242,7 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
 
     auto assignOptions = std::make_shared<AssignOptions>();
     auto *assign = ports->add_subcommand("assign", "make COM port N the device PATH (the setting Ports/COM<N>)");
-    assign->add_option("N", assignOptions->portNo, "COM port number 1-20")->required()->check(CLI::Range(1, LastComPort));
+    assign->add_option("N", assignOptions->portNo, "COM port number 1-20")->required()->check(WholeNumber("N", 1, LastComPort));
     assign->add_option("PATH", assignOptions->path,
                        "device path, best a /dev/serial/by-id name, or a reader served by ser2net: "
                        "tcp://HOST:PORT or rfc2217://HOST:PORT")
@@ -251,7 +251,7 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
 
     auto clearOptions = std::make_shared<ClearOptions>();
     auto *clear = ports->add_subcommand("clear", "give COM port N back its default device /dev/ttyS<N-1>");
-    clear->add_option("N", clearOptions->portNo, "COM port number 1-20")->required()->check(CLI::Range(1, LastComPort));
+    clear->add_option("N", clearOptions->portNo, "COM port number 1-20")->required()->check(WholeNumber("N", 1, LastComPort));
     ChooseOnCallback(clear, run, clearOptions, runClear);
 }
 

@@ -1,10 +1,12 @@
 #include "card/BlockAddressText.h"
+#include "card/NumberRanges.h"
 #include "cli/CardSession.h"
 #include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
 #include "cli/Subcommands.h"
+#include "cli/WholeNumber.h"
 #include "reader/ReaderSession.h"
 
 #include <QJsonArray>
@@ -32,10 +34,10 @@ Check runReadSectors(const ReadSectorsOptions &options, const CommonOptions &com
     return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
         const auto read = session.readSectorRun(key.value(), first.value(), options.count);
         if (!read.ok())
-            return Failure{read.kind(), QStringLiteral("read sectors %1-%2: %3")
-                                            .arg(first.value())
-                                            .arg(first.value() + options.count - 1)
-                                            .arg(session.diagnoseRefusal(read, first.value()))};
+            return Failure{read.kind(), QStringLiteral("read %1: %2")
+                                            .arg(NamedRange(QStringLiteral("sector"), QStringLiteral("sectors"),
+                                                            first.value(), first.value() + options.count - 1),
+                                                 session.diagnoseRefusal(read, first.value()))};
         // The reply's length says how many sectors came; they count on from the first.
         QJsonArray sectors;
         for (int i = 0; i < read.value().size(); ++i)
@@ -54,7 +56,7 @@ void SetupReadSectorsCommand(CLI::App &app, CliRun &run)
                                    "read the data blocks of a run of sectors with key A (O60): within sectors "
                                    "0-31, at most 10");
     sub->add_option("FIRST", options->first, "first sector 0-31")->required();
-    sub->add_option("COUNT", options->count, "number of sectors 1-10")->required();
+    sub->add_option("COUNT", options->count, "number of sectors 1-10")->required()->check(WholeNumber("COUNT", 1, MaxRunSectors));
     sub->footer(R"(Examples:
   kavrel-m1-cli read-sectors 0 4)");
     ChooseOnCallback(sub, run, options, runReadSectors);

@@ -155,7 +155,7 @@ Check runList(const ListOptions &options, const CommonOptions &common, Output &o
 Check runExport(const ExportOptions &options, const CommonOptions &common, Output &out)
 {
     const QString path = QString::fromStdString(options.file);
-    const bool toStandardOutput = path == QLatin1String("-");
+    const bool toStandardOutput = IsStandardStream(path);
     std::optional<ExportFormat> format = ExportFormatOf(path);
     if (!options.as.empty())
         format = options.as == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines;
@@ -166,12 +166,11 @@ Check runExport(const ExportOptions &options, const CommonOptions &common, Outpu
                                  "extensions or give --as")
                       .arg(path));
     }
-    if (toStandardOutput && out.json())
-        return Refused(QStringLiteral("--json and an export to standard output would mix; export to a file"));
-    if (toStandardOutput)
-        out.giveStandardOutputToFile();
-    else if (const Check target = CheckWritableTarget(path); !target.ok())
-        return target;
+    if (const Check claimed = ClaimStandardOutput(path, QStringLiteral("the records"), out); !claimed.ok())
+        return claimed;
+    if (!toStandardOutput)
+        if (const Check target = CheckWritableTarget(path); !target.ok())
+            return target;
     RecordFilter filter;
     std::unique_ptr<RecordStore> store;
     if (const Check prepared = prepareReading(options.filter, common, out, filter, store); !prepared.ok())
@@ -181,8 +180,8 @@ Check runExport(const ExportOptions &options, const CommonOptions &common, Outpu
         return exported.failure();
     out.set("file", path);
     out.set("records", exported.value());
-    out.line(QStringLiteral("%1 records written to %2")
-                 .arg(exported.value())
+    out.line(QStringLiteral("%1 written to %2")
+                 .arg(Counted(exported.value(), QStringLiteral("record"), QStringLiteral("records")))
                  .arg(toStandardOutput ? QStringLiteral("standard output") : path));
     return {};
 }

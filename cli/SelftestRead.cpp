@@ -1,6 +1,7 @@
 #include "card/CardGeometry.h"
 #include "card/NumberRanges.h"
 #include "cli/Namespace.h"
+#include "cli/Output.h"
 #include "cli/SelftestSteps.h"
 
 #include <QJsonArray>
@@ -150,9 +151,10 @@ void runRead(StepContext &context, const BlockRead &read, BlockTally &tally)
     }
     }
     if (blocks.size() != read.blocks.size())
-        return tally.failed(QStringLiteral("the reply held %1 blocks where %2 were asked for")
-                                .arg(blocks.size())
-                                .arg(read.blocks.size()));
+        return tally.failed(QStringLiteral("the reply held %1 where %2")
+                                .arg(Counted(blocks.size(), QStringLiteral("block"), QStringLiteral("blocks")),
+                                     Counted(read.blocks.size(), QStringLiteral("was asked for"),
+                                             QStringLiteral("were asked for"))));
     for (qsizetype i = 0; i < blocks.size(); ++i)
         tally.take(read.blocks[i], blocks[i]);
 }

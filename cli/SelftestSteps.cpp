@@ -1,6 +1,7 @@
 #include "cli/SelftestSteps.h"
 
 #include "cli/Namespace.h"
+#include "cli/Output.h"
 #include "selftest/StepLimits.h"
 
 #include <QJsonArray>
@@ -46,7 +47,11 @@ StepVerdict LinkStep(StepContext &context)
     const QString &text = context.serialNumber;
     const QJsonObject json{{QStringLiteral("serialNumber"), text}};
     if (text.size() != SerialNumberLength)
-        return {false, {QStringLiteral("serial number \"%1\" of %2 characters").arg(text).arg(text.size()), json}, {}};
+        return {false,
+                {QStringLiteral("serial number \"%1\" of %2")
+                     .arg(text, Counted(text.size(), QStringLiteral("character"), QStringLiteral("characters"))),
+                 json},
+                {}};
     return {true, {QStringLiteral("serial number ") + text, json}, {}};
 }
 
@@ -92,9 +97,10 @@ StepVerdict DetectStep(StepContext &context)
     const bool passed = cause.isEmpty() && seen >= limits.detectMin && sameCard;
     QString text = QStringLiteral("%1/%2").arg(seen).arg(limits.detectTries);
     if (!uids.isEmpty())
-        text += (uids.size() == 1 ? QStringLiteral(", UID ") : QStringLiteral(", UIDs ")) + uids.join(QStringLiteral(", "));
+        text += QStringLiteral(", ") + Listed(QStringLiteral("UID"), QStringLiteral("UIDs"), uids);
     if (!cause.isEmpty())
-        text += QStringLiteral("; stopped after %1 tries: %2").arg(tries).arg(cause);
+        text += QStringLiteral("; stopped after %1: %2")
+                    .arg(Counted(tries, QStringLiteral("try"), QStringLiteral("tries")), cause);
     QJsonObject json{{QStringLiteral("seen"), seen},
                      {QStringLiteral("tries"), tries},
                      {QStringLiteral("uids"), QJsonArray::fromStringList(uids)}};

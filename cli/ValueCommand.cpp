@@ -6,6 +6,7 @@
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
+#include "cli/WholeNumber.h"
 #include "cli/WriteReport.h"
 #include "reader/ReaderSession.h"
 
@@ -21,7 +22,7 @@ struct ValueReadOptions {
 
 struct ValueWriteOptions {
     std::string block;
-    std::int64_t value = 0;
+    std::int32_t value = 0;
     int address = -1;
 };
 
@@ -73,22 +74,18 @@ Check runValueWrite(const ValueWriteOptions &options, const CommonOptions &commo
         return block.failure();
     if (block.value() == 0)
         return Refused(QStringLiteral("block 0 holds the UID and the maker's bytes; it is never written as a value block"));
-    if (options.value < std::numeric_limits<std::int32_t>::min() || options.value > std::numeric_limits<std::int32_t>::max())
-        return Refused(QStringLiteral("value %1 does not fit a signed 32-bit value block").arg(options.value));
     // By custom a value block carries its own block number as its address.
     const int address = options.address >= 0 ? options.address : block.value();
-    if (address > 255)
-        return Refused(QStringLiteral("address %1 is not a byte 0-255").arg(address));
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    const Block data = *Block::FromBytes(EncodeValueBlock({std::int32_t(options.value), std::uint8_t(address)}));
+    const Block data = *Block::FromBytes(EncodeValueBlock({options.value, std::uint8_t(address)}));
     return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
         const auto written = session.writeBlock(key.value(), block.value(), data);
         out.set("block", block.value());
         if (!written.ok())
             return WriteFailure(session, written, block.value(), out);
-        out.set("value", qint64(options.value));
+        out.set("value", options.value);
         out.set("address", address);
         out.set("data", QString::fromLatin1(data.hex()));
         out.line(QStringLiteral("block %1: value %2, address %3 (%4)")
@@ -119,9 +116,11 @@ void SetupValueCommand(CLI::App &app, CliRun &run)
     auto writeOptions = std::make_shared<ValueWriteOptions>();
     auto *write = value->add_subcommand("write", "write a value block");
     write->add_option("BLOCK", writeOptions->block, "data block: 1-255 or SECTOR:BLOCK, not block 0")->required();
-    write->add_option("VALUE", writeOptions->value, "signed 32-bit value")->required();
+    write->add_option("VALUE", writeOptions->value, "signed 32-bit value")
+        ->required()
+        ->check(WholeNumber("VALUE", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     write->add_option("--addr", writeOptions->address, "the address byte 0-255 (default: the block number)")
-        ->check(CLI::Range(0, 255));
+        ->check(WholeNumber("--addr", 0, 255));
     ChooseOnCallback(write, run, writeOptions, runValueWrite);
 }
 

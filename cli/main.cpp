@@ -21,7 +21,7 @@ int main(int argc, char *argv[])
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &error) {
-        return ReportParseError(app, error, std::vector<std::string>(argv + 1, argv + argc));
+        return ReportParseError(app, run, error, std::vector<std::string>(argv + 1, argv + argc));
     }
     if (run.common.trace)
         EnableFrameTrace();

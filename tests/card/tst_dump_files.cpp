@@ -1,4 +1,5 @@
 #include "card/DumpFile.h"
+#include "card/JsonDump.h"
 #include "tests/support/KavrelNamespaces.h"
 #include "tests/support/SpecialFiles.h"
 
@@ -244,6 +245,41 @@ private slots:
 
     // Raw and eml files cannot mark unknown bytes: they hold 00 and the
     // writer says the file lost something.
+    // A UID is compared on as many bytes as it has: a 7-byte UID fills bytes
+    // 0-6 of block 0, a 4-byte one is followed by its check byte, and block
+    // 0's own UID is said as it holds it.
+    void cardUidAgainstBlock0_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QByteArray>("block0");
+        QTest::addColumn<QString>("held"); // empty: they agree
+        const QByteArray fourByteBlock0 = QByteArray::fromHex("1A2B3C4D401802000000000000000000");
+        QTest::newRow("4 bytes, the same") << "1A2B3C4D" << fourByteBlock0 << "";
+        QTest::newRow("4 bytes, another") << "DEADBEEF" << fourByteBlock0 << "1A2B3C4D";
+        QTest::newRow("7 bytes, the same") << "04112233445566" << QByteArray::fromHex("04112233445566084400000000000000")
+                                           << "";
+        QTest::newRow("7 bytes against a 4-byte block 0") << "1A2B3C4D5E6F70" << fourByteBlock0 << "1A2B3C4D";
+        QTest::newRow("7 bytes against another 7-byte block 0")
+            << "04112233445566" << QByteArray::fromHex("04AABBCCDDEEFF084400000000000000") << "04AABBCCDDEEFF";
+    }
+    void cardUidAgainstBlock0()
+    {
+        QFETCH(QString, named);
+        QFETCH(QByteArray, block0);
+        QFETCH(QString, held);
+        CardImage image = *CardImage::FromBytes(QByteArray(BlockCount * BlockSize, '\0'));
+        image.setBlock(0, block0);
+        const QByteArray contents = QJsonDocument(QJsonObject{{"Card", QJsonObject{{"UID", named}}}}).toJson();
+        const std::optional<QString> said = JsonCardUidDisagreement(contents, image);
+        if (held.isEmpty()) {
+            QVERIFY2(!said, qPrintable(said.value_or(QString())));
+            return;
+        }
+        QCOMPARE(said.value_or(QString()), QStringLiteral("\"Card\" names UID %1, but block 0 holds UID %2; the tool "
+                                                          "takes block 0's (%2)")
+                                               .arg(named, held));
+    }
+
     void lossyFormats_data()
     {
         QTest::addColumn<DumpFormat>("format");

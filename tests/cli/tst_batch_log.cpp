@@ -143,6 +143,54 @@ private slots:
         QCOMPARE(FileLines(path).join('\n'), before);
     }
 
+    // Blank lines hold no record: a log of nothing else is empty and begun
+    // afresh (a .csv with its header); a .csv whose first line is empty
+    // before other lines has no header of this tool's and is refused.
+    void blankLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("csv of one empty line") << "nl.csv" << QByteArray("\n") << true;
+        QTest::newRow("csv of blank lines") << "blank.csv" << QByteArray("\n  \r\n\t\n") << true;
+        QTest::newRow("jsonl of blank lines") << "blank.jsonl" << QByteArray("\n\n") << true;
+        QTest::newRow("csv whose first line is empty")
+            << "late-header.csv"
+            << QByteArray("\ntime,uid,job,template,file,outcome,written,mayBeWritten,failed,notTried,seconds,exchanges,"
+                          "replyBytes,reason\n")
+            << false;
+    }
+    void blankLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, taken);
+        const QString path = dir.filePath(name);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(contents), contents.size());
+        }
+        const auto log = BatchLog::Open(path);
+        if (!taken) {
+            QVERIFY(!log.ok());
+            QVERIFY2(log.message().startsWith(path + ": its header is an empty line, not this tool's \"time,uid,"),
+                     qPrintable(log.message()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), contents);
+            return;
+        }
+        QVERIFY2(log.ok(), qPrintable(log.message()));
+        QVERIFY(log.value()->append(failedCard()).ok());
+        const QList<QByteArray> rows = FileLines(path);
+        const bool csv = name.endsWith(".csv");
+        QCOMPARE(rows.size(), csv ? 2 : 1);
+        if (csv)
+            QVERIFY2(rows[0].startsWith("time,uid,job,"), rows[0].constData());
+        QVERIFY2(rows.last().contains("04A1B2C3"), rows.last().constData());
+    }
+
     void refusedLogs_data()
     {
         QTest::addColumn<QString>("name");

@@ -364,6 +364,8 @@ private slots:
         QTest::newRow("missing dump folder") << QStringList{"dump", "--dir", "DIR/none"} << "no such folder";
         QTest::newRow("dump folder that is a file") << QStringList{"dump", "--dir", "TEMPLATE"}
                                                     << "is a file, not a folder";
+        QTest::newRow("dump folder where no file can be made") << QStringList{"dump", "--dir", "/proc"}
+                                                               << "--dir /proc: no file can be made in this folder";
         QTest::newRow("count 0") << QStringList{"dump", "--count", "0"} << "--count takes a whole number from 1";
         QTest::newRow("count -1") << QStringList{"dump", "--count", "-1"} << "--count takes a whole number from 1";
         QTest::newRow("count abc") << QStringList{"dump", "--count", "abc"} << "--count takes a whole number from 1";

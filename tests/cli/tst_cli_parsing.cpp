@@ -2,6 +2,7 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/KavrelNamespaces.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -53,6 +54,19 @@ QString errorsOf(const CliRun &run)
 class CliParsing : public QObject {
     Q_OBJECT
 
+    // The program refuses the arguments with the usage status and error, on
+    // standard error and, with --json, in the document.
+    void saysUsageError(const QStringList &arguments, const QString &error)
+    {
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        const CliRun json = RunCli(QStringList{"--json"} + arguments);
+        QCOMPARE(json.exitCode, 2);
+        QVERIFY2(errorsOf(json).contains(error), json.out.constData());
+    }
+
 private slots:
     // Shared options after the subcommand act as before it, at every level.
     void optionsAfterTheSubcommand_data()
@@ -103,6 +117,13 @@ private slots:
         QTest::newRow("subcommand") << QStringList{"dumb", "x.mct"} << "unknown subcommand dumb; did you mean dump?";
         QTest::newRow("nested subcommand") << QStringList{"value", "raed", "1:0"}
                                            << "unknown subcommand raed; did you mean read?";
+        // --help after a mistyped word is no help of the level above.
+        QTest::newRow("subcommand, then --help") << QStringList{"dumb", "--help"}
+                                                 << "unknown subcommand dumb; did you mean dump?";
+        QTest::newRow("nested subcommand, then --help") << QStringList{"value", "raed", "--help"}
+                                                        << "unknown subcommand raed; did you mean read?";
+        QTest::newRow("option, then --help") << QStringList{"dump", "--kyes", "my.keys", "--help"}
+                                             << "unknown option --kyes; did you mean --keys?";
         QTest::newRow("option of the subcommand's level") << QStringList{"dump", "--kyes", "my.keys"}
                                                           << "unknown option --kyes; did you mean --keys?";
         QTest::newRow("option of a subcommand") << QStringList{"restore", "--dry-rum", "x.mct"}
@@ -114,6 +135,11 @@ private slots:
         QTest::newRow("option of another subcommand") << QStringList{"restore", "--log", "x.csv", "x.mct"}
                                                       << "unknown option --log here: it belongs to batch restore and "
                                                          "batch dump; write it after one of them";
+        // batch restore is a kind of restore: the option typed after it is the single restore's.
+        QTest::newRow("option of the single restore after batch restore")
+            << QStringList{"batch", "restore", "--verbose", "x.mct"}
+            << "unknown option --verbose here: it belongs to the single restore, not to batch restore (a batch prints "
+               "one line a card)";
         // ports takes device paths beside its subcommands: only a near word is a mistyped subcommand.
         QTest::newRow("subcommand beside device paths") << QStringList{"ports", "assgin", "3", "/dev/ttyUSB0"}
                                                         << "unknown subcommand assgin; did you mean assign?";
@@ -124,13 +150,44 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
-        const CliRun run = RunCli(arguments);
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
-        QVERIFY(run.out.isEmpty());
-        const CliRun json = RunCli(QStringList{"--json"} + arguments);
-        QCOMPARE(json.exitCode, 2);
-        QVERIFY2(errorsOf(json).contains(error), json.out.constData());
+        saysUsageError(arguments, error);
+    }
+
+    // Every numeric option and argument says what it takes, whatever was wrong with it.
+    void numbersSayWhatTheyTake_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--com, no number") << QStringList{"--com", "abc", "info"}
+                                          << "--com: abc is not a whole number; --com takes a whole number from 1 to 20";
+        QTest::newRow("--com, out of range") << QStringList{"--com", "21", "info"}
+                                             << "--com: 21 is out of range; --com takes a whole number from 1 to 20";
+        QTest::newRow("value write VALUE, no number")
+            << QStringList{"value", "write", "5", "abc"}
+            << "VALUE: abc is not a whole number; VALUE takes a whole number from -2147483648 to 2147483647";
+        QTest::newRow("value write VALUE, beyond 32 bits")
+            << QStringList{"value", "write", "5", "2147483648"}
+            << "VALUE: 2147483648 is out of range; VALUE takes a whole number from -2147483648 to 2147483647";
+        QTest::newRow("value write --addr") << QStringList{"value", "write", "5", "1", "--addr", "256"}
+                                            << "--addr: 256 is out of range; --addr takes a whole number from 0 to 255";
+        QTest::newRow("read-sectors COUNT") << QStringList{"read-sectors", "0", "x"}
+                                            << "COUNT: x is not a whole number; COUNT takes a whole number from 1 to 10";
+        QTest::newRow("ports assign N") << QStringList{"ports", "assign", "0", "/dev/ttyUSB0"}
+                                        << "N: 0 is out of range; N takes a whole number from 1 to 20";
+        QTest::newRow("ports clear N") << QStringList{"ports", "clear", "three"}
+                                       << "N: three is not a whole number; N takes a whole number from 1 to 20";
+        QTest::newRow("batch --count, beyond any count")
+            << QStringList{"batch", "dump", "--count", "99999999999"}
+            << "--count: 99999999999 is out of range; --count takes a whole number from 1 to 2147483647";
+    }
+    void numbersSayWhatTheyTake()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        // A run that got past the check would meet no reader.
+        if (!arguments.contains("--com"))
+            arguments = QStringList{"--port", NoDevice} + arguments;
+        saysUsageError(arguments, error);
     }
 
     void standardStreams()
@@ -167,6 +224,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("convert") << QStringList{"convert", fixture("show.mct"), "-", "--json"};
         QTest::newRow("dump") << QStringList{"--json", "dump", "-", "--port", NoDevice};
+        QTest::newRow("keys --save") << QStringList{"--json", "keys", "--save", "-", "--port", NoDevice};
     }
     void standardOutputRefusedWithJson()
     {
@@ -175,6 +233,32 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.json().value("exitStatus").toInt(), 2);
         QVERIFY2(errorsOf(run).contains("standard output"), run.out.constData());
+    }
+
+    // A folder named as a dump file is said to be a folder, before its name
+    // is asked for a format it does not have.
+    void aFolderIsSaidToBeOne_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("dump into it") << QStringList{"dump", "FOLDER"} << "left as it is";
+        QTest::newRow("convert into it") << QStringList{"convert", fixture("show.mct"), "FOLDER"} << "left as it is";
+        QTest::newRow("show it") << QStringList{"show", "FOLDER"} << "is not read";
+        QTest::newRow("restore it") << QStringList{"restore", "--dry-run", "FOLDER"} << "is not read";
+    }
+    void aFolderIsSaidToBeOne()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("somefolder");
+        QVERIFY(QDir().mkpath(folder));
+        arguments.replaceInStrings("FOLDER", folder);
+        const CliRun run = RunCli(QStringList{"--port", NoDevice} + arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains((folder + ": is a folder, not a regular file").toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+        QVERIFY2(!run.err.contains("--format"), run.err.constData());
     }
 
     void helpPerSubcommand_data()
@@ -196,6 +280,27 @@ private slots:
         // The whole program's footer stays with the whole program's help.
         QVERIFY(!run.out.contains("Exit status:"));
         QVERIFY(RunCli({"--help"}).out.contains("Exit status:"));
+    }
+
+    // The batch's exit statuses as RunBatch gives them: a card that failed
+    // and was done on a later try leaves the status 0.
+    void batchHelpGivesItsExitStatuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("the program's help") << QStringList{"--help"};
+        QTest::newRow("batch's help") << QStringList{"batch", "--help"};
+    }
+    void batchHelpGivesItsExitStatuses()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = RunCli(arguments);
+        QCOMPARE(run.exitCode, 0);
+        // CLI11 wraps the help's lines; the words are compared without the breaks.
+        const QString help = QString::fromUtf8(run.out).simplified();
+        QVERIFY2(help.contains("Exit status 0 when every card that failed was done on a later try, 1 when one was not "
+                               "or the reader stopped answering, 4 when the records store did not take a card"),
+                 run.out.constData());
+        QVERIFY2(!help.contains("1 when any card failed"), run.out.constData());
     }
 
     void missingBlocksNamed_data()

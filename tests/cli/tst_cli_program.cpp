@@ -262,6 +262,25 @@ private slots:
         QVERIFY2(run.err.contains(said), run.err.constData());
     }
 
+    // keys --save - puts the key file alone on standard output, as dump - does
+    // with a dump: the table and the rest go to standard error, and no file
+    // named "-" is made.
+    void keysSavedToStandardOutputAreAloneThere()
+    {
+        QTemporaryDir folder;
+        Emulator emulator(keyedImage());
+        QVERIFY(emulator.started());
+        QProcess process;
+        process.setWorkingDirectory(folder.path());
+        StartCli(process, {"--port", emulator.path(), "--keys", file("mixed.keys"), "keys", "--save", "-"});
+        const Run run = FinishCli(process);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("FFFFFFFFFFFF\nA0A1A2A3A4A5\nD3F7D3F7D3F7\n"));
+        for (const char *said : {"card 1A2B3C4D", "35  D3F7D3F7D3F7", "3 keys saved to standard output"})
+            QVERIFY2(run.err.contains(said), run.err.constData());
+        QVERIFY(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
     // The target is checked before the first exchange, so a whole card's
     // read is never lost to a file that cannot be written.
     void aDumpTargetThatCannotBeWrittenSendsNothing_data()
@@ -271,6 +290,9 @@ private slots:
         QTest::newRow("missing folder") << "DIR/no/such/folder/x.json" << "DIR/no/such/folder: no such folder";
         QTest::newRow("a folder named like a dump") << "DIR/folder.json" << "DIR/folder.json: is a folder";
         QTest::newRow("a file for a folder") << "DIR/plain.txt/x.json" << "DIR/plain.txt: is a file, not a folder";
+        // /proc lets no one make a file, whatever its permission bits say to root.
+        QTest::newRow("a folder where no file can be made")
+            << "/proc/x.json" << "/proc/x.json cannot be written: /proc: no file can be made in this folder (";
     }
     void aDumpTargetThatCannotBeWrittenSendsNothing()
     {
@@ -308,6 +330,36 @@ private slots:
         arguments.replaceInStrings("OUT", file("from-partial.json"));
         const Run run = cli(arguments);
         QVERIFY2(run.exitCode == 0, run.err.constData());
+    }
+
+    // Sectors a file does not hold at all are named as not written, never
+    // passed over in silence; the exit status stays that of the writes.
+    void aRestoreNamesTheSectorsTheFileLeavesUnknown_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("restore") << QStringList{"restore", "PARTIAL"};
+        QTest::newRow("restore --dry-run") << QStringList{"restore", "--dry-run", "PARTIAL"};
+        QTest::newRow("batch restore --dry-run") << QStringList{"batch", "restore", "--dry-run", "PARTIAL"};
+    }
+    void aRestoreNamesTheSectorsTheFileLeavesUnknown()
+    {
+        QFETCH(QStringList, arguments);
+        CardImage part = *CardImage::FromBytes(keyedImage());
+        for (int block = BlockAddress(16, 0); block < BlockCount; ++block)
+            part.forgetBlock(block);
+        QVERIFY(WriteDumpFile(file("sectors-0-15.mct.partial"), part, DumpFormat::Mct).ok());
+        arguments.replaceInStrings("PARTIAL", file("sectors-0-15.mct.partial"));
+        Emulator emulator(keyedImage());
+        QVERIFY(emulator.started());
+        const QStringList command = QStringList{"--port", emulator.path(), "--keys", file("mixed.keys")} + arguments;
+        const Run run = cli(command);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains("\nsectors 16-39 (blocks 64-255): unknown in the file, not written\n"),
+                 run.out.constData());
+        QJsonArray sectors;
+        for (int sector = 16; sector < SectorCount; ++sector)
+            sectors.append(sector);
+        QCOMPARE(jsonRun(command, 0).value("sectorsUnknownInFile").toArray(), sectors);
     }
 
     // A bare name after --port is the file of that name in the current
@@ -394,6 +446,46 @@ private slots:
         QVERIFY2(run.err.contains("\"Card\" names UID DEADBEEF, but block 0 holds UID 1A2B3C4D; the tool takes "
                                   "block 0's (1A2B3C4D)"),
                  run.err.constData());
+    }
+
+    // A count or a list of one takes the singular word.
+    void oneIsSaidInTheSingular_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("swapAfter"); // requests after which another card lies on the reader; -1: none
+        QTest::addColumn<QString>("said");
+        QTest::newRow("keys: one key opens every sector") << QStringList{"keys"} << -1
+                                                          << "40 of 40 sectors opened with 1 key, 42 exchanges";
+        QTest::newRow("keys --save: one key saved") << QStringList{"keys", "--save", "DIR/one.keys"} << -1
+                                                    << "1 key saved to DIR/one.keys";
+        QTest::newRow("restore: one block written") << QStringList{"restore", "DIR/one-block.mct"} << -1
+                                                    << "1 block written, 0 may have been written, 0 failed, 3 skipped";
+        QTest::newRow("restore --dry-run: one block") << QStringList{"restore", "--dry-run", "DIR/one-block.mct"} << -1
+                                                      << "dry run: 1 block would be written, 3 skipped";
+        // S, G, the trailer read of sector 1, the card check after it; the
+        // write of block 4 meets the other card.
+        QTest::newRow("restore onto another card: one block") << QStringList{"restore", "DIR/one-block.mct"} << 4
+                                                              << "card 07000001: no block written; then card 07000002 "
+                                                                 "was in the field: block 4 may have been written to it";
+    }
+    void oneIsSaidInTheSingular()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, swapAfter);
+        QFETCH(QString, said);
+        CardImage oneBlock = *CardImage::FromBytes(keyedImage());
+        for (int block = 0; block < BlockCount; ++block)
+            if (block != 4)
+                oneBlock.forgetBlock(block);
+        QVERIFY(WriteDumpFile(file("one-block.mct"), oneBlock, DumpFormat::Mct).ok());
+        arguments.replaceInStrings("DIR", dir.path());
+        said.replace("DIR", dir.path());
+        Emulator emulator(Card(QByteArray::fromHex("07000001")).image());
+        QVERIFY(emulator.started());
+        if (swapAfter >= 0)
+            emulator.cardSwappedAfter(swapAfter, Card(QByteArray::fromHex("07000002")));
+        const Run run = cli(QStringList{"--port", emulator.path()} + arguments);
+        QVERIFY2((run.out + run.err).contains(said.toUtf8()), (run.out + run.err).constData());
     }
 
     void refusedWritesLeaveTheCardAlone_data()

@@ -238,7 +238,8 @@ private slots:
         QVERIFY(backends.server().start());
         QCOMPARE(run.exitCode, 4);
         QVERIFY2(run.err.contains("card " + uidOf(40) + ": not in the records store: "), run.err.constData());
-        QVERIFY2(run.err.contains("not in the records store " + url.display().toUtf8() + ": card(s) " + uidOf(40)),
+        QVERIFY2(run.err.contains("not in the records store " + url.display().toUtf8() + ": card " + uidOf(40)
+                                  + " (see --log)"),
                  run.err.constData());
         QFile logged(log);
         QVERIFY(logged.open(QIODevice::ReadOnly));

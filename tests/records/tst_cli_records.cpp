@@ -206,7 +206,7 @@ private slots:
                                            << "records are exported to .csv or .jsonl";
         QTest::newRow("a folder") << QStringList{"records", "export", dir.path() + "/folder.csv"} << "a folder";
         QTest::newRow("json beside standard output") << QStringList{"--json", "records", "export", "-"}
-                                                     << "would mix";
+                                                     << "cannot take the records with --json";
     }
     void exportRefusesWhatItCannotWrite()
     {
