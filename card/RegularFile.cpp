@@ -11,10 +11,10 @@
 
 namespace kavrel::card {
 
-namespace {
-
-QString kindOf(mode_t mode)
+QString FileKindText(unsigned mode)
 {
+    if (S_ISREG(mode))
+        return QStringLiteral("a regular file");
     if (S_ISFIFO(mode))
         return QStringLiteral("a FIFO");
     if (S_ISDIR(mode))
@@ -25,10 +25,10 @@ QString kindOf(mode_t mode)
         return QStringLiteral("a block device");
     if (S_ISSOCK(mode))
         return QStringLiteral("a socket");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
     return QStringLiteral("a special file");
 }
-
-} // namespace
 
 Check CheckRegularFile(const QString &path, FileUse use)
 {
@@ -36,7 +36,7 @@ Check CheckRegularFile(const QString &path, FileUse use)
     struct stat info{};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
         return {};
-    const QString kind = kindOf(info.st_mode);
+    const QString kind = FileKindText(info.st_mode);
     if (use == FileUse::Read)
         return Failure{FailureKind::File,
                        QStringLiteral("%1: is %2, not a regular file, and is not read; name a regular file").arg(path, kind)};

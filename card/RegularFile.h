@@ -14,6 +14,9 @@ namespace kavrel::card {
 
 enum class FileUse { Read, Replace };
 
+// "a regular file", "a FIFO", "a folder", ... for a file's st_mode.
+QString FileKindText(unsigned mode);
+
 // Passes a regular file and a path that does not exist (opening it then says
 // why); refuses anything else: "PATH: is a FIFO, not a regular file, ...".
 Check CheckRegularFile(const QString &path, FileUse use);

@@ -1,5 +1,6 @@
 #include "sim/app/DeviceLink.h"
 
+#include "card/RegularFile.h"
 #include "sim/Namespace.h"
 
 #include <QFile>
@@ -15,23 +16,6 @@
 namespace kavrel::sim {
 
 namespace {
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return QStringLiteral("a regular file");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a special file");
-}
 
 bool isPseudoTerminalPath(const QString &path)
 {
@@ -91,7 +75,7 @@ Check MakeDeviceLink(const QString &path, const QString &device)
         return {};
     }
     if (!S_ISLNK(info.st_mode))
-        return refused(path, kindOf(info.st_mode));
+        return refused(path, FileKindText(info.st_mode));
     const QString target = QFileInfo(path).symLinkTarget();
     if (target == device)
         return {};
