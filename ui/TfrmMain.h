@@ -35,9 +35,6 @@ public:
     // The reader as the window drives it: the COM port its operations open,
     // the port it holds, the settings read at start-up.
     const ReaderController &controller() const { return controller_; }
-    // Writes (or with no path removes) "Ports/COM<n>"; a write the settings
-    // file does not take is shown in a message box and changes nothing.
-    bool AssignPortDevice(int portNo, const std::optional<QString> &devicePath);
 
 signals:
     // An operation has left the busy state (after its tone).
@@ -62,6 +59,9 @@ private slots:
     void FormClose();
 
 private:
+    // Writes (or with no path removes) "Ports/COM<n>"; a write the settings
+    // file does not take is shown in a message box and changes nothing.
+    bool AssignPortDevice(int portNo, const std::optional<QString> &devicePath);
     // What is shown while an operation runs, and how it ends.
     enum class State { Idle, Working, Sounding };
     enum class Ending { Frame, Link, RunNotSupported };

@@ -204,7 +204,8 @@ private slots:
         QCOMPARE(tone.calls.constLast().frequencyHz, 1000);
         QCOMPARE(form->controller().openDevicePath(), first.slavePath());
 
-        QVERIFY(form->AssignPortDevice(2, second.slavePath()));
+        // Assigned while the window runs, as `kavrel-m1-cli ports assign` does.
+        QVERIFY(SetPortPathSetting(2, second.slavePath()));
         QCOMPARE(form->controller().openDevicePath(), first.slavePath());
 
         second.queue({ReplyFrame("S22222222")});
