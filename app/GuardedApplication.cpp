@@ -1,9 +1,10 @@
 #include "app/GuardedApplication.h"
 
-#include "app/Namespace.h"
 #include "ui/ErrorBox.h"
 
 #include <QIcon>
+
+using kavrel::ui::ShowCurrentException;
 
 namespace kavrel::app {
 

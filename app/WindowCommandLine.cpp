@@ -1,6 +1,5 @@
 #include "app/WindowCommandLine.h"
 
-#include "app/Namespace.h"
 #include "Version.h"
 
 #include <QCommandLineParser>

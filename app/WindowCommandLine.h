@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/Namespace.h"
 
 #include <QString>
 #include <QStringList>

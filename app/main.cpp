@@ -1,5 +1,4 @@
 #include "app/GuardedApplication.h"
-#include "app/Namespace.h"
 #include "app/WindowCommandLine.h"
 #include "result/ExitStatus.h"
 #include "ui/AlsaTone.h"
@@ -9,7 +8,15 @@
 
 #include <cstdio>
 
-using namespace kavrel::app;
+using kavrel::app::GuardedApplication;
+using kavrel::app::ReadWindowCommandLine;
+using kavrel::app::WindowCommandLine;
+using kavrel::result::ExitDone;
+using kavrel::result::ExitUsage;
+using kavrel::ui::AlsaTone;
+using kavrel::ui::CloseOnSignals;
+using kavrel::ui::ShowCurrentException;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
 #include "bench/LineTraffic.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
@@ -29,6 +28,16 @@
 
 #include <algorithm>
 #include <cstdio>
+
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::IsTrailer;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::EmulatorOptions;
+using kavrel::sim::EmulatorServer;
 
 namespace {
 

@@ -4,7 +4,6 @@
 // ten seconds. Printed: the wall time, the CPU time of the tool as a share
 // of the wall time (goal: under 10 % of a core while it waits out a line that
 // keeps talking) and its peak resident memory (goal: under 40 MB).
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/TalkingLine.h"
 
 #include <QElapsedTimer>

@@ -8,7 +8,6 @@
 // CPU under 1 % of a core). The device talks from a child process, so its own
 // CPU is not counted. Argument: the idle seconds (default 10).
 #include "config/Settings.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/ResidentMemory.h"
 #include "tests/support/TalkingLine.h"
 #include "ui/operations/ReaderController.h"
@@ -25,9 +24,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using kavrel::config::SetPortPathSetting;
+using kavrel::operations::OperationRequest;
+using kavrel::operations::OperationResult;
+using kavrel::operations::ReaderController;
+
 namespace {
 
-class SilentTone : public Tone {
+class SilentTone : public kavrel::operations::Tone {
 public:
     void Beep(int, int) override {}
 };

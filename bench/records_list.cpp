@@ -8,7 +8,6 @@
 // its record add to a batch card (against a card of 2.71 s, a batch restore of a full template at 115200 baud; goal: under 5 %).
 
 #include "records/RecordStore.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
@@ -20,6 +19,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using kavrel::records::BlockCounts;
+using kavrel::records::ClaimOutcome;
+using kavrel::records::Record;
+using kavrel::records::RecordFilter;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordOutcome;
+using kavrel::records::RecordStore;
+using kavrel::records::StoreUrl;
+using kavrel::records::TemplateSha256;
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "reader/ReaderSession.h"
 #include "sim/EmulatorServer.h"
 #include "bench/LineTraffic.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/Ser2netServer.h"
 
 #include <QCoreApplication>
@@ -19,6 +18,13 @@
 
 #include <cstdio>
 #include <optional>
+
+using kavrel::card::Key;
+using kavrel::link::ReaderLink;
+using kavrel::reader::DumpResult;
+using kavrel::reader::ReaderSession;
+using kavrel::sim::EmulatorOptions;
+using kavrel::sim::EmulatorServer;
 
 namespace {
 

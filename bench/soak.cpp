@@ -5,7 +5,6 @@
 
 #include "config/ComPorts.h"
 #include "protocol/Commands.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/LinkExchange.h"
 #include "tests/support/ResidentMemory.h"
 
@@ -16,6 +15,14 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+using kavrel::card::Key;
+using kavrel::config::ComPortDevice;
+using kavrel::link::ReaderLink;
+using kavrel::protocol::CardIdBody;
+using kavrel::protocol::ReadBlockBody;
+using kavrel::protocol::ReadSectorRunBody;
+using kavrel::protocol::SerialNumberBody;
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "app/GuardedApplication.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "ui/AlsaTone.h"
 #include "ui/TfrmMain.h"
 
@@ -9,6 +8,10 @@
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+
+using kavrel::app::GuardedApplication;
+using kavrel::ui::AlsaTone;
+using kavrel::ui::TfrmMain;
 
 // Starts the window as kavrel-m1 does and prints the time from the start of
 // the process to the window's first paint, then the resident memory after the

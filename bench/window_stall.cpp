@@ -6,7 +6,6 @@
 #include "app/GuardedApplication.h"
 #include "config/Settings.h"
 #include "sim/EmulatorServer.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "ui/TfrmMain.h"
 
 #include <QComboBox>
@@ -21,9 +20,15 @@
 
 #include <cstdio>
 
+using kavrel::app::GuardedApplication;
+using kavrel::config::SetPortPathSetting;
+using kavrel::sim::EmulatorOptions;
+using kavrel::sim::EmulatorServer;
+using kavrel::ui::TfrmMain;
+
 namespace {
 
-class SilentTone : public Tone {
+class SilentTone : public kavrel::operations::Tone {
 public:
     void Beep(int, int durationMs) override { QThread::msleep(durationMs); }
 };

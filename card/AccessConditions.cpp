@@ -1,7 +1,6 @@
 #include "card/AccessConditions.h"
 
 #include "card/HexText.h"
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

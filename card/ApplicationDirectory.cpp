@@ -1,6 +1,5 @@
 #include "card/ApplicationDirectory.h"
 
-#include "card/Namespace.h"
 
 #include <array>
 

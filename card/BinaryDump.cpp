@@ -1,6 +1,5 @@
 #include "card/BinaryDump.h"
 
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/DumpFile.h"
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

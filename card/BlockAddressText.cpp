@@ -1,9 +1,11 @@
 #include "card/BlockAddressText.h"
 
 #include "card/CardGeometry.h"
-#include "card/Namespace.h"
 
 #include <QStringList>
+
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::card {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "card/Namespace.h"
 #include "result/Result.h"
 
 #include <QString>
@@ -10,9 +9,9 @@ namespace kavrel::card {
 // A block as people write it, on the command line and in files: an absolute
 // number 0-255, or SECTOR:BLOCK with the block counted within its sector (1:3
 // is block 7, sector 1's trailer). Refused when it names no block of the card.
-Result<int> ParseBlockAddress(const QString &text);
+result::Result<int> ParseBlockAddress(const QString &text);
 
 // A sector number 0-39.
-Result<int> ParseSectorNumber(const QString &text);
+result::Result<int> ParseSectorNumber(const QString &text);
 
 } // namespace kavrel::card

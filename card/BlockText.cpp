@@ -1,7 +1,6 @@
 #include "card/BlockText.h"
 
 #include "card/HexText.h"
-#include "card/Namespace.h"
 
 #include <cctype>
 

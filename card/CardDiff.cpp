@@ -1,6 +1,5 @@
 #include "card/CardDiff.h"
 
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/CardImage.h"
-#include "card/Namespace.h"
 
 #include <QList>
 

@@ -1,6 +1,5 @@
 #include "card/CardFacts.h"
 
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

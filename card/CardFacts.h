@@ -3,7 +3,6 @@
 #include "card/AccessConditions.h"
 #include "card/ApplicationDirectory.h"
 #include "card/CardImage.h"
-#include "card/Namespace.h"
 #include "card/ValueBlock.h"
 
 #include <QByteArray>

@@ -1,6 +1,5 @@
 #include "card/CardGeometry.h"
 
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

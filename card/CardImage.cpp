@@ -1,6 +1,5 @@
 #include "card/CardImage.h"
 
-#include "card/Namespace.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/CardGeometry.h"
-#include "card/Namespace.h"
 
 #include <QByteArray>
 #include <QList>

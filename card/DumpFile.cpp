@@ -4,11 +4,15 @@
 #include "card/EmlDump.h"
 #include "card/JsonDump.h"
 #include "card/MctDump.h"
-#include "card/Namespace.h"
 #include "card/RegularFile.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::card {
 

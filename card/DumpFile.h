@@ -3,7 +3,6 @@
 #include "card/CardImage.h"
 #include "card/DumpFormat.h"
 #include "card/LoadError.h"
-#include "card/Namespace.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -18,14 +17,14 @@ namespace kavrel::card {
 // Files beyond this size are refused before they are read.
 inline constexpr qint64 MaxDumpFileSize = 1024 * 1024;
 
-using DumpLoad = Result<CardImage>;
+using DumpLoad = result::Result<CardImage>;
 
 // The contents of a file; fileName only names it in errors.
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName);
 // Refuses a path that is not a regular file before opening it.
 DumpLoad ReadDumpFile(const QString &path, DumpFormat format);
 // A dump file's contents as ReadDumpFile reads them, for ParseDump.
-Result<QByteArray> ReadDumpBytes(const QString &path);
+result::Result<QByteArray> ReadDumpBytes(const QString &path);
 
 // What a file that loaded says against itself, one sentence each with the
 // file's name: a JSON dump whose "Card" UID is not block 0's.
@@ -41,7 +40,7 @@ DumpText FormatDump(const CardImage &image, DumpFormat format);
 struct DumpWritten {
     bool lossy = false; // unknown bytes were written as 00
 };
-using DumpSave = Result<DumpWritten>;
+using DumpSave = result::Result<DumpWritten>;
 // Replaces the file whole or leaves it as it was; a path that exists and is
 // not a regular file is refused before anything is written.
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format);

@@ -1,6 +1,5 @@
 #include "card/DumpFormat.h"
 
-#include "card/Namespace.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,6 @@
 #include "card/EmlDump.h"
 
 #include "card/BlockText.h"
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

@@ -1,6 +1,5 @@
 #include "card/FactoryCard.h"
 
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/HexText.h"
-#include "card/Namespace.h"
 
 #include <QByteArray>
 

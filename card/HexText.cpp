@@ -1,6 +1,5 @@
 #include "card/HexText.h"
 
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

@@ -4,7 +4,6 @@
 #include "card/BlockText.h"
 #include "card/JsonKeyLine.h"
 #include "card/JsonRepeatedKey.h"
-#include "card/Namespace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,5 @@
 #include "card/JsonKeyLine.h"
 
-#include "card/Namespace.h"
 
 namespace kavrel::card {
 

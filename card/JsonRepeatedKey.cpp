@@ -1,6 +1,5 @@
 #include "card/JsonRepeatedKey.h"
 
-#include "card/Namespace.h"
 
 #include <QHash>
 #include <QJsonArray>

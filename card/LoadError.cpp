@@ -1,6 +1,7 @@
 #include "card/LoadError.h"
 
-#include "card/Namespace.h"
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
 
 namespace kavrel::card {
 

@@ -1,7 +1,6 @@
 #include "card/MctDump.h"
 
 #include "card/BlockText.h"
-#include "card/Namespace.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,5 @@
 #include "card/NumberRanges.h"
 
-#include "card/Namespace.h"
 
 #include <QStringList>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "card/Namespace.h"
 
 #include <QList>
 #include <QString>

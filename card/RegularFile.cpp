@@ -1,6 +1,5 @@
 #include "card/RegularFile.h"
 
-#include "card/Namespace.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +7,10 @@
 #include <QTemporaryFile>
 
 #include <sys/stat.h>
+
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
 
 namespace kavrel::card {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "card/Namespace.h"
 #include "result/Result.h"
 
 #include <QString>
@@ -19,16 +18,16 @@ QString FileKindText(unsigned mode);
 
 // Passes a regular file and a path that does not exist (opening it then says
 // why); refuses anything else: "PATH: is a FIFO, not a regular file, ...".
-Check CheckRegularFile(const QString &path, FileUse use);
+result::Check CheckRegularFile(const QString &path, FileUse use);
 
 // A folder that files can be made in: it exists, is a folder, and a file
 // can be made there (one is made and removed again). what names it in the
 // message ("--dir dumps").
-Check CheckWritableFolder(const QString &folder, const QString &what);
+result::Check CheckWritableFolder(const QString &folder, const QString &what);
 
 // A file can be made or replaced at path: CheckRegularFile, and its folder
 // passes CheckWritableFolder. Checked before a long read so that its work is
 // not lost to a target that cannot take it.
-Check CheckWritableTarget(const QString &path);
+result::Check CheckWritableTarget(const QString &path);
 
 } // namespace kavrel::card

@@ -1,6 +1,5 @@
 #include "card/ValueBlock.h"
 
-#include "card/Namespace.h"
 
 #include <QtEndian>
 

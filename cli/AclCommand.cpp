@@ -1,11 +1,26 @@
 #include "card/AccessConditions.h"
 #include "card/HexText.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "result/ExitStatus.h"
 
 #include <QJsonArray>
+
+using kavrel::card::AccessBytesConsistent;
+using kavrel::card::AccessConditionSet;
+using kavrel::card::AccessGroupCount;
+using kavrel::card::DataBlockRights;
+using kavrel::card::DataRights;
+using kavrel::card::DecodeAccessBytes;
+using kavrel::card::EncodeAccessBytes;
+using kavrel::card::IsHexDigits;
+using kavrel::card::PermanentLocksOf;
+using kavrel::card::TrailerBlockRights;
+using kavrel::card::TrailerGroup;
+using kavrel::card::TrailerRights;
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
 
 namespace kavrel::cli {
 

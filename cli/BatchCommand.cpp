@@ -2,13 +2,24 @@
 #include "cli/BatchRun.h"
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/RestoreJob.h"
 #include "cli/Subcommands.h"
 #include "reader/CardDump.h"
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
+
+using kavrel::card::CardImage;
+using kavrel::card::CheckWritableFolder;
+using kavrel::card::Key;
+using kavrel::reader::DumpResult;
+using kavrel::reader::ReaderSession;
+using kavrel::reader::RestoreOutcome;
+using kavrel::reader::RestoreResult;
+using kavrel::reader::RestoreTally;
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -1,9 +1,15 @@
 #include "cli/BatchLog.h"
 
 #include "card/RegularFile.h"
-#include "cli/Namespace.h"
 
 #include <QJsonDocument>
+
+using kavrel::card::FileUse;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

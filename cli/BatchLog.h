@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/CardRecord.h"
-#include "cli/Namespace.h"
 #include "result/Result.h"
 
 #include <QFile>
@@ -24,17 +23,17 @@ public:
     // the path is not a regular file or it cannot be opened, and a .csv
     // whose first line is not this tool's header (an empty one before other
     // lines too).
-    static Result<std::unique_ptr<BatchLog>> Open(const QString &path);
+    static result::Result<std::unique_ptr<BatchLog>> Open(const QString &path);
 
     // Refused when the record could not be written whole.
-    Check append(const CardRecord &record);
+    result::Check append(const CardRecord &record);
 
     const QString &path() const { return path_; }
 
 private:
     enum class Format { Csv, JsonLines };
     BatchLog(const QString &path, Format format) : path_(path), format_(format), file_(path) {}
-    Check write(const QByteArray &bytes);
+    result::Check write(const QByteArray &bytes);
 
     QString path_;
     Format format_;

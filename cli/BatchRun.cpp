@@ -3,7 +3,6 @@
 #include "cli/BatchLog.h"
 #include "cli/CardIssuing.h"
 #include "cli/Interruption.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/CardSession.h"
 #include "cli/WholeNumber.h"
@@ -17,6 +16,13 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+
+using kavrel::link::ReaderLink;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -3,7 +3,6 @@
 #include "cli/CardIssuing.h"
 #include "cli/CardRecord.h"
 #include "cli/CommonOptions.h"
-#include "cli/Namespace.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -57,6 +56,6 @@ struct BatchJob {
 // and the reader kept answering; a File failure when the log cannot be
 // written; a Store failure when the store cannot be reached at the start or
 // before a card is written.
-Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job);
+result::Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job);
 
 } // namespace kavrel::cli

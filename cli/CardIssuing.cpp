@@ -1,6 +1,13 @@
 #include "cli/CardIssuing.h"
 
-#include "cli/Namespace.h"
+using kavrel::records::BlockCounts;
+using kavrel::records::ClaimOutcome;
+using kavrel::records::JobNamed;
+using kavrel::records::Record;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordOutcome;
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

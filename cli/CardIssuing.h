@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/CardRecord.h"
-#include "cli/Namespace.h"
 #include "cli/StationRecords.h"
 #include "result/Result.h"
 
@@ -28,10 +27,10 @@ public:
 
     // Before the job: none to go ahead, or the card's record as skipped (in
     // the store too). A Store failure: the card must not be written.
-    Result<std::optional<CardRecord>> before(const CardRecord &card);
+    result::Result<std::optional<CardRecord>> before(const CardRecord &card);
     // After the job: the card's record into the store (finishing its claim).
     // A failure when the store did not take it; the card is not in the store.
-    Check after(const CardRecord &record);
+    result::Check after(const CardRecord &record);
     int recorded() const { return recorded_; }
     QString storeText() const { return records_.storeText(); }
 

@@ -1,8 +1,22 @@
 #include "cli/CardJson.h"
 
-#include "cli/Namespace.h"
 
 #include <QJsonArray>
+
+using kavrel::card::AdministrationCodeName;
+using kavrel::card::ApplicationDirectory;
+using kavrel::card::ApplicationIdText;
+using kavrel::card::Block0Facts;
+using kavrel::card::BlockFacts;
+using kavrel::card::CardFacts;
+using kavrel::card::CrcCheck;
+using kavrel::card::DataBlockRights;
+using kavrel::card::DataRights;
+using kavrel::card::Directory;
+using kavrel::card::DirectoryEntry;
+using kavrel::card::SectorFacts;
+using kavrel::card::TrailerBlockRights;
+using kavrel::card::TrailerRights;
 
 namespace kavrel::cli {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/CardFacts.h"
-#include "cli/Namespace.h"
 
 #include <QJsonObject>
 
@@ -9,6 +8,6 @@ namespace kavrel::cli {
 
 // The same facts as CardView for scripts: "block0", "applicationDirectory" and
 // "sectors"; every unknown byte, key or answer is null.
-QJsonObject CardJson(const CardFacts &facts);
+QJsonObject CardJson(const card::CardFacts &facts);
 
 } // namespace kavrel::cli

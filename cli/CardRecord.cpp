@@ -1,7 +1,8 @@
 #include "cli/CardRecord.h"
 
-#include "cli/Namespace.h"
 #include "cli/Output.h"
+
+using kavrel::reader::RestoreTally;
 
 namespace kavrel::cli {
 

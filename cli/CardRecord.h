@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/Namespace.h"
 #include "reader/CardRestore.h"
 
 #include <QByteArray>
@@ -24,7 +23,7 @@ struct CardRecord {
     QString templateFile; // batch restore: the dump file written to the card
     QString file;     // batch dump: the file the card went to
     Outcome outcome = Outcome::Failed;
-    std::optional<RestoreTally> tally; // batch restore: blocks by what became of them
+    std::optional<reader::RestoreTally> tally; // batch restore: blocks by what became of them
     double seconds = 0; // from the card found to the job done and verified
     int exchanges = 0;
     qint64 replyBytes = 0; // bytes of the card's reply frames, for the time they take on the wire

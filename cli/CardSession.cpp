@@ -1,9 +1,13 @@
 #include "cli/CardSession.h"
 
 #include "cli/CardUid.h"
-#include "cli/Namespace.h"
 #include "cli/ReaderChoice.h"
 #include "reader/ReaderSession.h"
+
+using kavrel::link::ReaderLink;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

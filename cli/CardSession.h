@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
-#include "cli/Namespace.h"
 #include "cli/ProgressBar.h"
 #include "reader/KeySearch.h"
 #include "result/Result.h"
@@ -28,18 +27,18 @@ class Output;
 // command's work, whose result is the run's.
 
 // The reader's link, for work that makes sessions of its own (a batch).
-Check WithReader(const CommonOptions &options, const std::function<Check(link::ReaderLink &)> &work);
+result::Check WithReader(const CommonOptions &options, const std::function<result::Check(link::ReaderLink &)> &work);
 // A session on the reader.
-Check WithSession(const CommonOptions &options, const std::function<Check(reader::ReaderSession &)> &work);
+result::Check WithSession(const CommonOptions &options, const std::function<result::Check(reader::ReaderSession &)> &work);
 // A session, and the card in the field named first (NameCard): the work
 // gets its UID, and the session expects that card.
-Check WithCardSession(const CommonOptions &options, Output &out,
-                      const std::function<Check(reader::ReaderSession &, const QByteArray &uid)> &work);
+result::Check WithCardSession(const CommonOptions &options, Output &out,
+                      const std::function<result::Check(reader::ReaderSession &, const QByteArray &uid)> &work);
 // WithCardSession for work over the whole card: a progress bar on standard
 // error (when that is a terminal) while the run goes, cleared before the
 // report of what it did.
 template <typename Run, typename Report>
-Check WithWholeCardRun(const CommonOptions &options, Output &out, const QString &label, Run run, Report report)
+result::Check WithWholeCardRun(const CommonOptions &options, Output &out, const QString &label, Run run, Report report)
 {
     return WithCardSession(options, out, [&](reader::ReaderSession &session, const QByteArray &uid) {
         auto done = [&] {

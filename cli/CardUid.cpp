@@ -1,8 +1,12 @@
 #include "cli/CardUid.h"
 
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "reader/ReaderSession.h"
+
+using kavrel::reader::ReaderSession;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

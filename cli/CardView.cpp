@@ -2,8 +2,20 @@
 
 #include "card/NumberRanges.h"
 #include "cli/DirectoryView.h"
-#include "cli/Namespace.h"
 #include "cli/ViewText.h"
+
+using kavrel::card::Block0Facts;
+using kavrel::card::BlockFacts;
+using kavrel::card::CardFacts;
+using kavrel::card::DataBlockRights;
+using kavrel::card::DataRights;
+using kavrel::card::KeyAMay;
+using kavrel::card::KeyBMay;
+using kavrel::card::NamedRange;
+using kavrel::card::Permission;
+using kavrel::card::SectorFacts;
+using kavrel::card::TrailerBlockRights;
+using kavrel::card::TrailerRights;
 
 namespace kavrel::cli {
 

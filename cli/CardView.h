@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/CardFacts.h"
-#include "cli/Namespace.h"
 
 #include <QStringList>
 
@@ -11,6 +10,6 @@ namespace kavrel::cli {
 // directory, then each sector with its keys, access bytes and every block with
 // what key A and key B may do with it. Unknown bytes show as "??". colour adds
 // ANSI colours (TextColour.h).
-QStringList CardViewLines(const CardFacts &facts, bool colour);
+QStringList CardViewLines(const card::CardFacts &facts, bool colour);
 
 } // namespace kavrel::cli

@@ -1,12 +1,14 @@
 #include "cli/CliApp.h"
 
 #include "cli/MistypedName.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "result/ExitStatus.h"
 #include "config/Settings.h"
 #include "Version.h"
+
+using kavrel::config::SettingsFilePath;
+using kavrel::result::ExitUsage;
 
 namespace kavrel::cli {
 

@@ -1,6 +1,5 @@
 #include "cli/CommonOptions.h"
 
-#include "cli/Namespace.h"
 #include "cli/WholeNumber.h"
 
 namespace kavrel::cli {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/MistypedName.h"
-#include "cli/Namespace.h"
 #include "result/Result.h"
 
 #include <CLI/CLI.hpp>
@@ -40,7 +39,7 @@ struct CommonOptions {
 struct CliRun {
     CommonOptions common;
     std::string command;
-    std::function<Check(Output &)> run;
+    std::function<result::Check(Output &)> run;
     std::vector<LeftOutOption> leftOut;
 };
 

@@ -1,7 +1,10 @@
 #include "cli/DumpFiles.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
+
+using kavrel::card::CardImage;
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

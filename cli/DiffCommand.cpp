@@ -1,13 +1,25 @@
 #include "card/CardDiff.h"
 #include "card/NumberRanges.h"
 #include "cli/DumpFiles.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
+
+using kavrel::card::BlockDiff;
+using kavrel::card::BlockSize;
+using kavrel::card::CardDiff;
+using kavrel::card::CardImage;
+using kavrel::card::DifferingByte;
+using kavrel::card::NamedRanges;
+using kavrel::card::NumberRanges;
+using kavrel::card::SectorDiff;
+using kavrel::card::SectorKnowledge;
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -1,6 +1,11 @@
 #include "cli/DirectoryView.h"
 
-#include "cli/Namespace.h"
+using kavrel::card::AdministrationCodeName;
+using kavrel::card::ApplicationDirectory;
+using kavrel::card::ApplicationIdText;
+using kavrel::card::CrcCheck;
+using kavrel::card::Directory;
+using kavrel::card::DirectoryEntry;
 
 namespace kavrel::cli {
 

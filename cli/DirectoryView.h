@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/ApplicationDirectory.h"
-#include "cli/Namespace.h"
 #include "cli/ViewText.h"
 
 #include <QStringList>
@@ -11,6 +10,6 @@ namespace kavrel::cli {
 // The application directory as show prints it: whether there is one and its
 // version, then per directory sector its CRC (checked) and info byte (the card
 // publisher sector, checked), and every sector's ID, administration codes named.
-void AppendDirectoryLines(QStringList &lines, const ViewText &view, const ApplicationDirectory &directory);
+void AppendDirectoryLines(QStringList &lines, const ViewText &view, const card::ApplicationDirectory &directory);
 
 } // namespace kavrel::cli

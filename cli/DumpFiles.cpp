@@ -1,7 +1,6 @@
 #include "cli/DumpFiles.h"
 
 #include "card/RegularFile.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 
 #include <QDir>
@@ -9,6 +8,24 @@
 #include <QFileInfo>
 
 #include <cstdio>
+
+using kavrel::card::CardImage;
+using kavrel::card::CheckWritableTarget;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpFormatNamed;
+using kavrel::card::DumpFormatNames;
+using kavrel::card::DumpFormatOfPath;
+using kavrel::card::DumpLoad;
+using kavrel::card::DumpSave;
+using kavrel::card::DumpText;
+using kavrel::card::FileUse;
+using kavrel::card::LoadFailure;
+using kavrel::card::MaxDumpFileSize;
+using kavrel::card::ReadDumpBytes;
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -2,7 +2,6 @@
 
 #include "card/DumpFile.h"
 #include "cli/CommonOptions.h"
-#include "cli/Namespace.h"
 #include "result/Result.h"
 
 #include <QString>
@@ -17,25 +16,25 @@ class Output;
 
 // The format of a dump file: by its extension, else by --format; "-" has no
 // extension and is json by default. Refused when neither tells.
-Result<DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options);
+result::Result<card::DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options);
 
 // A dump can be written to path: standard output, or a regular file (or none
 // yet) in a folder where files can be made (CheckWritableTarget), whose
 // format the extension or --format tells; what the path is comes first, so
 // a folder is said to be one rather than to lack an extension. Checked
 // before the work whose result goes there.
-Check CheckDumpTarget(const QString &path, const CommonOptions &options);
+result::Check CheckDumpTarget(const QString &path, const CommonOptions &options);
 
 // Reads a dump file, warning on out of what the file says against itself;
 // refused, naming the file, line and reason, when it cannot be read or does
 // not parse.
-Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out);
+result::Result<card::CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out);
 
 // Writes a dump file, warning when the format cannot keep unknown bytes and
 // some were written as 00; refused, saying why, when it cannot be written.
 // formatFrom: the path whose extension tells the format, when not path's own
 // (a dump's FILE.partial has FILE's format).
-Check SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
+result::Check SaveDump(const QString &path, const card::CardImage &image, const CommonOptions &options, Output &out,
                const QString &formatFrom = {});
 
 // The format name of --format, json when none is given: the extension of the

@@ -1,6 +1,5 @@
 #include "cli/FrameTrace.h"
 
-#include "cli/Namespace.h"
 
 #include <QLoggingCategory>
 

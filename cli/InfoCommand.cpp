@@ -1,8 +1,11 @@
 #include "cli/CardSession.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "reader/ReaderSession.h"
+
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
 
 namespace kavrel::cli {
 

@@ -1,9 +1,10 @@
 #include "cli/Interruption.h"
 
-#include "cli/Namespace.h"
 
 #include <atomic>
 #include <csignal>
+
+using kavrel::link::Cancellation;
 
 namespace kavrel::cli {
 

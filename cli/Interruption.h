@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/Namespace.h"
 #include "link/Cancellation.h"
 
 namespace kavrel::cli {
@@ -12,7 +11,7 @@ namespace kavrel::cli {
 void WatchInterruption();
 
 // The cancellation the reader's link watches; requested after the first signal.
-Cancellation InterruptionCancellation();
+link::Cancellation InterruptionCancellation();
 bool Interrupted();
 
 } // namespace kavrel::cli

@@ -1,6 +1,5 @@
 #include "cli/MistypedName.h"
 
-#include "cli/Namespace.h"
 
 #include <algorithm>
 

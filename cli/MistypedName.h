@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/Namespace.h"
 
 #include <CLI/CLI.hpp>
 

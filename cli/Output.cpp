@@ -1,11 +1,15 @@
 #include "cli/Output.h"
 
-#include "cli/Namespace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <cstdio>
+
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
 
 namespace kavrel::cli {
 

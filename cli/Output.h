@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/Namespace.h"
 #include "result/Result.h"
 
 #include <QJsonObject>
@@ -62,14 +61,14 @@ bool IsStandardStream(const QString &path);
 // export) takes standard output for itself, and every other line goes to
 // standard error. Refused when --json is on: the JSON document owns standard
 // output. what names the file in the refusal: "a dump file".
-Check ClaimStandardOutput(const QString &path, const QString &what, Output &out);
+result::Check ClaimStandardOutput(const QString &path, const QString &what, Output &out);
 
 // A file's contents on standard output, whole; what names it in the failure.
-Check WriteStandardOutput(const QByteArray &contents, const QString &what);
+result::Check WriteStandardOutput(const QByteArray &contents, const QString &what);
 
 // A run's failure whose words are out already (the run said them, maybe with
 // more than one line): only its kind is left to choose the exit status.
-inline Failure Said(FailureKind kind)
+inline result::Failure Said(result::FailureKind kind)
 {
     return {kind, {}};
 }

@@ -1,11 +1,16 @@
 #include "cli/PortProbe.h"
 
-#include "cli/Namespace.h"
 #include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
 
 #include <QFileInfo>
 #include <QSet>
+
+using kavrel::link::Cancellation;
+using kavrel::link::PortOpener;
+using kavrel::link::ReaderLink;
+using kavrel::link::SerialDevice;
+using kavrel::reader::ReaderSession;
 
 namespace kavrel::cli {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/Namespace.h"
 #include "link/ReaderPort.h"
 #include "link/SerialDevices.h"
 #include "link/ReaderPorts.h"
@@ -25,12 +24,12 @@ struct ProbedDevice {
 // The devices worth trying, each once: the devices the COM ports are mapped
 // to, then the present serial devices, by their /dev/serial/by-id names where
 // they have one (those survive re-plugging, so they make the better mapping).
-QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice> &present);
+QStringList ProbeCandidates(const QStringList &mapped, const QList<link::SerialDevice> &present);
 
 // Opens the device, asks for the serial number with the short time-out and,
 // from a reader, for its version; the device is closed again afterwards. All
 // of it within ProbeDeadlineMs, and no longer once cancel is requested.
 inline constexpr int ProbeDeadlineMs = 1000;
-ProbedDevice ProbeDevice(const QString &path, const Cancellation &cancel = {}, const PortOpener &opener = OpenReaderPort);
+ProbedDevice ProbeDevice(const QString &path, const link::Cancellation &cancel = {}, const link::PortOpener &opener = link::OpenReaderPort);
 
 } // namespace kavrel::cli

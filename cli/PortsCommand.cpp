@@ -1,6 +1,5 @@
 #include "cli/Interruption.h"
 #include "cli/MistypedName.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/PortProbe.h"
 #include "cli/ReaderChoice.h"
@@ -15,6 +14,21 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+
+using kavrel::config::ComPortDevice;
+using kavrel::config::PortPathSetting;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SetPortPathSetting;
+using kavrel::config::SettingsFilePath;
+using kavrel::link::IsPortUrl;
+using kavrel::link::ParsePortUrl;
+using kavrel::link::ParsedPortUrl;
+using kavrel::link::PortUrlSummary;
+using kavrel::link::PresentSerialDevices;
+using kavrel::link::SerialDevice;
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
 
 namespace kavrel::cli {
 

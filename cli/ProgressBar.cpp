@@ -1,6 +1,5 @@
 #include "cli/ProgressBar.h"
 
-#include "cli/Namespace.h"
 
 #include <cstdio>
 #include <unistd.h>

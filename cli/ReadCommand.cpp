@@ -1,11 +1,18 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "cli/CardSession.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "reader/ReaderSession.h"
+
+using kavrel::card::Key;
+using kavrel::card::ParseBlockAddress;
+using kavrel::card::SectorOfBlock;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

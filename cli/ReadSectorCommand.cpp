@@ -1,7 +1,6 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "cli/CardSession.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
@@ -9,6 +8,13 @@
 #include "reader/ReaderSession.h"
 
 #include <QJsonArray>
+
+using kavrel::card::Key;
+using kavrel::card::ParseSectorNumber;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

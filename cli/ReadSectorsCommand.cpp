@@ -1,7 +1,6 @@
 #include "card/BlockAddressText.h"
 #include "card/NumberRanges.h"
 #include "cli/CardSession.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/SectorLines.h"
@@ -11,6 +10,16 @@
 
 #include <QJsonArray>
 #include "reader/WriteGuards.h"
+
+using kavrel::card::Key;
+using kavrel::card::MaxRunSectors;
+using kavrel::card::NamedRange;
+using kavrel::card::ParseSectorNumber;
+using kavrel::reader::CheckSectorRun;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -1,7 +1,6 @@
 #include "cli/ReaderChoice.h"
 
 #include "cli/Interruption.h"
-#include "cli/Namespace.h"
 #include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
@@ -11,6 +10,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+using kavrel::card::Key;
+using kavrel::config::ComPortDevice;
+using kavrel::config::LoadOperatorSettings;
+using kavrel::config::SettingsFilePath;
+using kavrel::link::IsPortUrl;
+using kavrel::link::ReaderLink;
+using kavrel::link::ShortTimeoutMs;
+using kavrel::reader::CheckKey;
+using kavrel::reader::OpenLink;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

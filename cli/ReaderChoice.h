@@ -2,7 +2,6 @@
 
 #include "card/FixedBytes.h"
 #include "cli/CommonOptions.h"
-#include "cli/Namespace.h"
 #include "link/ReaderLink.h"
 #include "result/Result.h"
 
@@ -19,15 +18,15 @@ QString CommandLineDevicePath(const QString &name);
 // of the last successful link (the ScanCommNo setting), with SIGINT and
 // SIGTERM ending any wait on it; then brings the line in step (BringInStep).
 // A Port failure names the device and why it did not open.
-Check OpenReader(const CommonOptions &options, ReaderLink &link);
+result::Check OpenReader(const CommonOptions &options, link::ReaderLink &link);
 
 // Sends S and drops every reply until S's own, so that no late reply to an
 // earlier run is taken for this run's first; a Lost failure, naming the
 // device, when the reader does not answer.
-Check BringInStep(ReaderLink &link);
+result::Check BringInStep(link::ReaderLink &link);
 
 // The key A of a single operation: --key, else the DefaultKey setting.
 // Refused when it is not 12 hexadecimal digits.
-Result<Key> ChosenKey(const CommonOptions &options);
+result::Result<card::Key> ChosenKey(const CommonOptions &options);
 
 } // namespace kavrel::cli

@@ -1,6 +1,5 @@
 #include "cli/RecordsChoice.h"
 
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "result/ExitStatus.h"
 #include "config/Settings.h"
@@ -9,6 +8,13 @@
 
 #include <pwd.h>
 #include <unistd.h>
+
+using kavrel::config::LoadOperatorSettings;
+using kavrel::config::SettingsFilePath;
+using kavrel::records::RecordStore;
+using kavrel::records::StoreUrl;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

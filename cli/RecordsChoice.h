@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
-#include "cli/Namespace.h"
 #include "records/RecordStore.h"
 #include "records/StoreUrl.h"
 #include "result/Result.h"
@@ -15,7 +14,7 @@ namespace kavrel::cli {
 // The store the records go to: --records, else the Records setting, else
 // StoreUrl::Default(). Refused (FailureKind::Input) when malformed, saying
 // where the URL came from.
-Result<StoreUrl> ChosenStoreUrl(const CommonOptions &options);
+result::Result<records::StoreUrl> ChosenStoreUrl(const CommonOptions &options);
 
 // The names a record carries: --station, else the host name; --operator,
 // else the login name.
@@ -25,6 +24,6 @@ QString ChosenOperator(const CommonOptions &options);
 // Opens the chosen store; null when records are off (none). Refused (Input)
 // when the URL is malformed; a Store failure, naming the URL without a
 // password and the cause, when the store cannot be opened.
-Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options);
+result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStore(const CommonOptions &options);
 
 } // namespace kavrel::cli

@@ -1,4 +1,3 @@
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "card/RegularFile.h"
 #include "cli/RecordsChoice.h"
@@ -10,6 +9,19 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+
+using kavrel::card::CheckWritableTarget;
+using kavrel::records::ExportFormat;
+using kavrel::records::ExportFormatOf;
+using kavrel::records::JobNamed;
+using kavrel::records::Record;
+using kavrel::records::RecordFilter;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordStore;
+using kavrel::records::SummaryRow;
+using kavrel::result::Check;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -1,10 +1,11 @@
 #include "cli/SectorLines.h"
 
 #include "card/CardGeometry.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 
 #include <QJsonArray>
+
+using kavrel::card::BlockAddress;
 
 namespace kavrel::cli {
 

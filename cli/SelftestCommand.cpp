@@ -1,6 +1,5 @@
 #include "cli/CardSession.h"
 #include "cli/DumpFiles.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/RecordsChoice.h"
@@ -17,6 +16,26 @@
 #include <QJsonArray>
 
 #include <algorithm>
+
+using kavrel::card::CardImage;
+using kavrel::card::Key;
+using kavrel::link::ReaderLink;
+using kavrel::reader::ReaderSession;
+using kavrel::records::Record;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordOutcome;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
+using kavrel::result::Result;
+using kavrel::selftest::CheckJunitReport;
+using kavrel::selftest::CheckReportTarget;
+using kavrel::selftest::Limits;
+using kavrel::selftest::LoadLimits;
+using kavrel::selftest::StepResult;
+using kavrel::selftest::UnitInfo;
+using kavrel::selftest::UnitResult;
 
 namespace kavrel::cli {
 

@@ -1,6 +1,5 @@
 #include "card/CardGeometry.h"
 #include "card/NumberRanges.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/SelftestSteps.h"
 
@@ -8,6 +7,13 @@
 #include <QJsonObject>
 
 #include <algorithm>
+
+using kavrel::card::BlockAddress;
+using kavrel::card::BlocksInSector;
+using kavrel::card::Key;
+using kavrel::card::NumberRanges;
+using kavrel::card::SectorOfBlock;
+using kavrel::reader::ReaderSession;
 
 namespace kavrel::cli {
 

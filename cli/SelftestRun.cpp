@@ -1,8 +1,13 @@
-#include "cli/Namespace.h"
 #include "cli/SelftestSteps.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+
+using kavrel::selftest::Limits;
+using kavrel::selftest::StepName;
+using kavrel::selftest::StepResult;
+using kavrel::selftest::UnitInfo;
+using kavrel::selftest::UnitResult;
 
 namespace kavrel::cli {
 

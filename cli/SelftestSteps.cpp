@@ -1,11 +1,18 @@
 #include "cli/SelftestSteps.h"
 
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "selftest/StepLimits.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+
+using kavrel::card::CardImage;
+using kavrel::card::Key;
+using kavrel::selftest::Figure;
+using kavrel::selftest::Limits;
+using kavrel::selftest::SerialNumberLength;
+using kavrel::selftest::TimeCommands;
+using kavrel::selftest::TimingJudgement;
 
 namespace kavrel::cli {
 

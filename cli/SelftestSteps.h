@@ -2,7 +2,6 @@
 
 #include "card/CardImage.h"
 #include "card/FixedBytes.h"
-#include "cli/Namespace.h"
 #include "reader/ReaderSession.h"
 #include "selftest/Limits.h"
 #include "selftest/ReplyTiming.h"
@@ -22,14 +21,14 @@ namespace kavrel::cli {
 // the reference card that lies on the reader (when given) and the key for
 // sectors whose key A the reference does not hold.
 struct SelftestPlan {
-    Limits limits;
-    std::optional<CardImage> reference;
+    selftest::Limits limits;
+    std::optional<card::CardImage> reference;
     QString referenceFile; // as the operator named it
-    Key key;               // --key, else the DefaultKey setting
+    card::Key key;               // --key, else the DefaultKey setting
     bool keyOnCommandLine = false; // --key: instructions may repeat it on the terminal
 
     // The reference's key A of the sector when it holds it, else key.
-    Key sectorKey(int sector) const;
+    card::Key sectorKey(int sector) const;
     // Block 0's first four bytes as 8 upper-case digits, when the reference knows them.
     std::optional<QString> referenceUid() const;
     // The data block is to be read: every one without a reference, the
@@ -40,14 +39,14 @@ struct SelftestPlan {
 // What one step of the unit found.
 struct StepVerdict {
     bool passed = false;
-    Figure measured;
-    std::optional<Figure> limit; // in place of the step's own (the timing step's over-limit commands)
+    selftest::Figure measured;
+    std::optional<selftest::Figure> limit; // in place of the step's own (the timing step's over-limit commands)
 };
 
 // The state the steps share on the unit's session: every reply time so far,
 // and what the steps found for the record.
 struct StepContext {
-    StepContext(ReaderSession &session, const SelftestPlan &plan, std::function<void(const QString &)> alarm)
+    StepContext(reader::ReaderSession &session, const SelftestPlan &plan, std::function<void(const QString &)> alarm)
         : session(session)
         , plan(plan)
         , alarm(std::move(alarm))
@@ -56,17 +55,17 @@ struct StepContext {
 
     // Keeps the answer's reply time under command ("H60").
     template <typename T>
-    void time(const QString &command, const ReaderAnswer<T> &answer)
+    void time(const QString &command, const reader::ReaderAnswer<T> &answer)
     {
         if (answer.replyMs)
             times[command].append(*answer.replyMs);
     }
 
-    ReaderSession &session;
+    reader::ReaderSession &session;
     const SelftestPlan &plan;
     // Told at once, for the terminal, when the test leaves the reference card changed.
     std::function<void(const QString &)> alarm;
-    ReplyTimes times;
+    selftest::ReplyTimes times;
     QString serialNumber;
     QString versionText;
     QByteArray uid; // the card the detect step saw; empty when it saw none
@@ -86,14 +85,14 @@ QList<int> ReadStepBlocks();
 
 // Runs the steps in order on the context's session until one fails, telling
 // stepDone of each as it ends; the steps after a failed one stay not run.
-UnitResult RunUnitTest(StepContext &context, UnitInfo info, const std::function<void(const StepResult &)> &stepDone);
+selftest::UnitResult RunUnitTest(StepContext &context, selftest::UnitInfo info, const std::function<void(const selftest::StepResult &)> &stepDone);
 
 // The unit's test as far as it came when the reader did not answer on
 // opening: the link step failed with the cause.
-UnitResult UnitNotAnswering(UnitInfo info, const Limits &limits, const QString &cause);
+selftest::UnitResult UnitNotAnswering(selftest::UnitInfo info, const selftest::Limits &limits, const QString &cause);
 
 // "no reply to S ..." for a step that measured nothing: the figure's text
 // and {"cause": ...}.
-Figure CauseFigure(const QString &cause);
+selftest::Figure CauseFigure(const QString &cause);
 
 } // namespace kavrel::cli

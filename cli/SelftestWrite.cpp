@@ -1,8 +1,17 @@
 #include "card/CardGeometry.h"
-#include "cli/Namespace.h"
 #include "cli/SelftestSteps.h"
 
 #include <QJsonObject>
+
+using kavrel::card::Block;
+using kavrel::card::BlockCount;
+using kavrel::card::BlockInSector;
+using kavrel::card::IsTrailer;
+using kavrel::card::Key;
+using kavrel::card::SectorOfBlock;
+using kavrel::reader::ReaderAnswer;
+using kavrel::reader::ReaderSession;
+using kavrel::result::FailureKind;
 
 namespace kavrel::cli {
 

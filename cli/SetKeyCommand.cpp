@@ -1,13 +1,24 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "cli/CardSession.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "config/Settings.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
+
+using kavrel::card::Block;
+using kavrel::card::Key;
+using kavrel::card::ParseSectorNumber;
+using kavrel::card::TrailerBlock;
+using kavrel::config::LoadOperatorSettings;
+using kavrel::reader::KeyRole;
+using kavrel::reader::ReaderSession;
+using kavrel::reader::ToolWritePolicy;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

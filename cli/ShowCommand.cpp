@@ -3,10 +3,18 @@
 #include "cli/CardReading.h"
 #include "cli/CardView.h"
 #include "cli/DumpFiles.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "cli/TextColour.h"
+
+using kavrel::card::CardFacts;
+using kavrel::card::CardImage;
+using kavrel::card::ImageSize;
+using kavrel::reader::DumpResult;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

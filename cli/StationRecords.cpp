@@ -1,10 +1,20 @@
 #include "cli/StationRecords.h"
 
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "reader/ReaderSession.h"
 #include "Version.h"
+
+using kavrel::reader::ReaderSession;
+using kavrel::records::Claim;
+using kavrel::records::ClaimOutcome;
+using kavrel::records::Record;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordStore;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
-#include "cli/Namespace.h"
 #include "records/Claim.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
@@ -29,7 +28,7 @@ class StationRecords {
 public:
     // A Store failure, naming the URL and the cause, when the store cannot be
     // opened; refused when its URL is malformed.
-    static Result<StationRecords> Open(const CommonOptions &options);
+    static result::Result<StationRecords> Open(const CommonOptions &options);
 
     bool on() const { return store_ != nullptr; }
     // The store as the operator reads it in messages, without a password.
@@ -42,9 +41,9 @@ public:
     // A record of this run for a card job that starts now.
     records::Record draft(records::RecordJob job, const QByteArray &uid) const;
 
-    Result<records::ClaimOutcome> claim(const records::Record &draft, bool repeat);
-    Result<qint64> finish(const records::Claim &claim, records::Record record);
-    Result<qint64> insert(records::Record record);
+    result::Result<records::ClaimOutcome> claim(const records::Record &draft, bool repeat);
+    result::Result<qint64> finish(const records::Claim &claim, records::Record record);
+    result::Result<qint64> insert(records::Record record);
 
 private:
     StationRecords(std::unique_ptr<records::RecordStore> store, QString station, QString operatorName);
@@ -57,13 +56,13 @@ private:
 };
 
 // "not in the records store" and why, for a job whose record did not go in.
-QString NotRecorded(const Failure &failure);
+QString NotRecorded(const result::Failure &failure);
 
 // A single job's record into the store, the reader identified on a session
 // of its own: the job's result, or, when the job did what it should and the
 // store did not take its record, a Store failure saying so. Either way a
 // record that did not go in is said.
-Check RecordOneJob(StationRecords &records, reader::ReaderSession &session, records::Record record,
-                   const Check &job, Output &out);
+result::Check RecordOneJob(StationRecords &records, reader::ReaderSession &session, records::Record record,
+                   const result::Check &job, Output &out);
 
 } // namespace kavrel::cli

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
-#include "cli/Namespace.h"
 
 namespace kavrel::cli {
 

@@ -1,6 +1,5 @@
 #include "cli/TextColour.h"
 
-#include "cli/Namespace.h"
 
 #include <unistd.h>
 

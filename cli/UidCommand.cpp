@@ -1,9 +1,12 @@
 #include "cli/CardSession.h"
 #include "cli/CardUid.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "reader/ReaderSession.h"
+
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

@@ -2,7 +2,6 @@
 #include "card/CardGeometry.h"
 #include "card/ValueBlock.h"
 #include "cli/CardSession.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
@@ -11,6 +10,21 @@
 #include "reader/ReaderSession.h"
 
 #include <limits>
+
+using kavrel::card::Block;
+using kavrel::card::DecodeValueBlock;
+using kavrel::card::EncodeValueBlock;
+using kavrel::card::IsTrailer;
+using kavrel::card::Key;
+using kavrel::card::ParseBlockAddress;
+using kavrel::card::SectorOfBlock;
+using kavrel::card::ValueBlockDecoding;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

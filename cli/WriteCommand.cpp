@@ -1,13 +1,21 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "cli/CardSession.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "cli/WriteReport.h"
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
+
+using kavrel::card::Block;
+using kavrel::card::Key;
+using kavrel::card::ParseBlockAddress;
+using kavrel::card::SectorOfBlock;
+using kavrel::reader::ReaderSession;
+using kavrel::reader::ToolWritePolicy;
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace kavrel::cli {
 

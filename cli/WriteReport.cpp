@@ -1,8 +1,13 @@
 #include "cli/WriteReport.h"
 
 #include "card/CardGeometry.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
+
+using kavrel::card::SectorOfBlock;
+using kavrel::reader::ReaderAnswer;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Failure;
 
 namespace kavrel::cli {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/Namespace.h"
 #include "reader/ReaderSession.h"
 #include "result/Result.h"
 
@@ -12,7 +11,7 @@ class Output;
 // 5: may have been written: ..." when its reply never came, else the refusal
 // with its likely cause (the session diagnoses it). "mayBeWritten" goes into
 // the JSON document.
-Check WriteFailure(reader::ReaderSession &session, const reader::ReaderAnswer<QByteArray> &written, int block,
+result::Check WriteFailure(reader::ReaderSession &session, const reader::ReaderAnswer<QByteArray> &written, int block,
                    Output &out);
 
 } // namespace kavrel::cli

@@ -1,7 +1,6 @@
 #include "cli/CliApp.h"
 #include "cli/CommonOptions.h"
 #include "cli/FrameTrace.h"
-#include "cli/Namespace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "result/ExitStatus.h"
@@ -9,7 +8,10 @@
 
 #include <QCoreApplication>
 
-using namespace kavrel::cli;
+using kavrel::cli::CliRun;
+using kavrel::cli::EnableFrameTrace;
+using kavrel::cli::Output;
+using kavrel::result::Check;
 
 int main(int argc, char *argv[])
 {

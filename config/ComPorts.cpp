@@ -1,6 +1,5 @@
 #include "config/ComPorts.h"
 
-#include "config/Namespace.h"
 #include "config/Settings.h"
 
 namespace kavrel::config {

@@ -1,6 +1,5 @@
 #include "config/Settings.h"
 
-#include "config/Namespace.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "config/Namespace.h"
 
 #include <QString>
 

@@ -5,7 +5,6 @@
 #include "fuzz/FuzzCheck.h"
 #include "sim/CardFile.h"
 #include "sim/EmulatorOptions.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +13,18 @@
 #include <cstdint>
 #include <cstdlib>
 #include <unistd.h>
+
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpLoad;
+using kavrel::card::FactoryCard;
+using kavrel::card::ImageSize;
+using kavrel::sim::Card;
+using kavrel::sim::CardFileFormat;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::ReadCardFile;
 
 namespace {
 

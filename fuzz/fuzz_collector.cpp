@@ -2,12 +2,14 @@
 // the bytes are split into reads, and no frame is longer than a request can be.
 #include "fuzz/FuzzCheck.h"
 #include "sim/RequestCollector.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+
+using kavrel::sim::RequestBody;
+using kavrel::sim::RequestCollector;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -6,13 +6,22 @@
 #include "link/Frame.h"
 #include "link/ReaderLink.h"
 #include "tests/link/ScriptedPort.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+using kavrel::link::CR;
+using kavrel::link::Cancellation;
+using kavrel::link::LinkReply;
+using kavrel::link::LongTimeoutMs;
+using kavrel::link::OpenedPort;
+using kavrel::link::ReaderLink;
+using kavrel::link::RxBufferSize;
+using kavrel::link::STX;
+using kavrel::link::ShortTimeoutMs;
 
 namespace {
 

@@ -1,10 +1,16 @@
 // The frame and checksum functions against the frame rules written out here.
 #include "fuzz/FuzzCheck.h"
 #include "link/Frame.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using kavrel::link::ByteToHex;
+using kavrel::link::CR;
+using kavrel::link::CalcChecksum;
+using kavrel::link::CheckReply;
+using kavrel::link::ReplyFrame;
+using kavrel::link::STX;
 
 namespace {
 

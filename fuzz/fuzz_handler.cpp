@@ -5,7 +5,6 @@
 #include "fuzz/FuzzCheck.h"
 #include "sim/CommandHandler.h"
 #include "sim/ReaderReply.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QList>
 
@@ -13,6 +12,14 @@
 
 #include <cstddef>
 #include <cstdint>
+
+namespace ReaderStatus = kavrel::sim::ReaderStatus;
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::ImageSize;
+using kavrel::sim::Card;
+using kavrel::sim::Handled;
+using kavrel::sim::ReaderIdentity;
 
 namespace {
 

@@ -3,10 +3,12 @@
 // names a file.
 #include "fuzz/FuzzCheck.h"
 #include "sim/app/InputCommand.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using kavrel::sim::InputCommand;
+using kavrel::sim::ParseInputLine;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

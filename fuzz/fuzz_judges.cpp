@@ -22,7 +22,6 @@
 #include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
 #include "tests/link/ScriptedPort.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/LinkDecisions.h"
 #include "ui/operations/SectorDecisions.h"
@@ -32,6 +31,46 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+
+using kavrel::card::Block;
+using kavrel::card::BlockCount;
+using kavrel::card::BlockDigits;
+using kavrel::card::Key;
+using kavrel::card::KeyDigits;
+using kavrel::card::SectorCount;
+using kavrel::link::CR;
+using kavrel::link::Cancellation;
+using kavrel::link::CheckReply;
+using kavrel::link::OpenedPort;
+using kavrel::link::ReaderLink;
+using kavrel::link::ReplyFrame;
+using kavrel::link::RxBufferSize;
+using kavrel::link::STX;
+using kavrel::operations::CardIdOutcome;
+using kavrel::operations::CheckWriteBlockFields;
+using kavrel::operations::CheckWriteKeyFields;
+using kavrel::operations::OperationResult;
+using kavrel::operations::ReadBlockOutcome;
+using kavrel::operations::ReadSectorOutcome;
+using kavrel::operations::SectorRunOutcome;
+using kavrel::operations::SectorRunSupported;
+using kavrel::operations::SerialNumberLines;
+using kavrel::operations::WriteBlockOutcome;
+using kavrel::operations::WriteKeyOutcome;
+using kavrel::protocol::AddressText;
+using kavrel::protocol::BlockReplyLength;
+using kavrel::protocol::CardIdReplyLength;
+using kavrel::protocol::FifteenBlockSectorReplyLength;
+using kavrel::protocol::Reply;
+using kavrel::protocol::SectorRunReplyUnit;
+using kavrel::protocol::SerialReplyLength;
+using kavrel::protocol::ThreeBlockSectorReplyLength;
+using kavrel::reader::CheckKey;
+using kavrel::reader::ReaderAnswer;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace {
 

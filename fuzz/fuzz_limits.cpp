@@ -3,10 +3,18 @@
 #include "card/CardGeometry.h"
 #include "fuzz/FuzzCheck.h"
 #include "selftest/LimitsFile.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using kavrel::card::BlockCount;
+using kavrel::card::IsTrailer;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
+using kavrel::selftest::Limits;
+using kavrel::selftest::MaxDetectTries;
+using kavrel::selftest::ParseLimits;
+using kavrel::selftest::TestCommands;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

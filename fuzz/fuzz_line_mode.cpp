@@ -1,10 +1,11 @@
 // The mode text parser: any text gives nothing or a line the port can be set to.
 #include "fuzz/FuzzCheck.h"
 #include "link/LineMode.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <cstddef>
 #include <cstdint>
+
+using kavrel::link::ParseLineMode;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -3,7 +3,6 @@
 // file holds.
 #include "config/Settings.h"
 #include "fuzz/FuzzCheck.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+using kavrel::config::LoadOperatorSettings;
+using kavrel::config::OperatorSettings;
+using kavrel::config::PortPathSetting;
+using kavrel::config::SettingsFilePath;
 
 namespace {
 

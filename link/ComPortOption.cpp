@@ -1,6 +1,5 @@
 #include "link/ComPortOption.h"
 
-#include "link/Namespace.h"
 
 #include <QStringList>
 #include <QtEndian>

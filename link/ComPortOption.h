@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/LineMode.h"
-#include "link/Namespace.h"
 
 #include <QByteArray>
 #include <QString>

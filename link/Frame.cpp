@@ -1,6 +1,5 @@
 #include "link/Frame.h"
 
-#include "link/Namespace.h"
 
 namespace kavrel::link {
 

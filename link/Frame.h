@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/Namespace.h"
 
 #include <QByteArray>
 

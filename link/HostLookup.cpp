@@ -1,6 +1,5 @@
 #include "link/HostLookup.h"
 
-#include "link/Namespace.h"
 
 #include <algorithm>
 #include <condition_variable>

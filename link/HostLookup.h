@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/Cancellation.h"
-#include "link/Namespace.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>

@@ -1,6 +1,5 @@
 #include "link/LineMode.h"
 
-#include "link/Namespace.h"
 
 #include <QStringList>
 

@@ -1,7 +1,6 @@
 #include "link/LinkDiagnostics.h"
 
 #include "link/Frame.h"
-#include "link/Namespace.h"
 
 #include <QTime>
 

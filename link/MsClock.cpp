@@ -1,6 +1,5 @@
 #include "link/MsClock.h"
 
-#include "link/Namespace.h"
 
 #include <chrono>
 

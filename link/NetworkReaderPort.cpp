@@ -3,7 +3,6 @@
 #include "link/ComPortOption.h"
 #include "link/HostLookup.h"
 #include "link/LineMode.h"
-#include "link/Namespace.h"
 #include "link/TcpConnect.h"
 
 #include <QDeadlineTimer>

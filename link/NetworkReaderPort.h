@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/Namespace.h"
 #include "link/PortUrl.h"
 #include "link/ReaderPort.h"
 

@@ -1,6 +1,5 @@
 #include "link/OpenFailure.h"
 
-#include "link/Namespace.h"
 #include "link/NetworkReaderPort.h"
 #include "link/PortUrl.h"
 

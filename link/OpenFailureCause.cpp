@@ -1,6 +1,5 @@
 #include "link/OpenFailureCause.h"
 
-#include "link/Namespace.h"
 
 #include <QFileInfo>
 #include <QLockFile>

@@ -1,6 +1,5 @@
 #include "link/PortUrl.h"
 
-#include "link/Namespace.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>

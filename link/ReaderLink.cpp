@@ -1,7 +1,6 @@
 #include "link/ReaderLink.h"
 
 #include "link/Frame.h"
-#include "link/Namespace.h"
 
 namespace kavrel::link {
 

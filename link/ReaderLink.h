@@ -3,7 +3,6 @@
 #include "link/Cancellation.h"
 #include "link/LinkDiagnostics.h"
 #include "link/MsClock.h"
-#include "link/Namespace.h"
 #include "link/ReaderPort.h"
 #include "link/ReaderPorts.h"
 

@@ -1,6 +1,5 @@
 #include "link/ReaderPorts.h"
 
-#include "link/Namespace.h"
 #include "link/NetworkReaderPort.h"
 #include "link/PortUrl.h"
 #include "link/SerialReaderPort.h"

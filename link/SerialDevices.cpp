@@ -1,6 +1,5 @@
 #include "link/SerialDevices.h"
 
-#include "link/Namespace.h"
 
 #include <QDir>
 #include <QFileInfo>

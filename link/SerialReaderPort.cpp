@@ -1,7 +1,6 @@
 #include "link/SerialReaderPort.h"
 
 #include "link/LineMode.h"
-#include "link/Namespace.h"
 #include "link/OpenFailureCause.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/Namespace.h"
 #include "link/ReaderPort.h"
 
 #include <QString>

@@ -1,6 +1,5 @@
 #include "link/TcpConnect.h"
 
-#include "link/Namespace.h"
 
 #include <QNetworkInterface>
 

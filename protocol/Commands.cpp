@@ -3,8 +3,21 @@
 #include "card/AccessConditions.h"
 #include "card/HexText.h"
 #include "protocol/Fields.h"
-#include "protocol/Namespace.h"
 #include "protocol/RefusalText.h"
+
+using kavrel::card::AccessByteCount;
+using kavrel::card::AccessBytesConsistent;
+using kavrel::card::Block;
+using kavrel::card::BlockDigits;
+using kavrel::card::DecodeAccessBytes;
+using kavrel::card::IsHexDigits;
+using kavrel::card::Key;
+using kavrel::card::KeyATrailerAccess;
+using kavrel::card::KeyDigits;
+using kavrel::card::MaxRunSectors;
+using kavrel::card::TrailerGroup;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::protocol {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/FixedBytes.h"
-#include "protocol/Namespace.h"
 #include "protocol/Reply.h"
 #include "result/Result.h"
 
@@ -43,31 +42,31 @@ std::optional<QByteArray> ReaderStatusOf(const Reply &reply);
 
 // S: the reader's serial number, positions 3-10 of a 13-byte reply.
 QByteArray SerialNumberBody();
-Result<QByteArray> JudgeSerialNumber(const Reply &reply);
+result::Result<QByteArray> JudgeSerialNumber(const Reply &reply);
 
 // V: the version text, positions 3-18, whatever the reply's length.
 QByteArray VersionBody();
-Result<QByteArray> JudgeVersion(const Reply &reply);
+result::Result<QByteArray> JudgeVersion(const Reply &reply);
 
 // G: the card ID, positions 5-12 of a 15-byte reply with status "00".
 QByteArray CardIdBody();
-Result<QByteArray> JudgeCardId(const Reply &reply);
+result::Result<QByteArray> JudgeCardId(const Reply &reply);
 
 // H60: one block, positions 5-36 of a 39-byte reply with status "00".
-QByteArray ReadBlockBody(const Key &key, int block);
-Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject = {});
+QByteArray ReadBlockBody(const card::Key &key, int block);
+result::Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject = {});
 
 // I60 block write: accepted when positions 5-36 echo the data exactly.
-QByteArray WriteBlockBody(const Key &key, int block, const Block &data);
-Result<QByteArray> JudgeWriteBlock(const Reply &reply, const Block &data, const QString &subject = {});
+QByteArray WriteBlockBody(const card::Key &key, int block, const card::Block &data);
+result::Result<QByteArray> JudgeWriteBlock(const Reply &reply, const card::Block &data, const QString &subject = {});
 
 // I60 trailer write: the trailer is the new key A and the tail (access
 // bytes, general-purpose byte, key B); accepted when positions 17-36 echo the
 // tail (5-16 are not looked at, the card reads key A back as zeros; key B is
 // only compared where the tail's access bits let key A read it, as the card
 // reads it back as zeros too).
-QByteArray WriteTrailerBody(const Key &key, int trailerBlock, const Block &trailer);
-Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const Block &trailer, const QString &subject = {});
+QByteArray WriteTrailerBody(const card::Key &key, int trailerBlock, const card::Block &trailer);
+result::Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const card::Block &trailer, const QString &subject = {});
 
 // The trailer-echo rule of JudgeWriteTrailer on its own: the echoed and the
 // sent tail, 20 hexadecimal digits each.
@@ -76,12 +75,12 @@ bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail
 
 // N60: the data blocks of one sector; the reply's length alone says how many
 // (103 bytes: 3 blocks, 487 bytes: 15).
-QByteArray ReadSectorBody(const Key &key, int sector);
-Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &subject = {});
+QByteArray ReadSectorBody(const card::Key &key, int sector);
+result::Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &subject = {});
 
 // O60: blocks 0-2 of each sector of a run; the reply's length gives the number
 // of sectors, k = (rxCount - 7) / 96, whatever count was asked for.
-QByteArray ReadSectorRunBody(const Key &key, int firstSector, int count);
-Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QString &subject = {});
+QByteArray ReadSectorRunBody(const card::Key &key, int firstSector, int count);
+result::Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QString &subject = {});
 
 } // namespace kavrel::protocol

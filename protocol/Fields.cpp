@@ -1,6 +1,5 @@
 #include "protocol/Fields.h"
 
-#include "protocol/Namespace.h"
 
 namespace kavrel::protocol {
 

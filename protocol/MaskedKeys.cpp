@@ -1,7 +1,6 @@
 #include "protocol/MaskedKeys.h"
 
 #include "protocol/Commands.h"
-#include "protocol/Namespace.h"
 
 namespace kavrel::protocol {
 

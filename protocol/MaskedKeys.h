@@ -1,6 +1,5 @@
 #pragma once
 
-#include "protocol/Namespace.h"
 
 #include <QByteArray>
 

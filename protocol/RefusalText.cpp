@@ -2,7 +2,9 @@
 
 #include "protocol/Commands.h"
 #include "protocol/MaskedKeys.h"
-#include "protocol/Namespace.h"
+
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
 
 namespace kavrel::protocol {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "protocol/Namespace.h"
 #include "protocol/Reply.h"
 #include "result/Failure.h"
 
@@ -27,6 +26,6 @@ struct RefusalWords {
 // beside what was sent (keys in it masked). An exchange that failed only names the command: the
 // link tells why. The reader's statuses have no documented meanings, so none
 // is given here.
-Failure ReplyRefusal(FailureKind kind, const Reply &reply, const RefusalWords &words);
+result::Failure ReplyRefusal(result::FailureKind kind, const Reply &reply, const RefusalWords &words);
 
 } // namespace kavrel::protocol

@@ -1,9 +1,12 @@
 #include "reader/ExchangeCause.h"
 
 #include "protocol/MaskedKeys.h"
-#include "reader/Namespace.h"
 
 #include <QStringList>
+
+using kavrel::link::ExchangeDetail;
+using kavrel::link::ExchangeEnd;
+using kavrel::protocol::MaskedKeys;
 
 namespace kavrel::reader {
 

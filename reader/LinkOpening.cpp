@@ -2,6 +2,11 @@
 
 #include "link/OpenFailure.h"
 
+using kavrel::link::ReaderLink;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+
 namespace kavrel::reader {
 
 Check OpenLink(ReaderLink &link, const QString &devicePath)

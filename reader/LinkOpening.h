@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/ReaderLink.h"
-#include "reader/Namespace.h"
 #include "result/Result.h"
 
 #include <QString>
@@ -11,6 +10,6 @@ namespace kavrel::reader {
 // Opens the link on the device (a path or a URL). A port that does not open
 // is a Port failure whose words name the device, the reason and the fix, the
 // same in the window's tooltip and in the tool's message.
-Check OpenLink(ReaderLink &link, const QString &devicePath);
+result::Check OpenLink(link::ReaderLink &link, const QString &devicePath);
 
 } // namespace kavrel::reader

@@ -3,7 +3,6 @@
 #include "card/FixedBytes.h"
 #include "link/ReaderLink.h"
 #include "protocol/Reply.h"
-#include "reader/Namespace.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -33,7 +32,7 @@ namespace kavrel::reader {
 // may have been carried out (unanswered).
 
 // A link's reply as the judges take it.
-inline Reply ReplyOf(const LinkReply &received)
+inline protocol::Reply ReplyOf(const link::LinkReply &received)
 {
     return {received.complete, received.rxCount, received.text};
 }
@@ -41,9 +40,9 @@ inline Reply ReplyOf(const LinkReply &received)
 // A command's result (the judged value, or the failure with what went wrong
 // in words: no reply, wrong length, the reader's status) and how it came.
 template <typename T>
-struct [[nodiscard]] ReaderAnswer : Result<T> {
+struct [[nodiscard]] ReaderAnswer : result::Result<T> {
     // The reply as the exchange left it.
-    Reply reply;
+    protocol::Reply reply;
     // The request went out but no reply of its own came back: a write may
     // still have been carried out.
     bool unanswered = false;
@@ -63,7 +62,7 @@ public:
     // call and nothing more, as the window's operations work, each of which
     // starts afresh with the exchange's own purge.
     enum class LineCare { KeepInStep, AsIs };
-    explicit ReaderSession(ReaderLink &link, LineCare care = LineCare::KeepInStep)
+    explicit ReaderSession(link::ReaderLink &link, LineCare care = LineCare::KeepInStep)
         : link_(link)
         , care_(care)
     {
@@ -73,16 +72,16 @@ public:
     ReaderAnswer<QByteArray> version();
     ReaderAnswer<QByteArray> cardId();
     // Reads answer with the block's hexadecimal digits as the reply holds them.
-    ReaderAnswer<QByteArray> readBlock(const Key &key, int block);
-    ReaderAnswer<QByteArray> writeBlock(const Key &key, int block, const Block &data);
+    ReaderAnswer<QByteArray> readBlock(const card::Key &key, int block);
+    ReaderAnswer<QByteArray> writeBlock(const card::Key &key, int block, const card::Block &data);
     // A sector's trailer, its new key A and its tail (access bytes,
     // general-purpose byte, key B), in one write judged on the bytes the
     // card shows back.
-    ReaderAnswer<QByteArray> writeTrailer(const Key &key, int sector, const Block &trailer);
+    ReaderAnswer<QByteArray> writeTrailer(const card::Key &key, int sector, const card::Block &trailer);
     // Any block: a trailer by writeTrailer, any other by writeBlock.
-    ReaderAnswer<QByteArray> write(const Key &key, int block, const Block &data);
-    ReaderAnswer<QList<QByteArray>> readSector(const Key &key, int sector);
-    ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const Key &key, int firstSector, int count);
+    ReaderAnswer<QByteArray> write(const card::Key &key, int block, const card::Block &data);
+    ReaderAnswer<QList<QByteArray>> readSector(const card::Key &key, int sector);
+    ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const card::Key &key, int firstSector, int count);
 
     // Sends S (the exchange drops what has arrived before it) and drops every
     // reply until S's own, waiting for each up to waitMs of silence. False, with lost() set, when
@@ -122,11 +121,11 @@ public:
 
     // Why the session can send nothing more (a Lost or Interrupted failure);
     // none while it can.
-    const std::optional<Failure> &lost() const { return lost_; }
+    const std::optional<result::Failure> &lost() const { return lost_; }
 
 
     // The link the session runs on, for a session of its own beside this one.
-    ReaderLink &link() const { return link_; }
+    link::ReaderLink &link() const { return link_; }
 
     // Card commands sent so far, answered or not; the S of a resynchronisation
     // is not one.
@@ -138,17 +137,17 @@ private:
     QString likelyRefusalCause(int sector);
     // command names the request in messages ("H60 for block 8"), never its
     // body, which carries the key.
-    Reply send(const QByteArray &body, const QString &command, bool longWait);
-    Reply read(const QByteArray &body, const QString &command, bool longWait);
+    protocol::Reply send(const QByteArray &body, const QString &command, bool longWait);
+    protocol::Reply read(const QByteArray &body, const QString &command, bool longWait);
     template <typename T>
-    ReaderAnswer<T> answer(const Reply &reply, Result<T> judged);
+    ReaderAnswer<T> answer(const protocol::Reply &reply, result::Result<T> judged);
 
-    ReaderLink &link_;
+    link::ReaderLink &link_;
     LineCare care_ = LineCare::KeepInStep;
     QString exchangeFailure_;
     std::optional<int> replyMs_;
     bool sent_ = false;
-    std::optional<Failure> lost_;
+    std::optional<result::Failure> lost_;
     bool outOfStep_ = false;
     QByteArray expectedUid_;
     QByteArray changedTo_;

@@ -2,10 +2,19 @@
 
 #include "card/CardGeometry.h"
 #include "card/HexText.h"
-#include "reader/Namespace.h"
 #include "reader/ReaderSession.h"
 
 #include <algorithm>
+
+using kavrel::card::BlockDigits;
+using kavrel::card::BlockInSector;
+using kavrel::card::BlocksInSector;
+using kavrel::card::CardImage;
+using kavrel::card::IsHexDigits;
+using kavrel::card::Key;
+using kavrel::card::KeyDigits;
+using kavrel::card::SectorOfBlock;
+using kavrel::result::FailureKind;
 
 namespace kavrel::reader {
 

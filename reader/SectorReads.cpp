@@ -2,8 +2,18 @@
 
 #include "card/AccessConditions.h"
 #include "card/HexText.h"
-#include "reader/Namespace.h"
 #include "reader/ReaderSession.h"
+
+using kavrel::card::AccessConditionSet;
+using kavrel::card::AccessGroup;
+using kavrel::card::BlockAddress;
+using kavrel::card::BlockDigits;
+using kavrel::card::BlocksInSector;
+using kavrel::card::DecodeAccessBytes;
+using kavrel::card::IsHexDigits;
+using kavrel::card::KeyADataAccess;
+using kavrel::card::MaxRunSectors;
+using kavrel::card::SmallSectorCount;
 
 namespace kavrel::reader {
 

@@ -2,7 +2,6 @@
 
 #include "card/CardImage.h"
 #include "card/FixedBytes.h"
-#include "reader/Namespace.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,7 +21,7 @@ struct BlockReadFailure {
 // A sector whose key A is known, and which of its data blocks that key may read.
 struct OpenedSector {
     int sector = 0;
-    Key key;
+    card::Key key;
     QList<bool> readable; // per data block: key A may read it
     bool allReadable() const { return !readable.contains(false); }
 };
@@ -45,7 +44,7 @@ QList<QList<OpenedSector>> SectorRuns(const QList<OpenedSector> &sectors);
 // read is listed in failures.
 class SectorReader {
 public:
-    SectorReader(ReaderSession &session, CardImage &image, QList<BlockReadFailure> &failures)
+    SectorReader(ReaderSession &session, card::CardImage &image, QList<BlockReadFailure> &failures)
         : session_(session)
         , image_(image)
         , failures_(failures)
@@ -63,7 +62,7 @@ private:
     bool storeBlock(int block, const QByteArray &data);
 
     ReaderSession &session_;
-    CardImage &image_;
+    card::CardImage &image_;
     QList<BlockReadFailure> &failures_;
 };
 

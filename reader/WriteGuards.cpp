@@ -4,7 +4,30 @@
 #include "card/CardGeometry.h"
 #include "card/CardImage.h"
 #include "card/HexText.h"
-#include "reader/Namespace.h"
+
+using kavrel::card::AccessBytesConsistent;
+using kavrel::card::AccessConditionSet;
+using kavrel::card::BlockDigits;
+using kavrel::card::CardImage;
+using kavrel::card::DecodeAccessBytes;
+using kavrel::card::IsHexDigits;
+using kavrel::card::IsTrailer;
+using kavrel::card::KeyATrailerAccess;
+using kavrel::card::KeyDigits;
+using kavrel::card::MaxRunSectors;
+using kavrel::card::PermanentLocks;
+using kavrel::card::PermanentLocksOf;
+using kavrel::card::Permission;
+using kavrel::card::PermissionWords;
+using kavrel::card::SmallSectorCount;
+using kavrel::card::TrailerAccess;
+using kavrel::card::TrailerBlockRights;
+using kavrel::card::TrailerGroup;
+using kavrel::card::TrailerRights;
+using kavrel::card::UidCheckByte;
+using kavrel::card::UidCheckByteMatches;
+using kavrel::result::Check;
+using kavrel::result::Refused;
 
 namespace kavrel::reader {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/HexText.h"
-#include "reader/Namespace.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -49,26 +48,26 @@ inline constexpr WritePolicy WindowWritePolicy{WritePolicy::Block0::Unchecked, t
 // Which key a field holds, for the words of its refusal.
 enum class KeyRole { Key, NewKey };
 
-Check CheckKey(const QByteArray &key, KeyRole role = KeyRole::Key, GuardVoice voice = GuardVoice::Tool);
+result::Check CheckKey(const QByteArray &key, KeyRole role = KeyRole::Key, GuardVoice voice = GuardVoice::Tool);
 
 // The access bytes (six hexadecimal digits) of a trailer about to be written.
 // Inconsistent ones are always refused. Unless the policy allows permanent
 // ones, so are those that fix something for good or keep key A from writing
 // key A and the access bits: the tool authenticates with key A only.
-Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy);
+result::Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy);
 
 // Block 0 (32 hexadecimal digits) with a check byte that is not the XOR of
 // its UID makes the card unreadable for good.
-Check CheckBlock0(const QByteArray &data);
+result::Check CheckBlock0(const QByteArray &data);
 
 // Exactly 32 hexadecimal digits.
-Check CheckBlockDigits(const QByteArray &data, GuardVoice voice = GuardVoice::Tool);
+result::Check CheckBlockDigits(const QByteArray &data, GuardVoice voice = GuardVoice::Tool);
 
 // 32 hexadecimal digits for a block; block 0 and a trailer's access bytes as
 // the policy says.
-Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &policy);
+result::Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &policy);
 // The last ten bytes of a trailer: access bytes, general-purpose byte, key B.
-Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy);
-Check CheckSectorRun(int firstSector, int count);
+result::Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy);
+result::Check CheckSectorRun(int firstSector, int count);
 
 } // namespace kavrel::reader

@@ -1,6 +1,5 @@
 #include "records/ClaimHolder.h"
 
-#include "records/Namespace.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

@@ -1,13 +1,16 @@
 #include "records/Claims.h"
 
 #include "records/ClaimHolder.h"
-#include "records/Namespace.h"
 #include "records/RecordRows.h"
 #include "records/StoreConnection.h"
 
 #include <QUuid>
 
 #include <optional>
+
+using kavrel::result::Check;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::records {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/Claim.h"
-#include "records/Namespace.h"
 #include "records/Record.h"
 #include "result/Result.h"
 
@@ -17,11 +16,11 @@ class StoreConnection;
 // still being written elsewhere is taken over when its holder is a process
 // of this machine that is gone, or when it is older than staleAfter by the
 // store's clock; see RecordStore::claim.
-Result<ClaimOutcome> ClaimCard(StoreConnection &connection, const Record &draft, bool repeat,
+result::Result<ClaimOutcome> ClaimCard(StoreConnection &connection, const Record &draft, bool repeat,
                                std::chrono::seconds staleAfter);
 
 // Records the card's job and, in the same transaction, marks the card issued
 // (success) or lets the claim go (failed, incomplete). The id of the record.
-Result<qint64> FinishClaim(StoreConnection &connection, const Claim &claim, Record record);
+result::Result<qint64> FinishClaim(StoreConnection &connection, const Claim &claim, Record record);
 
 } // namespace kavrel::records

@@ -1,6 +1,5 @@
 #include "records/Record.h"
 
-#include "records/Namespace.h"
 
 #include <QCryptographicHash>
 #include <QJsonValue>

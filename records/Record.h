@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/Namespace.h"
 
 #include <QByteArray>
 #include <QDateTime>

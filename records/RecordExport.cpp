@@ -1,6 +1,5 @@
 #include "records/RecordExport.h"
 
-#include "records/Namespace.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
 
@@ -9,6 +8,11 @@
 #include <QSaveFile>
 
 #include <cstdio>
+
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::records {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/Namespace.h"
 #include "records/RecordFilter.h"
 #include "result/Result.h"
 
@@ -21,6 +20,6 @@ std::optional<ExportFormat> ExportFormatOf(const QString &path);
 // output): CSV with a header line (RecordCsvHeader), or one JSON object a
 // line (RecordJson). A file is replaced whole once all is written, so a
 // failed export leaves what was there. The number of records written.
-Result<qint64> ExportRecords(RecordStore &store, const RecordFilter &filter, const QString &path, ExportFormat format);
+result::Result<qint64> ExportRecords(RecordStore &store, const RecordFilter &filter, const QString &path, ExportFormat format);
 
 } // namespace kavrel::records

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/Namespace.h"
 #include "records/Record.h"
 
 #include <QDateTime>

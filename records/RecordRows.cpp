@@ -1,9 +1,11 @@
 #include "records/RecordRows.h"
 
-#include "records/Namespace.h"
 
 #include <QMetaType>
 #include <QStringList>
+
+using kavrel::result::Check;
+using kavrel::result::Refused;
 
 namespace kavrel::records {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/Namespace.h"
 #include "records/Record.h"
 #include "records/RecordFilter.h"
 #include "result/Result.h"
@@ -32,6 +31,6 @@ FilterSql FilterClause(const RecordFilter &filter);
 // A record the store can keep: refused (FailureKind::Input) without a UID
 // (but a selftest, whose card may have stayed unseen), a station or its
 // times, and a restore without its template's SHA-256.
-Check CheckStorable(const Record &record);
+result::Check CheckStorable(const Record &record);
 
 } // namespace kavrel::records

@@ -1,10 +1,12 @@
 #include "records/RecordStore.h"
 
 #include "records/Claims.h"
-#include "records/Namespace.h"
 #include "records/RecordRows.h"
 #include "records/Schema.h"
 #include "records/StoreConnection.h"
+
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace kavrel::records {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/Claim.h"
-#include "records/Namespace.h"
 #include "records/Record.h"
 #include "records/RecordFilter.h"
 #include "records/RecordSummary.h"
@@ -39,7 +38,7 @@ class RecordStore {
 public:
     // Opens the store, making its tables or upgrading them to this
     // program's version; a store of a newer version is refused, naming both.
-    static Result<std::unique_ptr<RecordStore>> Open(const StoreUrl &url, const StoreOptions &options = {});
+    static result::Result<std::unique_ptr<RecordStore>> Open(const StoreUrl &url, const StoreOptions &options = {});
     ~RecordStore();
     RecordStore(const RecordStore &) = delete;
     RecordStore &operator=(const RecordStore &) = delete;
@@ -56,26 +55,26 @@ public:
     // A claim left by a station that crashed is taken over (tookOverFrom
     // names it): at once when its holder was a process of this machine that
     // no longer runs, else once it is older than staleClaimAge.
-    Result<ClaimOutcome> claim(const Record &draft, bool repeat);
+    result::Result<ClaimOutcome> claim(const Record &draft, bool repeat);
 
     // After the card's job: records it and, in the same transaction, marks the
     // card issued (success) or lets the claim go (failed, incomplete: the card
     // is tried again when it is laid again). The uid, template, refersTo and
     // reissue come from the claim. The record's id.
-    Result<qint64> finish(const Claim &claim, const Record &record);
+    result::Result<qint64> finish(const Claim &claim, const Record &record);
 
     // A record without a claim: a dump, a self-test, a restore outside a
     // batch, or a skip (refersTo the issue it skipped for).
-    Result<qint64> insert(const Record &record);
+    result::Result<qint64> insert(const Record &record);
     // Many records in one transaction.
-    Check insertMany(const QList<Record> &records);
+    result::Check insertMany(const QList<Record> &records);
 
     // The filter's records, newest first, one at a time.
-    Check forEach(const RecordFilter &filter, const std::function<void(const Record &)> &visit);
-    Result<QList<Record>> list(const RecordFilter &filter);
+    result::Check forEach(const RecordFilter &filter, const std::function<void(const Record &)> &visit);
+    result::Result<QList<Record>> list(const RecordFilter &filter);
     // Per station and outcome of the filter's records: the count and the
     // median seconds a card took.
-    Result<QList<SummaryRow>> summary(const RecordFilter &filter);
+    result::Result<QList<SummaryRow>> summary(const RecordFilter &filter);
 
 private:
     RecordStore(std::unique_ptr<StoreConnection> connection, const StoreOptions &options);

@@ -1,6 +1,5 @@
 #include "records/RecordSummary.h"
 
-#include "records/Namespace.h"
 
 #include <algorithm>
 

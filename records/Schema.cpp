@@ -1,11 +1,13 @@
 #include "records/Schema.h"
 
-#include "records/Namespace.h"
 #include "records/StoreConnection.h"
 
 #include <QStringList>
 
 #include <vector>
+
+using kavrel::result::Check;
+using kavrel::result::Result;
 
 namespace kavrel::records {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/Namespace.h"
 #include "result/Result.h"
 
 namespace kavrel::records {
@@ -14,6 +13,6 @@ inline constexpr int SchemaVersion = 1;
 // Makes the tables in a new store and brings an older store up to
 // SchemaVersion, in one transaction; refuses a store of a newer version,
 // naming both versions.
-Check PrepareSchema(StoreConnection &connection);
+result::Check PrepareSchema(StoreConnection &connection);
 
 } // namespace kavrel::records

@@ -1,6 +1,5 @@
 #include "records/StoreConnection.h"
 
-#include "records/Namespace.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -10,6 +9,12 @@
 #include <QThread>
 
 #include <utility>
+
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::records {
 

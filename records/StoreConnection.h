@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/Namespace.h"
 #include "records/StoreUrl.h"
 #include "result/Result.h"
 
@@ -24,7 +23,7 @@ public:
     // busyTimeout for another process's transaction. PostgreSQL: through
     // libpq (password from PGPASSWORD or ~/.pgpass), connecting within 5 s,
     // a statement within 30 s, a lock within 10 s.
-    static Result<std::unique_ptr<StoreConnection>> Open(const StoreUrl &url, std::chrono::milliseconds busyTimeout);
+    static result::Result<std::unique_ptr<StoreConnection>> Open(const StoreUrl &url, std::chrono::milliseconds busyTimeout);
     ~StoreConnection();
     StoreConnection(const StoreConnection &) = delete;
     StoreConnection &operator=(const StoreConnection &) = delete;
@@ -33,15 +32,15 @@ public:
     bool isSqlite() const { return url_.kind == StoreUrl::Kind::Sqlite; }
 
     // Prepared once, run many times with execute.
-    Result<QSqlQuery> prepare(const QString &sql, const QString &doing);
-    Check execute(QSqlQuery &query, const QVariantList &values, const QString &doing);
+    result::Result<QSqlQuery> prepare(const QString &sql, const QString &doing);
+    result::Check execute(QSqlQuery &query, const QVariantList &values, const QString &doing);
     // One statement, its values bound to its ? in order; read forward only.
-    Result<QSqlQuery> run(const QString &sql, const QVariantList &values, const QString &doing);
+    result::Result<QSqlQuery> run(const QString &sql, const QVariantList &values, const QString &doing);
 
     // A transaction that writes: SQLite takes the file's write lock at once,
     // so two processes' claims run one after the other.
-    Check begin(const QString &doing);
-    Check commit(const QString &doing);
+    result::Check begin(const QString &doing);
+    result::Check commit(const QString &doing);
     void rollback();
 
     // SQL for the store's clock in milliseconds since 1970 (UTC): claims are
@@ -54,13 +53,13 @@ public:
     // Keeps a second station from making the same tables at the same time.
     QString schemaLockSql() const;
 
-    Failure failure(const QString &doing, const QSqlError &error) const;
-    Failure failure(const QString &doing, const QString &cause) const;
+    result::Failure failure(const QString &doing, const QSqlError &error) const;
+    result::Failure failure(const QString &doing, const QString &cause) const;
 
 private:
     StoreConnection(const StoreUrl &url, const QString &name, std::chrono::milliseconds busyTimeout);
-    Check start();
-    Check useWriteAheadLog();
+    result::Check start();
+    result::Check useWriteAheadLog();
 
     StoreUrl url_;
     QString name_;
@@ -80,15 +79,15 @@ public:
     WriteTransaction(const WriteTransaction &) = delete;
     WriteTransaction &operator=(const WriteTransaction &) = delete;
 
-    Check begin(const QString &doing)
+    result::Check begin(const QString &doing)
     {
-        Check begun = connection_.begin(doing);
+        result::Check begun = connection_.begin(doing);
         open_ = begun.ok();
         return begun;
     }
-    Check commit(const QString &doing)
+    result::Check commit(const QString &doing)
     {
-        Check committed = connection_.commit(doing);
+        result::Check committed = connection_.commit(doing);
         open_ = !committed.ok();
         return committed;
     }

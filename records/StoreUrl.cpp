@@ -1,6 +1,5 @@
 #include "records/StoreUrl.h"
 
-#include "records/Namespace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,6 +7,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
+
+using kavrel::result::Failure;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::records {
 

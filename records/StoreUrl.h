@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/Namespace.h"
 #include "result/Result.h"
 
 #include <QString>
@@ -29,7 +28,7 @@ struct StoreUrl {
     // taken, for an unknown scheme, a missing host or database, a bad port, a
     // password, or a query other than sslmode. A relative PATH is taken from
     // the current folder and ~/ from the home folder.
-    static Result<StoreUrl> Parse(const QString &text);
+    static result::Result<StoreUrl> Parse(const QString &text);
 
     // sqlite:$XDG_DATA_HOME/kavrel-m1/records.sqlite (~/.local/share/...);
     // its folder is made when the store is first opened.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "result/Failure.h"
-#include "result/Namespace.h"
 #include "result/Result.h"
 
 namespace kavrel::result {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "result/Namespace.h"
 
 #include <QString>
 

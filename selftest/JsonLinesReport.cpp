@@ -1,12 +1,15 @@
 #include "selftest/JsonLinesReport.h"
 
 #include "Version.h"
-#include "selftest/Namespace.h"
 
 #include <QFile>
 #include <QJsonDocument>
 
 #include <cmath>
+
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
 
 namespace kavrel::selftest {
 

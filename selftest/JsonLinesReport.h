@@ -1,7 +1,6 @@
 #pragma once
 
 #include "result/Result.h"
-#include "selftest/Namespace.h"
 #include "selftest/UnitResult.h"
 
 #include <QJsonObject>
@@ -28,6 +27,6 @@ QList<QJsonObject> UnitRecords(const UnitResult &unit);
 
 // Adds the unit's records to the report at path, one JSON object a line. A
 // report is only ever added to; a last line cut short keeps its own line.
-Check AppendJsonLinesReport(const QString &path, const UnitResult &unit);
+result::Check AppendJsonLinesReport(const QString &path, const UnitResult &unit);
 
 } // namespace kavrel::selftest

@@ -2,13 +2,19 @@
 
 #include "card/LoadError.h"
 #include "card/RegularFile.h"
-#include "selftest/Namespace.h"
 #include "selftest/ResultLines.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+using kavrel::card::FileUse;
+using kavrel::card::LoadFailure;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::selftest {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "result/Result.h"
-#include "selftest/Namespace.h"
 #include "selftest/UnitResult.h"
 
 #include <QString>
@@ -22,9 +21,9 @@ namespace kavrel::selftest {
 // Refused when the file exists and is not such a report (it does not parse,
 // or its root is not <testsuites>): the units in it would be lost. Checked
 // before the test, with CheckReportTarget.
-Check CheckJunitReport(const QString &path);
+result::Check CheckJunitReport(const QString &path);
 
 // Adds the unit's testsuite to the report at path.
-Check AddToJunitReport(const QString &path, const UnitResult &unit);
+result::Check AddToJunitReport(const QString &path, const UnitResult &unit);
 
 } // namespace kavrel::selftest

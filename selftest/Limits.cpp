@@ -1,6 +1,5 @@
 #include "selftest/Limits.h"
 
-#include "selftest/Namespace.h"
 
 namespace kavrel::selftest {
 

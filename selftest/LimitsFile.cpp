@@ -6,7 +6,6 @@
 #include "card/JsonRepeatedKey.h"
 #include "card/LoadError.h"
 #include "card/RegularFile.h"
-#include "selftest/Namespace.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +16,20 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+
+using kavrel::card::BlockInSector;
+using kavrel::card::FileUse;
+using kavrel::card::FindRepeatedJsonKey;
+using kavrel::card::IsTrailer;
+using kavrel::card::JsonKeyLine;
+using kavrel::card::LineAtOffset;
+using kavrel::card::LoadFailure;
+using kavrel::card::ParseBlockAddress;
+using kavrel::card::SectorOfBlock;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::selftest {
 

@@ -2,7 +2,6 @@
 
 #include "result/Result.h"
 #include "selftest/Limits.h"
-#include "selftest/Namespace.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,10 +18,10 @@ namespace kavrel::selftest {
 // version pattern that does not compile, tries outside 1-1000, min outside
 // 1-tries, a reply time that is not a positive number or names a command the
 // test does not send, a scratch block that is block 0, a trailer or no block.
-Result<Limits> ParseLimits(const QByteArray &contents, const QString &fileName);
+result::Result<Limits> ParseLimits(const QByteArray &contents, const QString &fileName);
 
 // Reads and parses the file at path; a path that is not a regular file or
 // cannot be read is a File failure.
-Result<Limits> LoadLimits(const QString &path);
+result::Result<Limits> LoadLimits(const QString &path);
 
 } // namespace kavrel::selftest

@@ -1,7 +1,6 @@
 #include "selftest/ReplyTiming.h"
 
 #include "selftest/Limits.h"
-#include "selftest/Namespace.h"
 
 #include <QJsonObject>
 

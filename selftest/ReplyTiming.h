@@ -1,6 +1,5 @@
 #pragma once
 
-#include "selftest/Namespace.h"
 #include "selftest/Step.h"
 
 #include <QList>

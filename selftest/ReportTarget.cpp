@@ -1,9 +1,13 @@
 #include "selftest/ReportTarget.h"
 
 #include "card/RegularFile.h"
-#include "selftest/Namespace.h"
 
 #include <QFileInfo>
+
+using kavrel::card::CheckWritableTarget;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
 
 namespace kavrel::selftest {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "result/Result.h"
-#include "selftest/Namespace.h"
 
 #include <QString>
 
@@ -11,6 +10,6 @@ namespace kavrel::selftest {
 // folder exists and is writable, and a file already there is writable.
 // Checked before the test starts, so that a unit's test is not lost to a
 // report that cannot take it. what names the report ("--report").
-Check CheckReportTarget(const QString &path, const QString &what);
+result::Check CheckReportTarget(const QString &path, const QString &what);
 
 } // namespace kavrel::selftest

@@ -1,6 +1,5 @@
 #include "selftest/ResultLines.h"
 
-#include "selftest/Namespace.h"
 
 namespace kavrel::selftest {
 

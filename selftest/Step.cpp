@@ -1,6 +1,5 @@
 #include "selftest/Step.h"
 
-#include "selftest/Namespace.h"
 
 namespace kavrel::selftest {
 

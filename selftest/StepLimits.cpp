@@ -1,10 +1,12 @@
 #include "selftest/StepLimits.h"
 
 #include "card/CardGeometry.h"
-#include "selftest/Namespace.h"
 #include "selftest/ReplyTiming.h"
 
 #include <QJsonObject>
+
+using kavrel::card::BlockInSector;
+using kavrel::card::SectorOfBlock;
 
 namespace kavrel::selftest {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "selftest/Limits.h"
-#include "selftest/Namespace.h"
 #include "selftest/Step.h"
 
 #include <QString>

@@ -1,6 +1,5 @@
 #include "selftest/UnitResult.h"
 
-#include "selftest/Namespace.h"
 #include "selftest/StepLimits.h"
 
 #include <utility>

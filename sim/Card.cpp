@@ -3,7 +3,23 @@
 #include "card/AccessConditions.h"
 #include "card/CardGeometry.h"
 #include "card/FactoryCard.h"
-#include "sim/Namespace.h"
+
+using kavrel::card::AccessByteCount;
+using kavrel::card::AccessGroup;
+using kavrel::card::BlockAddress;
+using kavrel::card::BlockInSector;
+using kavrel::card::BlocksInSector;
+using kavrel::card::CardImage;
+using kavrel::card::DecodeAccessBytes;
+using kavrel::card::FactoryCard;
+using kavrel::card::KeyADataAccess;
+using kavrel::card::KeyATrailerAccess;
+using kavrel::card::KeySize;
+using kavrel::card::SectorOfBlock;
+using kavrel::card::TrailerAccess;
+using kavrel::card::TrailerAccessBytesConsistent;
+using kavrel::card::TrailerBlock;
+using kavrel::card::TrailerGroup;
 
 namespace kavrel::sim {
 

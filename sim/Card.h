@@ -1,7 +1,6 @@
 #pragma once
 
 #include "card/CardImage.h"
-#include "sim/Namespace.h"
 
 #include <QByteArray>
 
@@ -18,16 +17,16 @@ public:
     explicit Card(const QByteArray &uid);
     // A card holding every byte the dump knows; the others are as on a fresh
     // card of this UID.
-    Card(const CardImage &dump, const QByteArray &uid);
+    Card(const card::CardImage &dump, const QByteArray &uid);
 
     // A card from a raw dump of blocks 0 to 255 in order; none unless the
     // image is exactly 4096 bytes.
     static std::optional<Card> FromImage(const QByteArray &image);
     QByteArray image() const { return memory_.bytes(); }
     // The same, every byte known, for the dump files.
-    const CardImage &dump() const { return memory_; }
+    const card::CardImage &dump() const { return memory_; }
 
-    QByteArray uid() const { return memory_.block(0).left(CardImage::UidSize); }
+    QByteArray uid() const { return memory_.block(0).left(card::CardImage::UidSize); }
     // The block as stored, keys included (for inspection, not a card access).
     QByteArray block(int block) const { return memory_.block(block); }
 
@@ -60,14 +59,14 @@ public:
     bool sectorLocked(int sector) const;
 
 private:
-    explicit Card(const CardImage &complete)
+    explicit Card(const card::CardImage &complete)
         : memory_(complete)
     {
     }
     QByteArray trailerOf(int sector) const;
     Outcome authenticate(const QByteArray &keyA, int sector) const;
 
-    CardImage memory_; // every byte known
+    card::CardImage memory_; // every byte known
 };
 
 } // namespace kavrel::sim

@@ -1,9 +1,16 @@
 #include "sim/CardFile.h"
 
 #include "card/DumpFile.h"
-#include "sim/Namespace.h"
 
 #include <QFileInfo>
+
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpFormatNames;
+using kavrel::card::DumpFormatOfPath;
+using kavrel::card::DumpLoad;
+using kavrel::card::DumpSave;
+using kavrel::result::Check;
+using kavrel::result::Failure;
 
 namespace kavrel::sim {
 

@@ -4,7 +4,6 @@
 #include "card/DumpFile.h"
 #include "card/DumpFormat.h"
 #include "sim/Card.h"
-#include "sim/Namespace.h"
 
 #include <QString>
 
@@ -15,14 +14,14 @@ namespace kavrel::sim {
 // name holds the raw bytes, as .bin does. Only regular files (or symbolic
 // links to them) are read or replaced, as CheckRegularFile decides for
 // every file the programs use.
-DumpFormat CardFileFormat(const QString &path);
+card::DumpFormat CardFileFormat(const QString &path);
 
 // What the file knows of the card; "FILE:LINE: REASON" when the file is not a
 // regular file, cannot be read or does not parse.
-DumpLoad ReadCardFile(const QString &path);
+card::DumpLoad ReadCardFile(const QString &path);
 
 // Writes the whole card in the file's format through a temporary file renamed
 // into place, so the file is either the whole new card or left as it was.
-Check SaveCardFile(const QString &path, const Card &card);
+result::Check SaveCardFile(const QString &path, const Card &card);
 
 } // namespace kavrel::sim

@@ -3,9 +3,20 @@
 #include "card/AccessConditions.h"
 #include "card/CardGeometry.h"
 #include "card/HexText.h"
-#include "sim/Namespace.h"
 
 #include <optional>
+
+using kavrel::card::AccessByteCount;
+using kavrel::card::BlockDigits;
+using kavrel::card::BlocksInSector;
+using kavrel::card::CardImage;
+using kavrel::card::IsHexDigits;
+using kavrel::card::KeyDigits;
+using kavrel::card::KeySize;
+using kavrel::card::MaxRunSectors;
+using kavrel::card::SectorCount;
+using kavrel::card::SectorOfBlock;
+using kavrel::card::SmallSectorCount;
 
 namespace kavrel::sim {
 

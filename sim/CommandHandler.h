@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sim/Card.h"
-#include "sim/Namespace.h"
 #include "sim/ReaderReply.h"
 
 #include <QString>

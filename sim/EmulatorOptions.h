@@ -3,7 +3,6 @@
 #include "sim/Card.h"
 #include "sim/CommandHandler.h"
 #include "sim/ModuleFaults.h"
-#include "sim/Namespace.h"
 #include "sim/ReplyFaults.h"
 
 #include <functional>

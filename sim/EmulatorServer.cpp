@@ -1,7 +1,6 @@
 #include "sim/EmulatorServer.h"
 
 #include "sim/FrameLog.h"
-#include "sim/Namespace.h"
 #include "sim/PacedWriter.h"
 #include "sim/Pty.h"
 

@@ -2,7 +2,6 @@
 
 #include "sim/EmulatorOptions.h"
 #include "sim/ModuleFaults.h"
-#include "sim/Namespace.h"
 #include "sim/RequestCollector.h"
 
 #include <QString>

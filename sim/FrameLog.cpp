@@ -1,7 +1,10 @@
 #include "sim/FrameLog.h"
 
 #include "link/Frame.h"
-#include "sim/Namespace.h"
+
+using kavrel::link::CR;
+using kavrel::link::SOH;
+using kavrel::link::STX;
 
 namespace kavrel::sim {
 

@@ -1,6 +1,5 @@
 #include "sim/ModuleFaults.h"
 
-#include "sim/Namespace.h"
 
 #include <chrono>
 

@@ -2,7 +2,6 @@
 
 #include "sim/Card.h"
 #include "sim/CommandHandler.h"
-#include "sim/Namespace.h"
 #include "sim/ReaderReply.h"
 
 #include <QList>

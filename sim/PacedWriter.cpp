@@ -1,6 +1,5 @@
 #include "sim/PacedWriter.h"
 
-#include "sim/Namespace.h"
 
 namespace kavrel::sim {
 

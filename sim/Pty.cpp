@@ -1,6 +1,5 @@
 #include "sim/Pty.h"
 
-#include "sim/Namespace.h"
 
 #include <cerrno>
 #include <cstdlib>

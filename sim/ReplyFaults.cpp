@@ -1,7 +1,9 @@
 #include "sim/ReplyFaults.h"
 
 #include "link/Frame.h"
-#include "sim/Namespace.h"
+
+using kavrel::link::ByteToHex;
+using kavrel::link::ReplyFrame;
 
 namespace kavrel::sim {
 

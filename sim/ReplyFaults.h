@@ -1,6 +1,5 @@
 #pragma once
 
-#include "sim/Namespace.h"
 #include "sim/ReaderReply.h"
 
 namespace kavrel::sim {

@@ -1,7 +1,10 @@
 #include "sim/RequestCollector.h"
 
 #include "link/Frame.h"
-#include "sim/Namespace.h"
+
+using kavrel::link::CR;
+using kavrel::link::CheckReply;
+using kavrel::link::SOH;
 
 namespace kavrel::sim {
 

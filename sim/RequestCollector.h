@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sim/LineTime.h"
-#include "sim/Namespace.h"
 
 #include <QByteArray>
 #include <QList>

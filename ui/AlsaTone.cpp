@@ -1,6 +1,5 @@
 #include "ui/AlsaTone.h"
 
-#include "ui/Namespace.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/Namespace.h"
 #include "ui/operations/Tone.h"
 
 namespace kavrel::ui {
@@ -9,7 +8,7 @@ namespace kavrel::ui {
 // that start-up never waits for the sound system. Without a usable device the
 // beep waits out its duration in silence; it never takes much longer than the
 // duration.
-class AlsaTone : public Tone {
+class AlsaTone : public operations::Tone {
 public:
     void Beep(int frequencyHz, int durationMs) override;
 };

@@ -1,8 +1,11 @@
-#include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
 #include "ui/operations/Addressing.h"
 #include "ui/operations/SectorDecisions.h"
+
+using kavrel::operations::ListNumber;
+using kavrel::operations::OperationRequest;
+using kavrel::operations::SectorRunSupported;
 
 namespace kavrel::ui {
 

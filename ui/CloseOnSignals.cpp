@@ -1,6 +1,5 @@
 #include "ui/CloseOnSignals.h"
 
-#include "ui/Namespace.h"
 
 #include <QLoggingCategory>
 #include <QSocketNotifier>

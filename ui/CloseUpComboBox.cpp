@@ -1,6 +1,5 @@
 #include "ui/CloseUpComboBox.h"
 
-#include "ui/Namespace.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -1,6 +1,5 @@
 #include "ui/ErrorBox.h"
 
-#include "ui/Namespace.h"
 
 #include <QMessageBox>
 

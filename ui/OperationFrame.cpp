@@ -1,4 +1,3 @@
-#include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
 #include "ui/ErrorBox.h"
@@ -7,6 +6,10 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+
+using kavrel::operations::OperationRequest;
+using kavrel::operations::OperationResult;
+using kavrel::operations::RunNotSupportedLine;
 
 namespace kavrel::ui {
 

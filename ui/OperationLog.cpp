@@ -1,6 +1,5 @@
 #include "ui/OperationLog.h"
 
-#include "ui/Namespace.h"
 
 namespace kavrel::ui {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/Namespace.h"
 
 #include <QLoggingCategory>
 

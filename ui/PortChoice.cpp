@@ -1,4 +1,3 @@
-#include "ui/Namespace.h"
 #include "ui/TfrmMain.h"
 
 #include "config/ComPorts.h"
@@ -10,6 +9,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+
+using kavrel::config::ComPortDevice;
+using kavrel::config::PortPathSetting;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SetPortPathSetting;
+using kavrel::config::SettingsFilePath;
+using kavrel::link::PresentSerialDevices;
+using kavrel::link::SerialDevice;
 
 namespace kavrel::ui {
 

@@ -1,7 +1,10 @@
 #include "ui/PortToolTips.h"
 
 #include "link/PortUrl.h"
-#include "ui/Namespace.h"
+
+using kavrel::link::IsPortUrl;
+using kavrel::link::PortUrlSummary;
+using kavrel::link::SerialDevice;
 
 namespace kavrel::ui {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/SerialDevices.h"
-#include "ui/Namespace.h"
 
 #include <QString>
 
@@ -15,7 +14,7 @@ namespace kavrel::ui {
 // target in brackets when the path is a link, "no such device" when the path
 // names nothing; a URL with its host and port.
 QString PortToolTip(int portNo, const QString &devicePath, bool exists, const QString &target,
-                    const std::optional<SerialDevice> &device);
+                    const std::optional<link::SerialDevice> &device);
 
 // The tooltip of the port list itself: how COM numbers map to devices and how
 // to change that.
@@ -23,6 +22,6 @@ QString PortListToolTip(const QString &settingsFile);
 
 // A device as the context menu offers it: its name, then what the system
 // tells of it.
-QString DeviceChoiceText(const QString &name, const SerialDevice &device);
+QString DeviceChoiceText(const QString &name, const link::SerialDevice &device);
 
 } // namespace kavrel::ui

@@ -1,7 +1,6 @@
 #include "ui/TfrmMain.h"
 
 #include "ui/ErrorBox.h"
-#include "ui/Namespace.h"
 #include "ui/operations/Addressing.h"
 #include "ui/UpperCaseValidator.h"
 
@@ -9,6 +8,14 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+
+using kavrel::config::OperatorSettings;
+using kavrel::link::DeviceAccess;
+using kavrel::operations::BlockListItems;
+using kavrel::operations::ListNumber;
+using kavrel::operations::OperationResult;
+using kavrel::operations::ReaderController;
+using kavrel::operations::Tone;
 
 namespace kavrel::ui {
 

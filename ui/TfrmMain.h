@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/DeviceAccess.h"
-#include "ui/Namespace.h"
 #include "ui/operations/OperationRequest.h"
 #include "ui/operations/OperationResult.h"
 #include "ui/operations/ReaderController.h"
@@ -30,11 +29,11 @@ namespace kavrel::ui {
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
-    explicit TfrmMain(Tone &tone, DeviceAccess devices = {}, QWidget *parent = nullptr);
+    explicit TfrmMain(operations::Tone &tone, link::DeviceAccess devices = {}, QWidget *parent = nullptr);
 
     // The reader as the window drives it: the COM port its operations open,
     // the port it holds, the settings read at start-up.
-    const ReaderController &controller() const { return controller_; }
+    const operations::ReaderController &controller() const { return controller_; }
 
 signals:
     // An operation has left the busy state (after its tone).
@@ -79,8 +78,8 @@ private:
     // waiting messages let through once.
     void EnterBusy(QLineEdit *resultField);
     // Hands the operation to the controller; its result comes to showResult.
-    void run(const OperationRequest &request, Ending ending = Ending::Frame);
-    void showResult(const OperationResult &result);
+    void run(const operations::OperationRequest &request, Ending ending = Ending::Frame);
+    void showResult(const operations::OperationResult &result);
     void leaveBusy();
     void showException(const QString &what);
     void AddLine(const QString &line);
@@ -94,8 +93,8 @@ private:
     std::array<QPushButton *, 6> CardButtons() const;
 
     Ui::TfrmMain ui_;
-    DeviceAccess devices_;
-    ReaderController controller_;
+    link::DeviceAccess devices_;
+    operations::ReaderController controller_;
     State state_ = State::Idle;
     Ending ending_ = Ending::Frame;
     QLineEdit *resultField_ = nullptr;

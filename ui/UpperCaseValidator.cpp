@@ -1,6 +1,5 @@
 #include "ui/UpperCaseValidator.h"
 
-#include "ui/Namespace.h"
 
 namespace kavrel::ui {
 

@@ -2,9 +2,13 @@
 
 #include "config/Settings.h"
 #include "link/PortUrl.h"
-#include "sim/Namespace.h"
 
 #include <QFileInfo>
+
+using kavrel::config::PortPathSetting;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SetPortPathSetting;
+using kavrel::link::IsPortUrl;
 
 namespace kavrel::sim {
 

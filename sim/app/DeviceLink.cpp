@@ -1,7 +1,6 @@
 #include "sim/app/DeviceLink.h"
 
 #include "card/RegularFile.h"
-#include "sim/Namespace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,11 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using kavrel::card::FileKindText;
+using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
 
 namespace kavrel::sim {
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "result/Result.h"
-#include "sim/Namespace.h"
 
 #include <QString>
 
@@ -13,7 +12,7 @@ namespace kavrel::sim {
 // behind (to a pseudo-terminal, /dev/pts/N, that is gone) is replaced, in one
 // step; a link that already points at device is kept. Anything else at path is
 // left as it is and refused with what it is.
-Check MakeDeviceLink(const QString &path, const QString &device);
+result::Check MakeDeviceLink(const QString &path, const QString &device);
 
 // Removes the link only while it still points at device, so a link that
 // someone else has put there since is left alone.

@@ -2,9 +2,11 @@
 
 #include "card/CardImage.h"
 #include "card/HexText.h"
-#include "sim/Namespace.h"
 
 #include <QFile>
+
+using kavrel::card::CardImage;
+using kavrel::card::IsHexDigits;
 
 namespace kavrel::sim {
 

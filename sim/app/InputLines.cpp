@@ -1,6 +1,5 @@
 #include "sim/app/InputLines.h"
 
-#include "sim/Namespace.h"
 
 namespace kavrel::sim {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "sim/Namespace.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,5 @@
 #include "sim/app/LogPrinter.h"
 
-#include "sim/Namespace.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,12 +3,17 @@
 #include "card/HexText.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
-#include "sim/Namespace.h"
 
 #include <QCommandLineParser>
 
 #include <limits>
 #include <optional>
+
+using kavrel::card::CardImage;
+using kavrel::card::IsHexDigits;
+using kavrel::config::SettingsFilePath;
+using kavrel::link::ParsePortUrl;
+using kavrel::link::ParsedPortUrl;
 
 namespace kavrel::sim {
 

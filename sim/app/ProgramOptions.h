@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sim/EmulatorOptions.h"
-#include "sim/Namespace.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,6 @@
 #include "sim/app/InputCommand.h"
 #include "sim/app/InputLines.h"
 #include "sim/CardFile.h"
-#include "sim/Namespace.h"
 
 #include <QByteArray>
 
@@ -11,6 +10,8 @@
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+
+using kavrel::card::DumpLoad;
 
 namespace kavrel::sim {
 

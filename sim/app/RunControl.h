@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sim/EmulatorServer.h"
-#include "sim/Namespace.h"
 
 #include <csignal>
 

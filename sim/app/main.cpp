@@ -8,7 +8,6 @@
 #include "sim/app/RunControl.h"
 #include "sim/CardFile.h"
 #include "sim/EmulatorServer.h"
-#include "sim/Namespace.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -17,7 +16,30 @@
 #include <memory>
 #include <unistd.h>
 
-using namespace kavrel::sim;
+using kavrel::card::CardImage;
+using kavrel::card::DumpLoad;
+using kavrel::card::FileUse;
+using kavrel::config::SettingsFilePath;
+using kavrel::result::Check;
+using kavrel::result::ExitDone;
+using kavrel::result::ExitRefused;
+using kavrel::result::ExitUsage;
+using kavrel::sim::BlockControlSignals;
+using kavrel::sim::Card;
+using kavrel::sim::ClockSeed;
+using kavrel::sim::ComPortTaken;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::EmulatorServer;
+using kavrel::sim::LogPrinter;
+using kavrel::sim::MakeDeviceLink;
+using kavrel::sim::ModuleFaults;
+using kavrel::sim::ParseCommandLine;
+using kavrel::sim::ParsedCommandLine;
+using kavrel::sim::ProgramOptions;
+using kavrel::sim::ReadCardFile;
+using kavrel::sim::ReleaseComPortEntry;
+using kavrel::sim::RemoveDeviceLink;
+using kavrel::sim::TakeComPortEntry;
 
 namespace {
 

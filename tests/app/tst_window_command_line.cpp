@@ -1,10 +1,13 @@
 #include "app/WindowCommandLine.h"
 #include "result/ExitStatus.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "Version.h"
 
 #include <QProcess>
 #include <QTest>
+
+using kavrel::app::ReadWindowCommandLine;
+using kavrel::app::WindowCommandLine;
+using kavrel::result::ExitUsage;
 
 using Request = WindowCommandLine::Request;
 

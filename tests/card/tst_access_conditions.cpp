@@ -1,7 +1,29 @@
 #include "card/AccessConditions.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::card::AccessByteCount;
+using kavrel::card::AccessBytesConsistent;
+using kavrel::card::AccessCondition;
+using kavrel::card::AccessConditionSet;
+using kavrel::card::AccessGroup;
+using kavrel::card::AccessGroupCount;
+using kavrel::card::DataAccess;
+using kavrel::card::DataBlockRights;
+using kavrel::card::DataRights;
+using kavrel::card::DecodeAccessBytes;
+using kavrel::card::EncodeAccessBytes;
+using kavrel::card::KeyADataAccess;
+using kavrel::card::KeyATrailerAccess;
+using kavrel::card::KeyBReadable;
+using kavrel::card::PermanentLocks;
+using kavrel::card::PermanentLocksOf;
+using kavrel::card::Permission;
+using kavrel::card::TrailerAccess;
+using kavrel::card::TrailerAccessBytesConsistent;
+using kavrel::card::TrailerBlockRights;
+using kavrel::card::TrailerGroup;
+using kavrel::card::TrailerRights;
 
 Q_DECLARE_METATYPE(Permission)
 Q_DECLARE_METATYPE(AccessConditionSet)

@@ -1,7 +1,19 @@
 #include "card/ApplicationDirectory.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::card::AdministrationCodeName;
+using kavrel::card::ApplicationDirectory;
+using kavrel::card::ApplicationIdText;
+using kavrel::card::BlockAddress;
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::CrcCheck;
+using kavrel::card::Directory;
+using kavrel::card::DirectoryCrc;
+using kavrel::card::DirectoryEntry;
+using kavrel::card::ImageSize;
+using kavrel::card::TrailerBlock;
 
 namespace {
 

@@ -1,7 +1,18 @@
 #include "card/CardFacts.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::card::Block0Facts;
+using kavrel::card::BlockFacts;
+using kavrel::card::BlockInSector;
+using kavrel::card::CardFacts;
+using kavrel::card::CardImage;
+using kavrel::card::EncodeAccessBytes;
+using kavrel::card::ImageSize;
+using kavrel::card::SectorCount;
+using kavrel::card::SectorFacts;
+using kavrel::card::SectorOfBlock;
+using kavrel::card::TrailerBlock;
 
 namespace {
 

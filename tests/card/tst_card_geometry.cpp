@@ -1,8 +1,21 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::card::BlockAddress;
+using kavrel::card::BlockCount;
+using kavrel::card::BlockInSector;
+using kavrel::card::BlocksInSector;
+using kavrel::card::ImageSize;
+using kavrel::card::IsTrailer;
+using kavrel::card::IsTrailerBlock;
+using kavrel::card::ParseBlockAddress;
+using kavrel::card::ParseSectorNumber;
+using kavrel::card::SectorCount;
+using kavrel::card::SectorOfBlock;
+using kavrel::card::TrailerBlock;
+using kavrel::result::Result;
 
 class CardGeometryTest : public QObject {
     Q_OBJECT

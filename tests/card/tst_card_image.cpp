@@ -1,9 +1,22 @@
 #include "card/CardDiff.h"
 #include "card/CardImage.h"
 #include "card/FactoryCard.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::ByteDifference;
+using kavrel::card::CardDiff;
+using kavrel::card::CardImage;
+using kavrel::card::FactoryCard;
+using kavrel::card::ImageSize;
+using kavrel::card::SectorCount;
+using kavrel::card::SectorDiff;
+using kavrel::card::SectorOfBlock;
+using kavrel::card::TrailerBlock;
+using kavrel::card::UidCheckByte;
+using kavrel::card::UidCheckByteMatches;
 
 Q_DECLARE_METATYPE(ByteDifference)
 

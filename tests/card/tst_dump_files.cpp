@@ -1,6 +1,5 @@
 #include "card/DumpFile.h"
 #include "card/JsonDump.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QFile>
@@ -9,6 +8,20 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::card::BlockAddress;
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::BlocksInSector;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpFormatNamed;
+using kavrel::card::DumpFormatNames;
+using kavrel::card::DumpFormatOfPath;
+using kavrel::card::DumpLoad;
+using kavrel::card::DumpSave;
+using kavrel::card::DumpText;
+using kavrel::card::MaxDumpFileSize;
 
 Q_DECLARE_METATYPE(DumpFormat)
 

@@ -1,10 +1,15 @@
 #include "card/DefaultKeys.h"
 #include "card/KeyFile.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::card::DefaultKeys;
+using kavrel::card::KeyFileLoad;
+using kavrel::card::ParseKeyFile;
+using kavrel::card::ReadKeyFile;
+using kavrel::card::WriteKeyFile;
 
 namespace {
 

@@ -1,7 +1,9 @@
 #include "card/NumberRanges.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::card::NamedRange;
+using kavrel::card::NamedRanges;
 
 // Block and sector numbers in messages: ranges, after the word that fits how
 // many numbers they are.

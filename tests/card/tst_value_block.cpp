@@ -1,7 +1,10 @@
 #include "card/ValueBlock.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::card::DecodeValueBlock;
+using kavrel::card::EncodeValueBlock;
+using kavrel::card::ValueBlockDecoding;
 
 class ValueBlockTest : public QObject {
     Q_OBJECT

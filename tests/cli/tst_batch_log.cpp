@@ -1,12 +1,17 @@
 #include "cli/BatchLog.h"
 #include "tests/support/FileLines.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::cli::BatchLog;
+using kavrel::cli::CardRecord;
+using kavrel::cli::CsvField;
+using kavrel::reader::RestoreTally;
+using kavrel::result::Check;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/FileLines.h"
 #include "tests/support/EmulatorProgram.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +15,14 @@
 
 #include <algorithm>
 #include <csignal>
+
+using kavrel::card::BlockCount;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpLoad;
+using kavrel::card::SectorCount;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultUid;
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/EmulatorLog.h"
 #include "tests/support/EmulatorProgram.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,6 +11,18 @@
 #include <QTest>
 
 #include <csignal>
+
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpLoad;
+using kavrel::card::EncodeAccessBytes;
+using kavrel::card::IsTrailer;
+using kavrel::card::SectorCount;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::ReplyFaults;
 
 namespace {
 

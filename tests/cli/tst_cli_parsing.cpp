@@ -1,6 +1,5 @@
 #include "card/DumpFile.h"
 #include "tests/support/CliRunner.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +7,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpLoad;
 
 namespace {
 

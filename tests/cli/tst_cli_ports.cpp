@@ -1,13 +1,19 @@
 #include "config/Settings.h"
 #include "sim/EmulatorServer.h"
 #include "tests/support/CliRunner.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 
 #include <QJsonArray>
 #include <QTest>
 
 #include <memory>
+
+using kavrel::config::PortPathSetting;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SetPortPathSetting;
+using kavrel::sim::DefaultVersion;
+using kavrel::sim::EmulatorOptions;
+using kavrel::sim::EmulatorServer;
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "sim/EmulatorServer.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/SpecialFiles.h"
 
 #include <QDir>
@@ -19,6 +18,18 @@
 
 #include <algorithm>
 #include <tuple>
+
+using kavrel::card::BlockAddress;
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::BlocksInSector;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpLoad;
+using kavrel::card::SectorCount;
+using kavrel::card::TrailerBlock;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultUid;
 
 Q_DECLARE_METATYPE(DumpFormat)
 

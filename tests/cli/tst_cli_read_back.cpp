@@ -4,12 +4,17 @@
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/EmulatorProgram.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+
+using kavrel::card::BlockDigits;
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::EncodeAccessBytes;
 
 namespace {
 

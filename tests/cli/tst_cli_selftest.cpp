@@ -5,7 +5,6 @@
 #include "tests/support/EmulatorLog.h"
 #include "tests/support/EmulatorProgram.h"
 #include "tests/support/FileLines.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,6 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultVersion;
+using kavrel::sim::EmulatorOptions;
+using kavrel::sim::EmulatorServer;
+using kavrel::sim::ModuleFaults;
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include "sim/Pty.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,6 +11,14 @@
 #include <QTest>
 
 #include <functional>
+
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpFormatOfPath;
+using kavrel::card::DumpLoad;
+using kavrel::card::EncodeValueBlock;
+using kavrel::sim::Pty;
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "tests/support/CliRunner.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/TalkingLine.h"
 
 #include <QElapsedTimer>

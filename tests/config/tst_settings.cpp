@@ -1,8 +1,14 @@
 #include "config/Settings.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QSettings>
 #include <QTest>
+
+using kavrel::config::LoadOperatorSettings;
+using kavrel::config::OperatorSettings;
+using kavrel::config::PortPathSetting;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SaveScanCommNo;
+using kavrel::config::SetPortPathSetting;
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "config/Settings.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +11,16 @@
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using kavrel::config::DefaultKeyText;
+using kavrel::config::DefaultTrailerTailText;
+using kavrel::config::LoadOperatorSettings;
+using kavrel::config::OperatorSettings;
+using kavrel::config::PortPathSetting;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SaveScanCommNo;
+using kavrel::config::SetPortPathSetting;
+using kavrel::config::SettingsFilePath;
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "config/Settings.h"
 #include "link/Frame.h"
 #include "sim/EmulatorServer.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/FormDriver.h"
@@ -19,6 +18,13 @@
 #include <QTest>
 
 #include <memory>
+
+using kavrel::app::GuardedApplication;
+using kavrel::config::SetPortPathSetting;
+using kavrel::link::ReplyFrame;
+using kavrel::sim::EmulatorOptions;
+using kavrel::sim::EmulatorServer;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

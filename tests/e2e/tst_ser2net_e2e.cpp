@@ -1,7 +1,6 @@
 #include "config/Settings.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatorLog.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/Ser2netServer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/FormDriver.h"
@@ -17,6 +16,10 @@
 
 #include <csignal>
 #include <memory>
+
+using kavrel::app::GuardedApplication;
+using kavrel::config::SetPortPathSetting;
+using kavrel::ui::TfrmMain;
 
 // The tool and the window against the emulator program served by ser2net on
 // 127.0.0.1, raw and RFC 2217; and a run whose far end goes away.

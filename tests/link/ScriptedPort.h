@@ -1,7 +1,6 @@
 #pragma once
 
 #include "link/ReaderPort.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 #include <QList>
@@ -38,7 +37,7 @@ struct FakeLine {
     QByteArray written() const { return writes.join(); }
 };
 
-class ScriptedPort final : public ReaderPort {
+class ScriptedPort final : public kavrel::link::ReaderPort {
 public:
     explicit ScriptedPort(FakeLine &line) : line_(line) {}
     ~ScriptedPort() override { line_.closed = true; }
@@ -58,7 +57,7 @@ public:
         return true;
     }
     // Everything due by now, at most a chunk; an empty read moves the clock on.
-    LineChunk read() override
+    kavrel::link::LineChunk read() override
     {
         QByteArray data;
         while (!line_.arrivals.isEmpty() && line_.arrivals.first().first <= line_.now && data.size() < ChunkBytes)

@@ -1,7 +1,11 @@
 #include "link/ComPortOption.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::link::LineMode;
+using kavrel::link::ParseLineMode;
+using kavrel::link::TelnetEscaped;
+using kavrel::link::TelnetReceiver;
 
 // The telnet COM-PORT option on byte tables: what the client sends, how the
 // server's bytes split into line data and answers, and when the settings count

@@ -2,11 +2,20 @@
 #include "link/LinkDiagnostics.h"
 #include "link/ReaderLink.h"
 #include "tests/link/ScriptedPort.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 
 #include <atomic>
+
+using kavrel::link::ByteBudget;
+using kavrel::link::Cancellation;
+using kavrel::link::ExchangeEnd;
+using kavrel::link::LinkReply;
+using kavrel::link::OpenedPort;
+using kavrel::link::ReaderLink;
+using kavrel::link::ReplyFrame;
+using kavrel::link::RxBufferSize;
+using kavrel::link::ShortTimeoutMs;
 
 namespace {
 

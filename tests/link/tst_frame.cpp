@@ -1,7 +1,13 @@
 #include "link/Frame.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::link::ByteToHex;
+using kavrel::link::CR;
+using kavrel::link::CalcChecksum;
+using kavrel::link::CheckReply;
+using kavrel::link::ReplyFrame;
+using kavrel::link::SOH;
 
 class FrameTest : public QObject {
     Q_OBJECT

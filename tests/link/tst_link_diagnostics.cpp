@@ -2,13 +2,26 @@
 #include "link/OpenFailureCause.h"
 #include "link/SerialDevices.h"
 #include "sim/Pty.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::link::ExchangeEnd;
+using kavrel::link::ExchangeFailureText;
+using kavrel::link::LogReplyFrame;
+using kavrel::link::LogRequestFrame;
+using kavrel::link::OpenFailure;
+using kavrel::link::OpenFailureCause;
+using kavrel::link::OpenFailureText;
+using kavrel::link::OpenProblem;
+using kavrel::link::PortLockHolder;
+using kavrel::link::SerialDevice;
+using kavrel::link::SerialDeviceAt;
+using kavrel::link::lcFrames;
+using kavrel::sim::Pty;
 
 namespace {
 

@@ -1,11 +1,17 @@
 #include "link/LineMode.h"
 #include "link/ReaderLink.h"
 #include "tests/link/ScriptedPort.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 
 #include <map>
+
+using kavrel::link::Cancellation;
+using kavrel::link::CommMode;
+using kavrel::link::OpenProblem;
+using kavrel::link::OpenedPort;
+using kavrel::link::ParseLineMode;
+using kavrel::link::ReaderLink;
 
 // The open/close rules, on fake devices: which device is asked for, and when
 // the open one is let go.

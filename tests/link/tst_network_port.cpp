@@ -2,7 +2,6 @@
 #include "link/Frame.h"
 #include "link/OpenFailure.h"
 #include "link/ReaderLink.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/TalkingLine.h"
 #include "tests/support/TcpPeer.h"
 
@@ -14,6 +13,24 @@
 #include <thread>
 
 #include <semaphore>
+
+using kavrel::link::ByteBudget;
+using kavrel::link::CR;
+using kavrel::link::Cancellation;
+using kavrel::link::CommMode;
+using kavrel::link::ExchangeEnd;
+using kavrel::link::LineMode;
+using kavrel::link::LinkReply;
+using kavrel::link::LongestFrame;
+using kavrel::link::OpenFailureText;
+using kavrel::link::OpenProblem;
+using kavrel::link::OpenReaderPort;
+using kavrel::link::OpenedPort;
+using kavrel::link::ReaderLink;
+using kavrel::link::ReaderPort;
+using kavrel::link::ReplyFrame;
+using kavrel::link::STX;
+using kavrel::link::TelnetEscaped;
 
 // The raw TCP port under the unchanged exchange, against a server on
 // 127.0.0.1: replies, the purge, and a connection that is refused or drops.

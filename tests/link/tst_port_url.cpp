@@ -1,9 +1,16 @@
 #include "link/OpenFailure.h"
 #include "link/PortUrl.h"
 #include "link/ReaderPorts.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::link::IsPortUrl;
+using kavrel::link::OpenProblem;
+using kavrel::link::OpenReaderPort;
+using kavrel::link::OpenedPort;
+using kavrel::link::ParsePortUrl;
+using kavrel::link::ParsedPortUrl;
+using kavrel::link::PortScheme;
 
 // Device paths written as URLs: what is taken, what is refused and why.
 class PortUrlTest : public QObject {

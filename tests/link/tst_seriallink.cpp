@@ -2,7 +2,6 @@
 #include "link/LinkDiagnostics.h"
 #include "link/ReaderLink.h"
 #include "link/SerialReaderPort.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TalkingLine.h"
 
@@ -16,6 +15,20 @@
 #include <thread>
 #include <termios.h>
 #include <unistd.h>
+
+using kavrel::link::ByteToHex;
+using kavrel::link::CR;
+using kavrel::link::CalcChecksum;
+using kavrel::link::CheckReply;
+using kavrel::link::CommMode;
+using kavrel::link::LinkReply;
+using kavrel::link::OpenProblem;
+using kavrel::link::OpenSerialReaderPort;
+using kavrel::link::OpenedPort;
+using kavrel::link::ReaderLink;
+using kavrel::link::ReaderPort;
+using kavrel::link::ReplyFrame;
+using kavrel::link::SOH;
 
 Q_DECLARE_METATYPE(PeerAnswer)
 

@@ -1,7 +1,9 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "ui/operations/Addressing.h"
 
 #include <QTest>
+
+using kavrel::operations::BlockListItems;
+using kavrel::operations::ListNumber;
 
 class AddressingTest : public QObject {
     Q_OBJECT

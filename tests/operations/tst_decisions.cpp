@@ -1,4 +1,3 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 #include "protocol/Commands.h"
 #include "tests/support/ReplyFixtures.h"
@@ -7,6 +6,22 @@
 #include "ui/operations/SectorDecisions.h"
 
 #include <QTest>
+
+using kavrel::link::ReplyFrame;
+using kavrel::operations::CardIdOutcome;
+using kavrel::operations::CheckWriteBlockFields;
+using kavrel::operations::CheckWriteKeyFields;
+using kavrel::operations::LinkPortLine;
+using kavrel::operations::OperationResult;
+using kavrel::operations::ReadBlockOutcome;
+using kavrel::operations::ReadSectorOutcome;
+using kavrel::operations::SectorRunOutcome;
+using kavrel::operations::SectorRunSupported;
+using kavrel::operations::SerialNumberLines;
+using kavrel::operations::VersionLine;
+using kavrel::operations::WriteBlockOutcome;
+using kavrel::operations::WriteKeyOutcome;
+using kavrel::protocol::Reply;
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "link/Frame.h"
 #include "protocol/Commands.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 #include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
+
+using kavrel::protocol::Reply;
 
 namespace {
 

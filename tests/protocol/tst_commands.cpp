@@ -1,10 +1,26 @@
 #include "protocol/Commands.h"
 #include "protocol/Fields.h"
 #include "protocol/MaskedKeys.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
+
+using kavrel::card::Block;
+using kavrel::card::Key;
+using kavrel::link::ReplyFrame;
+using kavrel::protocol::AddressText;
+using kavrel::protocol::CardIdBody;
+using kavrel::protocol::MaskedKeys;
+using kavrel::protocol::ReadBlockBody;
+using kavrel::protocol::ReadSectorBody;
+using kavrel::protocol::ReadSectorRunBody;
+using kavrel::protocol::Reply;
+using kavrel::protocol::SerialNumberBody;
+using kavrel::protocol::VersionBody;
+using kavrel::protocol::WriteBlockBody;
+using kavrel::protocol::WriteTrailerBody;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 Q_DECLARE_METATYPE(Verdict)
 

@@ -2,10 +2,28 @@
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
 #include "tests/support/EmulatedCard.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 
 #include <QTest>
+
+using kavrel::card::BlockDigits;
+using kavrel::card::BlockSize;
+using kavrel::card::CardImage;
+using kavrel::card::EncodeAccessBytes;
+using kavrel::card::IsTrailer;
+using kavrel::card::Key;
+using kavrel::card::KeyDigits;
+using kavrel::reader::PlanRestore;
+using kavrel::reader::ReaderSession;
+using kavrel::reader::RestoreOptions;
+using kavrel::reader::RestoreOutcome;
+using kavrel::reader::RestoreResult;
+using kavrel::reader::RestoreStep;
+using kavrel::reader::RestoreTally;
+using kavrel::result::FailureKind;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::ModuleFaults;
 
 namespace {
 

@@ -2,11 +2,21 @@
 #include "protocol/Commands.h"
 #include "reader/ReaderSession.h"
 #include "tests/link/ScriptedPort.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 
 #include <memory>
+
+using kavrel::card::Key;
+using kavrel::link::ByteBudget;
+using kavrel::link::Cancellation;
+using kavrel::link::OpenedPort;
+using kavrel::link::ReaderLink;
+using kavrel::link::ReplyFrame;
+using kavrel::link::ShortTimeoutMs;
+using kavrel::protocol::SerialReplyLength;
+using kavrel::reader::ReaderSession;
+using kavrel::result::FailureKind;
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include "reader/WriteGuards.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::reader::CheckKey;
+using kavrel::reader::CheckSectorRun;
+using kavrel::reader::ToolWritePolicy;
 
 // The refusals made before anything is sent.
 class WriteGuardsTest : public QObject {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/StoreUrl.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PostgresServer.h"
 
 #include <QProcess>
@@ -40,7 +39,7 @@ public:
     }
 
     // A store that does not exist yet (SQLite) or is empty (PostgreSQL).
-    StoreUrl fresh(const QString &kind, QString &error)
+    kavrel::records::StoreUrl fresh(const QString &kind, QString &error)
     {
         const int number = ++made_;
         const QString text = kind == QLatin1String("sqlite")
@@ -48,10 +47,10 @@ public:
             : server_->url(QStringLiteral("store_%1").arg(number));
         if (kind == QLatin1String("postgresql"))
             error = server_->createDatabase(QStringLiteral("store_%1").arg(number));
-        const Result<StoreUrl> url = StoreUrl::Parse(text);
+        const kavrel::result::Result<kavrel::records::StoreUrl> url = kavrel::records::StoreUrl::Parse(text);
         if (!url.ok())
             error = url.message();
-        return url.ok() ? url.value() : StoreUrl();
+        return url.ok() ? url.value() : kavrel::records::StoreUrl();
     }
 
     QString path(const QString &name) const { return dir_.filePath(name); }
@@ -74,14 +73,14 @@ private:
 
 // One statement on the store's database behind the store's back, as another
 // program (or an older or newer kavrel-m1) would run it. Empty when it ran.
-inline QString RunRawSql(const StoreUrl &url, const QString &sql)
+inline QString RunRawSql(const kavrel::records::StoreUrl &url, const QString &sql)
 {
     const QString name = QStringLiteral("raw");
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(
-            url.kind == StoreUrl::Kind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
-        if (url.kind == StoreUrl::Kind::Sqlite) {
+            url.kind == kavrel::records::StoreUrl::Kind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        if (url.kind == kavrel::records::StoreUrl::Kind::Sqlite) {
             db.setDatabaseName(url.path);
         } else {
             db.setHostName(url.host);
@@ -103,7 +102,7 @@ inline QString RunRawSql(const StoreUrl &url, const QString &sql)
 // that has opened the store and waits to claim.
 class StationProcess {
 public:
-    StationProcess(const StoreUrl &url, const QString &uid, const QString &sha256, const QString &station)
+    StationProcess(const kavrel::records::StoreUrl &url, const QString &uid, const QString &sha256, const QString &station)
     {
         process_.start(QStringLiteral(KAVREL_RECORDS_STATION),
                        {url.display(), QStringLiteral("claim"), uid, sha256, station});

@@ -12,7 +12,6 @@
 
 #include "records/RecordStore.h"
 #include "records/StoreUrl.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -21,6 +20,12 @@
 
 #include <iostream>
 #include <string>
+
+using kavrel::records::ClaimOutcome;
+using kavrel::records::Record;
+using kavrel::records::RecordStore;
+using kavrel::records::StoreUrl;
+using kavrel::result::Result;
 
 namespace {
 

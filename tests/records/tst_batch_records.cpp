@@ -4,13 +4,21 @@
 #include "tests/support/BatchProcess.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QTcpServer>
 #include <QTest>
+
+using kavrel::card::BlockCount;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::SectorCount;
+using kavrel::records::StoreUrl;
+using kavrel::records::TemplateSha256;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultSerialNumber;
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "records/RecordStore.h"
 #include "tests/support/CliRunner.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +8,16 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::records::BlockCounts;
+using kavrel::records::Record;
+using kavrel::records::RecordCsvHeader;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordOutcome;
+using kavrel::records::RecordStore;
+using kavrel::records::StoreUrl;
+using kavrel::records::TemplateSha256;
+using kavrel::result::Result;
 
 namespace {
 

@@ -2,11 +2,29 @@
 #include "records/RecordStore.h"
 #include "records/Schema.h"
 #include "tests/records/StoreBackends.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
+
+using kavrel::records::BlockCounts;
+using kavrel::records::ClaimOutcome;
+using kavrel::records::ExportFormat;
+using kavrel::records::ExportFormatOf;
+using kavrel::records::Median;
+using kavrel::records::Record;
+using kavrel::records::RecordCsvHeader;
+using kavrel::records::RecordFilter;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordOutcome;
+using kavrel::records::RecordStore;
+using kavrel::records::SchemaVersion;
+using kavrel::records::StoreOptions;
+using kavrel::records::StoreUrl;
+using kavrel::records::SummaryRow;
+using kavrel::records::TemplateSha256;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace {
 

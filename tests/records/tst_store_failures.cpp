@@ -1,11 +1,21 @@
 #include "records/RecordStore.h"
 #include "tests/records/StoreBackends.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+using kavrel::records::BlockCounts;
+using kavrel::records::ClaimOutcome;
+using kavrel::records::Record;
+using kavrel::records::RecordOutcome;
+using kavrel::records::RecordStore;
+using kavrel::records::StoreUrl;
+using kavrel::records::TemplateSha256;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace {
 

@@ -1,11 +1,15 @@
 #include "records/RecordStore.h"
 #include "records/StoreUrl.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::records::RecordStore;
+using kavrel::records::StoreUrl;
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 // Store URLs as operators write them: the forms taken, what is refused and
 // why, a password never shown, and the default store.

@@ -1,10 +1,16 @@
 #include "selftest/LimitsFile.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::result::FailureKind;
+using kavrel::result::Result;
+using kavrel::selftest::Limits;
+using kavrel::selftest::LoadLimits;
+using kavrel::selftest::ParseLimits;
+using kavrel::selftest::TestCommands;
 
 // The limits file: every key optional, defaults for what it leaves out, and
 // each fault refused with the file, the line and the reason.

@@ -2,7 +2,6 @@
 #include "selftest/JsonLinesReport.h"
 #include "selftest/JunitReport.h"
 #include "selftest/ReportTarget.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +13,13 @@
 #include <QXmlStreamReader>
 
 #include <unistd.h>
+
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
+using kavrel::selftest::CheckJunitReport;
+using kavrel::selftest::CheckReportTarget;
+using kavrel::selftest::Limits;
+using kavrel::selftest::UnitResult;
 
 namespace {
 

@@ -3,11 +3,28 @@
 #include "selftest/ResultLines.h"
 #include "selftest/StepLimits.h"
 #include "selftest/UnitResult.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+using kavrel::result::Result;
+using kavrel::selftest::CommandTiming;
+using kavrel::selftest::Figure;
+using kavrel::selftest::JudgeTiming;
+using kavrel::selftest::Limits;
+using kavrel::selftest::Median;
+using kavrel::selftest::MsText;
+using kavrel::selftest::ParseLimits;
+using kavrel::selftest::ReplyTimes;
+using kavrel::selftest::StepName;
+using kavrel::selftest::StepOutcome;
+using kavrel::selftest::StepResult;
+using kavrel::selftest::TimeCommands;
+using kavrel::selftest::TimingJudgement;
+using kavrel::selftest::UnitInfo;
+using kavrel::selftest::UnitResult;
+using kavrel::selftest::Verdict;
 
 Q_DECLARE_METATYPE(StepName)
 Q_DECLARE_METATYPE(Verdict)

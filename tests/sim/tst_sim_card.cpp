@@ -3,11 +3,25 @@
 #include "card/FactoryCard.h"
 #include "sim/Card.h"
 #include "sim/CardFile.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+using kavrel::card::BlockAddress;
+using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
+using kavrel::card::BlocksInSector;
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::DumpLoad;
+using kavrel::card::FactoryCard;
+using kavrel::card::ImageSize;
+using kavrel::card::IsTrailer;
+using kavrel::card::SectorOfBlock;
+using kavrel::result::Check;
+using kavrel::sim::Card;
+using kavrel::sim::ReadCardFile;
 
 Q_DECLARE_METATYPE(Card::Outcome)
 Q_DECLARE_METATYPE(DumpFormat)

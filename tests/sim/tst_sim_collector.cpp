@@ -1,8 +1,15 @@
 #include "link/Frame.h"
 #include "sim/RequestCollector.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::link::ByteToHex;
+using kavrel::link::CR;
+using kavrel::link::CalcChecksum;
+using kavrel::link::SOH;
+using kavrel::sim::RequestBody;
+using kavrel::sim::RequestCollector;
+using kavrel::sim::SteadyTime;
 
 namespace {
 

@@ -1,9 +1,17 @@
 #include "link/Frame.h"
 #include "sim/PacedWriter.h"
 #include "sim/ReplyFaults.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::link::CheckReply;
+using kavrel::link::ReplyFrame;
+using kavrel::sim::LineOutput;
+using kavrel::sim::LinePacing;
+using kavrel::sim::ReaderReply;
+using kavrel::sim::ReplyFaults;
+using kavrel::sim::SteadyTime;
+using kavrel::sim::TimeOnLine;
 
 using namespace std::chrono_literals;
 

@@ -1,8 +1,12 @@
 #include "sim/CommandHandler.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 
 #include <QTest>
+
+using kavrel::card::Key;
+using kavrel::sim::Card;
+using kavrel::sim::Handled;
+using kavrel::sim::ReaderIdentity;
 
 namespace {
 

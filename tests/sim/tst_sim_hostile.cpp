@@ -5,7 +5,6 @@
 #include "sim/CardFile.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatorProgram.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
 #include "tests/support/PtyPeer.h"
@@ -24,6 +23,20 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using kavrel::card::CardImage;
+using kavrel::card::DumpLoad;
+using kavrel::card::Key;
+using kavrel::config::ComPortDevice;
+using kavrel::config::PortPathSetting;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SetPortPathSetting;
+using kavrel::link::ReaderLink;
+using kavrel::protocol::CardIdBody;
+using kavrel::protocol::SerialNumberBody;
+using kavrel::protocol::WriteBlockBody;
+using kavrel::sim::Card;
+using kavrel::sim::ReadCardFile;
 
 namespace {
 

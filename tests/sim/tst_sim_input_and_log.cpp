@@ -1,7 +1,6 @@
 #include "sim/app/InputCommand.h"
 #include "sim/app/InputLines.h"
 #include "sim/app/LogPrinter.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -10,6 +9,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+using kavrel::sim::InputCommand;
+using kavrel::sim::InputLines;
+using kavrel::sim::LogPrinter;
+using kavrel::sim::ParseInputLine;
 
 namespace {
 

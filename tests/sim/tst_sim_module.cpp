@@ -1,8 +1,17 @@
 #include "sim/ModuleFaults.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 
 #include <QTest>
+
+namespace ReaderStatus = kavrel::sim::ReaderStatus;
+using kavrel::card::Key;
+using kavrel::sim::Card;
+using kavrel::sim::FaultyModule;
+using kavrel::sim::Handled;
+using kavrel::sim::IsCardCommand;
+using kavrel::sim::ModuleFaults;
+using kavrel::sim::ModuleHandled;
+using kavrel::sim::ReaderIdentity;
 
 Q_DECLARE_METATYPE(ModuleFaults)
 

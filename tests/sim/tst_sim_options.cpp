@@ -1,7 +1,16 @@
 #include "sim/app/ProgramOptions.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
+
+using kavrel::sim::Card;
+using kavrel::sim::DefaultSerialNumber;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::DefaultVersion;
+using kavrel::sim::ModuleFaults;
+using kavrel::sim::ParseCommandLine;
+using kavrel::sim::ParsedCommandLine;
+using kavrel::sim::ProgramOptions;
+using kavrel::sim::ReplyFaults;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "sim/EmulatorOptions.h"
 #include "sim/LineTime.h"
 #include "tests/support/EmulatorProgram.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
 #include "Version.h"
@@ -22,6 +21,27 @@
 #include <QTest>
 
 #include <csignal>
+
+using kavrel::card::CardImage;
+using kavrel::card::DumpLoad;
+using kavrel::card::Key;
+using kavrel::config::ComPortDevice;
+using kavrel::config::PortPathSetting;
+using kavrel::config::SettingsFilePath;
+using kavrel::link::ReaderLink;
+using kavrel::link::ReplyFrame;
+using kavrel::protocol::CardIdBody;
+using kavrel::protocol::ReadBlockBody;
+using kavrel::protocol::Reply;
+using kavrel::protocol::SerialNumberBody;
+using kavrel::protocol::VersionBody;
+using kavrel::protocol::WriteBlockBody;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultSerialNumber;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::DefaultVersion;
+using kavrel::sim::ReadCardFile;
+using kavrel::sim::TimeOnLine;
 
 namespace {
 

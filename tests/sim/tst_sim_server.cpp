@@ -4,7 +4,6 @@
 #include "link/ReaderLink.h"
 #include "protocol/Commands.h"
 #include "sim/EmulatorServer.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
 
@@ -14,6 +13,34 @@
 #include <QTest>
 
 #include <memory>
+
+using kavrel::card::Key;
+using kavrel::config::ComPortDevice;
+using kavrel::config::RemovePortPathSetting;
+using kavrel::config::SetPortPathSetting;
+using kavrel::link::CR;
+using kavrel::link::LineChunk;
+using kavrel::link::ReaderLink;
+using kavrel::link::ReplyFrame;
+using kavrel::link::SOH;
+using kavrel::protocol::CardIdBody;
+using kavrel::protocol::ReadBlockBody;
+using kavrel::protocol::ReadSectorBody;
+using kavrel::protocol::ReadSectorRunBody;
+using kavrel::protocol::Reply;
+using kavrel::protocol::SerialNumberBody;
+using kavrel::protocol::VersionBody;
+using kavrel::protocol::WriteBlockBody;
+using kavrel::protocol::WriteTrailerBody;
+using kavrel::result::FailureKind;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultSerialNumber;
+using kavrel::sim::DefaultUid;
+using kavrel::sim::DefaultVersion;
+using kavrel::sim::EmulatorOptions;
+using kavrel::sim::EmulatorServer;
+using kavrel::sim::ReplyFaults;
+using kavrel::sim::TimeOnLine;
 
 Q_DECLARE_METATYPE(ReplyFaults)
 

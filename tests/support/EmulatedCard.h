@@ -5,7 +5,6 @@
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
 #include "tests/support/FrameLogLine.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QMap>
 #include <QMutex>
@@ -25,45 +24,45 @@ inline QByteArray trailerBytes(const char *keyA, const char *access = "FF0780", 
 // every byte, so that a block read in the wrong place shows.
 inline QByteArray patternedImage()
 {
-    QByteArray image = Card(DefaultUid).image();
-    for (int block = 1; block < BlockCount; ++block)
-        if (!IsTrailer(block))
-            image.replace(block * BlockSize, BlockSize, QByteArray(BlockSize, char(block)));
+    QByteArray image = kavrel::sim::Card(kavrel::sim::DefaultUid).image();
+    for (int block = 1; block < kavrel::card::BlockCount; ++block)
+        if (!kavrel::card::IsTrailer(block))
+            image.replace(block * kavrel::card::BlockSize, kavrel::card::BlockSize, QByteArray(kavrel::card::BlockSize, char(block)));
     return image;
 }
 
 inline void setTrailer(QByteArray &image, int sector, const QByteArray &trailer)
 {
-    image.replace(TrailerBlock(sector) * BlockSize, BlockSize, trailer);
+    image.replace(kavrel::card::TrailerBlock(sector) * kavrel::card::BlockSize, kavrel::card::BlockSize, trailer);
 }
 
-inline Card cardFrom(const QByteArray &image)
+inline kavrel::sim::Card cardFrom(const QByteArray &image)
 {
-    return *Card::FromImage(image);
+    return *kavrel::sim::Card::FromImage(image);
 }
 
 // A reader that answers each request ms late, counted from the request.
-inline ReplyFaults DelayedReplies(int ms)
+inline kavrel::sim::ReplyFaults DelayedReplies(int ms)
 {
-    ReplyFaults faults;
+    kavrel::sim::ReplyFaults faults;
     faults.delayMs = ms;
     return faults;
 }
 
 // A reader that neither answers nor carries out requests.
-inline ReplyFaults NoReplies()
+inline kavrel::sim::ReplyFaults NoReplies()
 {
-    ReplyFaults faults;
+    kavrel::sim::ReplyFaults faults;
     faults.noReply = true;
     return faults;
 }
 
 // Data blocks past block 0 that hold what image holds for them.
-inline int DataBlocksLike(EmulatorServer &server, const QByteArray &image)
+inline int DataBlocksLike(kavrel::sim::EmulatorServer &server, const QByteArray &image)
 {
     int same = 0;
-    for (int block = 1; block < BlockCount; ++block)
-        if (!IsTrailer(block) && server.block(block) == image.mid(block * BlockSize, BlockSize))
+    for (int block = 1; block < kavrel::card::BlockCount; ++block)
+        if (!kavrel::card::IsTrailer(block) && server.block(block) == image.mid(block * kavrel::card::BlockSize, kavrel::card::BlockSize))
             ++same;
     return same;
 }
@@ -74,9 +73,9 @@ inline int DataBlocksLike(EmulatorServer &server, const QByteArray &image)
 // so a test picks exactly which request meets it.
 class CountingEmulator {
 public:
-    explicit CountingEmulator(const Card &card, int baud = 0, const ModuleFaults &module = {})
+    explicit CountingEmulator(const kavrel::sim::Card &card, int baud = 0, const kavrel::sim::ModuleFaults &module = {})
     {
-        EmulatorOptions options;
+        kavrel::sim::EmulatorOptions options;
         options.card = card;
         options.baud = baud;
         options.module = module;
@@ -84,7 +83,7 @@ public:
             if (const auto frame = ParseFrameLogLine(line); frame && frame->request)
                 requestSeen(frame->body());
         };
-        server_ = std::make_unique<EmulatorServer>(options);
+        server_ = std::make_unique<kavrel::sim::EmulatorServer>(options);
         started_ = server_->start();
     }
     CountingEmulator(const CountingEmulator &) = delete;
@@ -92,7 +91,7 @@ public:
 
     bool started() const { return started_; }
     QString path() const { return server_->slavePath(); }
-    EmulatorServer &server() { return *server_; }
+    kavrel::sim::EmulatorServer &server() { return *server_; }
     int requests() const
     {
         QMutexLocker lock(&mutex_);
@@ -105,7 +104,7 @@ public:
         return bodies_;
     }
 
-    void faultsAfter(int request, const ReplyFaults &faults)
+    void faultsAfter(int request, const kavrel::sim::ReplyFaults &faults)
     {
         QMutexLocker lock(&mutex_);
         scheduledFaults_.insert(request, faults);
@@ -116,7 +115,7 @@ public:
         cardOutAfter_ = request;
     }
     // Another card in the field from request + 1 on, as an operator swaps cards.
-    void cardSwappedAfter(int request, const Card &card)
+    void cardSwappedAfter(int request, const kavrel::sim::Card &card)
     {
         QMutexLocker lock(&mutex_);
         swapAfter_ = request;
@@ -128,8 +127,8 @@ private:
     // before it answers, outside its lock.
     void requestSeen(const QByteArray &body)
     {
-        std::optional<ReplyFaults> faults;
-        std::optional<Card> swapIn;
+        std::optional<kavrel::sim::ReplyFaults> faults;
+        std::optional<kavrel::sim::Card> swapIn;
         bool cardOut = false;
         {
             QMutexLocker lock(&mutex_);
@@ -152,27 +151,27 @@ private:
     mutable QMutex mutex_;
     int requests_ = 0;
     QList<QByteArray> bodies_;
-    QMap<int, ReplyFaults> scheduledFaults_;
+    QMap<int, kavrel::sim::ReplyFaults> scheduledFaults_;
     int cardOutAfter_ = -1;
     int swapAfter_ = -1;
-    std::optional<Card> swapIn_;
+    std::optional<kavrel::sim::Card> swapIn_;
     bool started_ = false;
-    std::unique_ptr<EmulatorServer> server_;
+    std::unique_ptr<kavrel::sim::EmulatorServer> server_;
 };
 
 // The emulator, opened on a link of its own.
 class EmulatedReader : public CountingEmulator {
 public:
-    explicit EmulatedReader(const Card &card, int baud = 0, const ModuleFaults &module = {})
+    explicit EmulatedReader(const kavrel::sim::Card &card, int baud = 0, const kavrel::sim::ModuleFaults &module = {})
         : CountingEmulator(card, baud, module)
     {
         opened_ = CountingEmulator::started() && !link_.open(path());
     }
 
     bool started() const { return opened_; }
-    ReaderLink &link() { return link_; }
+    kavrel::link::ReaderLink &link() { return link_; }
 
 private:
-    ReaderLink link_;
+    kavrel::link::ReaderLink link_;
     bool opened_ = false;
 };

@@ -2,9 +2,12 @@
 
 #include "config/Settings.h"
 #include "link/Frame.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QMutexLocker>
+
+using kavrel::config::SetPortPathSetting;
+using kavrel::link::CR;
+using kavrel::link::SOH;
 
 PtyPeer::PtyPeer()
     : thread_([this] { serve(); })

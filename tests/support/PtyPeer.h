@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sim/Pty.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,7 +60,7 @@ private:
     bool flood();
     void answer(const QByteArray &request);
 
-    Pty pty_;
+    kavrel::sim::Pty pty_;
     mutable QMutex mutex_;
     QList<PeerAnswer> answers_;
     QList<QByteArray> requests_;

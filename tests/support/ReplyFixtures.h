@@ -4,7 +4,6 @@
 #include "protocol/Reply.h"
 #include "reader/ReaderSession.h"
 #include "result/Result.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 
@@ -13,16 +12,16 @@
 // Replies as an exchange leaves them, for judging without a line.
 
 // A well-formed frame around body.
-inline Reply replyWith(const QByteArray &body)
+inline kavrel::protocol::Reply replyWith(const QByteArray &body)
 {
-    const QByteArray frame = ReplyFrame(body);
+    const QByteArray frame = kavrel::link::ReplyFrame(body);
     return {true, int(frame.size()), frame};
 }
 
 // The same text, but the exchange did not succeed: nothing of it may be used.
-inline Reply failedExchange(const QByteArray &body = {})
+inline kavrel::protocol::Reply failedExchange(const QByteArray &body = {})
 {
-    Reply reply = replyWith(body);
+    kavrel::protocol::Reply reply = replyWith(body);
     reply.exchanged = false;
     return reply;
 }
@@ -42,16 +41,16 @@ inline QByteArray blocks(int count)
 }
 
 // How a judge decided: the kind of its refusal, or none for an accepted reply.
-using Verdict = std::optional<FailureKind>;
+using Verdict = std::optional<kavrel::result::FailureKind>;
 template <typename T>
-Verdict VerdictOf(const Result<T> &judged)
+Verdict VerdictOf(const kavrel::result::Result<T> &judged)
 {
     return judged.ok() ? Verdict() : Verdict(judged.kind());
 }
 
 // What the session answers for a reply once its judge took it.
 template <typename T>
-ReaderAnswer<T> AnswerFor(const Reply &reply, Result<T> judged)
+kavrel::reader::ReaderAnswer<T> AnswerFor(const kavrel::protocol::Reply &reply, kavrel::result::Result<T> judged)
 {
     return {{std::move(judged)}, reply, false, {}, {}};
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

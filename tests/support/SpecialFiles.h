@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "sim/Pty.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +35,7 @@ private:
         }
     }
 
-    Pty pty_;
+    kavrel::sim::Pty pty_;
     std::jthread thread_;
 };
 

@@ -3,7 +3,6 @@
 #include "link/DeviceAccess.h"
 #include "link/Frame.h"
 #include "link/ReaderPort.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -66,20 +65,20 @@ public:
         broken_ = opens_;
     }
 
-    DeviceAccess access()
+    kavrel::link::DeviceAccess access()
     {
-        return {[this](const QString &path, const QString &, const Cancellation &) -> OpenedPort {
+        return {[this](const QString &path, const QString &, const kavrel::link::Cancellation &) -> kavrel::link::OpenedPort {
                     QMutexLocker lock(&mutex_);
                     ++opens_;
                     if (refuseOpens_)
-                        return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}, {}}};
+                        return {nullptr, {path, kavrel::link::OpenProblem::NoSuchDevice, {}, {}, {}}};
                     return {std::make_unique<Port>(*this, opens_), {}};
                 },
-                SystemByIdFolder};
+                kavrel::link::SystemByIdFolder};
     }
 
 private:
-    class Port : public ReaderPort {
+    class Port : public kavrel::link::ReaderPort {
     public:
         Port(AnsweringReader &reader, int number)
             : reader_(reader)
@@ -96,7 +95,7 @@ private:
             written_.start();
             return true;
         }
-        LineChunk read() override
+        kavrel::link::LineChunk read() override
         {
             if (pending_.isEmpty() || !reader_.replyDue(written_.elapsed())) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -143,7 +142,7 @@ private:
             text = "VKAVREL-M1 V1.00";
         else if (answer)
             text = answer(body);
-        return text.isEmpty() ? QByteArray() : ReplyFrame(text);
+        return text.isEmpty() ? QByteArray() : kavrel::link::ReplyFrame(text);
     }
 
     mutable QMutex mutex_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tests/support/KavrelNamespaces.h"
 #include "ui/operations/Tone.h"
 
 #include <QList>
@@ -9,7 +8,7 @@
 
 // Records every beep instead of sounding it; onBeep, when set, runs at the
 // moment of the beep so a test can look at the window then.
-class FakeTone : public Tone {
+class FakeTone : public kavrel::operations::Tone {
 public:
     struct Call {
         int frequencyHz;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tests/support/KavrelNamespaces.h"
 #include "ui/TfrmMain.h"
 
 #include <QPushButton>
@@ -15,9 +14,9 @@ inline constexpr int OperationWaitMs = 20000;
 
 // Clicks the button as a person would and waits for the operation it starts
 // to end; false when none ended in time.
-inline bool ClickAndWait(TfrmMain &form, const char *button, int timeoutMs = OperationWaitMs)
+inline bool ClickAndWait(kavrel::ui::TfrmMain &form, const char *button, int timeoutMs = OperationWaitMs)
 {
-    QSignalSpy ended(&form, &TfrmMain::operationEnded);
+    QSignalSpy ended(&form, &kavrel::ui::TfrmMain::operationEnded);
     QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
     return ended.count() > 0 || ended.wait(timeoutMs);
 }

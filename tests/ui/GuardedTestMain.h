@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/GuardedApplication.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <QTest>
 

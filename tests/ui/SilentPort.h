@@ -2,7 +2,6 @@
 
 #include "link/DeviceAccess.h"
 #include "link/ReaderPort.h"
-#include "tests/support/KavrelNamespaces.h"
 
 #include <chrono>
 #include <memory>

@@ -1,8 +1,9 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "ui/AlsaTone.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+
+using kavrel::ui::AlsaTone;
 
 // The tone plays on the default device when there is one and is silence
 // otherwise; either way the beep lasts its duration and not much longer.

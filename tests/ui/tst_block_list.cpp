@@ -1,4 +1,3 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"
 #include "ui/TfrmMain.h"
@@ -6,6 +5,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QSettings>
+
+using kavrel::app::GuardedApplication;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/ui/BoxAnswer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/GuardedTestMain.h"
@@ -11,6 +10,10 @@
 #include <QTimer>
 
 #include <stdexcept>
+
+using kavrel::app::GuardedApplication;
+using kavrel::ui::Guarded;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

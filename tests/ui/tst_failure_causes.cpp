@@ -1,7 +1,6 @@
 #include "config/Settings.h"
 #include "link/Frame.h"
 #include "link/LinkDiagnostics.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
@@ -18,6 +17,17 @@
 #include <QSettings>
 
 #include <memory>
+
+using kavrel::app::GuardedApplication;
+using kavrel::config::SetPortPathSetting;
+using kavrel::link::Cancellation;
+using kavrel::link::DeviceAccess;
+using kavrel::link::OpenProblem;
+using kavrel::link::OpenedPort;
+using kavrel::link::ReplyFrame;
+using kavrel::link::SystemByIdFolder;
+using kavrel::ui::TfrmMain;
+using kavrel::ui::lcOperations;
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/FormDriver.h"
@@ -16,6 +15,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStyleOption>
+
+using kavrel::app::GuardedApplication;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "link/Frame.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/FormDriver.h"
@@ -13,6 +12,10 @@
 #include <QSettings>
 
 #include <memory>
+
+using kavrel::app::GuardedApplication;
+using kavrel::link::ReplyFrame;
+using kavrel::ui::TfrmMain;
 
 // One operation at a time, whatever starts it; and the keyboard focus goes
 // back to the button that started it.

@@ -1,4 +1,3 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/ui/AnsweringReader.h"
 #include "tests/ui/BoxAnswer.h"
 #include "tests/ui/FakeTone.h"
@@ -17,6 +16,9 @@
 
 #include <atomic>
 #include <stdexcept>
+
+using kavrel::app::GuardedApplication;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

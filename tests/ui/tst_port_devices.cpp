@@ -2,7 +2,6 @@
 #include "link/Frame.h"
 #include "link/SerialDevices.h"
 #include "sim/Pty.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/FormDriver.h"
@@ -21,6 +20,16 @@
 #include <QTimer>
 
 #include <memory>
+
+using kavrel::app::GuardedApplication;
+using kavrel::config::PortPathSetting;
+using kavrel::config::SetPortPathSetting;
+using kavrel::config::SettingsFilePath;
+using kavrel::link::DeviceAccess;
+using kavrel::link::OpenSerialReaderPort;
+using kavrel::link::ReplyFrame;
+using kavrel::sim::Pty;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

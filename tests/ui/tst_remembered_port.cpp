@@ -1,4 +1,3 @@
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
 #include "tests/ui/FormDriver.h"
@@ -9,6 +8,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+
+using kavrel::app::GuardedApplication;
+using kavrel::ui::TfrmMain;
 
 namespace {
 

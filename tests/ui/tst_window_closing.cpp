@@ -1,6 +1,5 @@
 #include "link/Frame.h"
 #include "link/OpenFailureCause.h"
-#include "tests/support/KavrelNamespaces.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/ui/AnsweringReader.h"
 #include "tests/ui/FakeTone.h"
@@ -16,6 +15,12 @@
 #include <QWindow>
 
 #include <csignal>
+
+using kavrel::app::GuardedApplication;
+using kavrel::link::PortLockHolder;
+using kavrel::link::ReplyFrame;
+using kavrel::ui::CloseOnSignals;
+using kavrel::ui::TfrmMain;
 
 // Every way of closing the window closes the port, and none needs one open.
 class TestWindowClosing : public QObject {

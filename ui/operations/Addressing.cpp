@@ -1,7 +1,8 @@
 #include "ui/operations/Addressing.h"
 
 #include "card/CardGeometry.h"
-#include "ui/operations/Namespace.h"
+
+using kavrel::card::BlocksInSector;
 
 namespace kavrel::operations {
 

@@ -2,8 +2,14 @@
 
 #include "reader/WriteGuards.h"
 #include "ui/operations/FailureCause.h"
-#include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
+
+using kavrel::reader::GuardVoice;
+using kavrel::reader::KeyRole;
+using kavrel::reader::ReaderAnswer;
+using kavrel::reader::WindowWritePolicy;
+using kavrel::result::Check;
+using kavrel::result::FailureKind;
 
 namespace kavrel::operations {
 

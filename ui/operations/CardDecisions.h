@@ -2,7 +2,6 @@
 
 #include "reader/ReaderSession.h"
 #include "result/Result.h"
-#include "ui/operations/Namespace.h"
 #include "ui/operations/OperationResult.h"
 
 #include <QByteArray>
@@ -13,21 +12,21 @@ namespace kavrel::operations {
 
 // Read card ID: a reply that came whole but holds no card ID means no card in
 // the field, which is a result, not an error.
-OperationResult CardIdOutcome(const ReaderAnswer<QByteArray> &id);
+OperationResult CardIdOutcome(const reader::ReaderAnswer<QByteArray> &id);
 
 // Read and write block; the write's line shows the data as the field holds it.
-OperationResult ReadBlockOutcome(const ReaderAnswer<QByteArray> &read);
-OperationResult WriteBlockOutcome(const ReaderAnswer<QByteArray> &written, const QByteArray &data);
+OperationResult ReadBlockOutcome(const reader::ReaderAnswer<QByteArray> &read);
+OperationResult WriteBlockOutcome(const reader::ReaderAnswer<QByteArray> &written, const QByteArray &data);
 
 // Write sector key; the line shows the new key as the field holds it.
-OperationResult WriteKeyOutcome(const ReaderAnswer<QByteArray> &written, const QByteArray &newKey);
+OperationResult WriteKeyOutcome(const reader::ReaderAnswer<QByteArray> &written, const QByteArray &newKey);
 
 // The write operations refuse, before anything is sent, a field that would put
 // the wrong bytes on the card (the window's write policy, WriteGuards.h): the
 // reader takes the body apart by position, so a short key or data field
 // shifts everything after it, and a trailer whose access bytes disagree with
 // their inverted copies locks its sector for good.
-Check CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data);
-Check CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail);
+result::Check CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data);
+result::Check CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail);
 
 } // namespace kavrel::operations

@@ -1,7 +1,8 @@
 #include "ui/operations/LinkDecisions.h"
 
-#include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
+
+using kavrel::reader::ReaderAnswer;
 
 namespace kavrel::operations {
 

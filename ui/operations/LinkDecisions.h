@@ -1,7 +1,6 @@
 #pragma once
 
 #include "reader/ReaderSession.h"
-#include "ui/operations/Namespace.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,7 +14,7 @@ namespace kavrel::operations {
 
 QString LinkPortLine(int portNo);
 // The two lines of an accepted serial number; nothing when the link failed.
-std::optional<QStringList> SerialNumberLines(int portNo, const ReaderAnswer<QByteArray> &serial);
-std::optional<QString> VersionLine(const ReaderAnswer<QByteArray> &version);
+std::optional<QStringList> SerialNumberLines(int portNo, const reader::ReaderAnswer<QByteArray> &serial);
+std::optional<QString> VersionLine(const reader::ReaderAnswer<QByteArray> &version);
 
 } // namespace kavrel::operations

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/operations/Namespace.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,7 +8,6 @@
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/FailureCause.h"
 #include "ui/operations/LinkDecisions.h"
-#include "ui/operations/Namespace.h"
 #include "ui/operations/SectorDecisions.h"
 #include "reader/WriteGuards.h"
 #include "ui/operations/StatusLines.h"
@@ -17,6 +16,22 @@
 #include <QMutexLocker>
 
 #include <exception>
+
+using kavrel::card::Block;
+using kavrel::card::BlockAddress;
+using kavrel::card::Key;
+using kavrel::config::ComPortDevice;
+using kavrel::config::LoadOperatorSettings;
+using kavrel::config::SaveScanCommNo;
+using kavrel::link::Cancellation;
+using kavrel::link::DeviceAccess;
+using kavrel::link::ReaderLink;
+using kavrel::reader::GuardVoice;
+using kavrel::reader::KeyRole;
+using kavrel::reader::OpenLink;
+using kavrel::reader::ReaderSession;
+using kavrel::result::Check;
+using kavrel::result::Refused;
 
 namespace kavrel::operations {
 

@@ -2,7 +2,6 @@
 
 #include "config/Settings.h"
 #include "link/DeviceAccess.h"
-#include "ui/operations/Namespace.h"
 #include "ui/operations/OperationRequest.h"
 #include "ui/operations/OperationResult.h"
 #include "ui/operations/Tone.h"
@@ -24,11 +23,11 @@ class LinkWorker;
 class ReaderController : public QObject {
     Q_OBJECT
 public:
-    explicit ReaderController(Tone &tone, DeviceAccess devices = {}, QObject *parent = nullptr);
+    explicit ReaderController(Tone &tone, link::DeviceAccess devices = {}, QObject *parent = nullptr);
     ~ReaderController() override;
 
     // The settings file as read at start-up.
-    const OperatorSettings &settings() const { return settings_; }
+    const config::OperatorSettings &settings() const { return settings_; }
     // The port the operations open: the remembered one at start, then the one
     // Link device last tried.
     int ComPortNo() const { return ComPortNo_; }
@@ -60,7 +59,7 @@ signals:
 private:
     friend class LinkWorker;
 
-    OperatorSettings settings_;
+    config::OperatorSettings settings_;
     int ComPortNo_ = 1;
     bool busy_ = false;
     // Set by cancel(); looked at between exchanges.

@@ -4,8 +4,11 @@
 #include "protocol/Fields.h"
 #include "reader/WriteGuards.h"
 #include "ui/operations/FailureCause.h"
-#include "ui/operations/Namespace.h"
 #include "ui/operations/StatusLines.h"
+
+using kavrel::protocol::AddressText;
+using kavrel::reader::CheckSectorRun;
+using kavrel::reader::ReaderAnswer;
 
 namespace kavrel::operations {
 

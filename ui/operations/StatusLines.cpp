@@ -1,6 +1,5 @@
 #include "ui/operations/StatusLines.h"
 
-#include "ui/operations/Namespace.h"
 
 namespace kavrel::operations {
 
