@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QApplication>
 
 namespace kavrel::app {

@@ -8,25 +8,25 @@ namespace kavrel::app {
 
 namespace {
 
-const QString HelpText = QStringLiteral(
-    "Usage: kavrel-m1 [OPTION]...\n"
-    "Open the KAVREL-M1 Read/Write Command window: link to a KAVREL-M1 reader on a\n"
-    "serial port and read and write blocks, keys and sectors of MIFARE Classic 4K cards.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -v, --version  show the version and exit\n"
-    "Qt's standard options (-platform, -style, -reverse, ...) are accepted as well.\n"
-    "\n"
-    "Exit status:\n"
-    "  0  the window was closed, or help or version was shown\n"
-    "  2  the command line holds an option or argument that the program does not know\n"
-    "\n"
-    "Settings: $XDG_CONFIG_HOME/TIRAX/KAVRELConfig.conf (by default\n"
-    "~/.config/TIRAX/KAVRELConfig.conf), shared with kavrel-m1-sim and kavrel-m1-cli.\n"
-    "A reader on a USB serial adapter needs membership of the 'dialout' group.\n"
-    "\n"
-    "Full documentation: man kavrel-m1\n");
+const QString HelpText
+    = QStringLiteral("Usage: kavrel-m1 [OPTION]...\n"
+                     "Open the KAVREL-M1 Read/Write Command window: link to a KAVREL-M1 reader on a\n"
+                     "serial port and read and write blocks, keys and sectors of MIFARE Classic 4K cards.\n"
+                     "\n"
+                     "Options:\n"
+                     "  -h, --help     show this help and exit\n"
+                     "  -v, --version  show the version and exit\n"
+                     "Qt's standard options (-platform, -style, -reverse, ...) are accepted as well.\n"
+                     "\n"
+                     "Exit status:\n"
+                     "  0  the window was closed, or help or version was shown\n"
+                     "  2  the command line holds an option or argument that the program does not know\n"
+                     "\n"
+                     "Settings: $XDG_CONFIG_HOME/TIRAX/KAVRELConfig.conf (by default\n"
+                     "~/.config/TIRAX/KAVRELConfig.conf), shared with kavrel-m1-sim and kavrel-m1-cli.\n"
+                     "A reader on a USB serial adapter needs membership of the 'dialout' group.\n"
+                     "\n"
+                     "Full documentation: man kavrel-m1\n");
 
 QString refusal(const QString &what)
 {

@@ -11,11 +11,11 @@
 // claim before its first request, the record after its last reply) is set
 // against the card's whole time without records (goal: under 5 %).
 
+#include "bench/LineTraffic.h"
 #include "card/CardGeometry.h"
 #include "card/DumpFile.h"
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
-#include "bench/LineTraffic.h"
 #include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
@@ -231,8 +231,7 @@ void printStoreTime(const char *store, const BatchFigures &figures, const BatchF
     const double storeMs = figures.asideMs / figures.asideCards - without.asideMs / without.asideCards;
     std::printf("records in %s: the store takes %.2f ms a card, %.2f %% of a %.0f ms card (goal: under 5 %%); "
                 "wall ratio %.3f\n",
-                store, storeMs, 100.0 * storeMs / without.cardMs(), without.cardMs(),
-                figures.wallMs / figures.wireMs);
+                store, storeMs, 100.0 * storeMs / without.cardMs(), without.cardMs(), figures.wallMs / figures.wireMs);
 }
 
 } // namespace
@@ -266,7 +265,8 @@ int main(int argc, char *argv[])
         std::printf("records in PostgreSQL: left out (%s)\n", qPrintable(postgres.missing()));
         return 0;
     }
-    const QString made = postgres.error().isEmpty() ? postgres.createDatabase(QStringLiteral("bench")) : postgres.error();
+    const QString made
+        = postgres.error().isEmpty() ? postgres.createDatabase(QStringLiteral("bench")) : postgres.error();
     if (!made.isEmpty()) {
         std::fprintf(stderr, "bench_batch: no PostgreSQL database: %s\n", qPrintable(made));
         return 1;

@@ -93,11 +93,10 @@ void measure(const char *what, const TalkingChild &child, int idleSeconds)
         ReaderController controller(tone);
         QEventLoop linked;
         QString cause;
-        QObject::connect(&controller, &ReaderController::finished, &linked,
-                         [&](const OperationResult &result) {
-                             cause = result.success ? QStringLiteral("linked") : result.cause;
-                             linked.quit();
-                         });
+        QObject::connect(&controller, &ReaderController::finished, &linked, [&](const OperationResult &result) {
+            cause = result.success ? QStringLiteral("linked") : result.cause;
+            linked.quit();
+        });
         OperationRequest link;
         link.kind = OperationRequest::Kind::Link;
         link.portNo = 1;

@@ -5,7 +5,8 @@
 // through the library (goal: under 50 ms) and through `kavrel-m1-cli records
 // list --uid` as a separate process (start to exit, which for PostgreSQL
 // includes the server starting a session), and the time a card's claim and
-// its record add to a batch card (against a card of 2.71 s, a batch restore of a full template at 115200 baud; goal: under 5 %).
+// its record add to a batch card (against a card of 2.71 s, a batch restore of a full template at 115200 baud; goal:
+// under 5 %).
 
 #include "records/RecordStore.h"
 #include "tests/support/PostgresServer.h"

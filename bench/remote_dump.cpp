@@ -5,11 +5,11 @@
 // under 1.10) and the ratio of each remote one to the direct one (goal: under
 // 1.05).
 
+#include "bench/LineTraffic.h"
 #include "link/ReaderLink.h"
 #include "reader/CardDump.h"
 #include "reader/ReaderSession.h"
 #include "sim/EmulatorServer.h"
-#include "bench/LineTraffic.h"
 #include "tests/support/Ser2netServer.h"
 
 #include <QCoreApplication>

@@ -82,7 +82,8 @@ int main(int argc, char *argv[])
     std::printf("longest stall of the window's thread during each operation, emulator at 115200 baud "
                 "(goal: under 20 ms):\n");
     qint64 worst = 0;
-    for (const char *button : {"btnLink", "btnCard", "btnRead", "btnWrite", "btnKey", "btnPageRead", "btnMultiSector"}) {
+    for (const char *button :
+         {"btnLink", "btnCard", "btnRead", "btnWrite", "btnKey", "btnPageRead", "btnMultiSector"}) {
         const Stall stall = measure(form, button);
         worst = std::max(worst, stall.longestGapMs);
         std::printf("  %-15s %3lld ms stall in %5lld ms\n", button, static_cast<long long>(stall.longestGapMs),

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -95,8 +94,8 @@ TrailerAccess KeyATrailerAccess(int condition);
 // What a trailer's access conditions fix for good: no key can ever change
 // the access bits again, so what they forbid stays forbidden.
 struct PermanentLocks {
-    bool trailer = false; // no byte of the trailer can ever be written again
-    bool accessBits = false; // the access bits can never be changed again
+    bool trailer = false;                        // no byte of the trailer can ever be written again
+    bool accessBits = false;                     // the access bits can never be changed again
     std::array<bool, TrailerGroup> dataGroups{}; // no key can ever write the group's blocks
     bool any() const;
     // One line per lock, e.g. "data group 1 can never be written again".

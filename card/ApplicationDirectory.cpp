@@ -1,6 +1,5 @@
 #include "card/ApplicationDirectory.h"
 
-
 #include <array>
 
 namespace kavrel::card {
@@ -97,8 +96,8 @@ std::uint8_t DirectoryCrc(const QByteArray &bytes)
 
 QString AdministrationCodeName(std::uint16_t id)
 {
-    static const std::array<const char *, 6> names{"free", "defect", "reserved", "additional directory info",
-                                                   "card holder info", "not applicable"};
+    static const std::array<const char *, 6> names{
+        "free", "defect", "reserved", "additional directory info", "card holder info", "not applicable"};
     return id < names.size() ? QString::fromLatin1(names[id]) : QString();
 }
 

@@ -1,6 +1,5 @@
 #include "card/BinaryDump.h"
 
-
 namespace kavrel::card {
 
 namespace {
@@ -20,8 +19,9 @@ DumpLoad ParseBinaryDump(const QByteArray &contents, const QString &fileName)
             image.setBlock(block, contents.mid(block * BlockSize, BlockSize));
         return image;
     }
-    return LoadFailure(fileName, 0,
-                       QStringLiteral("%1 bytes; a raw dump is 4096 bytes (or 1024 for sectors 0-15)").arg(contents.size()));
+    return LoadFailure(
+        fileName, 0,
+        QStringLiteral("%1 bytes; a raw dump is 4096 bytes (or 1024 for sectors 0-15)").arg(contents.size()));
 }
 
 QByteArray FormatBinaryDump(const CardImage &image)

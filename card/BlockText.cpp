@@ -21,7 +21,8 @@ ParsedBlock ParseBlockText(const QByteArray &text, bool unknownAllowed)
 {
     ParsedBlock parsed;
     if (text.size() != BlockDigits) {
-        parsed.problem = QStringLiteral("a block is 32 hexadecimal digits, this line has %1 characters").arg(text.size());
+        parsed.problem
+            = QStringLiteral("a block is 32 hexadecimal digits, this line has %1 characters").arg(text.size());
         return parsed;
     }
     for (int i = 0; i < BlockDigits; ++i) {

@@ -1,6 +1,5 @@
 #include "card/CardDiff.h"
 
-
 namespace kavrel::card {
 
 namespace {
@@ -10,9 +9,8 @@ std::optional<ByteDifference> differenceAt(const CardImage &first, const CardIma
     const bool firstKnows = first.known(block, position);
     const bool secondKnows = second.known(block, position);
     if (firstKnows && secondKnows)
-        return first.block(block)[position] == second.block(block)[position]
-            ? std::nullopt
-            : std::optional(ByteDifference::Value);
+        return first.block(block)[position] == second.block(block)[position] ? std::nullopt
+                                                                             : std::optional(ByteDifference::Value);
     if (firstKnows)
         return ByteDifference::OnlyFirstKnows;
     if (secondKnows)

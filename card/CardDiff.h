@@ -11,8 +11,8 @@ namespace kavrel::card {
 // neither knows is no difference.
 
 enum class ByteDifference {
-    Value, // both known, different values
-    OnlyFirstKnows, // known in the first image, unknown in the second
+    Value,           // both known, different values
+    OnlyFirstKnows,  // known in the first image, unknown in the second
     OnlySecondKnows, // unknown in the first image, known in the second
 };
 

@@ -1,6 +1,5 @@
 #include "card/CardFacts.h"
 
-
 namespace kavrel::card {
 
 namespace {

@@ -20,8 +20,8 @@ namespace kavrel::card {
 // application directory. Anything that rests on an unknown byte is unknown.
 
 struct BlockFacts {
-    int block = 0; // absolute block number
-    QByteArray bytes; // 16 bytes, unknown ones 00
+    int block = 0;     // absolute block number
+    QByteArray bytes;  // 16 bytes, unknown ones 00
     QList<bool> known; // one per byte
     // The block's access condition 0-7; none when the access bytes are
     // unknown or inconsistent.

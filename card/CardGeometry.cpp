@@ -1,6 +1,5 @@
 #include "card/CardGeometry.h"
 
-
 namespace kavrel::card {
 
 int BlocksInSector(int sector)

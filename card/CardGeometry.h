@@ -1,6 +1,5 @@
 #pragma once
 
-
 namespace kavrel::card {
 
 // A MIFARE Classic 4K card: 40 sectors, 256 blocks of 16 bytes. Sectors 0-31

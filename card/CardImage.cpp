@@ -1,6 +1,5 @@
 #include "card/CardImage.h"
 
-
 #include <algorithm>
 
 namespace kavrel::card {

@@ -19,8 +19,9 @@ namespace kavrel::card {
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName)
 {
     if (contents.size() > MaxDumpFileSize)
-        return LoadFailure(fileName, 0,
-                           QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(contents.size()).arg(MaxDumpFileSize));
+        return LoadFailure(
+            fileName, 0,
+            QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(contents.size()).arg(MaxDumpFileSize));
     switch (format) {
     case DumpFormat::Mct:
         return ParseMctDump(contents, fileName);
@@ -42,8 +43,8 @@ Result<QByteArray> ReadDumpBytes(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return LoadFailure(path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()), FailureKind::File);
     if (file.size() > MaxDumpFileSize)
-        return LoadFailure(path, 0,
-                           QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(file.size()).arg(MaxDumpFileSize));
+        return LoadFailure(
+            path, 0, QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(file.size()).arg(MaxDumpFileSize));
     // One byte more than the limit shows a file that grew while it was read.
     return file.read(MaxDumpFileSize + 1);
 }
@@ -56,8 +57,7 @@ DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
     return ParseDump(contents.value(), format, path);
 }
 
-QStringList DumpWarnings(const QByteArray &contents, DumpFormat format, const CardImage &image,
-                         const QString &fileName)
+QStringList DumpWarnings(const QByteArray &contents, DumpFormat format, const CardImage &image, const QString &fileName)
 {
     if (format != DumpFormat::Json)
         return {};

@@ -1,6 +1,5 @@
 #include "card/DumpFormat.h"
 
-
 #include <QFileInfo>
 
 namespace kavrel::card {

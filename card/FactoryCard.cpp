@@ -1,6 +1,5 @@
 #include "card/FactoryCard.h"
 
-
 namespace kavrel::card {
 
 namespace {
@@ -21,7 +20,10 @@ QByteArray FactoryBlock0(const QByteArray &uid)
 
 QByteArray FactoryTrailer()
 {
-    return QByteArray::fromHex("FFFFFFFFFFFF" "FF0780" "69" "FFFFFFFFFFFF");
+    return QByteArray::fromHex("FFFFFFFFFFFF"
+                               "FF0780"
+                               "69"
+                               "FFFFFFFFFFFF");
 }
 
 CardImage FactoryCard(const QByteArray &uid)

@@ -12,7 +12,7 @@ namespace kavrel::card {
 // A value of exactly Size bytes: a key (6) or a block (16). Made once at the
 // edge, from a field's or a file's hexadecimal digits or from bytes, and
 // turned back into digits only where a command body or a line needs them.
-template <int Size>
+template<int Size>
 class FixedBytes {
 public:
     static constexpr int Digits = 2 * Size;

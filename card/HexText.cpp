@@ -1,6 +1,5 @@
 #include "card/HexText.h"
 
-
 namespace kavrel::card {
 
 bool IsHexDigit(char c)

@@ -95,7 +95,8 @@ QString repeatedKeyText(const RepeatedJsonKey &repeated)
         return QStringLiteral("the unknown bytes of block %1 are listed twice (first on line %2)")
             .arg(repeated.key)
             .arg(repeated.firstLine);
-    const QString where = repeated.parentKey.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(repeated.parentKey);
+    const QString where
+        = repeated.parentKey.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(repeated.parentKey);
     return QStringLiteral("\"%1\" appears twice%2 (first on line %3)").arg(repeated.key, where).arg(repeated.firstLine);
 }
 
@@ -126,8 +127,9 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     const QJsonObject root = document.object();
     const QString fileType = root.value(QStringLiteral("FileType")).toString();
     if (!ReadableFileTypes.contains(fileType))
-        return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("FileType")),
-                       QStringLiteral("\"FileType\" is \"%1\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"").arg(fileType));
+        return refused(
+            fileName, JsonKeyLine(contents, {}, QStringLiteral("FileType")),
+            QStringLiteral("\"FileType\" is \"%1\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"").arg(fileType));
     const QJsonValue blocksValue = root.value(QStringLiteral("blocks"));
     if (!blocksValue.isObject())
         return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("blocks")),
@@ -168,14 +170,13 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
         const int line = JsonKeyLine(contents, UnknownBytesKey.toUtf8(), it.key());
         const auto block = blockNumber(it.key(), BlockCount);
         if (!block || !it.value().isArray())
-            return refused(fileName, line,
-                           QStringLiteral("\"%1\" lists a block number 0-255 and its byte positions 0-15")
-                               .arg(UnknownBytesKey));
+            return refused(
+                fileName, line,
+                QStringLiteral("\"%1\" lists a block number 0-255 and its byte positions 0-15").arg(UnknownBytesKey));
         for (const QJsonValue &position : it.value().toArray()) {
             const double p = position.toDouble(-1);
             if (!position.isDouble() || p != int(p) || p < 0 || p >= BlockSize)
-                return refused(fileName, line,
-                               QStringLiteral("block %1: unknown byte positions are 0-15").arg(*block));
+                return refused(fileName, line, QStringLiteral("block %1: unknown byte positions are 0-15").arg(*block));
             image.forget(*block, int(p), 1);
         }
     }

@@ -1,6 +1,5 @@
 #include "card/JsonKeyLine.h"
 
-
 namespace kavrel::card {
 
 int LineAtOffset(const QByteArray &contents, qsizetype offset)

@@ -1,6 +1,5 @@
 #include "card/JsonRepeatedKey.h"
 
-
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -26,7 +26,10 @@ DumpLoad ParseMctDump(const QByteArray &contents, const QString &fileName)
     int blocksRead = 0;
     const auto sectorComplete = [&]() -> std::optional<QString> {
         if (sector >= 0 && blocksRead < BlocksInSector(sector))
-            return QStringLiteral("sector %1 has %2 of %3 blocks").arg(sector).arg(blocksRead).arg(BlocksInSector(sector));
+            return QStringLiteral("sector %1 has %2 of %3 blocks")
+                .arg(sector)
+                .arg(blocksRead)
+                .arg(BlocksInSector(sector));
         return std::nullopt;
     };
     const QList<QByteArray> lines = TextLines(contents);
@@ -46,8 +49,9 @@ DumpLoad ParseMctDump(const QByteArray &contents, const QString &fileName)
             if (!ok || sector >= SectorCount)
                 return refused(fileName, lineNo, QStringLiteral("there is no sector %1 (0-39)").arg(match.captured(1)));
             if (headerLines.contains(sector))
-                return refused(fileName, lineNo,
-                               QStringLiteral("sector %1 appears twice (first on line %2)").arg(sector).arg(headerLines[sector]));
+                return refused(
+                    fileName, lineNo,
+                    QStringLiteral("sector %1 appears twice (first on line %2)").arg(sector).arg(headerLines[sector]));
             headerLines.insert(sector, lineNo);
             sectorLine = lineNo;
             blocksRead = 0;

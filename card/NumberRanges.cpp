@@ -1,6 +1,5 @@
 #include "card/NumberRanges.h"
 
-
 #include <QStringList>
 
 namespace kavrel::card {

@@ -1,6 +1,5 @@
 #include "card/RegularFile.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,23 +35,26 @@ QString FileKindText(unsigned mode)
 Check CheckRegularFile(const QString &path, FileUse use)
 {
     // stat() follows symbolic links, so a link to a regular file passes.
-    struct stat info{};
+    struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
         return {};
     const QString kind = FileKindText(info.st_mode);
     if (use == FileUse::Read)
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: is %2, not a regular file, and is not read; name a regular file").arg(path, kind)};
-    return Failure{FailureKind::File, QStringLiteral("%1: is %2, not a regular file, and is left as it is; name a regular "
-                                                     "file to write")
-                                          .arg(path, kind)};
+        return Failure{
+            FailureKind::File,
+            QStringLiteral("%1: is %2, not a regular file, and is not read; name a regular file").arg(path, kind)};
+    return Failure{FailureKind::File,
+                   QStringLiteral("%1: is %2, not a regular file, and is left as it is; name a regular "
+                                  "file to write")
+                       .arg(path, kind)};
 }
 
 Check CheckWritableFolder(const QString &folder, const QString &what)
 {
     const QFileInfo info(folder);
     if (!info.exists())
-        return Failure{FailureKind::File, QStringLiteral("%1: no such folder; make it first or name another").arg(what)};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: no such folder; make it first or name another").arg(what)};
     if (!info.isDir())
         return Failure{FailureKind::File,
                        QStringLiteral("%1: is a file, not a folder; name a folder for the files").arg(what)};
@@ -60,9 +62,10 @@ Check CheckWritableFolder(const QString &folder, const QString &what)
     // system such as /proc, access lists, root): a file made there does.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kavrel-write-check-XXXXXX")));
     if (!probe.open())
-        return Failure{FailureKind::File, QStringLiteral("%1: no file can be made in this folder (%2); make it "
-                                                         "writable or name another")
-                                              .arg(what, probe.errorString())};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: no file can be made in this folder (%2); make it "
+                                      "writable or name another")
+                           .arg(what, probe.errorString())};
     return {};
 }
 

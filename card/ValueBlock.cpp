@@ -1,6 +1,5 @@
 #include "card/ValueBlock.h"
 
-
 #include <QtEndian>
 
 namespace kavrel::card {

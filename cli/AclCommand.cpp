@@ -53,7 +53,7 @@ Check runEncode(const AclOptions &options, Output &out)
         const auto condition = conditionFrom(options.encode[group]);
         if (!condition) {
             return Refused(QStringLiteral("\"%1\" is not C1C2C3, three digits 0 or 1")
-                          .arg(QString::fromStdString(options.encode[group])));
+                               .arg(QString::fromStdString(options.encode[group])));
         }
         conditions[group] = *condition;
     }
@@ -100,8 +100,9 @@ Check runDecode(const AclOptions &options, Output &out)
 {
     const QByteArray text = QByteArray::fromStdString(options.bytes).toUpper();
     if (!IsHexDigits(text, 6) && !IsHexDigits(text, 8)) {
-        return Refused(QStringLiteral("access bytes must be 6 hexadecimal digits (bytes 6-8), or 8 with byte 9, not \"%1\"")
-                      .arg(QString::fromLatin1(text)));
+        return Refused(
+            QStringLiteral("access bytes must be 6 hexadecimal digits (bytes 6-8), or 8 with byte 9, not \"%1\"")
+                .arg(QString::fromLatin1(text)));
     }
     out.set("accessBytes", QString::fromLatin1(text.left(6)));
     if (text.size() == 8)
@@ -110,7 +111,7 @@ Check runDecode(const AclOptions &options, Output &out)
     out.set("consistent", consistent);
     if (!consistent) {
         out.error(QStringLiteral("%1: inconsistent: the inverted copies disagree; a card blocks such a sector for good")
-                     .arg(QString::fromLatin1(text.left(6))));
+                      .arg(QString::fromLatin1(text.left(6))));
         return Said(FailureKind::Incomplete);
     }
     out.line(QStringLiteral("%1: consistent").arg(QString::fromLatin1(text.left(6))));
@@ -143,8 +144,9 @@ void SetupAclCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<AclOptions>();
     auto *sub = app.add_subcommand(
-        "acl", "decode a trailer's access bytes 6-8 (and byte 9): consistent or not, and who may do what with each "
-               "block group and the trailer; or encode them from the conditions");
+        "acl",
+        "decode a trailer's access bytes 6-8 (and byte 9): consistent or not, and who may do what with each "
+        "block group and the trailer; or encode them from the conditions");
     sub->add_option("BYTES", options->bytes, "access bytes as 6 hexadecimal digits, or 8 with byte 9 (FF078069)");
     sub->add_option("--encode", options->encode,
                     "the conditions C1C2C3 of data groups 0, 1, 2 and the trailer as three binary digits each, "

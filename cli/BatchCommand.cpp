@@ -55,11 +55,11 @@ CardRecord restoreCard(ReaderSession &session, CardRecord record, const Prepared
     const RestoreResult result = RunRestore(session, prepared.plan, prepared.keys, true);
     const RestoreTally tally = TallyRestore(prepared.plan, result);
     record.tally = tally;
-    record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done
-                                                                 : CardRecord::Outcome::Failed;
+    record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
     record.stopped = result.stopped.has_value();
     if (result.stopped && result.stopped->kind == FailureKind::CardChanged)
-        record.reason = QStringLiteral("stopped: ") + CardChangeText(result, session.expectedCard(), session.changedTo());
+        record.reason
+            = QStringLiteral("stopped: ") + CardChangeText(result, session.expectedCard(), session.changedTo());
     else if (result.stopped)
         record.reason = QStringLiteral("stopped: ") + result.stopped->message;
     else if (const QString failure = firstFailure(result); !failure.isEmpty())
@@ -147,11 +147,12 @@ const std::string VerboseLeftOut = "a batch prints one line a card";
 void SetupBatchCommand(CLI::App &app, CliRun &run)
 {
     auto *batch = app.add_subcommand(
-        "batch", "one job on card after card: waits for a card, does the job, reports one line (UID, outcome, "
-                 "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
-                 "A card issued already with the template (records store) or done in this run is skipped unless --repeat. "
-                 "Exit status 0 when every card that failed was done on a later try, 1 when one was not or the reader "
-                 "stopped answering, 4 when the records store did not take a card");
+        "batch",
+        "one job on card after card: waits for a card, does the job, reports one line (UID, outcome, "
+        "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
+        "A card issued already with the template (records store) or done in this run is skipped unless --repeat. "
+        "Exit status 0 when every card that failed was done on a later try, 1 when one was not or the reader "
+        "stopped answering, 4 when the records store did not take a card");
     batch->require_subcommand(1);
     batch->footer(R"(Examples:
   kavrel-m1-cli batch restore --log cards.csv template.json
@@ -159,10 +160,11 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
 
     auto restoreOptions = std::make_shared<BatchRestoreOptions>();
     auto *restore = batch->add_subcommand(
-        "restore", "write TEMPLATE to every card as restore does, with restore's --block0, --trailers, "
-                   "--allow-permanent and --trust-key-b, and read every written data block back (--verify is always "
-                   "on); --dry-run prints the plan once and sends nothing. restore's --verbose is left out: "
-                       + VerboseLeftOut);
+        "restore",
+        "write TEMPLATE to every card as restore does, with restore's --block0, --trailers, "
+        "--allow-permanent and --trust-key-b, and read every written data block back (--verify is always "
+        "on); --dry-run prints the plan once and sends nothing. restore's --verbose is left out: "
+            + VerboseLeftOut);
     restore->add_option("TEMPLATE", restoreOptions->file, "the dump file to write to each card")->required();
     AddRestoreSwitches(restore, restoreOptions->switches,
                        "read every written data block back (always on in a batch: no card is left unchecked)");
@@ -174,8 +176,9 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
 
     auto dumpOptions = std::make_shared<BatchDumpOptions>();
     auto *dump = batch->add_subcommand(
-        "dump", "dump every card as dump does into hf-mf-<UID>-dump.<--format, default json> in --dir; a name "
-                "that is taken gets -1, -2 and so on before the extension, so no file is ever replaced");
+        "dump",
+        "dump every card as dump does into hf-mf-<UID>-dump.<--format, default json> in --dir; a name "
+        "that is taken gets -1, -2 and so on before the extension, so no file is ever replaced");
     dump->add_option("--dir", dumpOptions->dir, "the folder for the dump files (default: the current folder)");
     AddBatchSwitches(dump, dumpOptions->batch,
                      "time, UID, the dump file, outcome, seconds, exchanges, reply bytes, reason");

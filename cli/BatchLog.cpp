@@ -85,7 +85,8 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     else if (lower.endsWith(QStringLiteral(".jsonl")))
         format = Format::JsonLines;
     if (!format)
-        return Refused(QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path));
+        return Refused(
+            QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path));
     if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok())
         return regular.failure();
     const Result<LogContents> existing = existingContents(path);
@@ -106,8 +107,8 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
                                 QString::fromUtf8(header)));
     std::unique_ptr<BatchLog> log(new BatchLog(path, *format));
     // Blank lines hold no record: such a log is begun afresh.
-    const QIODevice::OpenMode mode = contents.blank ? QIODevice::WriteOnly | QIODevice::Truncate
-                                                    : QIODevice::WriteOnly | QIODevice::Append;
+    const QIODevice::OpenMode mode
+        = contents.blank ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
     if (!log->file_.open(mode))
         return Failure{FailureKind::File,
                        QStringLiteral("%1: cannot open the log to add to it: %2").arg(path, log->file_.errorString())};

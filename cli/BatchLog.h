@@ -32,7 +32,11 @@ public:
 
 private:
     enum class Format { Csv, JsonLines };
-    BatchLog(const QString &path, Format format) : path_(path), format_(format), file_(path) {}
+    BatchLog(const QString &path, Format format)
+        : path_(path)
+        , format_(format)
+        , file_(path)
+    {}
     result::Check write(const QByteArray &bytes);
 
     QString path_;

@@ -2,9 +2,9 @@
 
 #include "cli/BatchLog.h"
 #include "cli/CardIssuing.h"
+#include "cli/CardSession.h"
 #include "cli/Interruption.h"
 #include "cli/Output.h"
-#include "cli/CardSession.h"
 #include "cli/WholeNumber.h"
 #include "reader/ReaderSession.h"
 
@@ -112,7 +112,8 @@ public:
         out.set("skipped", skipped_);
         out.set("failedAttempts", attempts_);
         out.set("cards", cards);
-        QString summary = QStringLiteral("batch: done %1, failed %2, skipped %3").arg(done_).arg(failed()).arg(skipped_);
+        QString summary
+            = QStringLiteral("batch: done %1, failed %2, skipped %3").arg(done_).arg(failed()).arg(skipped_);
         if (retried_ > 0)
             summary += QStringLiteral(" (%1 done after a failed attempt; the log has every attempt)").arg(retried_);
         if (!stopped.isEmpty()) {
@@ -130,8 +131,8 @@ private:
     QSet<QByteArray> failing_; // cards whose last attempt failed
 };
 
-Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, const BatchJob &job,
-               CardIssuing &issuing, BatchLog *log)
+Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, const BatchJob &job, CardIssuing &issuing,
+               BatchLog *log)
 {
     Tally tally;
     QJsonArray cards;
@@ -153,12 +154,12 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         // A card is never written without its claim in the store.
         const Result<std::optional<CardRecord>> decided = issuing.before(card);
         if (!decided.ok()) {
-            failure = Failure{decided.kind(), QStringLiteral("batch stopped before card %1 was written: %2; %3, %4")
-                                                  .arg(QString::fromLatin1(*uid), decided.message(),
-                                                       Counted(tally.done(), QStringLiteral("card done"),
-                                                               QStringLiteral("cards done")),
-                                                       Counted(issuing.recorded(), QStringLiteral("record in the store"),
-                                                               QStringLiteral("records in the store")))};
+            failure = Failure{decided.kind(),
+                              QStringLiteral("batch stopped before card %1 was written: %2; %3, %4")
+                                  .arg(QString::fromLatin1(*uid), decided.message(),
+                                       Counted(tally.done(), QStringLiteral("card done"), QStringLiteral("cards done")),
+                                       Counted(issuing.recorded(), QStringLiteral("record in the store"),
+                                               QStringLiteral("records in the store")))};
             stopped = decided.message();
             break;
         }
@@ -198,9 +199,10 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
     if (!stopped.isEmpty() && stopped != InterruptedText)
         return Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(stopped)};
     if (!unrecorded.isEmpty())
-        return Failure{FailureKind::Store, QStringLiteral("not in the records store %1: %2 (see --log)")
-                                               .arg(issuing.storeText(),
-                                                    Listed(QStringLiteral("card"), QStringLiteral("cards"), unrecorded))};
+        return Failure{
+            FailureKind::Store,
+            QStringLiteral("not in the records store %1: %2 (see --log)")
+                .arg(issuing.storeText(), Listed(QStringLiteral("card"), QStringLiteral("cards"), unrecorded))};
     // Each card's line said why it failed.
     return tally.failed() > 0 ? Check(Said(FailureKind::Incomplete)) : Check();
 }

@@ -22,7 +22,7 @@ class Output;
 // A batch: one job on card after card, as an operator lays them on the reader.
 
 struct BatchSettings {
-    int count = 0; // cards to get done; 0: until SIGINT or SIGTERM
+    int count = 0;       // cards to get done; 0: until SIGINT or SIGTERM
     bool repeat = false; // a card already done in this run is done again, not skipped
     std::string log;     // .csv or .jsonl file that gets one record a card
 };

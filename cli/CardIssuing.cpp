@@ -39,8 +39,7 @@ CardIssuing::CardIssuing(StationRecords &records, std::optional<Template> claims
     : records_(records)
     , claims_(std::move(claims))
     , repeat_(repeat)
-{
-}
+{}
 
 Record CardIssuing::storeRecordOf(const CardRecord &card) const
 {
@@ -90,9 +89,10 @@ Result<std::optional<CardRecord>> CardIssuing::before(const CardRecord &card)
     case ClaimOutcome::Status::BeingIssued:
         break;
     }
-    const CardRecord skip = skipped(card, QStringLiteral("card %1 is being issued at station %2 since %3 UTC; skipped")
-                                              .arg(QString::fromLatin1(card.uid), outcome.holding.station,
-                                                   outcome.holding.since.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    const CardRecord skip = skipped(card,
+                                    QStringLiteral("card %1 is being issued at station %2 since %3 UTC; skipped")
+                                        .arg(QString::fromLatin1(card.uid), outcome.holding.station,
+                                             outcome.holding.since.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     draft.outcome = RecordOutcome::Skipped;
     if (const Result<qint64> inserted = records_.insert(draft); !inserted.ok())
         return inserted.failure();

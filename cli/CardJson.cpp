@@ -1,6 +1,5 @@
 #include "cli/CardJson.h"
 
-
 #include <QJsonArray>
 
 using kavrel::card::AdministrationCodeName;
@@ -32,7 +31,7 @@ QJsonValue hexOrNull(const std::optional<std::uint8_t> &byte)
     return byte ? hexOrNull(QByteArray(1, char(*byte))) : QJsonValue();
 }
 
-template <typename T>
+template<typename T>
 QJsonValue orNull(const std::optional<T> &value)
 {
     return value ? QJsonValue(*value) : QJsonValue();
@@ -73,9 +72,10 @@ QJsonObject blockJson(const BlockFacts &block)
                        {"trailer", block.trailer},
                        {"bytes", byteList(block.bytes, block.known)},
                        {"rights", rights(block)}};
-    object.insert("valueBlock", block.value ? QJsonValue(QJsonObject{{"value", block.value->value},
-                                                                     {"address", block.value->address}})
-                                            : QJsonValue());
+    object.insert("valueBlock",
+                  block.value
+                      ? QJsonValue(QJsonObject{{"value", block.value->value}, {"address", block.value->address}})
+                      : QJsonValue());
     return object;
 }
 

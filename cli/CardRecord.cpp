@@ -74,8 +74,8 @@ QJsonObject CardRecord::json() const
 
 QStringList CardRecord::csvHeader()
 {
-    return {"time", "uid", "job", "template", "file", "outcome", "written", "mayBeWritten", "failed", "notTried",
-            "seconds", "exchanges", "replyBytes", "reason"};
+    return {"time",         "uid",    "job",      "template", "file",      "outcome",    "written",
+            "mayBeWritten", "failed", "notTried", "seconds",  "exchanges", "replyBytes", "reason"};
 }
 
 QStringList CardRecord::csvRow() const

@@ -19,16 +19,16 @@ struct CardRecord {
 
     QDateTime time; // when the job ended, UTC
     QByteArray uid;
-    QString job;      // "restore" or "dump"
+    QString job;          // "restore" or "dump"
     QString templateFile; // batch restore: the dump file written to the card
-    QString file;     // batch dump: the file the card went to
+    QString file;         // batch dump: the file the card went to
     Outcome outcome = Outcome::Failed;
     std::optional<reader::RestoreTally> tally; // batch restore: blocks by what became of them
-    double seconds = 0; // from the card found to the job done and verified
+    double seconds = 0;                        // from the card found to the job done and verified
     int exchanges = 0;
     qint64 replyBytes = 0; // bytes of the card's reply frames, for the time they take on the wire
-    QString reason;   // why it failed or was skipped
-    bool stopped = false; // the job stopped before its end (reader or card gone, interrupted)
+    QString reason;        // why it failed or was skipped
+    bool stopped = false;  // the job stopped before its end (reader or card gone, interrupted)
 
     QString outcomeName() const;
     // "1A2B3C4D done in 1.25 s: 215 blocks written, ..."

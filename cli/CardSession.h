@@ -29,15 +29,16 @@ class Output;
 // The reader's link, for work that makes sessions of its own (a batch).
 result::Check WithReader(const CommonOptions &options, const std::function<result::Check(link::ReaderLink &)> &work);
 // A session on the reader.
-result::Check WithSession(const CommonOptions &options, const std::function<result::Check(reader::ReaderSession &)> &work);
+result::Check WithSession(const CommonOptions &options,
+                          const std::function<result::Check(reader::ReaderSession &)> &work);
 // A session, and the card in the field named first (NameCard): the work
 // gets its UID, and the session expects that card.
 result::Check WithCardSession(const CommonOptions &options, Output &out,
-                      const std::function<result::Check(reader::ReaderSession &, const QByteArray &uid)> &work);
+                              const std::function<result::Check(reader::ReaderSession &, const QByteArray &uid)> &work);
 // WithCardSession for work over the whole card: a progress bar on standard
 // error (when that is a terminal) while the run goes, cleared before the
 // report of what it did.
-template <typename Run, typename Report>
+template<typename Run, typename Report>
 result::Check WithWholeCardRun(const CommonOptions &options, Output &out, const QString &label, Run run, Report report)
 {
     return WithCardSession(options, out, [&](reader::ReaderSession &session, const QByteArray &uid) {

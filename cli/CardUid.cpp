@@ -16,9 +16,10 @@ Result<QByteArray> AskCardUid(ReaderSession &session)
     if (id.ok())
         return id.value().toUpper();
     // A whole reply without an ID means the field is empty.
-    return Failure{id.kind(), id.failedWith(FailureKind::Exchange)
-                                  ? QStringLiteral("card ID: %1").arg(id.message())
-                                  : QStringLiteral("no card in the field (%1)").arg(id.message())};
+    return Failure{id.kind(),
+                   id.failedWith(FailureKind::Exchange)
+                       ? QStringLiteral("card ID: %1").arg(id.message())
+                       : QStringLiteral("no card in the field (%1)").arg(id.message())};
 }
 
 Result<QByteArray> NameCard(ReaderSession &session, Output &out)

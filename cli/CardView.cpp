@@ -37,9 +37,12 @@ QString dataRightsOf(const DataRights &rights, bool (*may)(Permission))
 QString trailerRightsOf(const TrailerRights &rights, bool (*may)(Permission))
 {
     const std::pair<Permission, const char *> abilities[] = {
-        {rights.readKeyA, "read key A"},       {rights.writeKeyA, "write key A"},
-        {rights.readAccessBits, "read access bits"}, {rights.writeAccessBits, "write access bits"},
-        {rights.readKeyB, "read key B"},       {rights.writeKeyB, "write key B"},
+        {rights.readKeyA, "read key A"},
+        {rights.writeKeyA, "write key A"},
+        {rights.readAccessBits, "read access bits"},
+        {rights.writeAccessBits, "write access bits"},
+        {rights.readKeyB, "read key B"},
+        {rights.writeKeyB, "write key B"},
     };
     QStringList granted;
     for (const auto &[permission, name] : abilities) {

@@ -1,11 +1,11 @@
 #include "cli/CliApp.h"
 
+#include "Version.h"
 #include "cli/MistypedName.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
-#include "result/ExitStatus.h"
 #include "config/Settings.h"
-#include "Version.h"
+#include "result/ExitStatus.h"
 
 using kavrel::config::SettingsFilePath;
 using kavrel::result::ExitUsage;

@@ -10,18 +10,18 @@ void SetupCommonOptions(CLI::App &app, CommonOptions &options)
                                "COM port number of the reader (1-20), mapped to a device as in the window: "
                                "the setting Ports/COM<n>, else /dev/ttyS<n-1>")
                     ->check(WholeNumber("--com", 1, LastComPort));
-    auto *port = app.add_option("--port", options.port, "device path of the reader, e.g. /dev/ttyUSB0, or the URL of a reader served by ser2net: "
-                                "tcp://HOST:PORT or rfc2217://HOST:PORT");
+    auto *port
+        = app.add_option("--port", options.port,
+                         "device path of the reader, e.g. /dev/ttyUSB0, or the URL of a reader served by ser2net: "
+                         "tcp://HOST:PORT or rfc2217://HOST:PORT");
     com->excludes(port);
     app.add_option("--key", options.key,
                    "key A as 12 hexadecimal digits (default: the DefaultKey setting, FFFFFFFFFFFF)");
-    app.add_option("--keys", options.keyFiles,
-                   "key file to try as well (one key per line, # comments); repeatable")
+    app.add_option("--keys", options.keyFiles, "key file to try as well (one key per line, # comments); repeatable")
         ->allow_extra_args(false)
         ->check(CLI::ExistingFile);
     app.add_flag("--json", options.json, "print one JSON document on standard output");
-    app.add_flag("--trace", options.trace,
-                 "print every frame on standard error (time, direction, hexadecimal, text)");
+    app.add_flag("--trace", options.trace, "print every frame on standard error (time, direction, hexadecimal, text)");
     app.add_option("--format", options.format,
                    "dump file format when the extension does not say it: mct, json, bin, mfd, eml")
         ->check(CLI::IsMember({"mct", "json", "bin", "mfd", "eml"}));

@@ -47,7 +47,7 @@ void SetupCommonOptions(CLI::App &app, CommonOptions &options);
 
 // Each subcommand binds the fields of its own options struct and, when it is
 // chosen, sets run.run; the callback keeps the struct alive.
-template <typename Options, typename Runner>
+template<typename Options, typename Runner>
 void ChooseOnCallback(CLI::App *sub, CliRun &run, std::shared_ptr<Options> options, Runner runner)
 {
     sub->callback([sub, &run, options, runner] {

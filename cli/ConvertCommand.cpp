@@ -41,11 +41,11 @@ Check runConvert(const ConvertOptions &options, const CommonOptions &common, Out
 void SetupConvertCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<ConvertOptions>();
-    auto *sub = app.add_subcommand("convert", "convert a dump file to another format, by the files' extensions "
-                                              "(- and files without one: --format, default json)");
+    auto *sub = app.add_subcommand("convert",
+                                   "convert a dump file to another format, by the files' extensions "
+                                   "(- and files without one: --format, default json)");
     sub->add_option("IN", options->input, "dump file to read, - for standard input")->required();
-    sub->add_option("OUT", options->output, "dump file to write, - for standard output (not with --json)")
-        ->required();
+    sub->add_option("OUT", options->output, "dump file to write, - for standard output (not with --json)")->required();
     sub->footer(R"(Examples:
   kavrel-m1-cli convert card.mct card.json
   kavrel-m1-cli convert --format mct - card.bin < card.mct

@@ -104,7 +104,7 @@ Check runDiff(const DiffOptions &options, const CommonOptions &common, Output &o
     out.set("differingSectors", differing);
     out.set("identical", diff.identical());
     const qsizetype differingCount = diff.differingSectors.size();
-    out.line(diff.identical()        ? QStringLiteral("the dumps are identical")
+    out.line(diff.identical()          ? QStringLiteral("the dumps are identical")
                  : differingCount == 1 ? QStringLiteral("1 sector differs")
                                        : QStringLiteral("%1 sectors differ").arg(differingCount));
     // Files that differ are the run's finding, said on its last line.
@@ -116,10 +116,11 @@ Check runDiff(const DiffOptions &options, const CommonOptions &common, Output &o
 void SetupDiffCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<DiffOptions>();
-    auto *sub = app.add_subcommand("diff", "compare two dump files of any formats: identical sectors summarised, "
-                                           "differing blocks shown under each file's name with the differing bytes "
-                                           "marked, a sector only one file knows as one line (exit status 1 when "
-                                           "they differ)");
+    auto *sub = app.add_subcommand("diff",
+                                   "compare two dump files of any formats: identical sectors summarised, "
+                                   "differing blocks shown under each file's name with the differing bytes "
+                                   "marked, a sector only one file knows as one line (exit status 1 when "
+                                   "they differ)");
     sub->add_option("A", options->first, "first dump file")->required();
     sub->add_option("B", options->second, "second dump file")->required();
     sub->footer(R"(Examples:

@@ -54,8 +54,7 @@ void AppendDirectoryLines(QStringList &lines, const ViewText &view, const Applic
         return;
     }
     if (!directory.problem.isEmpty()) {
-        lines.append(QStringLiteral("application directory: ")
-                     + view.paint(directory.problem, Colour::Alarm)
+        lines.append(QStringLiteral("application directory: ") + view.paint(directory.problem, Colour::Alarm)
                      + QStringLiteral(" (general-purpose byte %1)").arg(purpose));
         return;
     }

@@ -50,9 +50,10 @@ Result<QByteArray> readStandardInput()
 
 void warnLossy(const QString &where, const CardImage &image, Output &out)
 {
-    out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 as 00")
-                    .arg(where, Counted(image.unknownByteCount(), QStringLiteral("was written"),
-                                        QStringLiteral("were written"))));
+    out.warning(
+        QStringLiteral("%1: this format cannot mark unknown bytes; %2 as 00")
+            .arg(where,
+                 Counted(image.unknownByteCount(), QStringLiteral("was written"), QStringLiteral("were written"))));
 }
 
 } // namespace
@@ -131,9 +132,8 @@ QString ChosenFormatName(const CommonOptions &options)
 QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString &extension)
 {
     const QString stem = QStringLiteral("hf-mf-%1-dump").arg(QString::fromLatin1(uid));
-    const auto inFolder = [&folder](const QString &name) {
-        return folder.isEmpty() ? name : QDir(folder).filePath(name);
-    };
+    const auto inFolder
+        = [&folder](const QString &name) { return folder.isEmpty() ? name : QDir(folder).filePath(name); };
     QString path = inFolder(stem + '.' + extension);
     // A dangling symbolic link is taken too: writing through it would create its target.
     for (int n = 1; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)

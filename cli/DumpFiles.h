@@ -6,7 +6,6 @@
 
 #include <QString>
 
-
 namespace kavrel::cli {
 
 class Output;
@@ -35,7 +34,7 @@ result::Result<card::CardImage> LoadDump(const QString &path, const CommonOption
 // formatFrom: the path whose extension tells the format, when not path's own
 // (a dump's FILE.partial has FILE's format).
 result::Check SaveDump(const QString &path, const card::CardImage &image, const CommonOptions &options, Output &out,
-               const QString &formatFrom = {});
+                       const QString &formatFrom = {});
 
 // The format name of --format, json when none is given: the extension of the
 // dump files named from the UID.

@@ -1,6 +1,5 @@
 #include "cli/FrameTrace.h"
 
-
 #include <QLoggingCategory>
 
 #include <cstdio>

@@ -1,6 +1,5 @@
 #pragma once
 
-
 namespace kavrel::cli {
 
 // --trace: turns on the frames logging category and prints its lines (time,

@@ -1,6 +1,5 @@
 #include "cli/Interruption.h"
 
-
 #include <atomic>
 #include <csignal>
 

@@ -1,6 +1,5 @@
 #include "cli/MistypedName.h"
 
-
 #include <algorithm>
 
 namespace kavrel::cli {
@@ -153,8 +152,8 @@ std::optional<std::string> MistypedNameMessage(const CLI::App &app, const std::v
             const std::string name = arg.substr(0, equals);
             const CLI::Option *option = knownOption(level, name);
             if (!option)
-                return misplacedOptionMessage(app, name, levelPath, leftOut).value_or(
-                    unknownMessage("option", name, nearestName(name, optionNames(level))));
+                return misplacedOptionMessage(app, name, levelPath, leftOut)
+                    .value_or(unknownMessage("option", name, nearestName(name, optionNames(level))));
             if (equals == std::string::npos && option->get_items_expected_max() > 0)
                 ++i;
             continue;

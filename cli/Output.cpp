@@ -1,6 +1,5 @@
 #include "cli/Output.h"
 
-
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -54,7 +53,8 @@ Check WriteStandardOutput(const QByteArray &contents, const QString &what)
     return Failure{FailureKind::File, QStringLiteral("standard output: %1 could not be written").arg(what)};
 }
 
-Output::Output(bool json, const QString &command) : json_(json)
+Output::Output(bool json, const QString &command)
+    : json_(json)
 {
     document_.insert("command", command);
 }

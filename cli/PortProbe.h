@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/ReaderPort.h"
-#include "link/SerialDevices.h"
 #include "link/ReaderPorts.h"
+#include "link/SerialDevices.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,6 +30,7 @@ QStringList ProbeCandidates(const QStringList &mapped, const QList<link::SerialD
 // from a reader, for its version; the device is closed again afterwards. All
 // of it within ProbeDeadlineMs, and no longer once cancel is requested.
 inline constexpr int ProbeDeadlineMs = 1000;
-ProbedDevice ProbeDevice(const QString &path, const link::Cancellation &cancel = {}, const link::PortOpener &opener = link::OpenReaderPort);
+ProbedDevice ProbeDevice(const QString &path, const link::Cancellation &cancel = {},
+                         const link::PortOpener &opener = link::OpenReaderPort);
 
 } // namespace kavrel::cli

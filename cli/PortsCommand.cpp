@@ -6,10 +6,10 @@
 #include "cli/Subcommands.h"
 #include "cli/WholeNumber.h"
 #include "config/ComPorts.h"
-#include "result/ExitStatus.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
 #include "link/SerialDevices.h"
+#include "result/ExitStatus.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,8 +21,8 @@ using kavrel::config::RemovePortPathSetting;
 using kavrel::config::SetPortPathSetting;
 using kavrel::config::SettingsFilePath;
 using kavrel::link::IsPortUrl;
-using kavrel::link::ParsePortUrl;
 using kavrel::link::ParsedPortUrl;
+using kavrel::link::ParsePortUrl;
 using kavrel::link::PortUrlSummary;
 using kavrel::link::PresentSerialDevices;
 using kavrel::link::SerialDevice;
@@ -114,8 +114,9 @@ Check runProbe(const PortsOptions &options, Output &out)
             entry["version"] = device.version.isEmpty() ? QJsonValue() : QString::fromLatin1(device.version);
             out.line(QStringLiteral("%1%2: KAVREL-M1 reader, S/N %3%4")
                          .arg(path, mapping, QString::fromLatin1(*device.serialNumber),
-                              device.version.isEmpty() ? QString()
-                                                       : QStringLiteral(", version ") + QString::fromLatin1(device.version)));
+                              device.version.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(", version ") + QString::fromLatin1(device.version)));
         } else {
             entry["problem"] = device.problem;
             out.line(QStringLiteral("%1%2: %3").arg(path, mapping, device.problem));
@@ -141,7 +142,7 @@ Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
     if (!options.devices.empty()) {
         const auto mistyped = NearSubcommandMessage(*options.command, options.devices.front());
         return Refused(mistyped ? QString::fromStdString(*mistyped) + "; see --help"
-                           : QStringLiteral("devices are named only with --probe"));
+                                : QStringLiteral("devices are named only with --probe"));
     }
     QJsonArray devices;
     const QList<SerialDevice> present = PresentSerialDevices();
@@ -152,8 +153,10 @@ Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
         const QString com = comText(comNumbersOf(device));
         const QString usb = device.vendorId ? idText(device.vendorId) + ':' + idText(device.productId) : QString();
         out.line(QStringLiteral("%1%2").arg(device.path, com.isEmpty() ? QString() : "  " + com));
-        for (const auto &[label, value] : {std::pair{"by-id", device.byIdPath}, {"description", device.description},
-                                           {"maker", device.manufacturer}, {"usb", usb},
+        for (const auto &[label, value] : {std::pair{"by-id", device.byIdPath},
+                                           {"description", device.description},
+                                           {"maker", device.manufacturer},
+                                           {"usb", usb},
                                            {"serial number", device.serialNumber}})
             if (!value.isEmpty())
                 out.line(QStringLiteral("    %1: %2").arg(QString::fromLatin1(label), value));
@@ -185,7 +188,8 @@ Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
             continue;
         }
         const bool there = QFileInfo::exists(path);
-        out.line(QStringLiteral("COM%1 = %2%3").arg(n).arg(path, there ? QString() : QStringLiteral(" (no such device)")));
+        out.line(
+            QStringLiteral("COM%1 = %2%3").arg(n).arg(path, there ? QString() : QStringLiteral(" (no such device)")));
         assigned.append(QJsonObject{{"com", n}, {"path", path}, {"present", there}});
     }
     out.set("devices", devices);
@@ -204,15 +208,17 @@ Check runAssign(const AssignOptions &options, const CommonOptions &, Output &out
         path = PortUrlText(*url.url);
     } else if (!QDir::isAbsolutePath(path)) {
         return Refused(QStringLiteral("\"%1\" is not an absolute device path such as /dev/ttyUSB0, nor a URL such as "
-                                 "rfc2217://HOST:PORT")
-                      .arg(path));
+                                      "rfc2217://HOST:PORT")
+                           .arg(path));
     }
     if (!IsPortUrl(path) && !QFileInfo::exists(path))
-        out.warning(QStringLiteral("%1 does not exist now; COM%2 will not open until it does").arg(path).arg(options.portNo));
+        out.warning(
+            QStringLiteral("%1 does not exist now; COM%2 will not open until it does").arg(path).arg(options.portNo));
     if (!SetPortPathSetting(options.portNo, path)) {
-        return Refused(QStringLiteral("%1: the settings file did not take Ports/COM%2; check that its folder is writable")
-                      .arg(SettingsFilePath())
-                      .arg(options.portNo));
+        return Refused(
+            QStringLiteral("%1: the settings file did not take Ports/COM%2; check that its folder is writable")
+                .arg(SettingsFilePath())
+                .arg(options.portNo));
     }
     out.set("com", options.portNo);
     out.set("path", path);
@@ -223,9 +229,10 @@ Check runAssign(const AssignOptions &options, const CommonOptions &, Output &out
 Check runClear(const ClearOptions &options, const CommonOptions &, Output &out)
 {
     if (!RemovePortPathSetting(options.portNo)) {
-        return Refused(QStringLiteral("%1: the settings file did not drop Ports/COM%2; check that its folder is writable")
-                      .arg(SettingsFilePath())
-                      .arg(options.portNo));
+        return Refused(
+            QStringLiteral("%1: the settings file did not drop Ports/COM%2; check that its folder is writable")
+                .arg(SettingsFilePath())
+                .arg(options.portNo));
     }
     out.set("com", options.portNo);
     out.set("path", ComPortDevice(options.portNo));
@@ -238,14 +245,16 @@ Check runClear(const ClearOptions &options, const CommonOptions &, Output &out)
 void SetupPortsCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<PortsOptions>();
-    auto *ports = app.add_subcommand("ports", "list the serial devices present (path, /dev/serial/by-id name, "
-                                              "description, maker, USB vendor:product, serial number) and the COM "
-                                              "numbers mapped to them");
+    auto *ports = app.add_subcommand("ports",
+                                     "list the serial devices present (path, /dev/serial/by-id name, "
+                                     "description, maker, USB vendor:product, serial number) and the COM "
+                                     "numbers mapped to them");
     options->command = ports;
     ports->add_flag("--probe", options->probe,
                     "ask each device (the COM ports' devices and the serial devices present, or DEVICE...) for a "
                     "reader's serial number and version");
-    ports->add_option("DEVICE", options->devices, "devices or URLs (tcp://HOST:PORT, rfc2217://HOST:PORT) to probe instead of the usual ones");
+    ports->add_option("DEVICE", options->devices,
+                      "devices or URLs (tcp://HOST:PORT, rfc2217://HOST:PORT) to probe instead of the usual ones");
     ports->footer(R"(Examples:
   kavrel-m1-cli ports --probe
   kavrel-m1-cli ports assign 3 /dev/serial/by-id/usb-reader
@@ -256,16 +265,21 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
 
     auto assignOptions = std::make_shared<AssignOptions>();
     auto *assign = ports->add_subcommand("assign", "make COM port N the device PATH (the setting Ports/COM<N>)");
-    assign->add_option("N", assignOptions->portNo, "COM port number 1-20")->required()->check(WholeNumber("N", 1, LastComPort));
-    assign->add_option("PATH", assignOptions->path,
-                       "device path, best a /dev/serial/by-id name, or a reader served by ser2net: "
-                       "tcp://HOST:PORT or rfc2217://HOST:PORT")
+    assign->add_option("N", assignOptions->portNo, "COM port number 1-20")
+        ->required()
+        ->check(WholeNumber("N", 1, LastComPort));
+    assign
+        ->add_option("PATH", assignOptions->path,
+                     "device path, best a /dev/serial/by-id name, or a reader served by ser2net: "
+                     "tcp://HOST:PORT or rfc2217://HOST:PORT")
         ->required();
     ChooseOnCallback(assign, run, assignOptions, runAssign);
 
     auto clearOptions = std::make_shared<ClearOptions>();
     auto *clear = ports->add_subcommand("clear", "give COM port N back its default device /dev/ttyS<N-1>");
-    clear->add_option("N", clearOptions->portNo, "COM port number 1-20")->required()->check(WholeNumber("N", 1, LastComPort));
+    clear->add_option("N", clearOptions->portNo, "COM port number 1-20")
+        ->required()
+        ->check(WholeNumber("N", 1, LastComPort));
     ChooseOnCallback(clear, run, clearOptions, runClear);
 }
 

@@ -1,6 +1,5 @@
 #include "cli/ProgressBar.h"
 
-
 #include <cstdio>
 #include <unistd.h>
 
@@ -12,7 +11,9 @@ constexpr int BarWidth = 30;
 
 } // namespace
 
-ProgressBar::ProgressBar(const QString &label) : label_(label), terminal_(isatty(STDERR_FILENO) == 1)
+ProgressBar::ProgressBar(const QString &label)
+    : label_(label)
+    , terminal_(isatty(STDERR_FILENO) == 1)
 {
     elapsed_.start();
 }

@@ -35,9 +35,10 @@ Check runRead(const ReadOptions &options, const CommonOptions &common, Output &o
         out.set("block", block.value());
         out.set("sector", SectorOfBlock(block.value()));
         if (!read.ok())
-            return Failure{read.kind(), QStringLiteral("read block %1: %2")
-                                            .arg(block.value())
-                                            .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
+            return Failure{read.kind(),
+                           QStringLiteral("read block %1: %2")
+                               .arg(block.value())
+                               .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
         out.set("data", QString::fromLatin1(read.value()));
         out.line(QString::fromLatin1(read.value()));
         return {};
@@ -50,8 +51,7 @@ void SetupReadCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<ReadOptions>();
     auto *sub = app.add_subcommand("read", "read one block with key A (H60)");
-    sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")
-        ->required();
+    sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")->required();
     sub->footer(R"(Examples:
   kavrel-m1-cli read 1:0
   kavrel-m1-cli --com 3 read 4 --key A0A1A2A3A4A5)");

@@ -35,9 +35,10 @@ Check runReadSector(const ReadSectorOptions &options, const CommonOptions &commo
     return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
         const auto read = session.readSector(key.value(), sector.value());
         if (!read.ok())
-            return Failure{read.kind(), QStringLiteral("read sector %1: %2")
-                                            .arg(sector.value())
-                                            .arg(session.diagnoseRefusal(read, sector.value()))};
+            return Failure{read.kind(),
+                           QStringLiteral("read sector %1: %2")
+                               .arg(sector.value())
+                               .arg(session.diagnoseRefusal(read, sector.value()))};
         out.set("sectors", QJsonArray{ShowSector(out, sector.value(), read.value())});
         return {};
     });

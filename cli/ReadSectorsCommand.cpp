@@ -8,8 +8,8 @@
 #include "cli/WholeNumber.h"
 #include "reader/ReaderSession.h"
 
-#include <QJsonArray>
 #include "reader/WriteGuards.h"
+#include <QJsonArray>
 
 using kavrel::card::Key;
 using kavrel::card::MaxRunSectors;
@@ -43,10 +43,11 @@ Check runReadSectors(const ReadSectorsOptions &options, const CommonOptions &com
     return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
         const auto read = session.readSectorRun(key.value(), first.value(), options.count);
         if (!read.ok())
-            return Failure{read.kind(), QStringLiteral("read %1: %2")
-                                            .arg(NamedRange(QStringLiteral("sector"), QStringLiteral("sectors"),
-                                                            first.value(), first.value() + options.count - 1),
-                                                 session.diagnoseRefusal(read, first.value()))};
+            return Failure{read.kind(),
+                           QStringLiteral("read %1: %2")
+                               .arg(NamedRange(QStringLiteral("sector"), QStringLiteral("sectors"), first.value(),
+                                               first.value() + options.count - 1),
+                                    session.diagnoseRefusal(read, first.value()))};
         // The reply's length says how many sectors came; they count on from the first.
         QJsonArray sectors;
         for (int i = 0; i < read.value().size(); ++i)
@@ -65,7 +66,9 @@ void SetupReadSectorsCommand(CLI::App &app, CliRun &run)
                                    "read the data blocks of a run of sectors with key A (O60): within sectors "
                                    "0-31, at most 10");
     sub->add_option("FIRST", options->first, "first sector 0-31")->required();
-    sub->add_option("COUNT", options->count, "number of sectors 1-10")->required()->check(WholeNumber("COUNT", 1, MaxRunSectors));
+    sub->add_option("COUNT", options->count, "number of sectors 1-10")
+        ->required()
+        ->check(WholeNumber("COUNT", 1, MaxRunSectors));
     sub->footer(R"(Examples:
   kavrel-m1-cli read-sectors 0 4)");
     ChooseOnCallback(sub, run, options, runReadSectors);

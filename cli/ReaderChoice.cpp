@@ -44,10 +44,11 @@ Check OpenReader(const CommonOptions &options, ReaderLink &link)
     if (devicePath.isEmpty()) {
         const int portNo = options.com > 0 ? options.com : LoadOperatorSettings().scanCommNo;
         if (portNo < 1)
-            return Failure{FailureKind::Port, QStringLiteral("COM port %1 (the ScanCommNo setting in %2) is no port; "
-                                                             "use --com N (1-20) or --port PATH")
-                                                  .arg(portNo)
-                                                  .arg(SettingsFilePath())};
+            return Failure{FailureKind::Port,
+                           QStringLiteral("COM port %1 (the ScanCommNo setting in %2) is no port; "
+                                          "use --com N (1-20) or --port PATH")
+                               .arg(portNo)
+                               .arg(SettingsFilePath())};
         devicePath = ComPortDevice(portNo);
     }
     // From here on Ctrl+C ends any wait on the reader, the open included.

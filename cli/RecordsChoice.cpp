@@ -1,8 +1,8 @@
 #include "cli/RecordsChoice.h"
 
 #include "cli/Output.h"
-#include "result/ExitStatus.h"
 #include "config/Settings.h"
+#include "result/ExitStatus.h"
 
 #include <QSysInfo>
 

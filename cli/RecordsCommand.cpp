@@ -1,5 +1,5 @@
-#include "cli/Output.h"
 #include "card/RegularFile.h"
+#include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "cli/Subcommands.h"
 #include "records/RecordExport.h"
@@ -64,7 +64,9 @@ Result<QDateTime> parseSince(const QString &text)
     static const QRegularExpression age(QStringLiteral("^(\\d{1,6})([mhd])$"));
     if (const QRegularExpressionMatch match = age.match(text); match.hasMatch()) {
         const qint64 count = match.captured(1).toLongLong();
-        const qint64 unit = match.captured(2) == QLatin1String("m") ? 60 : match.captured(2) == QLatin1String("h") ? 3600 : 86400;
+        const qint64 unit = match.captured(2) == QLatin1String("m") ? 60
+            : match.captured(2) == QLatin1String("h")               ? 3600
+                                                                    : 86400;
         return QDateTime::currentDateTimeUtc().addSecs(-count * unit);
     }
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -120,8 +122,8 @@ QString recordLine(const Record &record)
     QString head = QStringLiteral("#%1 %2 UTC %3 %4 %5 at %6")
                        .arg(record.id)
                        .arg(record.startedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            record.uid.isEmpty() ? QStringLiteral("(no card)") : record.uid,
-                            JobName(record.job), OutcomeName(record.outcome), record.station);
+                            record.uid.isEmpty() ? QStringLiteral("(no card)") : record.uid, JobName(record.job),
+                            OutcomeName(record.outcome), record.station);
     if (!record.operatorName.isEmpty())
         head += QStringLiteral(" by ") + record.operatorName;
     QStringList parts;
@@ -175,8 +177,8 @@ Check runExport(const ExportOptions &options, const CommonOptions &common, Outpu
         format = ExportFormat::JsonLines;
     if (!format) {
         return Refused(QStringLiteral("%1: records are exported to .csv or .jsonl; name the file with one of these "
-                                 "extensions or give --as")
-                      .arg(path));
+                                      "extensions or give --as")
+                           .arg(path));
     }
     if (const Check claimed = ClaimStandardOutput(path, QStringLiteral("the records"), out); !claimed.ok())
         return claimed;
@@ -235,9 +237,10 @@ Check runSummary(const SummaryOptions &options, const CommonOptions &common, Out
 
 void SetupRecordsCommand(CLI::App &app, CliRun &run)
 {
-    auto *records = app.add_subcommand(
-        "records", "read the station records: every card job (restore, dump, selftest) of the stations that "
-                   "share the store that --records names");
+    auto *records
+        = app.add_subcommand("records",
+                             "read the station records: every card job (restore, dump, selftest) of the stations that "
+                             "share the store that --records names");
     records->require_subcommand(1);
     records->footer(R"(Examples:
   kavrel-m1-cli records list --uid 0D000002
@@ -252,8 +255,9 @@ void SetupRecordsCommand(CLI::App &app, CliRun &run)
 
     auto exportOptions = std::make_shared<ExportOptions>();
     auto *exportSub = records->add_subcommand(
-        "export", "write the records, newest first, to FILE: .csv (a header line) or .jsonl (one JSON object a "
-                  "line), replaced whole; - for standard output (JSON Lines unless --as csv)");
+        "export",
+        "write the records, newest first, to FILE: .csv (a header line) or .jsonl (one JSON object a "
+        "line), replaced whole; - for standard output (JSON Lines unless --as csv)");
     exportSub->add_option("FILE", exportOptions->file, "the file, or - for standard output")->required();
     exportSub->add_option("--as", exportOptions->as, "the format where the extension does not say it: csv or jsonl")
         ->check(CLI::IsMember({"csv", "jsonl"}));

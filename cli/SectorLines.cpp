@@ -14,7 +14,11 @@ QJsonObject ShowSector(const Output &out, int sector, const QList<QByteArray> &b
     QJsonArray list;
     for (int b = 0; b < blocks.size(); ++b) {
         const int block = BlockAddress(sector, 0) + b;
-        out.line(QStringLiteral("sector %1 block %2 (%3): %4").arg(sector).arg(b).arg(block).arg(QString::fromLatin1(blocks[b])));
+        out.line(QStringLiteral("sector %1 block %2 (%3): %4")
+                     .arg(sector)
+                     .arg(b)
+                     .arg(block)
+                     .arg(QString::fromLatin1(blocks[b])));
         list.append(QJsonObject{{"block", block}, {"data", QString::fromLatin1(blocks[b])}});
     }
     return {{"sector", sector}, {"blocks", list}};

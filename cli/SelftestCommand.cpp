@@ -106,7 +106,8 @@ Check writeReports(const SelftestOptions &options, const UnitResult &unit)
     if (!options.report.empty())
         written = AppendJsonLinesReport(QString::fromStdString(options.report), unit);
     if (!options.junit.empty())
-        if (const Check junit = AddToJunitReport(QString::fromStdString(options.junit), unit); !junit.ok() && written.ok())
+        if (const Check junit = AddToJunitReport(QString::fromStdString(options.junit), unit);
+            !junit.ok() && written.ok())
             written = junit;
     return written;
 }

@@ -65,12 +65,12 @@ class BlockTally {
 public:
     explicit BlockTally(const SelftestPlan &plan)
         : plan_(plan)
-    {
-    }
+    {}
 
     void expect(const QList<int> &blocks)
     {
-        expected_ += int(std::count_if(blocks.begin(), blocks.end(), [this](int block) { return plan_.compares(block); }));
+        expected_
+            += int(std::count_if(blocks.begin(), blocks.end(), [this](int block) { return plan_.compares(block); }));
     }
     void take(int block, const QByteArray &digits)
     {
@@ -157,10 +157,10 @@ void runRead(StepContext &context, const BlockRead &read, BlockTally &tally)
     }
     }
     if (blocks.size() != read.blocks.size())
-        return tally.failed(QStringLiteral("the reply held %1 where %2")
-                                .arg(Counted(blocks.size(), QStringLiteral("block"), QStringLiteral("blocks")),
-                                     Counted(read.blocks.size(), QStringLiteral("was asked for"),
-                                             QStringLiteral("were asked for"))));
+        return tally.failed(
+            QStringLiteral("the reply held %1 where %2")
+                .arg(Counted(blocks.size(), QStringLiteral("block"), QStringLiteral("blocks")),
+                     Counted(read.blocks.size(), QStringLiteral("was asked for"), QStringLiteral("were asked for"))));
     for (qsizetype i = 0; i < blocks.size(); ++i)
         tally.take(read.blocks[i], blocks[i]);
 }

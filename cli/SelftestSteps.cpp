@@ -70,9 +70,7 @@ StepVerdict VersionStep(StepContext &context)
         return {false, CauseFigure(version.message()), {}};
     context.versionText = QString::fromLatin1(version.value());
     const bool matches = context.plan.limits.version.match(context.versionText).hasMatch();
-    return {matches,
-            {context.versionText, QJsonObject{{QStringLiteral("version"), context.versionText}}},
-            {}};
+    return {matches, {context.versionText, QJsonObject{{QStringLiteral("version"), context.versionText}}}, {}};
 }
 
 StepVerdict DetectStep(StepContext &context)

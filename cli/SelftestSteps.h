@@ -23,8 +23,8 @@ namespace kavrel::cli {
 struct SelftestPlan {
     selftest::Limits limits;
     std::optional<card::CardImage> reference;
-    QString referenceFile; // as the operator named it
-    card::Key key;               // --key, else the DefaultKey setting
+    QString referenceFile;         // as the operator named it
+    card::Key key;                 // --key, else the DefaultKey setting
     bool keyOnCommandLine = false; // --key: instructions may repeat it on the terminal
 
     // The reference's key A of the sector when it holds it, else key.
@@ -50,11 +50,10 @@ struct StepContext {
         : session(session)
         , plan(plan)
         , alarm(std::move(alarm))
-    {
-    }
+    {}
 
     // Keeps the answer's reply time under command ("H60").
-    template <typename T>
+    template<typename T>
     void time(const QString &command, const reader::ReaderAnswer<T> &answer)
     {
         if (answer.replyMs)
@@ -85,7 +84,8 @@ QList<int> ReadStepBlocks();
 
 // Runs the steps in order on the context's session until one fails, telling
 // stepDone of each as it ends; the steps after a failed one stay not run.
-selftest::UnitResult RunUnitTest(StepContext &context, selftest::UnitInfo info, const std::function<void(const selftest::StepResult &)> &stepDone);
+selftest::UnitResult RunUnitTest(StepContext &context, selftest::UnitInfo info,
+                                 const std::function<void(const selftest::StepResult &)> &stepDone);
 
 // The unit's test as far as it came when the reader did not answer on
 // opening: the link step failed with the cause.

@@ -57,8 +57,7 @@ public:
         , block_(block)
         , sector_(SectorOfBlock(block))
         , key_(context.plan.sectorKey(sector_))
-    {
-    }
+    {}
 
     StepVerdict run()
     {
@@ -114,7 +113,8 @@ private:
         if (digits == kept.hex())
             return QStringLiteral("the write was confirmed, yet the block read back with its old bytes");
         if (digits != pattern.hex())
-            return QStringLiteral("read back as %1 after %2 was written").arg(digitsOf(digits), digitsOf(pattern.hex()));
+            return QStringLiteral("read back as %1 after %2 was written")
+                .arg(digitsOf(digits), digitsOf(pattern.hex()));
         return {};
     }
 
@@ -164,7 +164,10 @@ private:
         return {{QStringLiteral("block"), block_},
                 {QStringLiteral("putBack"), putBack},
                 {QStringLiteral("kept"), kept},
-                {QStringLiteral("holds"), putBack ? QJsonValue(kept) : holds ? QJsonValue(*holds) : QJsonValue()}};
+                {QStringLiteral("holds"),
+                 putBack     ? QJsonValue(kept)
+                     : holds ? QJsonValue(*holds)
+                             : QJsonValue()}};
     }
 
     StepVerdict failed(const QString &text) const { return {false, CauseFigure(text), {}}; }

@@ -55,15 +55,17 @@ Check runSetKey(const SetKeyOptions &options, const CommonOptions &common, Outpu
             out.set("mayBeWritten", written.unanswered);
             // The keys the operator gave on this command line, on the terminal.
             if (written.unanswered)
-                return Failure{written.kind(), QStringLiteral("write key of sector %1: the trailer may have been written "
-                                                              "(%2); key A of the sector is now either %3 (old) or %4 "
-                                                              "(new): try both")
-                                                   .arg(sector.value())
-                                                   .arg(written.message(), QString::fromLatin1(key.value().hex()),
-                                                        QString::fromLatin1(newKey))};
-            return Failure{written.kind(), QStringLiteral("write key of sector %1: %2")
-                                               .arg(sector.value())
-                                               .arg(session.diagnoseRefusal(written, sector.value()))};
+                return Failure{
+                    written.kind(),
+                    QStringLiteral("write key of sector %1: the trailer may have been written "
+                                   "(%2); key A of the sector is now either %3 (old) or %4 "
+                                   "(new): try both")
+                        .arg(sector.value())
+                        .arg(written.message(), QString::fromLatin1(key.value().hex()), QString::fromLatin1(newKey))};
+            return Failure{written.kind(),
+                           QStringLiteral("write key of sector %1: %2")
+                               .arg(sector.value())
+                               .arg(session.diagnoseRefusal(written, sector.value()))};
         }
         out.set("newKey", QString::fromLatin1(newKey));
         out.set("tail", QString::fromLatin1(tail));
@@ -79,8 +81,9 @@ Check runSetKey(const SetKeyOptions &options, const CommonOptions &common, Outpu
 void SetupSetKeyCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<SetKeyOptions>();
-    auto *sub = app.add_subcommand("set-key", "write a new key A into a sector's trailer (I60), followed by the "
-                                              "trailer tail");
+    auto *sub = app.add_subcommand("set-key",
+                                   "write a new key A into a sector's trailer (I60), followed by the "
+                                   "trailer tail");
     sub->add_option("SECTOR", options->sector, "sector 0-39")->required();
     sub->add_option("NEWKEY", options->newKey, "the new key A, 12 hexadecimal digits")->required();
     sub->add_option("--tail", options->tail,

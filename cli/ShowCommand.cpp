@@ -79,10 +79,11 @@ void SetupShowCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<ShowOptions>();
     auto *sub = app.add_subcommand(
-        "show", "show a dump file (.mct, .json, .bin, .mfd, .eml), or with --card the card read as dump reads it: "
-                "per sector the keys, the access bytes and what key A and key B may do with each block, "
-                "inconsistent and permanent trailers, block 0 decoded, value blocks, the application directory "
-                "with its CRC, unknown bytes as ??. Colours on a terminal unless NO_COLOR is set");
+        "show",
+        "show a dump file (.mct, .json, .bin, .mfd, .eml), or with --card the card read as dump reads it: "
+        "per sector the keys, the access bytes and what key A and key B may do with each block, "
+        "inconsistent and permanent trailers, block 0 decoded, value blocks, the application directory "
+        "with its CRC, unknown bytes as ??. Colours on a terminal unless NO_COLOR is set");
     sub->add_option("FILE", options->file, "the dump file to show, - for standard input (--format, default json)");
     sub->add_flag("--card", options->card, "read the card (keys from --key and --keys) instead of a file");
     sub->footer(R"(Examples:

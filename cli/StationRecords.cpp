@@ -1,9 +1,9 @@
 #include "cli/StationRecords.h"
 
+#include "Version.h"
 #include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "reader/ReaderSession.h"
-#include "Version.h"
 
 using kavrel::reader::ReaderSession;
 using kavrel::records::Claim;
@@ -22,8 +22,7 @@ StationRecords::StationRecords(std::unique_ptr<RecordStore> store, QString stati
     : store_(std::move(store))
     , station_(std::move(station))
     , operator_(std::move(operatorName))
-{
-}
+{}
 
 Result<StationRecords> StationRecords::Open(const CommonOptions &options)
 {

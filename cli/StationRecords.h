@@ -63,6 +63,6 @@ QString NotRecorded(const result::Failure &failure);
 // store did not take its record, a Store failure saying so. Either way a
 // record that did not go in is said.
 result::Check RecordOneJob(StationRecords &records, reader::ReaderSession &session, records::Record record,
-                   const result::Check &job, Output &out);
+                           const result::Check &job, Output &out);
 
 } // namespace kavrel::cli

@@ -1,6 +1,5 @@
 #include "cli/TextColour.h"
 
-
 #include <unistd.h>
 
 namespace kavrel::cli {

@@ -63,9 +63,10 @@ Check runValueRead(const ValueReadOptions &options, const CommonOptions &common,
         const auto read = session.readBlock(key.value(), block.value());
         out.set("block", block.value());
         if (!read.ok())
-            return Failure{read.kind(), QStringLiteral("read block %1: %2")
-                                            .arg(block.value())
-                                            .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
+            return Failure{read.kind(),
+                           QStringLiteral("read block %1: %2")
+                               .arg(block.value())
+                               .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
         out.set("data", QString::fromLatin1(read.value()));
         const ValueBlockDecoding decoded = DecodeValueBlock(QByteArray::fromHex(read.value()));
         out.set("valid", decoded.valid);
@@ -87,7 +88,8 @@ Check runValueWrite(const ValueWriteOptions &options, const CommonOptions &commo
     if (!block.ok())
         return block.failure();
     if (block.value() == 0)
-        return Refused(QStringLiteral("block 0 holds the UID and the maker's bytes; it is never written as a value block"));
+        return Refused(
+            QStringLiteral("block 0 holds the UID and the maker's bytes; it is never written as a value block"));
     // By custom a value block carries its own block number as its address.
     const int address = options.address >= 0 ? options.address : block.value();
     const Result<Key> key = ChosenKey(common);
@@ -115,8 +117,9 @@ Check runValueWrite(const ValueWriteOptions &options, const CommonOptions &commo
 
 void SetupValueCommand(CLI::App &app, CliRun &run)
 {
-    auto *value = app.add_subcommand("value", "read or write a value block (value, inverted value, value, address "
-                                              "four times)");
+    auto *value = app.add_subcommand("value",
+                                     "read or write a value block (value, inverted value, value, address "
+                                     "four times)");
     value->require_subcommand(1);
     value->footer(R"(Examples:
   kavrel-m1-cli value read 1:0
@@ -132,7 +135,8 @@ void SetupValueCommand(CLI::App &app, CliRun &run)
     write->add_option("BLOCK", writeOptions->block, "data block: 1-255 or SECTOR:BLOCK, not block 0")->required();
     write->add_option("VALUE", writeOptions->value, "signed 32-bit value")
         ->required()
-        ->check(WholeNumber("VALUE", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        ->check(
+            WholeNumber("VALUE", std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     write->add_option("--addr", writeOptions->address, "the address byte 0-255 (default: the block number)")
         ->check(WholeNumber("--addr", 0, 255));
     ChooseOnCallback(write, run, writeOptions, runValueWrite);

@@ -18,7 +18,9 @@ inline const QString UnknownByte = QStringLiteral("??");
 // Bytes, keys and marks as show prints them, with ANSI colours when colour is on.
 class ViewText {
 public:
-    explicit ViewText(bool colour) : colour_(colour) {}
+    explicit ViewText(bool colour)
+        : colour_(colour)
+    {}
 
     QString paint(const QString &text, Colour colour) const { return Painted(text, colour, colour_); }
 

@@ -1,6 +1,5 @@
 #include "cli/WholeNumber.h"
 
-
 #include <algorithm>
 #include <optional>
 

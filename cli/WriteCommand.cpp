@@ -34,7 +34,8 @@ Check runWrite(const WriteOptions &options, const CommonOptions &common, Output 
     if (!block.ok())
         return block.failure();
     const QByteArray digits = QByteArray::fromStdString(options.data).toUpper();
-    if (const Check refusal = CheckBlockData(block.value(), digits, ToolWritePolicy(options.block0, options.allowPermanent));
+    if (const Check refusal
+        = CheckBlockData(block.value(), digits, ToolWritePolicy(options.block0, options.allowPermanent));
         !refusal.ok())
         return refusal;
     const Block data = *Block::FromHex(digits);
@@ -58,10 +59,10 @@ Check runWrite(const WriteOptions &options, const CommonOptions &common, Output 
 void SetupWriteCommand(CLI::App &app, CliRun &run)
 {
     auto options = std::make_shared<WriteOptions>();
-    auto *sub = app.add_subcommand("write", "write one block with key A (I60); a trailer's access bytes must be "
-                                            "consistent and leave key A able to write the trailer again");
-    sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")
-        ->required();
+    auto *sub = app.add_subcommand("write",
+                                   "write one block with key A (I60); a trailer's access bytes must be "
+                                   "consistent and leave key A able to write the trailer again");
+    sub->add_option("BLOCK", options->block, "block: absolute number 0-255, or SECTOR:BLOCK such as 1:0")->required();
     sub->add_option("DATA", options->data, "the block's 16 bytes as 32 hexadecimal digits")->required();
     sub->add_flag("--block0", options->block0,
                   "allow writing block 0, only when its check byte (byte 4) is the XOR of the UID");

@@ -12,6 +12,6 @@ class Output;
 // with its likely cause (the session diagnoses it). "mayBeWritten" goes into
 // the JSON document.
 result::Check WriteFailure(reader::ReaderSession &session, const reader::ReaderAnswer<QByteArray> &written, int block,
-                   Output &out);
+                           Output &out);
 
 } // namespace kavrel::cli

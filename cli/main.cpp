@@ -1,10 +1,10 @@
+#include "Version.h"
 #include "cli/CliApp.h"
 #include "cli/CommonOptions.h"
 #include "cli/FrameTrace.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "result/ExitStatus.h"
-#include "Version.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,5 @@
 #include "config/Settings.h"
 
-
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>

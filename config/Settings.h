@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QString>
 
 namespace kavrel::config {
@@ -16,8 +15,8 @@ inline constexpr auto DefaultKeyText = "FFFFFFFFFFFF";
 inline constexpr auto DefaultTrailerTailText = "FF0780AAFFFFFFFFFFFF";
 
 struct OperatorSettings {
-    int scanCommNo = 1;                          // port of the last successful link, unchecked
-    QString defaultKey = DefaultKeyText;         // 12 hexadecimal digits
+    int scanCommNo = 1;                           // port of the last successful link, unchecked
+    QString defaultKey = DefaultKeyText;          // 12 hexadecimal digits
     QString trailerTail = DefaultTrailerTailText; // 20 hexadecimal digits
     // "Records": where the command-line tool records card jobs, a store URL
     // as the operator wrote it; empty for the default store.

@@ -13,15 +13,15 @@
 #include <cstdint>
 #include <vector>
 
-using kavrel::link::CR;
 using kavrel::link::Cancellation;
+using kavrel::link::CR;
 using kavrel::link::LinkReply;
 using kavrel::link::LongTimeoutMs;
 using kavrel::link::OpenedPort;
 using kavrel::link::ReaderLink;
 using kavrel::link::RxBufferSize;
-using kavrel::link::STX;
 using kavrel::link::ShortTimeoutMs;
+using kavrel::link::STX;
 
 namespace {
 
@@ -100,8 +100,11 @@ QByteArray previousText;
 
 ReaderLink &link()
 {
-    static ReaderLink scripted([](const QString &, const QString &, const Cancellation &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
-                               [] { return line.now; });
+    static ReaderLink scripted(
+        [](const QString &, const QString &, const Cancellation &) {
+            return OpenedPort{std::make_unique<ScriptedPort>(line), {}};
+        },
+        [] { return line.now; });
     return scripted;
 }
 

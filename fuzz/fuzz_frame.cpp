@@ -6,9 +6,9 @@
 #include <cstdint>
 
 using kavrel::link::ByteToHex;
-using kavrel::link::CR;
 using kavrel::link::CalcChecksum;
 using kavrel::link::CheckReply;
+using kavrel::link::CR;
 using kavrel::link::ReplyFrame;
 using kavrel::link::STX;
 

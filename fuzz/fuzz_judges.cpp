@@ -38,9 +38,9 @@ using kavrel::card::BlockDigits;
 using kavrel::card::Key;
 using kavrel::card::KeyDigits;
 using kavrel::card::SectorCount;
-using kavrel::link::CR;
 using kavrel::link::Cancellation;
 using kavrel::link::CheckReply;
+using kavrel::link::CR;
 using kavrel::link::OpenedPort;
 using kavrel::link::ReaderLink;
 using kavrel::link::ReplyFrame;
@@ -112,7 +112,7 @@ bool accessConsistent(const QByteArray &digits)
         && nibble(1, false) == (~nibble(2, true) & 0x0F);
 }
 
-template <typename T>
+template<typename T>
 void checkCommon(const Result<T> &judged, const Reply &reply)
 {
     if (!reply.exchanged)
@@ -126,7 +126,8 @@ void checkJudges(const Reply &reply, const std::optional<Block> &data)
     const auto serial = JudgeSerialNumber(reply);
     checkCommon(serial, reply);
     if (serial.ok())
-        FUZZ_CHECK(reply.rxCount == SerialReplyLength && reply.text.mid(1, 1) == "S" && reply.text.mid(2, 8) == serial.value());
+        FUZZ_CHECK(reply.rxCount == SerialReplyLength && reply.text.mid(1, 1) == "S"
+                   && reply.text.mid(2, 8) == serial.value());
 
     const auto cardId = JudgeCardId(reply);
     checkCommon(cardId, reply);
@@ -216,7 +217,7 @@ Fields checkFields(const QByteArray &keyField, const QByteArray &dataField, int 
 FakeLine line;
 
 // The session's answer is the judge's verdict on the reply the link left.
-template <typename T>
+template<typename T>
 void checkSession(const ReaderAnswer<T> &answer, const Result<T> &judged, const QByteArray &body,
                   const QByteArray &lineBytes)
 {
@@ -237,7 +238,8 @@ void checkSession(const ReaderAnswer<T> &answer, const Result<T> &judged, const 
     const bool clean = !lineBytes.mid(1).contains(STX) && lineBytes.indexOf(CR) == lineBytes.size() - 1
         && !lineBytes.contains('\0') && lineBytes.size() < RxBufferSize;
     if (lineBytes.startsWith(STX) && clean && CheckReply(lineBytes.constData(), int(lineBytes.size())))
-        FUZZ_CHECK(answer.reply.exchanged && answer.reply.rxCount == lineBytes.size() && answer.reply.text == lineBytes);
+        FUZZ_CHECK(answer.reply.exchanged && answer.reply.rxCount == lineBytes.size()
+                   && answer.reply.text == lineBytes);
 }
 
 void checkOutcome(const OperationResult &outcome, bool judgedOk)
@@ -246,7 +248,7 @@ void checkOutcome(const OperationResult &outcome, bool judgedOk)
     FUZZ_CHECK(outcome.success || !outcome.cause.isEmpty());
 }
 
-template <typename T>
+template<typename T>
 void checkDataText(const OperationResult &outcome, const ReaderAnswer<T> &answer)
 {
     FUZZ_CHECK(outcome.dataText == (answer.ok() ? answer.value() : QByteArray()));
@@ -257,8 +259,11 @@ void runOperation(Operation operation, const Fields &fields, const QByteArray &k
 {
     line = FakeLine{};
     line.arrive(0, lineBytes);
-    ReaderLink link([](const QString &, const QString &, const Cancellation &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
-                    [] { return line.now; });
+    ReaderLink link(
+        [](const QString &, const QString &, const Cancellation &) {
+            return OpenedPort{std::make_unique<ScriptedPort>(line), {}};
+        },
+        [] { return line.now; });
     FUZZ_CHECK(!link.open("scripted"));
     // A session of its own for each operation, one exchange and nothing more, as the window's.
     ReaderSession session(link, ReaderSession::LineCare::AsIs);
@@ -328,8 +333,8 @@ void runOperation(Operation operation, const Fields &fields, const QByteArray &k
         if (!supported || !fields.key)
             return;
         const auto answer = session.readSectorRun(*fields.key, sector, count);
-        checkSession(answer, JudgeReadSectorRun(answer.reply),
-                     "O60" + key + AddressText(sector) + AddressText(count), lineBytes);
+        checkSession(answer, JudgeReadSectorRun(answer.reply), "O60" + key + AddressText(sector) + AddressText(count),
+                     lineBytes);
         checkOutcome(SectorRunOutcome(answer, sector), answer.ok());
         break;
     }
@@ -358,9 +363,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Fields fields = checkFields(keyField, dataField, block);
     checkJudges(reply, fields.data);
     // The text between the first byte and the checksum, framed as the reader frames it.
-    const QByteArray lineBytes
-        = reply.exchanged ? ReplyFrame(reply.text.size() > 4 ? reply.text.mid(1, reply.text.size() - 4) : QByteArray())
-                          : reply.text;
+    const QByteArray lineBytes = reply.exchanged
+        ? ReplyFrame(reply.text.size() > 4 ? reply.text.mid(1, reply.text.size() - 4) : QByteArray())
+        : reply.text;
     runOperation(operation, fields, keyField, dataField, block, sector, count, lineBytes);
     return 0;
 }

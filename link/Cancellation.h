@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QDeadlineTimer>
 
 #include <atomic>
@@ -17,8 +16,7 @@ public:
     explicit Cancellation(const std::atomic<bool> *flag, QDeadlineTimer deadline = QDeadlineTimer::Forever)
         : flag_(flag)
         , deadline_(deadline)
-    {
-    }
+    {}
 
     // The flag was set (Ctrl+C, the window closed).
     bool interrupted() const { return flag_ && flag_->load(); }

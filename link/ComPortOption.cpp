@@ -1,6 +1,5 @@
 #include "link/ComPortOption.h"
 
-
 #include <QStringList>
 #include <QtEndian>
 
@@ -18,20 +17,28 @@ constexpr char NoFlowControl = 1;
 char parityCode(QSerialPort::Parity parity)
 {
     switch (parity) {
-    case QSerialPort::OddParity: return 2;
-    case QSerialPort::EvenParity: return 3;
-    case QSerialPort::MarkParity: return 4;
-    case QSerialPort::SpaceParity: return 5;
-    default: return 1;
+    case QSerialPort::OddParity:
+        return 2;
+    case QSerialPort::EvenParity:
+        return 3;
+    case QSerialPort::MarkParity:
+        return 4;
+    case QSerialPort::SpaceParity:
+        return 5;
+    default:
+        return 1;
     }
 }
 
 char stopCode(QSerialPort::StopBits stopBits)
 {
     switch (stopBits) {
-    case QSerialPort::TwoStop: return 2;
-    case QSerialPort::OneAndHalfStop: return 3;
-    default: return 1;
+    case QSerialPort::TwoStop:
+        return 2;
+    case QSerialPort::OneAndHalfStop:
+        return 3;
+    default:
+        return 1;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "link/ReaderPort.h"
-#include "link/SerialDevices.h"
 #include "link/ReaderPorts.h"
+#include "link/SerialDevices.h"
 #include "link/SerialReaderPort.h"
 
 #include <QString>

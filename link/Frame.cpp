@@ -1,6 +1,5 @@
 #include "link/Frame.h"
 
-
 namespace kavrel::link {
 
 namespace {

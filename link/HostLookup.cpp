@@ -1,6 +1,5 @@
 #include "link/HostLookup.h"
 
-
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
@@ -61,8 +60,8 @@ HostAddresses LookUpHost(const QString &host, const QDeadlineTimer &deadline, co
             return {HostAddresses::Outcome::Cancelled, {}, {}};
         if (deadline.hasExpired())
             return {HostAddresses::Outcome::TimedOut, {}, {}};
-        const auto left = deadline.isForever() ? SliceMs
-                                               : std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
+        const auto left
+            = deadline.isForever() ? SliceMs : std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
         answer->done.wait_for(lock, std::min(SliceMs, left));
     }
     if (answer->error != 0 || answer->addresses.isEmpty())

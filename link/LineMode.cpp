@@ -1,6 +1,5 @@
 #include "link/LineMode.h"
 
-
 #include <QStringList>
 
 namespace kavrel::link {

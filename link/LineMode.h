@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QSerialPort>
 #include <QString>
 

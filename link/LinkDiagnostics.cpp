@@ -15,10 +15,17 @@ QString printable(const QByteArray &bytes)
     QString text;
     for (const char byte : bytes) {
         switch (byte) {
-        case 0x01: text += "<SOH>"; break;
-        case 0x02: text += "<STX>"; break;
-        case 0x0D: text += "<CR>"; break;
-        default: text += (byte >= 0x20 && byte < 0x7F) ? QChar::fromLatin1(byte) : QChar('.');
+        case 0x01:
+            text += "<SOH>";
+            break;
+        case 0x02:
+            text += "<STX>";
+            break;
+        case 0x0D:
+            text += "<CR>";
+            break;
+        default:
+            text += (byte >= 0x20 && byte < 0x7F) ? QChar::fromLatin1(byte) : QChar('.');
         }
     }
     return text;
@@ -32,15 +39,24 @@ QString nowText()
 QString outcomeText(const ExchangeDetail &detail)
 {
     switch (detail.end) {
-    case ExchangeEnd::Complete: return QStringLiteral("complete");
-    case ExchangeEnd::NotSent: return QStringLiteral("not sent");
-    case ExchangeEnd::Silence: return QStringLiteral("silence for more than %1 ms").arg(detail.timeoutMs);
-    case ExchangeEnd::CutOff: return QStringLiteral("cut off: silence for more than %1 ms").arg(detail.timeoutMs);
-    case ExchangeEnd::WrongChecksum: return QStringLiteral("wrong checksum");
-    case ExchangeEnd::PortFailed: return QStringLiteral("the device is gone: ") + detail.portFailure;
-    case ExchangeEnd::Flooded: return QStringLiteral("the line kept sending: %1 bytes and no frame").arg(detail.lineBytes);
-    case ExchangeEnd::Cancelled: return QStringLiteral("given up: interrupted");
-    case ExchangeEnd::OutOfTime: return QStringLiteral("given up: out of time");
+    case ExchangeEnd::Complete:
+        return QStringLiteral("complete");
+    case ExchangeEnd::NotSent:
+        return QStringLiteral("not sent");
+    case ExchangeEnd::Silence:
+        return QStringLiteral("silence for more than %1 ms").arg(detail.timeoutMs);
+    case ExchangeEnd::CutOff:
+        return QStringLiteral("cut off: silence for more than %1 ms").arg(detail.timeoutMs);
+    case ExchangeEnd::WrongChecksum:
+        return QStringLiteral("wrong checksum");
+    case ExchangeEnd::PortFailed:
+        return QStringLiteral("the device is gone: ") + detail.portFailure;
+    case ExchangeEnd::Flooded:
+        return QStringLiteral("the line kept sending: %1 bytes and no frame").arg(detail.lineBytes);
+    case ExchangeEnd::Cancelled:
+        return QStringLiteral("given up: interrupted");
+    case ExchangeEnd::OutOfTime:
+        return QStringLiteral("given up: out of time");
     }
     return {};
 }
@@ -127,8 +143,7 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
             return QStringLiteral("The reply to %1 was longer than the 1023 bytes a reply can have.").arg(command);
         return QStringLiteral("The reply to %1 has a wrong checksum: %2 carries %3 where its bytes give %4; check "
                               "the cable and that the line runs at 115200 baud.")
-            .arg(command, printable(shown),
-                 QString::fromLatin1(detail.received.right(3).left(2)),
+            .arg(command, printable(shown), QString::fromLatin1(detail.received.right(3).left(2)),
                  QString::fromLatin1(expectedChecksum(detail.received)));
     }
     return {};

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
@@ -32,7 +31,7 @@ struct ExchangeDetail {
     QByteArray received; // what came: the frame from its STX, or stray bytes, as the ring holds them
     ExchangeEnd end = ExchangeEnd::Complete;
     unsigned timeoutMs = 0;
-    QString portFailure; // the device's own words when the port failed
+    QString portFailure;   // the device's own words when the port failed
     qint64 lineBytes = 0;  // every byte that came during the exchange, the true count
     qint64 frameBytes = 0; // of them, since the last STX (all of them when none came)
 };

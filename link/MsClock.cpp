@@ -1,6 +1,5 @@
 #include "link/MsClock.h"
 
-
 #include <chrono>
 
 namespace kavrel::link {

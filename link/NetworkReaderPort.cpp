@@ -44,10 +44,14 @@ public:
         const QDeadlineTimer deadline(ConnectTimeoutMs);
         const HostAddresses host = LookUpHost(url_.host, deadline, cancel_);
         switch (host.outcome) {
-        case HostAddresses::Outcome::Cancelled: return refusal(OpenProblem::Cancelled, QString::fromLatin1(cancel_.reason()));
-        case HostAddresses::Outcome::TimedOut: return refusal(OpenProblem::ConnectTimedOut, {});
-        case HostAddresses::Outcome::NotFound: return refusal(OpenProblem::HostNotFound, host.problem);
-        case HostAddresses::Outcome::Found: break;
+        case HostAddresses::Outcome::Cancelled:
+            return refusal(OpenProblem::Cancelled, QString::fromLatin1(cancel_.reason()));
+        case HostAddresses::Outcome::TimedOut:
+            return refusal(OpenProblem::ConnectTimedOut, {});
+        case HostAddresses::Outcome::NotFound:
+            return refusal(OpenProblem::HostNotFound, host.problem);
+        case HostAddresses::Outcome::Found:
+            break;
         }
         const TcpConnection connection = ConnectTcp(host.addresses.first(), url_.port, deadline, cancel_);
         if (connection.descriptor < 0)
@@ -93,10 +97,11 @@ public:
                 && socket_.state() != QAbstractSocket::ConnectedState) {
                 // ser2net says why before it closes (another client has the device).
                 const QString said = QString::fromLatin1(early + fromServer().data).trimmed();
-                return refusal(OpenProblem::Other, said.isEmpty() ? QStringLiteral("the server closed the connection")
-                                                                   : QStringLiteral("the server closed the connection "
-                                                                                    "saying \"%1\"")
-                                                                         .arg(said));
+                return refusal(OpenProblem::Other,
+                               said.isEmpty() ? QStringLiteral("the server closed the connection")
+                                              : QStringLiteral("the server closed the connection "
+                                                               "saying \"%1\"")
+                                                    .arg(said));
             }
             // The answers come first; line data beyond a reply's worth would
             // only be a line that keeps sending.

@@ -34,13 +34,14 @@ QString networkFailureText(const OpenFailure &failure)
                               "right and that this machine's network reaches it.")
             .arg(device, host, failure.systemText);
     case OpenProblem::LineSettingsRefused:
-        return QStringLiteral("Cannot open %1: the server did not take the line settings (%2); check that ser2net serves "
-                              "port %3 with the accepter telnet(rfc2217) and that its device takes 115200 8N1.")
+        return QStringLiteral(
+                   "Cannot open %1: the server did not take the line settings (%2); check that ser2net serves "
+                   "port %3 with the accepter telnet(rfc2217) and that its device takes 115200 8N1.")
             .arg(device, failure.systemText, port);
     default:
         return QStringLiteral("Cannot open %1: %2; check that ser2net on %3 serves port %4.")
-            .arg(device, failure.systemText.isEmpty() ? QStringLiteral("no connection") : failure.systemText,
-                 host, port);
+            .arg(device, failure.systemText.isEmpty() ? QStringLiteral("no connection") : failure.systemText, host,
+                 port);
     }
 }
 
@@ -76,8 +77,8 @@ QString OpenFailureText(const OpenFailure &failure)
     case OpenProblem::LineSettingsRefused:
         return networkFailureText(failure);
     }
-    const QString reason = failure.systemText.isEmpty() ? QStringLiteral("the device did not open")
-                                                        : failure.systemText;
+    const QString reason
+        = failure.systemText.isEmpty() ? QStringLiteral("the device did not open") : failure.systemText;
     return QStringLiteral("Cannot open %1: %2; check that it names the reader's serial device.").arg(device, reason);
 }
 

@@ -1,6 +1,5 @@
 #include "link/OpenFailureCause.h"
 
-
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -63,8 +62,7 @@ QString PortLockHolder(const QString &devicePath)
     return {};
 }
 
-OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortError error,
-                             const QString &systemText)
+OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortError error, const QString &systemText)
 {
     OpenFailure failure;
     failure.devicePath = devicePath;
@@ -80,8 +78,7 @@ OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortE
         else if (!userMayOpen(devicePath)) {
             failure.problem = OpenProblem::PermissionDenied;
             failure.group = QFileInfo(devicePath).group();
-        }
-        else if (systemText == QString::fromLocal8Bit(std::strerror(EBUSY)))
+        } else if (systemText == QString::fromLocal8Bit(std::strerror(EBUSY)))
             // Held exclusively (TIOCEXCL) by a program that keeps no lock file.
             failure.problem = OpenProblem::InUse;
         break;

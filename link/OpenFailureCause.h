@@ -11,8 +11,7 @@ namespace kavrel::link {
 // "permission" both for a lock file another program holds and for a device
 // the user may not open; the lock file and the device's access rights tell
 // the two apart.
-OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortError error,
-                             const QString &systemText);
+OpenFailure OpenFailureCause(const QString &devicePath, QSerialPort::SerialPortError error, const QString &systemText);
 
 // The program that holds the device through Qt Serial Port's lock file (the
 // lock files of other serial programs follow the same UUCP naming), as

@@ -1,6 +1,5 @@
 #include "link/PortUrl.h"
 
-
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
@@ -93,8 +92,9 @@ QString PortUrlSummary(const QString &text)
     const ParsedPortUrl parsed = ParsePortUrl(text);
     if (!parsed.url)
         return QStringLiteral("malformed URL: ") + parsed.problem;
-    const QString kind = parsed.url->scheme == PortScheme::Rfc2217 ? QStringLiteral("RFC 2217, line set to 115200 8N1")
-                                                                   : QStringLiteral("raw TCP, line as the server set it");
+    const QString kind = parsed.url->scheme == PortScheme::Rfc2217
+        ? QStringLiteral("RFC 2217, line set to 115200 8N1")
+        : QStringLiteral("raw TCP, line as the server set it");
     return QStringLiteral("reader on host %1, port %2 (%3)").arg(parsed.url->host).arg(parsed.url->port).arg(kind);
 }
 

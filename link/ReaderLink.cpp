@@ -7,8 +7,7 @@ namespace kavrel::link {
 ReaderLink::ReaderLink(PortOpener opener, MsClock clock)
     : opener_(std::move(opener))
     , clock_(std::move(clock))
-{
-}
+{}
 
 std::optional<OpenFailure> ReaderLink::open(const QString &devicePath, const QString &mode)
 {
@@ -78,8 +77,7 @@ std::optional<LinkReply> ReaderLink::portFailed(ExchangeDetail &detail)
 
 // Reads until a complete frame, the end of the silence, a line that keeps
 // sending past the budget, a failed device, the deadline or a cancellation.
-LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget,
-                              std::uint32_t since)
+LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget, std::uint32_t since)
 {
     std::uint32_t last = since;
     for (;;) {

@@ -62,6 +62,7 @@ struct [[nodiscard]] OpenedPort {
 // Opens a device path or URL with a line mode ("115200,n,8,1"); an open or
 // connect still under way gives up when cancel is requested. The real one is
 // OpenReaderPort; tests put a fake in its place.
-using PortOpener = std::function<OpenedPort(const QString &devicePath, const QString &mode, const Cancellation &cancel)>;
+using PortOpener
+    = std::function<OpenedPort(const QString &devicePath, const QString &mode, const Cancellation &cancel)>;
 
 } // namespace kavrel::link

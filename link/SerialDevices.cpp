@@ -1,6 +1,5 @@
 #include "link/SerialDevices.h"
 
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -74,9 +73,8 @@ QString SerialDeviceSummary(const SerialDevice &device)
     if (!device.manufacturer.isEmpty())
         details.append(device.manufacturer);
     if (device.vendorId && device.productId)
-        details.append(QStringLiteral("%1:%2")
-                           .arg(*device.vendorId, 4, 16, QChar('0'))
-                           .arg(*device.productId, 4, 16, QChar('0')));
+        details.append(
+            QStringLiteral("%1:%2").arg(*device.vendorId, 4, 16, QChar('0')).arg(*device.productId, 4, 16, QChar('0')));
     QString joined = details.join(' ');
     if (!device.serialNumber.isEmpty())
         joined += (joined.isEmpty() ? QString() : QStringLiteral(", ")) + "serial " + device.serialNumber;

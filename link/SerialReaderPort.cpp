@@ -52,8 +52,7 @@ public:
         // A tty takes a short frame at once; a device that stops reading gets
         // one bound for the whole frame, then loses what it did not take.
         const QDeadlineTimer deadline(WriteWaitMs);
-        while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(int(deadline.remainingTime()))) {
-        }
+        while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(int(deadline.remainingTime()))) {}
         if (port_.bytesToWrite() == 0)
             return true;
         purgeOutput();

@@ -1,6 +1,5 @@
 #include "link/TcpConnect.h"
 
-
 #include <QNetworkInterface>
 
 #include <algorithm>
@@ -21,13 +20,17 @@ constexpr int SliceMs = 20;
 OpenProblem problemOf(int error)
 {
     switch (error) {
-    case ECONNREFUSED: return OpenProblem::ConnectionRefused;
-    case ETIMEDOUT: return OpenProblem::ConnectTimedOut;
+    case ECONNREFUSED:
+        return OpenProblem::ConnectionRefused;
+    case ETIMEDOUT:
+        return OpenProblem::ConnectTimedOut;
     case EHOSTUNREACH:
     case ENETUNREACH:
     case EHOSTDOWN:
-    case ENETDOWN: return OpenProblem::NoRoute;
-    default: return OpenProblem::Other;
+    case ENETDOWN:
+        return OpenProblem::NoRoute;
+    default:
+        return OpenProblem::Other;
     }
 }
 

@@ -11,9 +11,9 @@ namespace kavrel::link {
 
 // A TCP connection made, as the system's socket descriptor, or why not.
 struct TcpConnection {
-    int descriptor = -1; // connected, non-blocking; the caller owns it
+    int descriptor = -1;                      // connected, non-blocking; the caller owns it
     OpenProblem problem = OpenProblem::Other; // meaningful only without a descriptor
-    QString why; // the system's words for it
+    QString why;                              // the system's words for it
 };
 
 // Connects to the address by the system's non-blocking connect, waiting in

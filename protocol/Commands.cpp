@@ -58,13 +58,19 @@ QList<QByteArray> blocksFrom(const QByteArray &text, int firstPosition, int coun
 int LongestReply(char letter)
 {
     switch (letter) {
-    case 'S': return SerialReplyLength;
-    case 'G': return CardIdReplyLength;
+    case 'S':
+        return SerialReplyLength;
+    case 'G':
+        return CardIdReplyLength;
     case 'H':
-    case 'I': return BlockReplyLength;
-    case 'N': return FifteenBlockSectorReplyLength;
-    case 'O': return RefusalReplyLength + MaxRunSectors * SectorRunReplyUnit;
-    default: return LongestReplyFrame;
+    case 'I':
+        return BlockReplyLength;
+    case 'N':
+        return FifteenBlockSectorReplyLength;
+    case 'O':
+        return RefusalReplyLength + MaxRunSectors * SectorRunReplyUnit;
+    default:
+        return LongestReplyFrame;
     }
 }
 
@@ -144,9 +150,9 @@ Result<QByteArray> JudgeWriteBlock(const Reply &reply, const Block &data, const 
     if (!kind && written != data.hex())
         kind = FailureKind::Echo;
     if (kind)
-        return ReplyRefusal(*kind, reply,
-                            {commandText("I60", subject), QString::number(BlockReplyLength), data.hex(),
-                             FirstDataPosition});
+        return ReplyRefusal(
+            *kind, reply,
+            {commandText("I60", subject), QString::number(BlockReplyLength), data.hex(), FirstDataPosition});
     return written;
 }
 
@@ -191,10 +197,10 @@ Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &sub
     const bool lengthOk
         = reply.rxCount == ThreeBlockSectorReplyLength || reply.rxCount == FifteenBlockSectorReplyLength;
     if (const auto kind = verdictOf(reply, 'N', lengthOk))
-        return ReplyRefusal(*kind, reply,
-                            {commandText("N60", subject), QStringLiteral("%1 or %2")
-                                                              .arg(ThreeBlockSectorReplyLength)
-                                                              .arg(FifteenBlockSectorReplyLength)});
+        return ReplyRefusal(
+            *kind, reply,
+            {commandText("N60", subject),
+             QStringLiteral("%1 or %2").arg(ThreeBlockSectorReplyLength).arg(FifteenBlockSectorReplyLength)});
     const int blocks = reply.rxCount == ThreeBlockSectorReplyLength ? 3 : 15;
     return blocksFrom(reply.text, FirstDataPosition, blocks);
 }
@@ -209,9 +215,9 @@ Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QS
     const int payload = reply.rxCount - 7;
     const bool lengthOk = payload >= SectorRunReplyUnit && payload % SectorRunReplyUnit == 0;
     if (const auto kind = verdictOf(reply, 'O', lengthOk))
-        return ReplyRefusal(*kind, reply,
-                            {commandText("O60", subject),
-                             QStringLiteral("7 plus a multiple of %1").arg(SectorRunReplyUnit)});
+        return ReplyRefusal(
+            *kind, reply,
+            {commandText("O60", subject), QStringLiteral("7 plus a multiple of %1").arg(SectorRunReplyUnit)});
     QList<QList<QByteArray>> sectors;
     for (int i = 0; i < payload / SectorRunReplyUnit; ++i)
         sectors.append(blocksFrom(reply.text, FirstDataPosition + SectorRunReplyUnit * i, 3));

@@ -66,7 +66,8 @@ result::Result<QByteArray> JudgeWriteBlock(const Reply &reply, const card::Block
 // only compared where the tail's access bits let key A read it, as the card
 // reads it back as zeros too).
 QByteArray WriteTrailerBody(const card::Key &key, int trailerBlock, const card::Block &trailer);
-result::Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const card::Block &trailer, const QString &subject = {});
+result::Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const card::Block &trailer,
+                                             const QString &subject = {});
 
 // The trailer-echo rule of JudgeWriteTrailer on its own: the echoed and the
 // sent tail, 20 hexadecimal digits each.

@@ -1,6 +1,5 @@
 #include "protocol/Fields.h"
 
-
 namespace kavrel::protocol {
 
 QByteArray AddressText(int number)

@@ -37,25 +37,30 @@ Failure ReplyRefusal(FailureKind kind, const Reply &reply, const RefusalWords &w
     const bool shortRefusal
         = kind == FailureKind::Length && ReaderStatusOf(reply) && reply.rxCount == RefusalReplyLength;
     if (shortRefusal || kind == FailureKind::Status)
-        return {kind, QStringLiteral("The reader refused %1 with status %2.")
-                          .arg(words.command, QString::fromLatin1(Field(reply.text, 3, 2)))};
+        return {kind,
+                QStringLiteral("The reader refused %1 with status %2.")
+                    .arg(words.command, QString::fromLatin1(Field(reply.text, 3, 2)))};
     switch (kind) {
     case FailureKind::OutOfStep:
-        return {kind, QStringLiteral("The reply to %1 answers another command (%2): the reader is out of step with "
-                                     "the requests.")
-                          .arg(words.command, frameBody(reply.text))};
+        return {kind,
+                QStringLiteral("The reply to %1 answers another command (%2): the reader is out of step with "
+                               "the requests.")
+                    .arg(words.command, frameBody(reply.text))};
     case FailureKind::Length:
-        return {kind, QStringLiteral("The reply to %1 is %2 bytes long where it must be %3: %4.")
-                          .arg(words.command)
-                          .arg(reply.rxCount)
-                          .arg(words.lengths, frameBody(reply.text))};
+        return {kind,
+                QStringLiteral("The reply to %1 is %2 bytes long where it must be %3: %4.")
+                    .arg(words.command)
+                    .arg(reply.rxCount)
+                    .arg(words.lengths, frameBody(reply.text))};
     case FailureKind::Echo: {
         const QByteArray echoed = Field(reply.text, words.echoPosition, int(words.sent.size()));
-        const bool keyDiffers = words.shownDigits >= 0 && echoed.left(words.shownDigits) == words.sent.left(words.shownDigits);
-        return {kind,
-                QStringLiteral("The reader echoed %1 where %2 was sent%3: the card holds other bytes than were written.")
-                    .arg(masked(echoed, words.shownDigits), masked(words.sent, words.shownDigits),
-                         keyDiffers ? QStringLiteral(" (they differ in key B)") : QString())};
+        const bool keyDiffers
+            = words.shownDigits >= 0 && echoed.left(words.shownDigits) == words.sent.left(words.shownDigits);
+        return {
+            kind,
+            QStringLiteral("The reader echoed %1 where %2 was sent%3: the card holds other bytes than were written.")
+                .arg(masked(echoed, words.shownDigits), masked(words.sent, words.shownDigits),
+                     keyDiffers ? QStringLiteral(" (they differ in key B)") : QString())};
     }
     default:
         return {FailureKind::Exchange, QStringLiteral("No reply to %1.").arg(words.command)};

@@ -10,8 +10,8 @@ namespace kavrel::protocol {
 
 // What a judge knows of its command, for the words of a refusal.
 struct RefusalWords {
-    QString command;     // "H60", or with what it was for: "H60 for block 8"
-    QString lengths;     // the lengths the reply may have, in words
+    QString command;      // "H60", or with what it was for: "H60 for block 8"
+    QString lengths;      // the lengths the reply may have, in words
     QByteArray sent = {}; // what the reply must echo: the block data, or the trailer tail
     int echoPosition = 0; // where the echo stands
     // Digits of sent that are no key (a trailer tail ends in key B, which is

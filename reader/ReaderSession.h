@@ -39,7 +39,7 @@ inline protocol::Reply ReplyOf(const link::LinkReply &received)
 
 // A command's result (the judged value, or the failure with what went wrong
 // in words: no reply, wrong length, the reader's status) and how it came.
-template <typename T>
+template<typename T>
 struct [[nodiscard]] ReaderAnswer : result::Result<T> {
     // The reply as the exchange left it.
     protocol::Reply reply;
@@ -65,8 +65,7 @@ public:
     explicit ReaderSession(link::ReaderLink &link, LineCare care = LineCare::KeepInStep)
         : link_(link)
         , care_(care)
-    {
-    }
+    {}
 
     ReaderAnswer<QByteArray> serialNumber();
     ReaderAnswer<QByteArray> version();
@@ -111,7 +110,7 @@ public:
     // ID to tell an empty field from a key or access bits that do not allow
     // the command, and gives the answer's message with the likely cause. An
     // answer the reader did not refuse gives its message, and nothing is sent.
-    template <typename T>
+    template<typename T>
     QString diagnoseRefusal(const ReaderAnswer<T> &answer, int sector)
     {
         if (!answer.refusedByReader())
@@ -122,7 +121,6 @@ public:
     // Why the session can send nothing more (a Lost or Interrupted failure);
     // none while it can.
     const std::optional<result::Failure> &lost() const { return lost_; }
-
 
     // The link the session runs on, for a session of its own beside this one.
     link::ReaderLink &link() const { return link_; }
@@ -139,7 +137,7 @@ private:
     // body, which carries the key.
     protocol::Reply send(const QByteArray &body, const QString &command, bool longWait);
     protocol::Reply read(const QByteArray &body, const QString &command, bool longWait);
-    template <typename T>
+    template<typename T>
     ReaderAnswer<T> answer(const protocol::Reply &reply, result::Result<T> judged);
 
     link::ReaderLink &link_;

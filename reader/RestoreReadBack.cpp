@@ -220,9 +220,9 @@ void RestoreReadBack::settle(QList<RestoreOutcome> &outcomes, bool stands)
             continue;
         if (!stands) {
             outcome.notVerified = true;
-            outcome.failure = QStringLiteral("read back while card %1 or card %2 was in the field")
-                                  .arg(QString::fromLatin1(session_.expectedCard()),
-                                       QString::fromLatin1(session_.changedTo()));
+            outcome.failure
+                = QStringLiteral("read back while card %1 or card %2 was in the field")
+                      .arg(QString::fromLatin1(session_.expectedCard()), QString::fromLatin1(session_.changedTo()));
             continue;
         }
         switch (verdict.kind) {

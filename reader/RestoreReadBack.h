@@ -62,8 +62,8 @@ private:
     std::optional<OpenedSector> afterWrites(int sector, const QList<RestoreOutcome> &outcomes, QString &why) const;
     // Judges the written blocks (by outcome) against what the reads gave;
     // the sectors of blocks that came back different.
-    QList<int> judge(const QList<qsizetype> &blocks, const card::CardImage &seen, const QList<BlockReadFailure> &failures,
-                     const QMap<int, QString> &unreadable);
+    QList<int> judge(const QList<qsizetype> &blocks, const card::CardImage &seen,
+                     const QList<BlockReadFailure> &failures, const QMap<int, QString> &unreadable);
     QString whyNotRead(int block, const QList<BlockReadFailure> &failures) const;
     // Reads the sector once more; a block that came back different the
     // first time is judged by this read when it gives the block.

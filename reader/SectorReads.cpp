@@ -20,7 +20,7 @@ namespace kavrel::reader {
 namespace {
 
 // After a refusal the card must still be there.
-template <typename Read>
+template<typename Read>
 auto answered(ReaderSession &session, Read read)
 {
     auto answer = read();

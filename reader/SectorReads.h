@@ -48,8 +48,7 @@ public:
         : session_(session)
         , image_(image)
         , failures_(failures)
-    {
-    }
+    {}
 
     void readRun(const QList<OpenedSector> &run);
     void readSector(const OpenedSector &opened);

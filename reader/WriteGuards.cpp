@@ -40,9 +40,11 @@ QString trailerWritersText(int trailerCondition)
     if (rights.writeKeyA == Permission::Never && rights.writeAccessBits == Permission::Never)
         return QStringLiteral("let no key write key A or the access bits");
     if (rights.writeKeyA == rights.writeAccessBits)
-        return QStringLiteral("let %1 write key A and the access bits").arg(PermissionText(rights.writeKeyA, PermissionWords::Prose));
+        return QStringLiteral("let %1 write key A and the access bits")
+            .arg(PermissionText(rights.writeKeyA, PermissionWords::Prose));
     return QStringLiteral("let %1 write key A and %2 write the access bits")
-        .arg(PermissionText(rights.writeKeyA, PermissionWords::Prose), PermissionText(rights.writeAccessBits, PermissionWords::Prose));
+        .arg(PermissionText(rights.writeKeyA, PermissionWords::Prose),
+             PermissionText(rights.writeAccessBits, PermissionWords::Prose));
 }
 
 } // namespace
@@ -54,9 +56,9 @@ Check CheckKey(const QByteArray &key, KeyRole role, GuardVoice voice)
     if (voice == GuardVoice::Window)
         return Refused(role == KeyRole::Key ? QStringLiteral("Key must be 12 hexadecimal digits!")
                                             : QStringLiteral("New key must be 12 hexadecimal digits!"));
-    return Refused(QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"")
-                       .arg(role == KeyRole::Key ? QStringLiteral("key") : QStringLiteral("new key"),
-                            QString::fromLatin1(key)));
+    return Refused(
+        QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"")
+            .arg(role == KeyRole::Key ? QStringLiteral("key") : QStringLiteral("new key"), QString::fromLatin1(key)));
 }
 
 Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy)
@@ -80,7 +82,7 @@ Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &poli
                                         : QStringLiteral("this tool authenticates with key A only, so the sector's "
                                                          "trailer could never be changed again by it");
     return Refused(QStringLiteral("access bytes %1 %2; %3; use --allow-permanent")
-        .arg(bytes, trailerWritersText(conditions[TrailerGroup]), outcome));
+                       .arg(bytes, trailerWritersText(conditions[TrailerGroup]), outcome));
 }
 
 Check CheckBlock0(const QByteArray &data)
@@ -89,10 +91,11 @@ Check CheckBlock0(const QByteArray &data)
     if (UidCheckByteMatches(bytes))
         return {};
     const auto hex = [](char byte) { return QString::fromLatin1(QByteArray(1, byte).toHex().toUpper()); };
-    return Refused(QStringLiteral("block 0's check byte (byte 4) is %1, not %2, the XOR of the UID %3; a wrong one makes the "
-                          "card unreadable for good")
-        .arg(hex(bytes.at(CardImage::UidSize)), hex(UidCheckByte(bytes.left(CardImage::UidSize))),
-             QString::fromLatin1(data.left(2 * CardImage::UidSize))));
+    return Refused(
+        QStringLiteral("block 0's check byte (byte 4) is %1, not %2, the XOR of the UID %3; a wrong one makes the "
+                       "card unreadable for good")
+            .arg(hex(bytes.at(CardImage::UidSize)), hex(UidCheckByte(bytes.left(CardImage::UidSize))),
+                 QString::fromLatin1(data.left(2 * CardImage::UidSize))));
 }
 
 Check CheckBlockDigits(const QByteArray &data, GuardVoice voice)
@@ -111,7 +114,8 @@ Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &polic
     if (block == 0) {
         switch (policy.block0) {
         case WritePolicy::Block0::Refused:
-            return Refused(QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0"));
+            return Refused(
+                QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0"));
         case WritePolicy::Block0::CheckByteChecked:
             return CheckBlock0(data);
         case WritePolicy::Block0::Unchecked:
@@ -125,7 +129,8 @@ Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &polic
 Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy)
 {
     if (!IsHexDigits(tail, TrailerTailDigits))
-        return Refused(QStringLiteral("trailer tail must be 20 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(tail)));
+        return Refused(
+            QStringLiteral("trailer tail must be 20 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(tail)));
     return CheckTrailerAccess(tail.left(6), policy);
 }
 
@@ -135,7 +140,7 @@ Check CheckSectorRun(int firstSector, int count)
         return Refused(QStringLiteral("a sector run holds 1 to %1 sectors, not %2").arg(MaxRunSectors).arg(count));
     if (firstSector < 0 || firstSector + count > SmallSectorCount)
         return Refused(QStringLiteral("a sector run must lie within sectors 0-%1 (sectors of four blocks)")
-            .arg(SmallSectorCount - 1));
+                           .arg(SmallSectorCount - 1));
     return {};
 }
 

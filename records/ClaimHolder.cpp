@@ -1,6 +1,5 @@
 #include "records/ClaimHolder.h"
 
-
 #include <QCoreApplication>
 #include <QSysInfo>
 

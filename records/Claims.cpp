@@ -46,9 +46,10 @@ std::optional<qint64> idOrNone(const QVariant &value)
 Result<bool> insertClaim(StoreConnection &connection, const Record &draft, const QString &token, const QString &doing)
 {
     auto inserted = connection.run(
-        QStringLiteral("INSERT INTO card_claims (uid, template_sha256, template_name, state, station, operator, holder, "
-                       "claimed_ms, token) VALUES (?, ?, ?, 'issuing', ?, ?, ?, %1, ?) "
-                       "ON CONFLICT (uid, template_sha256) DO NOTHING")
+        QStringLiteral(
+            "INSERT INTO card_claims (uid, template_sha256, template_name, state, station, operator, holder, "
+            "claimed_ms, token) VALUES (?, ?, ?, 'issuing', ?, ?, ?, %1, ?) "
+            "ON CONFLICT (uid, template_sha256) DO NOTHING")
             .arg(connection.nowMsSql()),
         {draft.uid, draft.templateSha256, draft.templateName, draft.station, draft.operatorName, ThisClaimHolder(),
          token},
@@ -181,8 +182,8 @@ Result<ClaimOutcome> ClaimCard(StoreConnection &connection, const Record &draft,
         } else {
             ClaimOutcome outcome;
             outcome.status = ClaimOutcome::Status::BeingIssued;
-            outcome.holding = ClaimHolding{row.station, row.operatorName,
-                                           QDateTime::fromMSecsSinceEpoch(row.claimedMs, Qt::UTC)};
+            outcome.holding
+                = ClaimHolding{row.station, row.operatorName, QDateTime::fromMSecsSinceEpoch(row.claimedMs, Qt::UTC)};
             return outcome;
         }
         const Result<bool> taken = takeOver(connection, draft, row, refersTo, token, doing);

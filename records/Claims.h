@@ -17,7 +17,7 @@ class StoreConnection;
 // of this machine that is gone, or when it is older than staleAfter by the
 // store's clock; see RecordStore::claim.
 result::Result<ClaimOutcome> ClaimCard(StoreConnection &connection, const Record &draft, bool repeat,
-                               std::chrono::seconds staleAfter);
+                                       std::chrono::seconds staleAfter);
 
 // Records the card's job and, in the same transaction, marks the card issued
 // (success) or lets the claim go (failed, incomplete). The id of the record.

@@ -1,6 +1,5 @@
 #include "records/Record.h"
 
-
 #include <QCryptographicHash>
 #include <QJsonValue>
 
@@ -24,7 +23,7 @@ constexpr std::array<std::pair<RecordOutcome, const char *>, 4> OutcomeNames{{
     {RecordOutcome::Skipped, "skipped"},
 }};
 
-template <typename Value, std::size_t Size>
+template<typename Value, std::size_t Size>
 QString nameOf(const std::array<std::pair<Value, const char *>, Size> &names, Value value)
 {
     for (const auto &[each, name] : names)
@@ -33,7 +32,7 @@ QString nameOf(const std::array<std::pair<Value, const char *>, Size> &names, Va
     return {};
 }
 
-template <typename Value, std::size_t Size>
+template<typename Value, std::size_t Size>
 std::optional<Value> valueNamed(const std::array<std::pair<Value, const char *>, Size> &names, const QString &name)
 {
     for (const auto &[each, eachName] : names)
@@ -138,9 +137,10 @@ QJsonObject RecordJson(const Record &record)
 
 QStringList RecordCsvHeader()
 {
-    return {"id", "uid", "job", "template", "templateSha256", "station", "operator", "readerSerial",
-            "readerVersion", "startedAt", "endedAt", "seconds", "outcome", "written", "mayBeWritten", "failed",
-            "skipped", "notTried", "exchanges", "dumpFile", "toolVersion", "refersTo", "reissue"};
+    return {"id",        "uid",          "job",           "template",  "templateSha256", "station",
+            "operator",  "readerSerial", "readerVersion", "startedAt", "endedAt",        "seconds",
+            "outcome",   "written",      "mayBeWritten",  "failed",    "skipped",        "notTried",
+            "exchanges", "dumpFile",     "toolVersion",   "refersTo",  "reissue"};
 }
 
 QStringList RecordCsvRow(const Record &record)

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
@@ -26,7 +25,7 @@ struct BlockCounts {
     int mayBeWritten = 0; // the request went out and no reply came
     int failed = 0;
     int skipped = 0;
-    int notTried = 0;     // left after a stop
+    int notTried = 0; // left after a stop
 };
 
 // One card job at one station, as the store keeps it.
@@ -45,7 +44,7 @@ struct Record {
     RecordOutcome outcome = RecordOutcome::Failed;
     std::optional<BlockCounts> counts; // restore
     int exchanges = 0;
-    QString dumpFile;    // dump: the file written
+    QString dumpFile; // dump: the file written
     QString toolVersion;
     // A skip: the record of the issue it skipped for; a re-issue: the record
     // of the issue before it.

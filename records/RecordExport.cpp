@@ -78,21 +78,25 @@ Result<qint64> ExportRecords(RecordStore &store, const RecordFilter &filter, con
             return exported;
         if (exported.ok() && out.flush())
             return exported;
-        return Failure{FailureKind::File, QStringLiteral("standard output: cannot write the records: %1")
-                                              .arg(exported.ok() ? out.errorString() : exported.message())};
+        return Failure{FailureKind::File,
+                       QStringLiteral("standard output: cannot write the records: %1")
+                           .arg(exported.ok() ? out.errorString() : exported.message())};
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        return Failure{FailureKind::File, QStringLiteral("%1: cannot write the records: %2").arg(path, out.errorString())};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: cannot write the records: %2").arg(path, out.errorString())};
     Result<qint64> exported = writeRecords(store, filter, format, out);
     if (!exported.ok()) {
         out.cancelWriting();
         if (exported.kind() == FailureKind::File)
-            return Failure{FailureKind::File, QStringLiteral("%1: cannot write the records: %2").arg(path, exported.message())};
+            return Failure{FailureKind::File,
+                           QStringLiteral("%1: cannot write the records: %2").arg(path, exported.message())};
         return exported;
     }
     if (!out.commit())
-        return Failure{FailureKind::File, QStringLiteral("%1: cannot write the records: %2").arg(path, out.errorString())};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: cannot write the records: %2").arg(path, out.errorString())};
     return exported;
 }
 

@@ -20,6 +20,7 @@ std::optional<ExportFormat> ExportFormatOf(const QString &path);
 // output): CSV with a header line (RecordCsvHeader), or one JSON object a
 // line (RecordJson). A file is replaced whole once all is written, so a
 // failed export leaves what was there. The number of records written.
-result::Result<qint64> ExportRecords(RecordStore &store, const RecordFilter &filter, const QString &path, ExportFormat format);
+result::Result<qint64> ExportRecords(RecordStore &store, const RecordFilter &filter, const QString &path,
+                                     ExportFormat format);
 
 } // namespace kavrel::records

@@ -1,6 +1,5 @@
 #include "records/RecordRows.h"
 
-
 #include <QMetaType>
 #include <QStringList>
 
@@ -11,10 +10,11 @@ namespace kavrel::records {
 
 namespace {
 
-const QStringList Columns{"uid", "job", "template_name", "template_sha256", "station", "operator",
-                          "reader_serial", "reader_version", "started_at", "ended_at", "outcome", "written",
-                          "may_be_written", "failed", "skipped", "not_tried", "exchanges", "dump_file",
-                          "tool_version", "refers_to", "reissue"};
+const QStringList Columns{"uid",       "job",           "template_name",  "template_sha256", "station",
+                          "operator",  "reader_serial", "reader_version", "started_at",      "ended_at",
+                          "outcome",   "written",       "may_be_written", "failed",          "skipped",
+                          "not_tried", "exchanges",     "dump_file",      "tool_version",    "refers_to",
+                          "reissue"};
 
 QVariant textOrNull(const QString &text)
 {
@@ -127,7 +127,8 @@ Check CheckStorable(const Record &record)
     if (uidMissing || record.station.isEmpty() || !record.startedAt.isValid() || !record.endedAt.isValid())
         return Refused(QStringLiteral("a record needs the card's UID, the station and its start and end times"));
     if (record.job == RecordJob::Restore && record.templateSha256.isEmpty())
-        return Refused(QStringLiteral("the record of a restore of card %1 needs its template's SHA-256").arg(record.uid));
+        return Refused(
+            QStringLiteral("the record of a restore of card %1 needs its template's SHA-256").arg(record.uid));
     return {};
 }
 

@@ -13,8 +13,7 @@ namespace kavrel::records {
 RecordStore::RecordStore(std::unique_ptr<StoreConnection> connection, const StoreOptions &options)
     : connection_(std::move(connection))
     , options_(options)
-{
-}
+{}
 
 RecordStore::~RecordStore() = default;
 

@@ -1,6 +1,5 @@
 #include "records/RecordSummary.h"
 
-
 #include <algorithm>
 
 namespace kavrel::records {
@@ -30,8 +29,8 @@ QList<SummaryRow> SummaryTally::rows() const
     QList<SummaryRow> rows;
     for (const QString &station : stations) {
         const auto &byOutcome = seconds_.value(station);
-        for (const RecordOutcome outcome : {RecordOutcome::Success, RecordOutcome::Failed, RecordOutcome::Incomplete,
-                                            RecordOutcome::Skipped}) {
+        for (const RecordOutcome outcome :
+             {RecordOutcome::Success, RecordOutcome::Failed, RecordOutcome::Incomplete, RecordOutcome::Skipped}) {
             const auto found = byOutcome.constFind(int(outcome));
             if (found == byOutcome.constEnd())
                 continue;

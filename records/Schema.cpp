@@ -124,11 +124,13 @@ Check PrepareSchema(StoreConnection &connection)
     const std::vector<QStringList> steps = upgradeSteps();
     for (int step = version.value(); step < SchemaVersion; ++step)
         for (QString statement : steps.at(std::size_t(step)))
-            if (const auto done = connection.run(statement.replace(QStringLiteral("%ID"), connection.idColumnSql()), {}, doing);
+            if (const auto done
+                = connection.run(statement.replace(QStringLiteral("%ID"), connection.idColumnSql()), {}, doing);
                 !done.ok())
                 return done.failure();
-    for (const QString &statement : {QStringLiteral("DELETE FROM kavrel_schema"),
-                                     QStringLiteral("INSERT INTO kavrel_schema (version) VALUES (%1)").arg(SchemaVersion)})
+    for (const QString &statement :
+         {QStringLiteral("DELETE FROM kavrel_schema"),
+          QStringLiteral("INSERT INTO kavrel_schema (version) VALUES (%1)").arg(SchemaVersion)})
         if (const auto done = connection.run(statement, {}, doing); !done.ok())
             return done.failure();
     return transaction.commit(doing);

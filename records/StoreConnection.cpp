@@ -1,6 +1,5 @@
 #include "records/StoreConnection.h"
 
-
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -41,8 +40,8 @@ QString driverPackageOf(const StoreUrl &url)
 // about 10 s instead of leaving it waiting on the network.
 QString postgresqlOptions(const StoreUrl &url)
 {
-    QStringList options{"connect_timeout=5", "application_name=kavrel-m1", "keepalives_idle=5",
-                        "keepalives_interval=2", "keepalives_count=3", "tcp_user_timeout=10000"};
+    QStringList options{"connect_timeout=5",     "application_name=kavrel-m1", "keepalives_idle=5",
+                        "keepalives_interval=2", "keepalives_count=3",         "tcp_user_timeout=10000"};
     if (!url.sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + url.sslMode;
     return options.join(QLatin1Char(';'));
@@ -60,7 +59,8 @@ QString hintFor(const QString &cause, std::chrono::milliseconds busyTimeout)
         || cause.contains(QLatin1String("no password supplied")))
         return QStringLiteral("put the password in ~/.pgpass or PGPASSWORD");
     if (cause.contains(QLatin1String("terminating connection"))
-        || cause.contains(QLatin1String("server closed the connection")) || cause.contains(QLatin1String("no connection to the server")))
+        || cause.contains(QLatin1String("server closed the connection"))
+        || cause.contains(QLatin1String("no connection to the server")))
         return QStringLiteral("the server stopped or the connection broke");
     return {};
 }
@@ -72,8 +72,7 @@ StoreConnection::StoreConnection(const StoreUrl &url, const QString &name, std::
     , name_(name)
     , busyTimeout_(busyTimeout)
     , db_(QSqlDatabase::addDatabase(driverOf(url), name))
-{
-}
+{}
 
 StoreConnection::~StoreConnection()
 {

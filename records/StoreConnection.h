@@ -23,7 +23,8 @@ public:
     // busyTimeout for another process's transaction. PostgreSQL: through
     // libpq (password from PGPASSWORD or ~/.pgpass), connecting within 5 s,
     // a statement within 30 s, a lock within 10 s.
-    static result::Result<std::unique_ptr<StoreConnection>> Open(const StoreUrl &url, std::chrono::milliseconds busyTimeout);
+    static result::Result<std::unique_ptr<StoreConnection>> Open(const StoreUrl &url,
+                                                                 std::chrono::milliseconds busyTimeout);
     ~StoreConnection();
     StoreConnection(const StoreConnection &) = delete;
     StoreConnection &operator=(const StoreConnection &) = delete;
@@ -70,7 +71,9 @@ private:
 // Rolls back unless committed, so that an early return leaves nothing half done.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(StoreConnection &connection) : connection_(connection) {}
+    explicit WriteTransaction(StoreConnection &connection)
+        : connection_(connection)
+    {}
     ~WriteTransaction()
     {
         if (open_)

@@ -1,6 +1,5 @@
 #include "records/StoreUrl.h"
 
-
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -52,8 +51,8 @@ Result<StoreUrl> parseSqlite(const QString &text, const QString &rest)
 
 Result<StoreUrl> parsePostgresql(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        "^postgres(?:ql)?://(?:([^@/?#]*)@)?(\\[[^\\]/?#]*\\]|[^:/?#\\[\\]]*)(?::([^/?#]*))?(?:/([^?#]*))?(?:\\?([^#]*))?$"));
+    static const QRegularExpression form(QStringLiteral("^postgres(?:ql)?://(?:([^@/?#]*)@)?(\\[[^\\]/?#]*\\]|[^:/"
+                                                        "?#\\[\\]]*)(?::([^/?#]*))?(?:/([^?#]*))?(?:\\?([^#]*))?$"));
     const QRegularExpressionMatch parts = form.match(text);
     if (!parts.hasMatch())
         return refusal(text, QStringLiteral("not a PostgreSQL URL"));
@@ -72,7 +71,8 @@ Result<StoreUrl> parsePostgresql(const QString &text)
         bool isNumber = false;
         url.port = parts.captured(3).toInt(&isNumber);
         if (!isNumber || url.port < 1 || url.port > 65535)
-            return refusal(text, QStringLiteral("the port \"%1\" is not a number from 1 to 65535").arg(parts.captured(3)));
+            return refusal(text,
+                           QStringLiteral("the port \"%1\" is not a number from 1 to 65535").arg(parts.captured(3)));
     }
     url.database = QUrl::fromPercentEncoding(parts.captured(4).toUtf8());
     if (url.database.isEmpty() || url.database.contains(QLatin1Char('/')))
@@ -84,7 +84,8 @@ Result<StoreUrl> parsePostgresql(const QString &text)
         if (key != QLatin1String("sslmode"))
             return refusal(text, QStringLiteral("\"%1\" is not taken; the URL's only setting is sslmode").arg(key));
         if (!SslModes.contains(value))
-            return refusal(text, QStringLiteral("sslmode \"%1\" is none of %2").arg(value, SslModes.join(QStringLiteral(", "))));
+            return refusal(
+                text, QStringLiteral("sslmode \"%1\" is none of %2").arg(value, SslModes.join(QStringLiteral(", "))));
         url.sslMode = value;
     }
     return url;

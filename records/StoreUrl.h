@@ -17,12 +17,12 @@ struct StoreUrl {
     enum class Kind { None, Sqlite, Postgresql };
 
     Kind kind = Kind::None;
-    QString path;     // Sqlite: the file, absolute
-    QString user;     // Postgresql: empty lets libpq choose (PGUSER, else the login name)
+    QString path; // Sqlite: the file, absolute
+    QString user; // Postgresql: empty lets libpq choose (PGUSER, else the login name)
     QString host;
-    int port = 0;     // 0 lets libpq choose (PGPORT, else 5432)
+    int port = 0; // 0 lets libpq choose (PGPORT, else 5432)
     QString database;
-    QString sslMode;  // empty lets libpq choose (PGSSLMODE, else prefer)
+    QString sslMode; // empty lets libpq choose (PGSSLMODE, else prefer)
 
     // Refused (FailureKind::Input), saying what is wrong and the forms
     // taken, for an unknown scheme, a missing host or database, a bad port, a

@@ -9,17 +9,15 @@
 namespace kavrel::result {
 
 // A value, or the failure that kept it from being made.
-template <typename T>
+template<typename T>
 class [[nodiscard]] Result {
 public:
     Result(T value)
         : state_(std::move(value))
-    {
-    }
+    {}
     Result(Failure failure)
         : state_(std::move(failure))
-    {
-    }
+    {}
 
     bool ok() const { return std::holds_alternative<T>(state_); }
     // Only when ok().
@@ -39,14 +37,13 @@ private:
 };
 
 // A step that has no value: passed, or the failure that stopped it.
-template <>
+template<>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
     Result(Failure failure)
         : failure_(std::move(failure))
-    {
-    }
+    {}
 
     bool ok() const { return !failure_.has_value(); }
     // Only when not ok().

@@ -49,10 +49,11 @@ QJsonObject unitRecord(const UnitResult &unit, int sequence)
 {
     QJsonObject line = record(unit, QStringLiteral("unit"), unit.passed() ? Verdict::Pass : Verdict::Fail, sequence);
     const auto failed = unit.failedStep();
-    line.insert(QStringLiteral("measured"),
-                QJsonObject{{QStringLiteral("stepsRun"), unit.stepsRun()},
-                            {QStringLiteral("stepsPassed"), unit.stepsRun() - (failed ? 1 : 0)},
-                            {QStringLiteral("failedStep"), failed ? QJsonValue(StepNameText(failed->step)) : QJsonValue()}});
+    line.insert(
+        QStringLiteral("measured"),
+        QJsonObject{{QStringLiteral("stepsRun"), unit.stepsRun()},
+                    {QStringLiteral("stepsPassed"), unit.stepsRun() - (failed ? 1 : 0)},
+                    {QStringLiteral("failedStep"), failed ? QJsonValue(StepNameText(failed->step)) : QJsonValue()}});
     line.insert(QStringLiteral("limit"), QJsonObject{{QStringLiteral("stepsToPass"), int(unit.steps().size())}});
     line.insert(QStringLiteral("startedAt"), timeOrNull(unit.startedAt()));
     line.insert(QStringLiteral("seconds"), roundedSeconds(unit.seconds()));
@@ -99,7 +100,8 @@ Check AppendJsonLinesReport(const QString &path, const UnitResult &unit)
     // The unit's lines in one write to the end of the file, so that another
     // station adding to the same report does not land between them.
     if (file.write(lines) != lines.size() || !file.flush())
-        return Failure{FailureKind::File, QStringLiteral("%1: cannot add to the report: %2").arg(path, file.errorString())};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: cannot add to the report: %2").arg(path, file.errorString())};
     return {};
 }
 

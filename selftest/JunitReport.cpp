@@ -225,7 +225,8 @@ Check AddToJunitReport(const QString &path, const UnitResult &unit)
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Failure{FailureKind::File, QStringLiteral("%1: cannot write the report: %2").arg(path, file.errorString())};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: cannot write the report: %2").arg(path, file.errorString())};
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -239,7 +240,8 @@ Check AddToJunitReport(const QString &path, const UnitResult &unit)
     xml.writeEndDocument();
     // Not committed, the file stays as it was.
     if (xml.hasError() || !file.commit())
-        return Failure{FailureKind::File, QStringLiteral("%1: cannot write the report: %2").arg(path, file.errorString())};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1: cannot write the report: %2").arg(path, file.errorString())};
     return {};
 }
 

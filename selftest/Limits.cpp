@@ -1,6 +1,5 @@
 #include "selftest/Limits.h"
 
-
 namespace kavrel::selftest {
 
 const QStringList &TestCommands()

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>

@@ -72,8 +72,7 @@ public:
     LimitsParser(const QByteArray &contents, const QString &fileName)
         : contents_(contents)
         , fileName_(fileName)
-    {
-    }
+    {}
 
     Result<Limits> parse() const
     {
@@ -86,11 +85,12 @@ public:
             return refused(1, QStringLiteral("the limits are a JSON object, e.g. {\"detect\": {\"tries\": 20}}"));
         // Qt keeps one of two values silently; which one the file meant is unknown.
         if (const auto repeated = FindRepeatedJsonKey(contents_)) {
-            const QString where = repeated->parentKey.isEmpty() ? QString()
-                                                                : QStringLiteral(" in \"%1\"").arg(repeated->parentKey);
-            return refused(repeated->line, QStringLiteral("\"%1\" appears twice%2 (first on line %3)")
-                                               .arg(repeated->key, where)
-                                               .arg(repeated->firstLine));
+            const QString where
+                = repeated->parentKey.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(repeated->parentKey);
+            return refused(repeated->line,
+                           QStringLiteral("\"%1\" appears twice%2 (first on line %3)")
+                               .arg(repeated->key, where)
+                               .arg(repeated->firstLine));
         }
         const QJsonObject root = document.object();
         if (const auto unknown = unknownKeys(root))
@@ -137,13 +137,16 @@ private:
         }
         if (unknown.isEmpty())
             return std::nullopt;
-        std::stable_sort(unknown.begin(), unknown.end(), [](const KeyAt &a, const KeyAt &b) { return a.line < b.line; });
+        std::stable_sort(unknown.begin(), unknown.end(),
+                         [](const KeyAt &a, const KeyAt &b) { return a.line < b.line; });
         if (unknown.size() == 1)
-            return refused(unknown.first().line, QStringLiteral("unknown key \"%1\"; %2").arg(unknown.first().name, KnownKeys));
+            return refused(unknown.first().line,
+                           QStringLiteral("unknown key \"%1\"; %2").arg(unknown.first().name, KnownKeys));
         QStringList named;
         for (const KeyAt &key : unknown)
             named.append(QStringLiteral("\"%1\" (line %2)").arg(key.name).arg(key.line));
-        return refused(unknown.first().line, QStringLiteral("unknown keys %1; %2").arg(named.join(QStringLiteral(", ")), KnownKeys));
+        return refused(unknown.first().line,
+                       QStringLiteral("unknown keys %1; %2").arg(named.join(QStringLiteral(", ")), KnownKeys));
     }
 
     Check readVersion(const QJsonObject &root, Limits &limits) const
@@ -153,13 +156,15 @@ private:
             return {};
         const int line = lineOf({}, VersionKey);
         if (!value.isString())
-            return refused(line, QStringLiteral("version is %1, not a text: the regular expression the version must match")
-                                     .arg(jsonText(value)));
+            return refused(line,
+                           QStringLiteral("version is %1, not a text: the regular expression the version must match")
+                               .arg(jsonText(value)));
         const QRegularExpression pattern(value.toString());
         if (!pattern.isValid())
-            return refused(line, QStringLiteral("version %1 is not a regular expression: %2 at character %3")
-                                     .arg(jsonText(value), pattern.errorString())
-                                     .arg(pattern.patternErrorOffset() + 1));
+            return refused(line,
+                           QStringLiteral("version %1 is not a regular expression: %2 at character %3")
+                               .arg(jsonText(value), pattern.errorString())
+                               .arg(pattern.patternErrorOffset() + 1));
         limits.version = pattern;
         return {};
     }
@@ -170,8 +175,9 @@ private:
         if (value.isUndefined())
             return {};
         if (!value.isObject())
-            return refused(lineOf({}, DetectKey),
-                           QStringLiteral("detect is %1, not an object with \"tries\" and \"min\"").arg(jsonText(value)));
+            return refused(
+                lineOf({}, DetectKey),
+                QStringLiteral("detect is %1, not an object with \"tries\" and \"min\"").arg(jsonText(value)));
         const QJsonObject detect = value.toObject();
         if (detect.contains(TriesKey)) {
             const int line = lineOf(DetectKey, TriesKey);
@@ -180,9 +186,10 @@ private:
             if (!number)
                 return refused(line, QStringLiteral("detect.tries is %1, not a whole number").arg(jsonText(tries)));
             if (*number < 1 || *number > MaxDetectTries)
-                return refused(line, QStringLiteral("detect.tries is %1; the test tries 1 to %2 times")
-                                         .arg(*number)
-                                         .arg(MaxDetectTries));
+                return refused(line,
+                               QStringLiteral("detect.tries is %1; the test tries 1 to %2 times")
+                                   .arg(*number)
+                                   .arg(MaxDetectTries));
             limits.detectTries = *number;
         }
         limits.detectMin = limits.detectTries;
@@ -193,9 +200,10 @@ private:
             if (!number)
                 return refused(line, QStringLiteral("detect.min is %1, not a whole number").arg(jsonText(min)));
             if (*number < 1 || *number > limits.detectTries)
-                return refused(line, QStringLiteral("detect.min is %1; it lies within 1 and detect.tries (%2)")
-                                         .arg(*number)
-                                         .arg(limits.detectTries));
+                return refused(line,
+                               QStringLiteral("detect.min is %1; it lies within 1 and detect.tries (%2)")
+                                   .arg(*number)
+                                   .arg(limits.detectTries));
             limits.detectMin = *number;
         }
         return {};
@@ -207,19 +215,22 @@ private:
         if (value.isUndefined())
             return {};
         if (!value.isObject())
-            return refused(lineOf({}, ReplyMsKey),
-                           QStringLiteral("replyMs is %1, not an object of commands and milliseconds, e.g. {\"H60\": 150}")
-                               .arg(jsonText(value)));
+            return refused(
+                lineOf({}, ReplyMsKey),
+                QStringLiteral("replyMs is %1, not an object of commands and milliseconds, e.g. {\"H60\": 150}")
+                    .arg(jsonText(value)));
         const QJsonObject replyMs = value.toObject();
         for (const KeyAt &command : keysInFileOrder(replyMs, ReplyMsKey)) {
             if (!TestCommands().contains(command.name))
-                return refused(command.line, QStringLiteral("replyMs names \"%1\", a command the test does not send; it "
-                                                            "sends %2")
-                                                 .arg(command.name, TestCommands().join(QStringLiteral(", "))));
+                return refused(command.line,
+                               QStringLiteral("replyMs names \"%1\", a command the test does not send; it "
+                                              "sends %2")
+                                   .arg(command.name, TestCommands().join(QStringLiteral(", "))));
             const QJsonValue ms = replyMs.value(command.name);
             if (!ms.isDouble() || ms.toDouble() <= 0)
-                return refused(command.line, QStringLiteral("replyMs.%1 is %2, not a positive number of milliseconds")
-                                                 .arg(command.name, jsonText(ms)));
+                return refused(command.line,
+                               QStringLiteral("replyMs.%1 is %2, not a positive number of milliseconds")
+                                   .arg(command.name, jsonText(ms)));
             limits.replyMs.insert(command.name, ms.toDouble());
         }
         return {};
@@ -235,21 +246,24 @@ private:
         if (const auto number = wholeNumber(value))
             text = QString::number(*number);
         else if (!value.isString())
-            return refused(line, QStringLiteral("scratch is %1, not a block: \"SECTOR:BLOCK\" or a block number")
-                                     .arg(jsonText(value)));
+            return refused(
+                line,
+                QStringLiteral("scratch is %1, not a block: \"SECTOR:BLOCK\" or a block number").arg(jsonText(value)));
         const Result<int> block = ParseBlockAddress(text);
         if (!block.ok())
             return refused(line, QStringLiteral("scratch: %1").arg(block.message()));
         if (block.value() == 0)
-            return refused(line, QStringLiteral("scratch is block 0, which holds the card's UID and is never written; "
-                                                "name a data block, e.g. \"1:0\""));
+            return refused(line,
+                           QStringLiteral("scratch is block 0, which holds the card's UID and is never written; "
+                                          "name a data block, e.g. \"1:0\""));
         if (IsTrailer(block.value())) {
             const int sector = SectorOfBlock(block.value());
-            return refused(line, QStringLiteral("scratch is block %1 (%2:%3), sector %2's trailer, which holds its keys; "
-                                                "name a data block, e.g. \"1:0\"")
-                                     .arg(block.value())
-                                     .arg(sector)
-                                     .arg(BlockInSector(block.value())));
+            return refused(line,
+                           QStringLiteral("scratch is block %1 (%2:%3), sector %2's trailer, which holds its keys; "
+                                          "name a data block, e.g. \"1:0\"")
+                               .arg(block.value())
+                               .arg(sector)
+                               .arg(BlockInSector(block.value())));
         }
         limits.scratchBlock = block.value();
         return {};

@@ -24,8 +24,8 @@ QList<CommandTiming> TimeCommands(const ReplyTimes &times, const QMap<QString, d
         const QList<int> replies = times.value(command);
         if (replies.isEmpty())
             continue;
-        timings.append({command, int(replies.size()), Median(replies), *std::max_element(replies.begin(), replies.end()),
-                        limitMs.value(command)});
+        timings.append({command, int(replies.size()), Median(replies),
+                        *std::max_element(replies.begin(), replies.end()), limitMs.value(command)});
     }
     return timings;
 }
@@ -37,9 +37,10 @@ TimingJudgement JudgeTiming(const QList<CommandTiming> &timings, const QMap<QStr
     QStringList overLimit;
     QStringList overLimitCommands;
     for (const CommandTiming &timing : timings) {
-        measuredJson.insert(timing.command, QJsonObject{{QStringLiteral("replies"), timing.replies},
-                                                        {QStringLiteral("medianMs"), timing.medianMs},
-                                                        {QStringLiteral("worstMs"), timing.worstMs}});
+        measuredJson.insert(timing.command,
+                            QJsonObject{{QStringLiteral("replies"), timing.replies},
+                                        {QStringLiteral("medianMs"), timing.medianMs},
+                                        {QStringLiteral("worstMs"), timing.worstMs}});
         everyCommand.append(
             QStringLiteral("%1 %2/%3 ms").arg(timing.command, MsText(timing.medianMs)).arg(timing.worstMs));
         if (!timing.withinLimit()) {
@@ -77,7 +78,8 @@ Figure ReplyLimitFigure(const QMap<QString, double> &limitMs, const QStringList 
     }
     QStringList text;
     for (qsizetype group = 0; group < groups.size(); ++group)
-        text.append(QStringLiteral("%1 %2 ms").arg(groups[group].join(QStringLiteral(", ")), MsText(groupLimits[group])));
+        text.append(
+            QStringLiteral("%1 %2 ms").arg(groups[group].join(QStringLiteral(", ")), MsText(groupLimits[group])));
     return {text.join(QStringLiteral("; ")), json};
 }
 

@@ -17,9 +17,10 @@ Check CheckReportTarget(const QString &path, const QString &what)
         return Failure{FailureKind::File, QStringLiteral("%1 %2").arg(what, target.message())};
     const QFileInfo info(path);
     if (info.exists() && !info.isWritable())
-        return Failure{FailureKind::File, QStringLiteral("%1 %2: the file is not writable for this user; make it "
-                                                         "writable or name another")
-                                              .arg(what, path)};
+        return Failure{FailureKind::File,
+                       QStringLiteral("%1 %2: the file is not writable for this user; make it "
+                                      "writable or name another")
+                           .arg(what, path)};
     return {};
 }
 

@@ -1,6 +1,5 @@
 #include "selftest/ResultLines.h"
 
-
 namespace kavrel::selftest {
 
 QString JudgedText(const StepResult &step)

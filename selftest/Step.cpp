@@ -1,6 +1,5 @@
 #include "selftest/Step.h"
 
-
 namespace kavrel::selftest {
 
 QString StepNameText(StepName step)

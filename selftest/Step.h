@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -11,8 +10,8 @@ namespace kavrel::selftest {
 
 // The steps of the production test, in the order they run.
 enum class StepName { Link, Version, Detect, Read, Write, Timing };
-inline constexpr std::array<StepName, 6> AllSteps{StepName::Link,  StepName::Version, StepName::Detect,
-                                                  StepName::Read,  StepName::Write,   StepName::Timing};
+inline constexpr std::array<StepName, 6> AllSteps{StepName::Link, StepName::Version, StepName::Detect,
+                                                  StepName::Read, StepName::Write,   StepName::Timing};
 
 // "link", "version", "detect", "read", "write", "timing": the names every
 // output line and report uses.

@@ -26,9 +26,10 @@ Figure StepLimit(StepName step, const Limits &limits, const std::optional<QStrin
         QString text = QStringLiteral("%1/%2").arg(limits.detectMin).arg(limits.detectTries);
         if (referenceUid)
             text += QStringLiteral(", UID %1").arg(*referenceUid);
-        return {text, QJsonObject{{QStringLiteral("min"), limits.detectMin},
-                                  {QStringLiteral("tries"), limits.detectTries},
-                                  {QStringLiteral("uid"), referenceUid ? QJsonValue(*referenceUid) : QJsonValue()}}};
+        return {text,
+                QJsonObject{{QStringLiteral("min"), limits.detectMin},
+                            {QStringLiteral("tries"), limits.detectTries},
+                            {QStringLiteral("uid"), referenceUid ? QJsonValue(*referenceUid) : QJsonValue()}}};
     }
     case StepName::Read:
         return {referenceUid ? QStringLiteral("all equal to the reference") : QStringLiteral("all read"),

@@ -40,8 +40,7 @@ QByteArray withKeyAZeroed(QByteArray trailer)
 
 Card::Card(const QByteArray &uid)
     : memory_(FactoryCard(uid))
-{
-}
+{}
 
 Card::Card(const CardImage &dump, const QByteArray &uid)
     : memory_(dump)

@@ -45,7 +45,7 @@ public:
 
     struct Write {
         Outcome outcome = Outcome::Done;
-        QByteArray written; // the block as written, key A as zeros
+        QByteArray written;        // the block as written, key A as zeros
         bool lockedSector = false; // the new trailer's access bytes disagree
     };
     // bytes must be 16 bytes. Refused without any change when key A may not
@@ -61,8 +61,7 @@ public:
 private:
     explicit Card(const card::CardImage &complete)
         : memory_(complete)
-    {
-    }
+    {}
     QByteArray trailerOf(int sector) const;
     Outcome authenticate(const QByteArray &keyA, int sector) const;
 

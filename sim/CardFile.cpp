@@ -26,9 +26,10 @@ DumpLoad ReadCardFile(const QString &path)
     // under a name that does not say so.
     if (load.ok() || DumpFormatOfPath(path) || !QFileInfo(path).isFile())
         return load;
-    return Failure{load.kind(), load.message()
-                                    + QStringLiteral("; a file whose name does not end in .%1 is read as raw bytes")
-                                          .arg(DumpFormatNames().join(QStringLiteral(", .")))};
+    return Failure{load.kind(),
+                   load.message()
+                       + QStringLiteral("; a file whose name does not end in .%1 is read as raw bytes")
+                             .arg(DumpFormatNames().join(QStringLiteral(", .")))};
 }
 
 Check SaveCardFile(const QString &path, const Card &card)

@@ -31,8 +31,7 @@ bool sleepUntil(SteadyTime due, const std::stop_token &stop)
 EmulatorServer::EmulatorServer(EmulatorOptions options)
     : options_(std::move(options))
     , module_(options_.module)
-{
-}
+{}
 
 EmulatorServer::~EmulatorServer()
 {

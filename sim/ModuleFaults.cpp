@@ -1,6 +1,5 @@
 #include "sim/ModuleFaults.h"
 
-
 #include <chrono>
 
 namespace kavrel::sim {
@@ -13,8 +12,7 @@ quint32 ClockSeed()
 FaultyModule::FaultyModule(const ModuleFaults &faults)
     : faults_(faults)
     , misses_(faults.seed.value_or(ClockSeed()))
-{
-}
+{}
 
 ModuleHandled FaultyModule::handle(const QByteArray &body, const ReaderIdentity &identity, Card *card)
 {

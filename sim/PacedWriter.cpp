@@ -1,6 +1,5 @@
 #include "sim/PacedWriter.h"
 
-
 namespace kavrel::sim {
 
 using std::chrono::microseconds;

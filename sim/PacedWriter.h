@@ -25,7 +25,7 @@ struct LinePacing {
 struct LineOutput {
     std::function<bool(const QByteArray &)> write; // false: the line is gone
     std::function<SteadyTime()> now;
-    std::function<bool(SteadyTime)> sleepUntil;    // false: cut short, stop
+    std::function<bool(SteadyTime)> sleepUntil; // false: cut short, stop
 };
 
 // Sends bytes on time from start; bytes that are due together go in one write.

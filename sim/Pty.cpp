@@ -1,6 +1,5 @@
 #include "sim/Pty.h"
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>

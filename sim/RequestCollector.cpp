@@ -2,8 +2,8 @@
 
 #include "link/Frame.h"
 
-using kavrel::link::CR;
 using kavrel::link::CheckReply;
+using kavrel::link::CR;
 using kavrel::link::SOH;
 
 namespace kavrel::sim {

@@ -1,6 +1,5 @@
 #include "ui/AlsaTone.h"
 
-
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -45,8 +44,8 @@ public:
     bool setUp()
     {
         return pcm_
-            && snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1,
-                                  LatencyUs) == 0;
+            && snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1, LatencyUs)
+            == 0;
     }
 
     bool write(const std::vector<short> &samples, Clock::time_point deadline)

@@ -1,6 +1,5 @@
 #include "ui/CloseOnSignals.h"
 
-
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -66,8 +65,7 @@ CloseOnSignals::~CloseOnSignals()
 void CloseOnSignals::closeWindow()
 {
     char bytes[16];
-    while (::read(sockets_[1], bytes, sizeof bytes) > 0) {
-    }
+    while (::read(sockets_[1], bytes, sizeof bytes) > 0) {}
     window_.close();
 }
 

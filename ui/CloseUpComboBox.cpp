@@ -1,6 +1,5 @@
 #include "ui/CloseUpComboBox.h"
 
-
 #include <QAbstractItemView>
 #include <QEvent>
 

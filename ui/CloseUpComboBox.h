@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QComboBox>
 
 namespace kavrel::ui {

@@ -1,6 +1,5 @@
 #include "ui/ErrorBox.h"
 
-
 #include <QMessageBox>
 
 #include <exception>

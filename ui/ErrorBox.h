@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QString>
 
 #include <utility>
@@ -19,7 +18,7 @@ void ShowCurrentException();
 
 // Wraps a handler so that an exception it throws is shown and goes no
 // further: Qt's own code must not be unwound by an exception.
-template <typename Handler>
+template<typename Handler>
 auto Guarded(Handler handler)
 {
     return [handler = std::move(handler)]() {

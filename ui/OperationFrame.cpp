@@ -17,8 +17,8 @@ void TfrmMain::SetCommandButtons(bool enable)
 {
     if (!enable)
         ShowHourglass();
-    for (QPushButton *button : {ui_.btnLink, ui_.btnExit, ui_.btnPageRead, ui_.btnMultiSector, ui_.btnCard,
-                                ui_.btnRead, ui_.btnWrite, ui_.btnKey})
+    for (QPushButton *button : {ui_.btnLink, ui_.btnExit, ui_.btnPageRead, ui_.btnMultiSector, ui_.btnCard, ui_.btnRead,
+                                ui_.btnWrite, ui_.btnKey})
         button->setEnabled(enable);
     if (enable)
         ShowArrow();

@@ -1,6 +1,5 @@
 #include "ui/OperationLog.h"
 
-
 namespace kavrel::ui {
 
 Q_LOGGING_CATEGORY(lcOperations, "kavrel.operations", QtInfoMsg)

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QLoggingCategory>
 
 namespace kavrel::ui {

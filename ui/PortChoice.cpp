@@ -81,8 +81,8 @@ void TfrmMain::cmbPortContextMenu(const QPoint &position)
         if (present.isEmpty())
             assign->addAction(QStringLiteral("No serial device found"))->setEnabled(false);
 
-        QAction *useDefault = portMenu_->addAction(
-            QStringLiteral("Use the default device (/dev/ttyS%1)").arg(portNo - 1));
+        QAction *useDefault
+            = portMenu_->addAction(QStringLiteral("Use the default device (/dev/ttyS%1)").arg(portNo - 1));
         useDefault->setEnabled(!PortPathSetting(portNo).isEmpty());
         connect(useDefault, &QAction::triggered, this,
                 Guarded([this, portNo] { AssignPortDevice(portNo, std::nullopt); }));

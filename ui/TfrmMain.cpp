@@ -1,8 +1,8 @@
 #include "ui/TfrmMain.h"
 
 #include "ui/ErrorBox.h"
-#include "ui/operations/Addressing.h"
 #include "ui/UpperCaseValidator.h"
+#include "ui/operations/Addressing.h"
 
 #include <QCloseEvent>
 #include <QScreen>
@@ -98,11 +98,11 @@ std::array<QPushButton *, 6> TfrmMain::CardButtons() const
 void TfrmMain::connectClick(QPushButton *button, void (TfrmMain::*handler)())
 {
     connect(button, &QPushButton::clicked, this, Guarded([this, button, handler] {
-        if (!button->isEnabled() || state_ != State::Idle)
-            return;
-        startedBy_ = button;
-        (this->*handler)();
-    }));
+                if (!button->isEnabled() || state_ != State::Idle)
+                    return;
+                startedBy_ = button;
+                (this->*handler)();
+            }));
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

@@ -1,6 +1,5 @@
 #include "ui/UpperCaseValidator.h"
 
-
 namespace kavrel::ui {
 
 QValidator::State UpperCaseValidator::validate(QString &input, int &) const

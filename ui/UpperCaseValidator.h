@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QValidator>
 
 namespace kavrel::ui {

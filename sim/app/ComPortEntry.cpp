@@ -19,12 +19,11 @@ ComPortTaken TakeComPortEntry(int portNo, const QString &value)
     if (!taken.written || before.isEmpty() || before == value)
         return taken;
     const bool gone = !IsPortUrl(before) && !QFileInfo::exists(before);
-    taken.note = gone ? QStringLiteral("Ports/COM%1 named %2, which is gone; it names %3 now")
-                            .arg(portNo)
-                            .arg(before, value)
-                      : QStringLiteral("Ports/COM%1 named %2; it names %3 now, and is removed when the emulator stops")
-                            .arg(portNo)
-                            .arg(before, value);
+    taken.note = gone
+        ? QStringLiteral("Ports/COM%1 named %2, which is gone; it names %3 now").arg(portNo).arg(before, value)
+        : QStringLiteral("Ports/COM%1 named %2; it names %3 now, and is removed when the emulator stops")
+              .arg(portNo)
+              .arg(before, value);
     return taken;
 }
 

@@ -29,9 +29,10 @@ bool isPseudoTerminalPath(const QString &path)
 
 Failure refused(const QString &path, const QString &what)
 {
-    return {FailureKind::File, QStringLiteral("cannot make the link %1: it is %2; the emulator does not replace it; "
-                                              "remove it or name another path")
-                                   .arg(path, what)};
+    return {FailureKind::File,
+            QStringLiteral("cannot make the link %1: it is %2; the emulator does not replace it; "
+                           "remove it or name another path")
+                .arg(path, what)};
 }
 
 // Why a link cannot be made where the path says, from errno.
@@ -70,7 +71,7 @@ Check replaceLink(const QString &path, const QString &device)
 Check MakeDeviceLink(const QString &path, const QString &device)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat info{};
+    struct stat info {};
     if (::lstat(name.constData(), &info) != 0) {
         if (errno != ENOENT)
             return notMade(path, errno);
@@ -86,7 +87,8 @@ Check MakeDeviceLink(const QString &path, const QString &device)
     if (QFileInfo::exists(path))
         return refused(path, QStringLiteral("a link to %1, which exists").arg(target));
     if (!isPseudoTerminalPath(target))
-        return refused(path, QStringLiteral("a link to %1, which does not exist and is no pseudo-terminal").arg(target));
+        return refused(path,
+                       QStringLiteral("a link to %1, which does not exist and is no pseudo-terminal").arg(target));
     // The pseudo-terminal of an emulator that never got to remove its link.
     return replaceLink(path, device);
 }

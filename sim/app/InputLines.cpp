@@ -1,6 +1,5 @@
 #include "sim/app/InputLines.h"
 
-
 namespace kavrel::sim {
 
 InputLines::Taken InputLines::take(const QByteArray &bytes)

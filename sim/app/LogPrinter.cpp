@@ -1,6 +1,5 @@
 #include "sim/app/LogPrinter.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -19,8 +18,7 @@ constexpr int OutputWaitMs = 100;
 LogPrinter::LogPrinter(int fd)
     : fd_(fd)
     , thread_([this](std::stop_token stop) { run(stop); })
-{
-}
+{}
 
 LogPrinter::~LogPrinter()
 {
@@ -47,7 +45,8 @@ void LogPrinter::noteDropped()
 {
     if (dropped_ == 0)
         return;
-    waiting_.push_back(QByteArray("(") + QByteArray::number(dropped_) + " log lines dropped: the output did not take them)\n");
+    waiting_.push_back(QByteArray("(") + QByteArray::number(dropped_)
+                       + " log lines dropped: the output did not take them)\n");
     dropped_ = 0;
 }
 

@@ -12,8 +12,8 @@
 using kavrel::card::CardImage;
 using kavrel::card::IsHexDigits;
 using kavrel::config::SettingsFilePath;
-using kavrel::link::ParsePortUrl;
 using kavrel::link::ParsedPortUrl;
+using kavrel::link::ParsePortUrl;
 
 namespace kavrel::sim {
 
@@ -40,8 +40,7 @@ class Reader {
 public:
     explicit Reader(const QCommandLineParser &parser)
         : parser_(parser)
-    {
-    }
+    {}
 
     std::optional<int> number(const QString &name, int low, int high)
     {

@@ -1,8 +1,8 @@
 #include "sim/app/RunControl.h"
 
+#include "sim/CardFile.h"
 #include "sim/app/InputCommand.h"
 #include "sim/app/InputLines.h"
-#include "sim/CardFile.h"
 
 #include <QByteArray>
 
@@ -81,8 +81,10 @@ bool readInput(EmulatorServer &server, InputLines &input, const QByteArray &file
         std::fprintf(stderr, "kavrel-m1-sim: input line longer than %d bytes dropped\n", InputLines::MaxLineBytes);
     if (input.droppingFor() < MaxRunWithoutNewline)
         return true;
-    std::fprintf(stderr, "kavrel-m1-sim: no newline in %d bytes of input: standard input is no longer read; "
-                         "SIGUSR1 and SIGUSR2 still move the card\n", MaxRunWithoutNewline);
+    std::fprintf(stderr,
+                 "kavrel-m1-sim: no newline in %d bytes of input: standard input is no longer read; "
+                 "SIGUSR1 and SIGUSR2 still move the card\n",
+                 MaxRunWithoutNewline);
     return false;
 }
 

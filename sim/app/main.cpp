@@ -1,14 +1,14 @@
+#include "Version.h"
 #include "card/RegularFile.h"
-#include "result/ExitStatus.h"
 #include "config/Settings.h"
+#include "result/ExitStatus.h"
+#include "sim/CardFile.h"
+#include "sim/EmulatorServer.h"
 #include "sim/app/ComPortEntry.h"
 #include "sim/app/DeviceLink.h"
 #include "sim/app/LogPrinter.h"
 #include "sim/app/ProgramOptions.h"
 #include "sim/app/RunControl.h"
-#include "sim/CardFile.h"
-#include "sim/EmulatorServer.h"
-#include "Version.h"
 
 #include <QCoreApplication>
 
@@ -61,7 +61,8 @@ void seedFlakyField(ModuleFaults &faults)
     if (faults.flakyFieldPercent == 0 || faults.seed)
         return;
     faults.seed = ClockSeed();
-    printError(QStringLiteral("--flaky-field: seed %1, from the clock; --seed %1 repeats these misses").arg(*faults.seed));
+    printError(
+        QStringLiteral("--flaky-field: seed %1, from the clock; --seed %1 repeats these misses").arg(*faults.seed));
 }
 
 // Everything that reads or checks files comes before the control signals are

@@ -1,6 +1,6 @@
+#include "Version.h"
 #include "app/WindowCommandLine.h"
 #include "result/ExitStatus.h"
-#include "Version.h"
 
 #include <QProcess>
 #include <QTest>
@@ -95,7 +95,8 @@ private slots:
 
     void versionIsTheProjectVersion()
     {
-        const WindowCommandLine commandLine = ReadWindowCommandLine({QStringLiteral("kavrel-m1"), QStringLiteral("-v")});
+        const WindowCommandLine commandLine
+            = ReadWindowCommandLine({QStringLiteral("kavrel-m1"), QStringLiteral("-v")});
         QCOMPARE(commandLine.text, QStringLiteral("kavrel-m1 %1\n").arg(KavrelVersion));
     }
 
@@ -116,7 +117,8 @@ private slots:
     void helpTellsWhatAUserNeeds()
     {
         QFETCH(QString, part);
-        const WindowCommandLine commandLine = ReadWindowCommandLine({QStringLiteral("kavrel-m1"), QStringLiteral("--help")});
+        const WindowCommandLine commandLine
+            = ReadWindowCommandLine({QStringLiteral("kavrel-m1"), QStringLiteral("--help")});
         QVERIFY2(commandLine.text.contains(part), qPrintable(commandLine.text));
     }
 
@@ -157,7 +159,8 @@ private slots:
         QCOMPARE(run.exitCode, int(ExitUsage));
         QCOMPARE(run.out, QString());
         // Qt may warn about the environment on the lines before.
-        const QString refusal = QStringLiteral("kavrel-m1: %1\nTry 'kavrel-m1 --help' for more information.\n").arg(message);
+        const QString refusal
+            = QStringLiteral("kavrel-m1: %1\nTry 'kavrel-m1 --help' for more information.\n").arg(message);
         QVERIFY2(run.err.endsWith(refusal), qPrintable(run.err));
     }
 };

@@ -80,7 +80,8 @@ private slots:
         QTest::addColumn<QByteArray>("accessBytes");
         QTest::addColumn<AccessConditionSet>("conditions");
         QTest::newRow("transport FF0780") << QByteArray::fromHex("FF0780") << AccessConditionSet{0, 0, 0, 0b001};
-        QTest::newRow("key B writes trailer 7F0788") << QByteArray::fromHex("7F0788") << AccessConditionSet{0, 0, 0, 0b011};
+        QTest::newRow("key B writes trailer 7F0788")
+            << QByteArray::fromHex("7F0788") << AccessConditionSet{0, 0, 0, 0b011};
         QTest::newRow("key B writes data 787788")
             << QByteArray::fromHex("787788") << AccessConditionSet{0b100, 0b100, 0b100, 0b011};
         QTest::newRow("value blocks 08778F")
@@ -266,11 +267,9 @@ private slots:
         QTest::newRow("transport") << AccessConditionSet{0, 0, 0, 0b001} << QStringList{};
         QTest::newRow("key B may change the access bits")
             << AccessConditionSet{0b111, 0b010, 0b100, 0b011} << QStringList{};
-        QTest::newRow("key B rewrites the access bits only")
-            << AccessConditionSet{0b111, 0, 0, 0b101} << QStringList{};
+        QTest::newRow("key B rewrites the access bits only") << AccessConditionSet{0b111, 0, 0, 0b101} << QStringList{};
         QTest::newRow("access bits frozen, data still writable")
-            << AccessConditionSet{0, 0b110, 0b100, 0b100}
-            << QStringList{"the access bits can never be changed again"};
+            << AccessConditionSet{0, 0b110, 0b100, 0b100} << QStringList{"the access bits can never be changed again"};
         QTest::newRow("access bits frozen, a read-only group")
             << AccessConditionSet{0b010, 0, 0b111, 0b000}
             << QStringList{"the access bits can never be changed again", "data group 0 can never be written again",

@@ -24,8 +24,8 @@ namespace {
 CardImage directoryCard(int purpose, const QByteArray &sector0Hex, const QByteArray &sector16Hex = {})
 {
     CardImage image = *CardImage::FromBytes(QByteArray(ImageSize, '\0'));
-    const QByteArray trailer = QByteArray::fromHex("A0A1A2A3A4A5FF0780") + char(purpose)
-        + QByteArray::fromHex("B0B1B2B3B4B5");
+    const QByteArray trailer
+        = QByteArray::fromHex("A0A1A2A3A4A5FF0780") + char(purpose) + QByteArray::fromHex("B0B1B2B3B4B5");
     image.setBlock(TrailerBlock(0), trailer);
     image.setBlock(TrailerBlock(16), trailer);
     const QByteArray sector0 = QByteArray::fromHex(sector0Hex);
@@ -91,9 +91,10 @@ private slots:
         QTest::newRow("two applications in sectors 1 and 2")
             << QByteArray::fromHex(sector0("6F0151905190").mid(2)) << 0x6F;
         // The sample directory of the published directory description.
-        QTest::newRow("published sample")
-            << QByteArray::fromHex("89010108010801080000000000000400" "03100310021002100000000000001130").mid(1)
-            << 0x89;
+        QTest::newRow("published sample") << QByteArray::fromHex("89010108010801080000000000000400"
+                                                                 "03100310021002100000000000001130")
+                                                 .mid(1)
+                                          << 0x89;
         QTest::newRow("NFC data in every sector")
             << QByteArray::fromHex("01" + QByteArray("03E1").repeated(15)) << 0x14;
     }
@@ -142,17 +143,26 @@ private slots:
             << directoryCard(0xC1, sector0("6E0151905190")) << 1 << QStringList{"bad"} << QStringList{""}
             << QList<QStringList>{freeBut(1, 15, {{1, "9051"}, {2, "9051"}})};
 
-        QTest::newRow("published sample: admin code, cluster 08")
-            << directoryCard(0x81, "89010108010801080000000000000400" "03100310021002100000000000001130") << 1
-            << QStringList{"good"} << QStringList{""}
-            << QList<QStringList>{freeBut(1, 15, {{1, "0801"}, {2, "0801"}, {3, "0801"}, {7, "0004"}, {8, "1003"},
-                                                   {9, "1003"}, {10, "1002"}, {11, "1002"}, {15, "3011"}})};
+        QTest::newRow("published sample: admin code, cluster 08") << directoryCard(0x81,
+                                                                                   "89010108010801080000000000000400"
+                                                                                   "03100310021002100000000000001130")
+                                                                  << 1 << QStringList{"good"} << QStringList{""}
+                                                                  << QList<QStringList>{freeBut(1, 15,
+                                                                                                {{1, "0801"},
+                                                                                                 {2, "0801"},
+                                                                                                 {3, "0801"},
+                                                                                                 {7, "0004"},
+                                                                                                 {8, "1003"},
+                                                                                                 {9, "1003"},
+                                                                                                 {10, "1002"},
+                                                                                                 {11, "1002"},
+                                                                                                 {15, "3011"}})};
 
         // The last ID sits in block 2's last two bytes, next to the trailer;
         // the trailer's bytes change neither the IDs nor the CRC.
         QTest::newRow("last ID of sector 0, trailer untouched")
-            << directoryCard(0xC1, sector0("0A015190").left(60) + "3412") << 1 << QStringList{"good"}
-            << QStringList{""} << QList<QStringList>{freeBut(1, 15, {{1, "9051"}, {15, "1234"}})};
+            << directoryCard(0xC1, sector0("0A015190").left(60) + "3412") << 1 << QStringList{"good"} << QStringList{""}
+            << QList<QStringList>{freeBut(1, 15, {{1, "9051"}, {15, "1234"}})};
 
         const QByteArray second = QByteArray("BB0503E1").leftJustified(92, '0') + "2143";
         QTest::newRow("version 2: sector 16 for sectors 17-39, trailer untouched")
@@ -162,8 +172,8 @@ private slots:
                                   freeBut(17, 39, {{17, "E103"}, {39, "4321"}})};
 
         QTest::newRow("version 2, bad CRC in sector 16")
-            << directoryCard(0xC2, sector0("6F0151905190"), "BA05" + second.mid(4)) << 2
-            << QStringList{"good", "bad"} << QStringList{"", ""}
+            << directoryCard(0xC2, sector0("6F0151905190"), "BA05" + second.mid(4)) << 2 << QStringList{"good", "bad"}
+            << QStringList{"", ""}
             << QList<QStringList>{freeBut(1, 15, {{1, "9051"}, {2, "9051"}}),
                                   freeBut(17, 39, {{17, "E103"}, {39, "4321"}})};
 

@@ -84,14 +84,14 @@ private slots:
         QTest::addColumn<QList<int>>("unknown");
         QTest::addColumn<QByteArray>("uid");
         QTest::addColumn<int>("checkByteCorrect"); // 1 yes, 0 no, -1 unknown
-        QTest::newRow("check byte matches") << QByteArray("1A2B3C4D400804006263646566676869") << QList<int>{}
-                                            << QByteArray("1A2B3C4D") << 1;
-        QTest::newRow("check byte wrong") << QByteArray("1A2B3C4D410804006263646566676869") << QList<int>{}
-                                          << QByteArray("1A2B3C4D") << 0;
-        QTest::newRow("UID byte unknown") << QByteArray("1A2B3C4D400804006263646566676869") << QList<int>{2}
-                                          << QByteArray() << -1;
-        QTest::newRow("check byte unknown") << QByteArray("1A2B3C4D400804006263646566676869") << QList<int>{4}
-                                            << QByteArray("1A2B3C4D") << -1;
+        QTest::newRow("check byte matches")
+            << QByteArray("1A2B3C4D400804006263646566676869") << QList<int>{} << QByteArray("1A2B3C4D") << 1;
+        QTest::newRow("check byte wrong")
+            << QByteArray("1A2B3C4D410804006263646566676869") << QList<int>{} << QByteArray("1A2B3C4D") << 0;
+        QTest::newRow("UID byte unknown")
+            << QByteArray("1A2B3C4D400804006263646566676869") << QList<int>{2} << QByteArray() << -1;
+        QTest::newRow("check byte unknown")
+            << QByteArray("1A2B3C4D400804006263646566676869") << QList<int>{4} << QByteArray("1A2B3C4D") << -1;
     }
     void block0()
     {

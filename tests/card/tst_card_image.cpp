@@ -137,11 +137,15 @@ private slots:
         const CardImage card = FactoryCard(QByteArray::fromHex("CAFE0102"));
         QVERIFY(card.complete());
         // UID, its XOR check byte, SAK 18 and ATQA 02 00.
-        QCOMPARE(card.block(0), QByteArray::fromHex("CAFE0102" "37" "180200" "0000000000000000"));
+        QCOMPARE(card.block(0),
+                 QByteArray::fromHex("CAFE0102"
+                                     "37"
+                                     "180200"
+                                     "0000000000000000"));
         for (int block = 1; block < BlockCount; ++block) {
             const bool trailer = block < 128 ? block % 4 == 3 : block % 16 == 15;
-            const QByteArray expected = trailer ? QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF")
-                                                : QByteArray(BlockSize, '\0');
+            const QByteArray expected
+                = trailer ? QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF") : QByteArray(BlockSize, '\0');
             QVERIFY2(card.block(block) == expected, qPrintable(QString::number(block)));
         }
     }
@@ -185,9 +189,12 @@ private slots:
         QTest::addColumn<ByteDifference>("kind");
         QTest::newRow("value in a data block") << 5 << 0 << true << true << false << true << ByteDifference::Value;
         QTest::newRow("value in a large sector") << 200 << 15 << true << true << false << true << ByteDifference::Value;
-        QTest::newRow("only the first knows") << 7 << 12 << true << false << true << true << ByteDifference::OnlyFirstKnows;
-        QTest::newRow("only the second knows") << 255 << 1 << false << true << true << true << ByteDifference::OnlySecondKnows;
-        QTest::newRow("neither knows, values aside") << 9 << 4 << false << false << false << false << ByteDifference::Value;
+        QTest::newRow("only the first knows")
+            << 7 << 12 << true << false << true << true << ByteDifference::OnlyFirstKnows;
+        QTest::newRow("only the second knows")
+            << 255 << 1 << false << true << true << true << ByteDifference::OnlySecondKnows;
+        QTest::newRow("neither knows, values aside")
+            << 9 << 4 << false << false << false << false << ByteDifference::Value;
     }
     void diffMarksEachByte()
     {

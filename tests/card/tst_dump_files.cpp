@@ -11,8 +11,8 @@
 
 using kavrel::card::BlockAddress;
 using kavrel::card::BlockCount;
-using kavrel::card::BlockSize;
 using kavrel::card::BlocksInSector;
+using kavrel::card::BlockSize;
 using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
 using kavrel::card::DumpFormatNamed;
@@ -226,7 +226,8 @@ private slots:
     // card's identity comes from block 0 and each sector lists its keys.
     void jsonForOtherTools()
     {
-        const QJsonObject root = QJsonDocument::fromJson(FormatDump(partialTestCard(), DumpFormat::Json).contents).object();
+        const QJsonObject root
+            = QJsonDocument::fromJson(FormatDump(partialTestCard(), DumpFormat::Json).contents).object();
         QCOMPARE(root["FileType"].toString(), "mfc v2");
         QVERIFY(!root["Created"].toString().isEmpty());
         const QJsonObject card = root["Card"].toObject();
@@ -253,7 +254,9 @@ private slots:
         QCOMPARE(unknown["7"].toArray(), (QJsonArray{10, 11, 12, 13, 14, 15}));
         QCOMPARE(unknown["6"].toArray().size(), BlockSize);
         QVERIFY(!unknown.contains("4"));
-        QVERIFY(!QJsonDocument::fromJson(FormatDump(testCard(), DumpFormat::Json).contents).object().contains("KavrelUnknownBytes"));
+        QVERIFY(!QJsonDocument::fromJson(FormatDump(testCard(), DumpFormat::Json).contents)
+                     .object()
+                     .contains("KavrelUnknownBytes"));
     }
 
     // Raw and eml files cannot mark unknown bytes: they hold 00 and the
@@ -269,8 +272,8 @@ private slots:
         const QByteArray fourByteBlock0 = QByteArray::fromHex("1A2B3C4D401802000000000000000000");
         QTest::newRow("4 bytes, the same") << "1A2B3C4D" << fourByteBlock0 << "";
         QTest::newRow("4 bytes, another") << "DEADBEEF" << fourByteBlock0 << "1A2B3C4D";
-        QTest::newRow("7 bytes, the same") << "04112233445566" << QByteArray::fromHex("04112233445566084400000000000000")
-                                           << "";
+        QTest::newRow("7 bytes, the same")
+            << "04112233445566" << QByteArray::fromHex("04112233445566084400000000000000") << "";
         QTest::newRow("7 bytes against a 4-byte block 0") << "1A2B3C4D5E6F70" << fourByteBlock0 << "1A2B3C4D";
         QTest::newRow("7 bytes against another 7-byte block 0")
             << "04112233445566" << QByteArray::fromHex("04AABBCCDDEEFF084400000000000000") << "04AABBCCDDEEFF";
@@ -288,9 +291,10 @@ private slots:
             QVERIFY2(!said, qPrintable(said.value_or(QString())));
             return;
         }
-        QCOMPARE(said.value_or(QString()), QStringLiteral("\"Card\" names UID %1, but block 0 holds UID %2; the tool "
-                                                          "takes block 0's (%2)")
-                                               .arg(named, held));
+        QCOMPARE(said.value_or(QString()),
+                 QStringLiteral("\"Card\" names UID %1, but block 0 holds UID %2; the tool "
+                                "takes block 0's (%2)")
+                     .arg(named, held));
     }
 
     void lossyFormats_data()
@@ -320,23 +324,26 @@ private slots:
         const QByteArray sector0 = "+Sector: 0\n" + zeros + "\n" + zeros + "\n" + zeros + "\n" + zeros + "\n";
         QTest::newRow("mct: bad hex") << DumpFormat::Mct << QByteArray("+Sector: 0\n" + zeros.left(31) + "G\n")
                                       << "f:2: \"G\" at column 32 is not a hexadecimal digit or \"-\"";
-        QTest::newRow("mct: short line") << DumpFormat::Mct << QByteArray("+Sector: 0\n" + zeros + "\n" + zeros.left(30) + "\n")
+        QTest::newRow("mct: short line") << DumpFormat::Mct
+                                         << QByteArray("+Sector: 0\n" + zeros + "\n" + zeros.left(30) + "\n")
                                          << "f:3: a block is 32 hexadecimal digits, this line has 30 characters";
-        QTest::newRow("mct: half-unknown byte") << DumpFormat::Mct << QByteArray("+Sector: 0\n-" + zeros.left(31) + "\n")
-                                                << "f:2: byte 0 (\"-0\") is half unknown; an unknown byte is \"--\"";
+        QTest::newRow("mct: half-unknown byte")
+            << DumpFormat::Mct << QByteArray("+Sector: 0\n-" + zeros.left(31) + "\n")
+            << "f:2: byte 0 (\"-0\") is half unknown; an unknown byte is \"--\"";
         QTest::newRow("mct: repeated sector") << DumpFormat::Mct << QByteArray(sector0 + "# again\n" + sector0)
                                               << "f:7: sector 0 appears twice (first on line 1)";
-        QTest::newRow("mct: missing block") << DumpFormat::Mct
-                                            << QByteArray("+Sector: 3\n" + zeros + "\n" + zeros + "\n+Sector: 4\n")
-                                            << "f:1: sector 3 has 2 of 4 blocks";
-        QTest::newRow("mct: missing block at the end") << DumpFormat::Mct
-                                                       << QByteArray(sector0 + "+Sector: 32\n" + zeros + "\n")
-                                                       << "f:6: sector 32 has 1 of 16 blocks";
-        QTest::newRow("mct: block too many") << DumpFormat::Mct << QByteArray(sector0 + zeros + "\n")
-                                             << "f:6: one block too many: sector 0 has 4";
-        QTest::newRow("mct: no sector 40") << DumpFormat::Mct << QByteArray("+Sector: 40\n") << "f:1: there is no sector 40 (0-39)";
-        QTest::newRow("mct: bad sector line") << DumpFormat::Mct << QByteArray("\n+Sektor: 1\n")
-                                              << "f:2: a sector line reads \"+Sector: N\"";
+        QTest::newRow("mct: missing block")
+            << DumpFormat::Mct << QByteArray("+Sector: 3\n" + zeros + "\n" + zeros + "\n+Sector: 4\n")
+            << "f:1: sector 3 has 2 of 4 blocks";
+        QTest::newRow("mct: missing block at the end")
+            << DumpFormat::Mct << QByteArray(sector0 + "+Sector: 32\n" + zeros + "\n")
+            << "f:6: sector 32 has 1 of 16 blocks";
+        QTest::newRow("mct: block too many")
+            << DumpFormat::Mct << QByteArray(sector0 + zeros + "\n") << "f:6: one block too many: sector 0 has 4";
+        QTest::newRow("mct: no sector 40")
+            << DumpFormat::Mct << QByteArray("+Sector: 40\n") << "f:1: there is no sector 40 (0-39)";
+        QTest::newRow("mct: bad sector line")
+            << DumpFormat::Mct << QByteArray("\n+Sektor: 1\n") << "f:2: a sector line reads \"+Sector: N\"";
         QTest::newRow("mct: block before a sector") << DumpFormat::Mct << QByteArray("# x\n" + zeros + "\n")
                                                     << "f:2: a block before the first \"+Sector: N\" line";
         QTest::newRow("mct: empty") << DumpFormat::Mct << QByteArray("# nothing\n")
@@ -356,31 +363,36 @@ private slots:
         const QByteArray json = contentsOf(fixture("card.json"));
         QTest::newRow("json: truncated") << DumpFormat::Json << json.left(json.indexOf("\"18\":"))
                                          << "f:28: not valid JSON: unterminated object";
-        QTest::newRow("json: not an object") << DumpFormat::Json << QByteArray("[1, 2]") << "f:1: a dump is a JSON object";
-        QTest::newRow("json: another file type") << DumpFormat::Json << jsonFixtureWith("\"mfc v2\"", "\"mfu\"")
-                                                 << "f:3: \"FileType\" is \"mfu\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"";
+        QTest::newRow("json: not an object")
+            << DumpFormat::Json << QByteArray("[1, 2]") << "f:1: a dump is a JSON object";
+        QTest::newRow("json: another file type")
+            << DumpFormat::Json << jsonFixtureWith("\"mfc v2\"", "\"mfu\"")
+            << "f:3: \"FileType\" is \"mfu\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"";
         QTest::newRow("json: no blocks") << DumpFormat::Json << jsonFixtureWith("\"blocks\"", "\"Blocks\"")
                                          << "f: no \"blocks\" object";
         QTest::newRow("json: bad hex in block 17")
             << DumpFormat::Json << jsonFixtureWith("87D612007829EDFF", "87D612007829EDFX")
             << "f:27: block 17: \"X\" at column 16 is not a hexadecimal digit";
-        QTest::newRow("json: short block 4") << DumpFormat::Json
-                                             << jsonFixtureWith("\"48656C6C6F2C20726561646572210000\"", "\"4865\"")
-                                             << "f:14: block 4: a block is 32 hexadecimal digits, this line has 4 characters";
+        QTest::newRow("json: short block 4")
+            << DumpFormat::Json << jsonFixtureWith("\"48656C6C6F2C20726561646572210000\"", "\"4865\"")
+            << "f:14: block 4: a block is 32 hexadecimal digits, this line has 4 characters";
         QTest::newRow("json: block number out of range") << DumpFormat::Json << jsonFixtureWith("\"255\":", "\"256\":")
                                                          << "f:265: block \"256\" is not a block number 0-255";
         // A key that is no block number is named even when it makes the count wrong.
         QTest::newRow("json: block -1 besides the 256")
-            << DumpFormat::Json << jsonFixtureWith("    \"5\":", "    \"-1\": \"00000000000000000000000000000000\",\n    \"5\":")
+            << DumpFormat::Json
+            << jsonFixtureWith("    \"5\":", "    \"-1\": \"00000000000000000000000000000000\",\n    \"5\":")
             << "f:15: block \"-1\" is not a block number 0-255";
         QTest::newRow("json: block 999 besides the 256")
-            << DumpFormat::Json << jsonFixtureWith("    \"5\":", "    \"999\": \"00000000000000000000000000000000\",\n    \"5\":")
+            << DumpFormat::Json
+            << jsonFixtureWith("    \"5\":", "    \"999\": \"00000000000000000000000000000000\",\n    \"5\":")
             << "f:15: block \"999\" is not a block number 0-255";
-        QTest::newRow("json: a block missing") << DumpFormat::Json
-                                               << jsonFixtureWith("\"254\": \"00000000000000000000000000000000\",\n", "")
-                                               << "f:9: 255 blocks; a dump has 256 (or 64 for sectors 0-15)";
+        QTest::newRow("json: a block missing")
+            << DumpFormat::Json << jsonFixtureWith("\"254\": \"00000000000000000000000000000000\",\n", "")
+            << "f:9: 255 blocks; a dump has 256 (or 64 for sectors 0-15)";
         QTest::newRow("json: unknown byte 16")
-            << DumpFormat::Json << jsonFixtureWith("\"SectorKeys\"", "\"KavrelUnknownBytes\": {\n    \"9\": [16]\n  },\n  \"SectorKeys\"")
+            << DumpFormat::Json
+            << jsonFixtureWith("\"SectorKeys\"", "\"KavrelUnknownBytes\": {\n    \"9\": [16]\n  },\n  \"SectorKeys\"")
             << "f:268: block 9: unknown byte positions are 0-15";
         // One block more than the card has, so that Qt's parser, which keeps
         // one of the two, would find the right number of blocks.
@@ -390,14 +402,16 @@ private slots:
             << "f:15: block 4 appears twice (first on line 14)";
         QTest::newRow("json: unknown bytes of a block listed twice")
             << DumpFormat::Json
-            << jsonFixtureWith("\"SectorKeys\"", "\"KavrelUnknownBytes\": {\n    \"9\": [1],\n    \"9\": [2]\n  },\n  \"SectorKeys\"")
+            << jsonFixtureWith("\"SectorKeys\"",
+                               "\"KavrelUnknownBytes\": {\n    \"9\": [1],\n    \"9\": [2]\n  },\n  \"SectorKeys\"")
             << "f:269: the unknown bytes of block 9 are listed twice (first on line 268)";
         QTest::newRow("json: a key of the card named twice")
             << DumpFormat::Json << jsonFixtureWith("\"SAK\": \"18\"", "\"SAK\": \"18\",\n    \"UID\": \"CAFE0102\"")
             << "f:8: \"UID\" appears twice in \"Card\" (first on line 5)";
         for (const DumpFormat format : {DumpFormat::Mct, DumpFormat::Json, DumpFormat::Binary, DumpFormat::Eml})
             QTest::addRow("huge file, format %d", int(format))
-                << format << QByteArray(MaxDumpFileSize + 1, '0') << "f: 1048577 bytes, more than any dump (at most 1048576)";
+                << format << QByteArray(MaxDumpFileSize + 1, '0')
+                << "f: 1048577 bytes, more than any dump (at most 1048576)";
     }
     void refusals()
     {
@@ -428,10 +442,7 @@ private slots:
 
     // Read or written, a FIFO would hang the tool and a device or folder
     // must not become a file.
-    void specialFilesAreRefused_data()
-    {
-        AddSpecialFileRows();
-    }
+    void specialFilesAreRefused_data() { AddSpecialFileRows(); }
     void specialFilesAreRefused()
     {
         ExpectSpecialFileRefused(

@@ -40,7 +40,9 @@ private slots:
             << keysOf({"FFFFFFFFFFFF", "B0B1B2B3B4B5"});
         QTest::newRow("a repeated key kept once, first place")
             << QByteArray("111111111111\n222222222222\n111111111111\n") << keysOf({"111111111111", "222222222222"});
-        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF" "FFFFFFFFFFFF\n") << keysOf({"FFFFFFFFFFFF"});
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "FFFFFFFFFFFF\n")
+                                         << keysOf({"FFFFFFFFFFFF"});
         QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{};
     }
     void reads()
@@ -62,8 +64,9 @@ private slots:
                                   << "keys.dic:3: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFFFF\"";
         QTest::newRow("bad hex") << QByteArray("FFFFFFFFFFFG\n")
                                  << "keys.dic:1: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFG\"";
-        QTest::newRow("two keys on a line") << QByteArray("# a\nFFFFFFFFFFFF 000000000000\n")
-                                            << "keys.dic:2: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFF 000000000000\"";
+        QTest::newRow("two keys on a line")
+            << QByteArray("# a\nFFFFFFFFFFFF 000000000000\n")
+            << "keys.dic:2: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFF 000000000000\"";
         QTest::newRow("huge file") << QByteArray(2 * 1024 * 1024, '#')
                                    << "keys.dic: 2097152 bytes, more than a key file may hold (at most 1048576)";
     }
@@ -115,10 +118,7 @@ private slots:
         QCOMPARE(refused.message(), huge + ": 8388608 bytes, more than a key file may hold (at most 1048576)");
     }
 
-    void specialFilesAreRefused_data()
-    {
-        AddSpecialFileRows();
-    }
+    void specialFilesAreRefused_data() { AddSpecialFileRows(); }
     void specialFilesAreRefused()
     {
         ExpectSpecialFileRefused(

@@ -47,11 +47,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
-        QTest::newRow("plain") << "04A1B2C3" << "04A1B2C3";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("comma") << "a, b" << "\"a, b\"";
-        QTest::newRow("quote") << "say \"01\"" << "\"say \"\"01\"\"\"";
-        QTest::newRow("line break") << "one\ntwo" << "\"one\ntwo\"";
+        QTest::newRow("plain") << "04A1B2C3"
+                               << "04A1B2C3";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("comma") << "a, b"
+                               << "\"a, b\"";
+        QTest::newRow("quote") << "say \"01\""
+                               << "\"say \"\"01\"\"\"";
+        QTest::newRow("line break") << "one\ntwo"
+                                    << "\"one\ntwo\"";
     }
     void csvFields()
     {
@@ -71,10 +76,12 @@ private slots:
         }
         const QList<QByteArray> rows = FileLines(path);
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0], QByteArray("time,uid,job,template,file,outcome,written,mayBeWritten,failed,notTried,"
-                                     "seconds,exchanges,replyBytes,reason"));
-        QCOMPARE(rows[1], QByteArray("2026-12-16T07:31:02.412Z,04A1B2C3,restore,master.json,,failed,30,1,1,183,0.500,"
-                                     "103,3900,\"block 64: the reader said \"\"01\"\", no card, stopped\""));
+        QCOMPARE(rows[0],
+                 QByteArray("time,uid,job,template,file,outcome,written,mayBeWritten,failed,notTried,"
+                            "seconds,exchanges,replyBytes,reason"));
+        QCOMPARE(rows[1],
+                 QByteArray("2026-12-16T07:31:02.412Z,04A1B2C3,restore,master.json,,failed,30,1,1,183,0.500,"
+                            "103,3900,\"block 64: the reader said \"\"01\"\", no card, stopped\""));
         QCOMPARE(rows[2], rows[1]);
     }
 
@@ -200,9 +207,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("said");
-        QTest::newRow("another extension") << "cards.log" << "a log is .csv or .jsonl";
-        QTest::newRow("a folder") << "folder.jsonl" << "not a regular file";
-        QTest::newRow("in a missing folder") << "none/cards.csv" << "cannot open the log";
+        QTest::newRow("another extension") << "cards.log"
+                                           << "a log is .csv or .jsonl";
+        QTest::newRow("a folder") << "folder.jsonl"
+                                  << "not a regular file";
+        QTest::newRow("in a missing folder") << "none/cards.csv"
+                                             << "cannot open the log";
     }
     void refusedLogs()
     {

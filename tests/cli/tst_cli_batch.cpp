@@ -2,8 +2,8 @@
 #include "tests/support/BatchProcess.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
-#include "tests/support/FileLines.h"
 #include "tests/support/EmulatorProgram.h"
+#include "tests/support/FileLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,8 +78,8 @@ private slots:
     // one case issued is not skipped as issued in the next.
     void init()
     {
-        const QString data = file(QStringLiteral("data-%1-%2").arg(QTest::currentTestFunction(),
-                                                                   QString::fromLatin1(QTest::currentDataTag())));
+        const QString data = file(QStringLiteral("data-%1-%2")
+                                      .arg(QTest::currentTestFunction(), QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(QDir().mkpath(data));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     }
@@ -219,8 +219,8 @@ private slots:
         QVERIFY2(first.contains("; then card " + uidOf(601) + " was in the field: blocks "), first.constData());
         QVERIFY2(first.contains("may have been written to it"), first.constData());
         // A check after each sector: at most one sector's writes are in doubt.
-        const QRegularExpressionMatch uncertain = QRegularExpression("blocks written, (\\d+) may have been written")
-                                                      .match(QString::fromLatin1(first));
+        const QRegularExpressionMatch uncertain
+            = QRegularExpression("blocks written, (\\d+) may have been written").match(QString::fromLatin1(first));
         QVERIFY2(uncertain.hasMatch(), first.constData());
         QVERIFY2(uncertain.captured(1).toInt() >= 1 && uncertain.captured(1).toInt() <= 3, first.constData());
         QVERIFY(batch.nextLine().startsWith(uidOf(601) + " done in "));
@@ -248,10 +248,11 @@ private slots:
         QTest::addColumn<bool>("repeat");
         QTest::addColumn<QString>("records");
         QTest::addColumn<QByteArray>("skip");
-        QTest::newRow("skipped as issued") << false << QString() << QByteArray(" skipped: card " + uidOf(200)
-                                                                          + " was issued at station-1 on ");
-        QTest::newRow("skipped without records") << false << QStringLiteral("none")
-                                                 << QByteArray(" skipped: already done in this run; --repeat does it again");
+        QTest::newRow("skipped as issued")
+            << false << QString() << QByteArray(" skipped: card " + uidOf(200) + " was issued at station-1 on ");
+        QTest::newRow("skipped without records")
+            << false << QStringLiteral("none")
+            << QByteArray(" skipped: already done in this run; --repeat does it again");
         QTest::newRow("--repeat") << true << QString() << QByteArray();
     }
     void aCardSeenBefore()
@@ -262,8 +263,8 @@ private slots:
         const QByteArray uid = QByteArray::fromHex(uidOf(200));
         CountingEmulator emulator{Card(uid)};
         QVERIFY(emulator.started());
-        QStringList arguments{"--port",  emulator.path(), "--station", "station-1", "batch", "restore",
-                              "--count", "2",            templateFile};
+        QStringList arguments{"--port",  emulator.path(), "--station", "station-1", "batch",
+                              "restore", "--count",       "2",         templateFile};
         if (repeat)
             arguments.insert(6, "--repeat");
         if (!records.isEmpty())
@@ -364,20 +365,20 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("said");
-        QTest::newRow("log of another kind") << QStringList{"restore", "--log", "cards.txt", "TEMPLATE"}
-                                             << "a log is .csv or .jsonl";
-        QTest::newRow("log that is a folder") << QStringList{"restore", "--log", "DIR/folder.csv", "TEMPLATE"}
-                                              << "not a regular file";
+        QTest::newRow("log of another kind")
+            << QStringList{"restore", "--log", "cards.txt", "TEMPLATE"} << "a log is .csv or .jsonl";
+        QTest::newRow("log that is a folder")
+            << QStringList{"restore", "--log", "DIR/folder.csv", "TEMPLATE"} << "not a regular file";
         QTest::newRow("missing dump folder") << QStringList{"dump", "--dir", "DIR/none"} << "no such folder";
-        QTest::newRow("dump folder that is a file") << QStringList{"dump", "--dir", "TEMPLATE"}
-                                                    << "is a file, not a folder";
-        QTest::newRow("dump folder where no file can be made") << QStringList{"dump", "--dir", "/proc"}
-                                                               << "--dir /proc: no file can be made in this folder";
+        QTest::newRow("dump folder that is a file")
+            << QStringList{"dump", "--dir", "TEMPLATE"} << "is a file, not a folder";
+        QTest::newRow("dump folder where no file can be made")
+            << QStringList{"dump", "--dir", "/proc"} << "--dir /proc: no file can be made in this folder";
         QTest::newRow("count 0") << QStringList{"dump", "--count", "0"} << "--count takes a whole number from 1";
         QTest::newRow("count -1") << QStringList{"dump", "--count", "-1"} << "--count takes a whole number from 1";
         QTest::newRow("count abc") << QStringList{"dump", "--count", "abc"} << "--count takes a whole number from 1";
-        QTest::newRow("count before the job") << QStringList{"--count", "1", "restore", "TEMPLATE"}
-                                              << "it belongs to batch restore and batch dump";
+        QTest::newRow("count before the job")
+            << QStringList{"--count", "1", "restore", "TEMPLATE"} << "it belongs to batch restore and batch dump";
         QTest::newRow("no job") << QStringList{} << "subcommand";
     }
     void badLogAndFolderAreRefusedBeforeTheReader()

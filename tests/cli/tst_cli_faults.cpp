@@ -298,7 +298,8 @@ private slots:
             QVERIFY(json.value("notTried").toInt() > 0);
             return;
         }
-        QVERIFY2(result.err.contains("card 07000002 is in the field in place of card 07000001"), result.err.constData());
+        QVERIFY2(result.err.contains("card 07000002 is in the field in place of card 07000001"),
+                 result.err.constData());
         QVERIFY(!QFile::exists(target));
         // What the search read stands only when the card was the same after it.
         if (after < 2 + 40) {

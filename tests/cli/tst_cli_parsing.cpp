@@ -78,13 +78,12 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("error");
         QTest::newRow("show: --json after FILE") << QStringList{"show", fixture("show.mct"), "--json"} << 0 << "";
-        QTest::newRow("dump: --key and --port after") << QStringList{"dump", "--key", "FFFFFFFFFFFF", "--port", NoDevice,
-                                                                     "--json"}
-                                                      << 3 << NoDevice;
-        QTest::newRow("value read: --port after") << QStringList{"value", "read", "1:0", "--port", NoDevice, "--json"} << 3
-                                                  << NoDevice;
-        QTest::newRow("ports assign: --json after") << QStringList{"ports", "assign", "21", "/dev/null", "--json"} << 2
-                                                    << "21";
+        QTest::newRow("dump: --key and --port after")
+            << QStringList{"dump", "--key", "FFFFFFFFFFFF", "--port", NoDevice, "--json"} << 3 << NoDevice;
+        QTest::newRow("value read: --port after")
+            << QStringList{"value", "read", "1:0", "--port", NoDevice, "--json"} << 3 << NoDevice;
+        QTest::newRow("ports assign: --json after")
+            << QStringList{"ports", "assign", "21", "/dev/null", "--json"} << 2 << "21";
         QTest::newRow("batch restore: --port after")
             << QStringList{"batch", "restore", fixture("show.mct"), "--count", "1", "--port", NoDevice, "--json"} << 3
             << NoDevice;
@@ -118,19 +117,19 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("subcommand") << QStringList{"dumb", "x.mct"} << "unknown subcommand dumb; did you mean dump?";
-        QTest::newRow("nested subcommand") << QStringList{"value", "raed", "1:0"}
-                                           << "unknown subcommand raed; did you mean read?";
+        QTest::newRow("nested subcommand")
+            << QStringList{"value", "raed", "1:0"} << "unknown subcommand raed; did you mean read?";
         // --help after a mistyped word is no help of the level above.
-        QTest::newRow("subcommand, then --help") << QStringList{"dumb", "--help"}
-                                                 << "unknown subcommand dumb; did you mean dump?";
-        QTest::newRow("nested subcommand, then --help") << QStringList{"value", "raed", "--help"}
-                                                        << "unknown subcommand raed; did you mean read?";
-        QTest::newRow("option, then --help") << QStringList{"dump", "--kyes", "my.keys", "--help"}
-                                             << "unknown option --kyes; did you mean --keys?";
-        QTest::newRow("option of the subcommand's level") << QStringList{"dump", "--kyes", "my.keys"}
-                                                          << "unknown option --kyes; did you mean --keys?";
-        QTest::newRow("option of a subcommand") << QStringList{"restore", "--dry-rum", "x.mct"}
-                                                << "unknown option --dry-rum; did you mean --dry-run?";
+        QTest::newRow("subcommand, then --help")
+            << QStringList{"dumb", "--help"} << "unknown subcommand dumb; did you mean dump?";
+        QTest::newRow("nested subcommand, then --help")
+            << QStringList{"value", "raed", "--help"} << "unknown subcommand raed; did you mean read?";
+        QTest::newRow("option, then --help")
+            << QStringList{"dump", "--kyes", "my.keys", "--help"} << "unknown option --kyes; did you mean --keys?";
+        QTest::newRow("option of the subcommand's level")
+            << QStringList{"dump", "--kyes", "my.keys"} << "unknown option --kyes; did you mean --keys?";
+        QTest::newRow("option of a subcommand")
+            << QStringList{"restore", "--dry-rum", "x.mct"} << "unknown option --dry-rum; did you mean --dry-run?";
         QTest::newRow("option with =") << QStringList{"--formta=mct", "show", "x.mct"}
                                        << "unknown option --formta; did you mean --format?";
         QTest::newRow("nothing near") << QStringList{"--bogus"} << "unknown option --bogus; see --help";
@@ -144,10 +143,10 @@ private slots:
             << "unknown option --verbose here: it belongs to the single restore, not to batch restore (a batch prints "
                "one line a card)";
         // ports takes device paths beside its subcommands: only a near word is a mistyped subcommand.
-        QTest::newRow("subcommand beside device paths") << QStringList{"ports", "assgin", "3", "/dev/ttyUSB0"}
-                                                        << "unknown subcommand assgin; did you mean assign?";
-        QTest::newRow("device path without --probe") << QStringList{"ports", "/dev/ttyUSB0"}
-                                                     << "devices are named only with --probe";
+        QTest::newRow("subcommand beside device paths")
+            << QStringList{"ports", "assgin", "3", "/dev/ttyUSB0"} << "unknown subcommand assgin; did you mean assign?";
+        QTest::newRow("device path without --probe")
+            << QStringList{"ports", "/dev/ttyUSB0"} << "devices are named only with --probe";
     }
     void mistypedNames()
     {
@@ -161,8 +160,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("--com, no number") << QStringList{"--com", "abc", "info"}
-                                          << "--com: abc is not a whole number; --com takes a whole number from 1 to 20";
+        QTest::newRow("--com, no number")
+            << QStringList{"--com", "abc", "info"}
+            << "--com: abc is not a whole number; --com takes a whole number from 1 to 20";
         QTest::newRow("--com, out of range") << QStringList{"--com", "21", "info"}
                                              << "--com: 21 is out of range; --com takes a whole number from 1 to 20";
         QTest::newRow("value write VALUE, no number")
@@ -173,8 +173,9 @@ private slots:
             << "VALUE: 2147483648 is out of range; VALUE takes a whole number from -2147483648 to 2147483647";
         QTest::newRow("value write --addr") << QStringList{"value", "write", "5", "1", "--addr", "256"}
                                             << "--addr: 256 is out of range; --addr takes a whole number from 0 to 255";
-        QTest::newRow("read-sectors COUNT") << QStringList{"read-sectors", "0", "x"}
-                                            << "COUNT: x is not a whole number; COUNT takes a whole number from 1 to 10";
+        QTest::newRow("read-sectors COUNT")
+            << QStringList{"read-sectors", "0", "x"}
+            << "COUNT: x is not a whole number; COUNT takes a whole number from 1 to 10";
         QTest::newRow("ports assign N") << QStringList{"ports", "assign", "0", "/dev/ttyUSB0"}
                                         << "N: 0 is out of range; N takes a whole number from 1 to 20";
         QTest::newRow("ports clear N") << QStringList{"ports", "clear", "three"}
@@ -210,7 +211,8 @@ private slots:
         QVERIFY(reread.ok());
         QCOMPARE(reread.value().bytes(), image.bytes());
 
-        const CliRun through = runWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
+        const CliRun through
+            = runWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
         QCOMPARE(through.exitCode, 0);
         QCOMPARE(through.out, FormatDump(image, DumpFormat::Mct).contents);
 
@@ -323,7 +325,8 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
         file.close();
-        const CliRun run = fromStdin ? runWithInput({"show", "--format", "mct", "-"}, contents) : RunCli({"show", path});
+        const CliRun run
+            = fromStdin ? runWithInput({"show", "--format", "mct", "-"}, contents) : RunCli({"show", path});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains((where + " sector 0 has 1 of 4 blocks").toUtf8()), run.err.constData());
     }

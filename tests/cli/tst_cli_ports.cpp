@@ -64,8 +64,8 @@ private slots:
     void probeTellsReadersFromOtherDevices()
     {
         const QString missing = "/dev/kavrel-no-such-device";
-        const CliRun run = RunCli({"--json", "ports", "--probe", first->slavePath(), silent->slavePath(),
-                                   second->slavePath(), missing});
+        const CliRun run = RunCli(
+            {"--json", "ports", "--probe", first->slavePath(), silent->slavePath(), second->slavePath(), missing});
         QCOMPARE(run.exitCode, 0);
         const QJsonObject document = run.json();
         QCOMPARE(document.value("readers").toInt(), 2);
@@ -79,7 +79,8 @@ private slots:
 
         const QJsonObject quiet = entryFor(document, silent->slavePath());
         QVERIFY(!quiet.value("reader").toBool());
-        QVERIFY2(quiet.value("problem").toString().contains("No reply to S"), qPrintable(quiet.value("problem").toString()));
+        QVERIFY2(quiet.value("problem").toString().contains("No reply to S"),
+                 qPrintable(quiet.value("problem").toString()));
         // The silent device got exactly one S and nothing more.
         QCOMPARE(silent->requests(), QList<QByteArray>{QByteArray::fromHex("015335320D")});
 
@@ -125,8 +126,9 @@ private slots:
         QCOMPARE(entry.value("com").toInt(), 4);
         QCOMPARE(entry.value("host").toString(), QString("reader-host"));
         QCOMPARE(entry.value("port").toInt(), 7001);
-        QVERIFY2(RunCli({"ports"}).out.contains("COM4 = rfc2217://reader-host:7001 (reader on host reader-host, port 7001"),
-                 RunCli({"ports"}).out.constData());
+        QVERIFY2(
+            RunCli({"ports"}).out.contains("COM4 = rfc2217://reader-host:7001 (reader on host reader-host, port 7001"),
+            RunCli({"ports"}).out.constData());
 
         const CliRun probed = RunCli({"ports", "--probe", "tcp://127.0.0.1:1"});
         QCOMPARE(probed.exitCode, 1);
@@ -138,10 +140,14 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("what");
-        QTest::newRow("no port") << "tcp://reader-host" << "no port";
-        QTest::newRow("port out of range") << "rfc2217://reader-host:70000" << "out of range 1-65535";
-        QTest::newRow("unknown scheme") << "telnet://reader-host:23" << "unknown scheme";
-        QTest::newRow("empty host") << "tcp://:7000" << "no host";
+        QTest::newRow("no port") << "tcp://reader-host"
+                                 << "no port";
+        QTest::newRow("port out of range") << "rfc2217://reader-host:70000"
+                                           << "out of range 1-65535";
+        QTest::newRow("unknown scheme") << "telnet://reader-host:23"
+                                        << "unknown scheme";
+        QTest::newRow("empty host") << "tcp://:7000"
+                                    << "no host";
     }
     void malformedUrlsAreRefused()
     {
@@ -156,10 +162,7 @@ private slots:
         QVERIFY2(used.err.contains(what.toUtf8()), used.err.constData());
     }
 
-    void devicesWithoutProbeAreRefused()
-    {
-        QCOMPARE(RunCli({"ports", first->slavePath()}).exitCode, 2);
-    }
+    void devicesWithoutProbeAreRefused() { QCOMPARE(RunCli({"ports", first->slavePath()}).exitCode, 2); }
 };
 
 QTEST_GUILESS_MAIN(CliPortsTest)

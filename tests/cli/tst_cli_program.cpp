@@ -21,8 +21,8 @@
 
 using kavrel::card::BlockAddress;
 using kavrel::card::BlockCount;
-using kavrel::card::BlockSize;
 using kavrel::card::BlocksInSector;
+using kavrel::card::BlockSize;
 using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
 using kavrel::card::DumpLoad;
@@ -51,8 +51,7 @@ class Emulator : public CountingEmulator {
 public:
     explicit Emulator(const QByteArray &image = Card(DefaultUid).image())
         : CountingEmulator(*Card::FromImage(image))
-    {
-    }
+    {}
 };
 
 } // namespace
@@ -120,9 +119,10 @@ private slots:
         QTest::newRow("short key") << QStringList{"--key", "FFFFFFFFFFF", "read", "4"} << true << 2;
         QTest::newRow("write") << QStringList{"write", "4", "00112233445566778899AABBCCDDEEFF"} << true << 0;
         QTest::newRow("write short data") << QStringList{"write", "4", "00112233445566778899AABBCCDDEEF"} << true << 2;
-        QTest::newRow("write a locking trailer") << QStringList{"write", "7", "FFFFFFFFFFFFAD8522DFCEBBCADDBACE"}
-                                                 << true << 2;
-        QTest::newRow("write a trailer") << QStringList{"write", "1:3", "FFFFFFFFFFFFFF078069FFFFFFFFFFFF"} << true << 0;
+        QTest::newRow("write a locking trailer")
+            << QStringList{"write", "7", "FFFFFFFFFFFFAD8522DFCEBBCADDBACE"} << true << 2;
+        QTest::newRow("write a trailer") << QStringList{"write", "1:3", "FFFFFFFFFFFFFF078069FFFFFFFFFFFF"} << true
+                                         << 0;
         QTest::newRow("write a trailer only key B could change again")
             << QStringList{"write", "1:3", "FFFFFFFFFFFF7F078869FFFFFFFFFFFF"} << true << 2;
         QTest::newRow("write a trailer only key B could change again, --allow-permanent")
@@ -298,12 +298,16 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("said");
-        QTest::newRow("missing folder") << "DIR/no/such/folder/x.json" << "DIR/no/such/folder: no such folder";
-        QTest::newRow("a folder named like a dump") << "DIR/folder.json" << "DIR/folder.json: is a folder";
-        QTest::newRow("a file for a folder") << "DIR/plain.txt/x.json" << "DIR/plain.txt: is a file, not a folder";
+        QTest::newRow("missing folder") << "DIR/no/such/folder/x.json"
+                                        << "DIR/no/such/folder: no such folder";
+        QTest::newRow("a folder named like a dump") << "DIR/folder.json"
+                                                    << "DIR/folder.json: is a folder";
+        QTest::newRow("a file for a folder") << "DIR/plain.txt/x.json"
+                                             << "DIR/plain.txt: is a file, not a folder";
         // /proc lets no one make a file, whatever its permission bits say to root.
         QTest::newRow("a folder where no file can be made")
-            << "/proc/x.json" << "/proc/x.json cannot be written: /proc: no file can be made in this folder (";
+            << "/proc/x.json"
+            << "/proc/x.json cannot be written: /proc: no file can be made in this folder (";
     }
     void aDumpTargetThatCannotBeWrittenSendsNothing()
     {
@@ -381,8 +385,8 @@ private slots:
         Emulator emulator;
         QVERIFY(emulator.started());
         QVERIFY(QFile::link(emulator.path(), QDir(folder.path()).filePath("r1")));
-        for (const auto &[name, status, said] : {std::tuple{"r1", 0, ""}, std::tuple{"kavrel-no-such-reader", 3,
-                                                                                     "/dev/kavrel-no-such-reader"}}) {
+        for (const auto &[name, status, said] :
+             {std::tuple{"r1", 0, ""}, std::tuple{"kavrel-no-such-reader", 3, "/dev/kavrel-no-such-reader"}}) {
             QProcess process;
             process.setWorkingDirectory(folder.path());
             StartCli(process, {"--port", name, "info"});
@@ -420,7 +424,8 @@ private slots:
         Emulator emulator(keyedImage());
         QVERIFY(emulator.started());
         for (const bool verbose : {false, true}) {
-            QStringList arguments{"--port", emulator.path(), "--keys", file("mixed.keys"), "restore", file("plain.mct")};
+            QStringList arguments{"--port",           emulator.path(), "--keys",
+                                  file("mixed.keys"), "restore",       file("plain.mct")};
             if (verbose)
                 arguments.append("--verbose");
             const Run run = cli(arguments);
@@ -465,19 +470,20 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("swapAfter"); // requests after which another card lies on the reader; -1: none
         QTest::addColumn<QString>("said");
-        QTest::newRow("keys: one key opens every sector") << QStringList{"keys"} << -1
-                                                          << "40 of 40 sectors opened with 1 key, 42 exchanges";
-        QTest::newRow("keys --save: one key saved") << QStringList{"keys", "--save", "DIR/one.keys"} << -1
-                                                    << "1 key saved to DIR/one.keys";
+        QTest::newRow("keys: one key opens every sector")
+            << QStringList{"keys"} << -1 << "40 of 40 sectors opened with 1 key, 42 exchanges";
+        QTest::newRow("keys --save: one key saved")
+            << QStringList{"keys", "--save", "DIR/one.keys"} << -1 << "1 key saved to DIR/one.keys";
         QTest::newRow("restore: one block written") << QStringList{"restore", "DIR/one-block.mct"} << -1
                                                     << "1 block written, 0 may have been written, 0 failed, 3 skipped";
         QTest::newRow("restore --dry-run: one block") << QStringList{"restore", "--dry-run", "DIR/one-block.mct"} << -1
                                                       << "dry run: 1 block would be written, 3 skipped";
         // S, G, the trailer read of sector 1, the card check after it; the
         // write of block 4 meets the other card.
-        QTest::newRow("restore onto another card: one block") << QStringList{"restore", "DIR/one-block.mct"} << 4
-                                                              << "card 07000001: no block written; then card 07000002 "
-                                                                 "was in the field: block 4 may have been written to it";
+        QTest::newRow("restore onto another card: one block")
+            << QStringList{"restore", "DIR/one-block.mct"} << 4
+            << "card 07000001: no block written; then card 07000002 "
+               "was in the field: block 4 may have been written to it";
     }
     void oneIsSaidInTheSingular()
     {
@@ -508,10 +514,11 @@ private slots:
         QTest::newRow("locking tail") << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "AD8522DFCEBBCADDBACE"}
                                       << "access bytes AD8522 are inconsistent";
         QTest::newRow("short data") << QStringList{"write", "4", "0011"} << "data must be 32 hexadecimal digits";
-        QTest::newRow("trailer nobody can write again") << QStringList{"write", "23", "FFFFFFFFFFFF778F0869FFFFFFFFFFFF"}
-                                                        << "access bytes 778F08 let no key write key A or the access "
-                                                           "bits; the trailer can never be written again; use "
-                                                           "--allow-permanent";
+        QTest::newRow("trailer nobody can write again")
+            << QStringList{"write", "23", "FFFFFFFFFFFF778F0869FFFFFFFFFFFF"}
+            << "access bytes 778F08 let no key write key A or the access "
+               "bits; the trailer can never be written again; use "
+               "--allow-permanent";
         QTest::newRow("tail nobody can write again")
             << QStringList{"set-key", "5", "A0A1A2A3A4A5", "--tail", "77878869FFFFFFFFFFFF"}
             << "access bytes 778788 let no key write key A or the access bits";
@@ -519,8 +526,8 @@ private slots:
             << QStringList{"set-key", "5", "A0A1A2A3A4A5", "--tail", "7F078869FFFFFFFFFFFF"}
             << "access bytes 7F0788 let only key B write key A and the access bits; this tool authenticates with key "
                "A only";
-        QTest::newRow("block 0 without --block0") << QStringList{"write", "0", "1A2B3C4D401802000000000000000000"}
-                                                  << "it is written only with --block0";
+        QTest::newRow("block 0 without --block0")
+            << QStringList{"write", "0", "1A2B3C4D401802000000000000000000"} << "it is written only with --block0";
         QTest::newRow("block 0 with a wrong check byte")
             << QStringList{"write", "--block0", "0", "1A2B3C4D411802000000000000000000"}
             << "block 0's check byte (byte 4) is 41, not 40, the XOR of the UID 1A2B3C4D";
@@ -684,8 +691,8 @@ private slots:
         Emulator emulator;
         QVERIFY(emulator.started());
         const QByteArray before = emulator.server().card().image();
-        const QJsonObject document
-            = jsonRun({"--port", emulator.path(), "--keys", file("mixed.keys"), "restore", "--trailers", file("harmful.mct")}, 1);
+        const QJsonObject document = jsonRun(
+            {"--port", emulator.path(), "--keys", file("mixed.keys"), "restore", "--trailers", file("harmful.mct")}, 1);
         QMap<int, QString> skipped;
         for (const QJsonValue &step : document.value("steps").toArray())
             if (step.toObject().contains("skipped"))
@@ -727,8 +734,7 @@ private slots:
     {
         Emulator emulator(keyedImage());
         QVERIFY(emulator.started());
-        const QJsonObject document
-            = jsonRun({"--port", emulator.path(), "keys", "--save", file("found.keys")}, 0);
+        const QJsonObject document = jsonRun({"--port", emulator.path(), "keys", "--save", file("found.keys")}, 0);
         const QJsonArray sectors = document.value("sectors").toArray();
         QCOMPARE(sectors.size(), SectorCount);
         QCOMPARE(sectors[3].toObject().value("keyA").toString(), "A0A1A2A3A4A5");
@@ -879,8 +885,8 @@ private slots:
     {
         const Run help = cli({"--help"});
         QCOMPARE(help.exitCode, 0);
-        for (const char *word : {"dump", "restore", "keys", "acl", "value", "diff", "show", "convert", "ports",
-                                 "Exit status"})
+        for (const char *word :
+             {"dump", "restore", "keys", "acl", "value", "diff", "show", "convert", "ports", "Exit status"})
             QVERIFY2(help.out.contains(word), word);
         const Run version = cli({"--version"});
         QCOMPARE(version.exitCode, 0);

@@ -88,8 +88,9 @@ private slots:
         const QString device = StartEmulatorProgram(emulator, emulatorArguments);
         QVERIFY(!device.isEmpty());
         QProcess batch;
-        StartCli(batch, {"--port", device, "batch", "restore", "--trailers", "--records", "none",
-                         hidingTemplate ? hidingTemplateFile : templateFile});
+        StartCli(batch,
+                 {"--port", device, "batch", "restore", "--trailers", "--records", "none",
+                  hidingTemplate ? hidingTemplateFile : templateFile});
         while (!batch.canReadLine())
             QVERIFY(batch.waitForReadyRead(WaitMs));
         const QByteArray line = batch.readLine().trimmed();

@@ -58,9 +58,9 @@ QString checkLines(const QByteArray &out, int failed, const QString &unit)
         return QStringLiteral("%1 lines: %2").arg(lines.size()).arg(QString::fromUtf8(out));
     for (int step = 0; step < Steps.size(); ++step) {
         const QString verdict = expectedVerdict(step, failed);
-        const QString head = verdict == "pass"   ? QStringLiteral("PASS %1").arg(Steps[step])
-                           : verdict == "fail"   ? QStringLiteral("FAIL %1: ").arg(Steps[step])
-                                                 : QStringLiteral("NOT RUN %1").arg(Steps[step]);
+        const QString head = verdict == "pass" ? QStringLiteral("PASS %1").arg(Steps[step])
+            : verdict == "fail"                ? QStringLiteral("FAIL %1: ").arg(Steps[step])
+                                               : QStringLiteral("NOT RUN %1").arg(Steps[step]);
         if (!QString::fromUtf8(lines[step]).startsWith(head))
             return QStringLiteral("line %1 is \"%2\", not %3...").arg(step).arg(QString::fromUtf8(lines[step]), head);
     }
@@ -86,7 +86,9 @@ QString checkJsonLines(const QString &path, int failed, const QString &unit)
         const QString verdict = i < Steps.size() ? expectedVerdict(i, failed) : failed < 0 ? "pass" : "fail";
         if (record.value("step").toString() != step || record.value("verdict").toString() != verdict
             || record.value("unit").toString() != unit || record.value("sequence").toInt() != i + 1)
-            return QStringLiteral("line %1 is %2, not %3 %4").arg(i + 1).arg(QString::fromUtf8(lines[i]), step, verdict);
+            return QStringLiteral("line %1 is %2, not %3 %4")
+                .arg(i + 1)
+                .arg(QString::fromUtf8(lines[i]), step, verdict);
         if ((verdict == "not run") != record.value("measured").isNull())
             return QStringLiteral("line %1: measured does not go with %2").arg(i + 1).arg(verdict);
     }
@@ -165,8 +167,8 @@ class CliSelftestTest : public QObject {
 
         QStringList options() const
         {
-            QStringList options{"--records", records, "--station", "bench-3", "--operator", "ana", "selftest",
-                                "--report", report, "--junit", junit};
+            QStringList options{"--records", records,    "--station", "bench-3", "--operator", "ana",
+                                "selftest",  "--report", report,      "--junit", junit};
             if (!reference.isEmpty())
                 options << "--reference" << reference;
             if (!limits.isEmpty())
@@ -178,7 +180,10 @@ class CliSelftestTest : public QObject {
     Station newStation()
     {
         const QString prefix = dir.filePath(QStringLiteral("case-%1-").arg(++cases));
-        return {prefix + "reference.json", {}, prefix + "units.jsonl", prefix + "units.xml",
+        return {prefix + "reference.json",
+                {},
+                prefix + "units.jsonl",
+                prefix + "units.xml",
                 "sqlite:" + prefix + "records.sqlite"};
     }
 
@@ -269,12 +274,16 @@ private slots:
         reference.referenceDiffersIn = 9;
         Fault otherCard;
         otherCard.referenceDiffersIn = 0;
-        QTest::newRow("flaky field") << flaky << "detect" << "/20, UID 1A2B3C4D (limit 20/20, UID 1A2B3C4D)";
+        QTest::newRow("flaky field") << flaky << "detect"
+                                     << "/20, UID 1A2B3C4D (limit 20/20, UID 1A2B3C4D)";
         QTest::newRow("wrong version") << version << "version"
                                        << "KAVREL-M1 SIM2.0 (limit matches \"^KAVREL-M1 SIM1\\.\")";
-        QTest::newRow("slow card") << slow << "timing" << "FAIL timing: G median 1";
-        QTest::newRow("dropped write") << dropped << "write" << "block read back with its old bytes; put back";
-        QTest::newRow("no card") << noCard << "detect" << "0/20 (limit 20/20, UID 1A2B3C4D)";
+        QTest::newRow("slow card") << slow << "timing"
+                                   << "FAIL timing: G median 1";
+        QTest::newRow("dropped write") << dropped << "write"
+                                       << "block read back with its old bytes; put back";
+        QTest::newRow("no card") << noCard << "detect"
+                                 << "0/20 (limit 20/20, UID 1A2B3C4D)";
         QTest::newRow("reference differing in one block") << reference << "read"
                                                           << "19/21 blocks equal, block 9 differs";
         QTest::newRow("a card other than the reference") << otherCard << "detect"
@@ -303,7 +312,8 @@ private slots:
         const CliRun run = RunCli(QStringList{"--port", server.slavePath()} + station.options());
         QVERIFY2(run.exitCode == 1, run.out + run.err);
         const int failed = int(Steps.indexOf(step));
-        QVERIFY2(checkLines(run.out, failed, "M1000001").isEmpty(), qPrintable(checkLines(run.out, failed, "M1000001")));
+        QVERIFY2(checkLines(run.out, failed, "M1000001").isEmpty(),
+                 qPrintable(checkLines(run.out, failed, "M1000001")));
         QVERIFY2(run.out.contains(measured.toUtf8()), run.out.constData());
         QCOMPARE(server.card().image(), card.image());
 
@@ -320,8 +330,7 @@ private slots:
     void aPortLostMidTestFailsTheRunningStep()
     {
         QProcess emulator;
-        const QString device
-            = StartEmulatorProgram(emulator, {"--log", "--card-time", "50"});
+        const QString device = StartEmulatorProgram(emulator, {"--log", "--card-time", "50"});
         QVERIFY(!device.isEmpty());
         Station station = newStation();
         station.reference.clear();
@@ -335,7 +344,8 @@ private slots:
 
         QVERIFY2(run.exitCode == 1, run.out + run.err);
         const int detect = int(Steps.indexOf("detect"));
-        QVERIFY2(checkLines(run.out, detect, "M1000001").isEmpty(), qPrintable(checkLines(run.out, detect, "M1000001")));
+        QVERIFY2(checkLines(run.out, detect, "M1000001").isEmpty(),
+                 qPrintable(checkLines(run.out, detect, "M1000001")));
         QCOMPARE(checkJsonLines(station.report, detect, "M1000001"), QString());
         const QJsonObject record = QJsonDocument::fromJson(FileLines(station.report).at(detect)).object();
         const QString cause = record.value("measured").toObject().value("cause").toString();
@@ -414,15 +424,17 @@ private slots:
         QTest::addColumn<QByteArray>("contents"); // of the file the option names; empty: no file
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("--junit names another XML file") << "--junit" << QByteArray("<html/>") << 2 << "not <testsuites>";
+        QTest::newRow("--junit names another XML file")
+            << "--junit" << QByteArray("<html/>") << 2 << "not <testsuites>";
         QTest::newRow("--report in a missing folder") << "--report" << QByteArray() << 2 << "--report";
         QTest::newRow("--limits with an unknown key") << "--limits" << QByteArray(R"({"speed": 3})") << 2 << "speed";
-        QTest::newRow("--reference that does not parse") << "--reference" << QByteArray("+Sector: 0\nxyz\n") << 2
-                                                         << "reference.mct";
-        QTest::newRow("--reference without sectors 1-3") << "--reference" << QByteArray("+Sector: 0\n" + QByteArray(32, '0')
-                                                         + "\n" + QByteArray(32, '-') + "\n" + QByteArray(32, '-')
-                                                         + "\n" + QByteArray(32, '-') + "\n")
-                                                         << 2 << "knows no data block of sectors 1-3";
+        QTest::newRow("--reference that does not parse")
+            << "--reference" << QByteArray("+Sector: 0\nxyz\n") << 2 << "reference.mct";
+        QTest::newRow("--reference without sectors 1-3")
+            << "--reference"
+            << QByteArray("+Sector: 0\n" + QByteArray(32, '0') + "\n" + QByteArray(32, '-') + "\n" + QByteArray(32, '-')
+                          + "\n" + QByteArray(32, '-') + "\n")
+            << 2 << "knows no data block of sectors 1-3";
         QTest::newRow("--records that cannot be made") << "--records" << QByteArray() << 4 << "records store";
     }
     void whatTheTestNeedsIsCheckedFirst()

@@ -115,8 +115,9 @@ private slots:
         QTest::addColumn<QByteArray>("start");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("block 0") << QByteArray("block 0:")
-                                 << QByteArray("block 0: UID 1A2B3C4D, check byte 40 (correct), manufacturer data 08 04 "
-                                               "00 62 63 64 65 66 67 68 69");
+                                 << QByteArray(
+                                        "block 0: UID 1A2B3C4D, check byte 40 (correct), manufacturer data 08 04 "
+                                        "00 62 63 64 65 66 67 68 69");
         QTest::newRow("directory present") << QByteArray("application directory")
                                            << QByteArray("application directory: version 1 (general-purpose byte C1)");
         QTest::newRow("directory CRC") << QByteArray("in sector 0")
@@ -130,9 +131,10 @@ private slots:
         QTest::newRow("read-only data block of sector 0")
             << QByteArray("1  6F01") << QByteArray("    1  6F015190519000000000000000000000  A r--- B rw--");
         QTest::newRow("sector 0 trailer")
-            << QByteArray("3  A0A1") << QByteArray("    3  A0A1A2A3A4A5787788C1B0B1B2B3B4B5  key A: read access bits; "
-                                                   "key B: write key A, read access bits, write access bits, "
-                                                   "write key B");
+            << QByteArray("3  A0A1")
+            << QByteArray("    3  A0A1A2A3A4A5787788C1B0B1B2B3B4B5  key A: read access bits; "
+                          "key B: write key A, read access bits, write access bits, "
+                          "write key B");
         QTest::newRow("value block") << QByteArray("4  87D6")
                                      << QByteArray("    4  87D612007829EDFF87D6120004FB04FB  A rwid B rwid  value "
                                                    "1234567 at address 4");
@@ -140,20 +142,22 @@ private slots:
             << QByteArray("5  87D6") << QByteArray("    5  87D612007829EDFF87D6120104FB04FB  A rwid B rwid");
         QTest::newRow("unknown bytes") << QByteArray("6  00")
                                        << QByteArray("    6  0011????44556677??????BBCCDDEEFF  A rwid B rwid");
-        QTest::newRow("transport key B is data")
-            << QByteArray("key B is readable") << QByteArray("  key B is readable, so it serves as data and cannot "
-                                                             "authenticate");
+        QTest::newRow("transport key B is data") << QByteArray("key B is readable")
+                                                 << QByteArray("  key B is readable, so it serves as data and cannot "
+                                                               "authenticate");
         QTest::newRow("permanent trailer") << QByteArray("permanent: the trailer")
                                            << QByteArray("  permanent: the trailer can never be written again");
         QTest::newRow("inconsistent trailer")
-            << QByteArray("sector 3 ") << QByteArray("sector 3  key A FFFFFFFFFFFF  key B FFFFFFFFFFFF  access bytes "
-                                                     "AD8522 INCONSISTENT: the card blocks this sector for good  "
-                                                     "general-purpose byte 69");
+            << QByteArray("sector 3 ")
+            << QByteArray("sector 3  key A FFFFFFFFFFFF  key B FFFFFFFFFFFF  access bytes "
+                          "AD8522 INCONSISTENT: the card blocks this sector for good  "
+                          "general-purpose byte 69");
         QTest::newRow("inconsistent trailer, rights unknown")
             << QByteArray("15  FFFF") << QByteArray("   15  FFFFFFFFFFFFAD852269FFFFFFFFFFFF  rights unknown");
         QTest::newRow("key B unknown") << QByteArray("sector 4 ")
-                                       << QByteArray("sector 4  key A FFFFFFFFFFFF  key B unknown  access bytes FF0780  "
-                                                     "general-purpose byte 69");
+                                       << QByteArray(
+                                              "sector 4  key A FFFFFFFFFFFF  key B unknown  access bytes FF0780  "
+                                              "general-purpose byte 69");
         QTest::newRow("sectors not in the file") << QByteArray("sectors 5") << QByteArray("sectors 5-39: unknown");
     }
     void textOfTheFixture()
@@ -225,7 +229,9 @@ private slots:
         QCOMPARE(sector0.value("accessBytes").toString(), "787788");
         QCOMPARE(sector0.value("accessConsistent").toBool(false), true);
         QCOMPARE(blockOf(document, 0, 1).value("rights").toObject(),
-                 (QJsonObject{{"read", "key A|B"}, {"write", "key B"}, {"increment", "never"},
+                 (QJsonObject{{"read", "key A|B"},
+                              {"write", "key B"},
+                              {"increment", "never"},
                               {"decrementTransferRestore", "never"}}));
         QCOMPARE(blockOf(document, 0, 3).value("rights").toObject().value("writeAccessBytes").toString(), "key B");
 
@@ -315,11 +321,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing file") << QStringList{"show", "FOLDER/no-such.mct"} << "no-such.mct";
         QTest::newRow("file that does not parse") << QStringList{"show", "FOLDER/broken.mct"} << "broken.mct:2";
-        QTest::newRow("unknown extension") << QStringList{"show", "FOLDER/card.txt"}
-                                           << "the extension does not tell the dump format";
+        QTest::newRow("unknown extension")
+            << QStringList{"show", "FOLDER/card.txt"} << "the extension does not tell the dump format";
         QTest::newRow("neither file nor --card") << QStringList{"show"} << "give either FILE";
-        QTest::newRow("both file and --card") << QStringList{"show", "--card", "FOLDER/broken.mct"}
-                                              << "give either FILE";
+        QTest::newRow("both file and --card")
+            << QStringList{"show", "--card", "FOLDER/broken.mct"} << "give either FILE";
     }
     void filesAndArgumentsItRefuses()
     {

@@ -31,8 +31,8 @@ private slots:
         QTest::newRow("dump, a GPS receiver") << QStringList{"dump", "-"} << 0 << 1 << "the line kept sending";
         // The probe gives each device one second, even one that talks slowly.
         QTest::newRow("probe, a GPS receiver") << QStringList{"ports", "--probe"} << 0 << 1 << "no reader answered";
-        QTest::newRow("probe, a slow talker") << QStringList{"ports", "--probe"} << 150 << 1
-                                              << "in the time it was given";
+        QTest::newRow("probe, a slow talker")
+            << QStringList{"ports", "--probe"} << 150 << 1 << "in the time it was given";
     }
     void aDeviceThatKeepsTalkingEndsTheRun()
     {

@@ -25,10 +25,7 @@ class SettingsTest : public QObject {
 private slots:
     void init() { rawFile().clear(); }
 
-    void fileLivesWhereTheOperatorExpectsIt()
-    {
-        QVERIFY(rawFile().fileName().endsWith("/TIRAX/KAVRELConfig.conf"));
-    }
+    void fileLivesWhereTheOperatorExpectsIt() { QVERIFY(rawFile().fileName().endsWith("/TIRAX/KAVRELConfig.conf")); }
 
     void scanCommNo_data()
     {
@@ -72,7 +69,8 @@ private slots:
         QTest::newRow("tail absent") << "TrailerTail" << QVariant() << "FF0780AAFFFFFFFFFFFF";
         QTest::newRow("tail set") << "TrailerTail" << QVariant("FF078069FFFFFFFFFFFF") << "FF078069FFFFFFFFFFFF";
         QTest::newRow("tail too long") << "TrailerTail" << QVariant("FF078069FFFFFFFFFFFF0") << "FF0780AAFFFFFFFFFFFF";
-        QTest::newRow("tail with a blank") << "TrailerTail" << QVariant("FF078069 FFFFFFFFFFF") << "FF0780AAFFFFFFFFFFFF";
+        QTest::newRow("tail with a blank")
+            << "TrailerTail" << QVariant("FF078069 FFFFFFFFFFF") << "FF0780AAFFFFFFFFFFFF";
     }
     void keyAndTail()
     {

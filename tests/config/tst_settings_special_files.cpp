@@ -61,10 +61,7 @@ private slots:
     }
     void cleanup() { QFile::remove(path); }
 
-    void pathIsTheOneQSettingsUses()
-    {
-        QCOMPARE(path, rawFile().fileName());
-    }
+    void pathIsTheOneQSettingsUses() { QCOMPARE(path, rawFile().fileName()); }
 
     void fifoCountsAsAMissingFileThatTakesNoChanges()
     {
@@ -87,7 +84,7 @@ private slots:
         QVERIFY(port.isEmpty());
         QVERIFY(!written);
         QVERIFY(!removed);
-        struct stat info{};
+        struct stat info {};
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));
     }

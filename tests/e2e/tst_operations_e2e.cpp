@@ -55,7 +55,7 @@ class OperationsEndToEnd : public QObject {
     int requestsSeen = 0;
     QString lastRequest;
 
-    template <typename T>
+    template<typename T>
     T *control(const QString &name) const
     {
         T *found = form->findChild<T *>(name);
@@ -162,9 +162,9 @@ private slots:
         QVERIFY(SetPortPathSetting(4, server->slavePath()));
         choose("cmbPort", "4");
         click("btnLink");
-        QCOMPARE(lines(), (QStringList{"Link Device COM Port = [ 4 ]", "Link Device COM Port = [ 4 ] ..... OK",
-                                       "Reader S/N = [ M1000001 ] ..... OK",
-                                       "Reader Version = [ KAVREL-M1 SIM1.0 ] ..... OK"}));
+        QCOMPARE(lines(),
+                 (QStringList{"Link Device COM Port = [ 4 ]", "Link Device COM Port = [ 4 ] ..... OK",
+                              "Reader S/N = [ M1000001 ] ..... OK", "Reader Version = [ KAVREL-M1 SIM1.0 ] ..... OK"}));
         expectEnd(1000, true);
         QCOMPARE(settingsFile().value("ScanCommNo").toInt(), 4);
     }
@@ -185,8 +185,9 @@ private slots:
         reader.queue({ReplyFrame("S12345678")});
         choose("cmbPort", "2");
         click("btnLink");
-        QCOMPARE(lines(), (QStringList{"Link Device COM Port = [ 2 ]", "Link Device COM Port = [ 2 ] ..... OK",
-                                       "Reader S/N = [ 12345678 ] ..... OK"}));
+        QCOMPARE(lines(),
+                 (QStringList{"Link Device COM Port = [ 2 ]", "Link Device COM Port = [ 2 ] ..... OK",
+                              "Reader S/N = [ 12345678 ] ..... OK"}));
         expectEnd(1000, true);
         form->close();
     }
@@ -231,8 +232,10 @@ private slots:
         QTest::addColumn<QString>("sector");
         QTest::addColumn<QString>("block");
         QTest::addColumn<int>("address");
-        QTest::newRow("sector 1, block 2") << "01" << "02" << 6;
-        QTest::newRow("sector 35, block 7") << "35" << "07" << 183;
+        QTest::newRow("sector 1, block 2") << "01"
+                                           << "02" << 6;
+        QTest::newRow("sector 35, block 7") << "35"
+                                            << "07" << 183;
     }
     void writeThenReadABlock()
     {
@@ -293,10 +296,22 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::newRow("block write, short key") << "btnWrite" << "edKey" << "FFFFFFFFFF" << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("block write, short data") << "btnWrite" << "edWrite" << "0001" << "Data must be 32 hexadecimal digits!";
-        QTest::newRow("block write, data not hexadecimal") << "btnWrite" << "edWrite" << "000102030405060708091011121314XY" << "Data must be 32 hexadecimal digits!";
-        QTest::newRow("key write, short new key") << "btnKey" << "edWKey" << "A0A1" << "New key must be 12 hexadecimal digits!";
+        QTest::newRow("block write, short key") << "btnWrite"
+                                                << "edKey"
+                                                << "FFFFFFFFFF"
+                                                << "Key must be 12 hexadecimal digits!";
+        QTest::newRow("block write, short data") << "btnWrite"
+                                                 << "edWrite"
+                                                 << "0001"
+                                                 << "Data must be 32 hexadecimal digits!";
+        QTest::newRow("block write, data not hexadecimal") << "btnWrite"
+                                                           << "edWrite"
+                                                           << "000102030405060708091011121314XY"
+                                                           << "Data must be 32 hexadecimal digits!";
+        QTest::newRow("key write, short new key") << "btnKey"
+                                                  << "edWKey"
+                                                  << "A0A1"
+                                                  << "New key must be 12 hexadecimal digits!";
     }
     void writesThatWouldPutWrongBytesOnTheCardAreRefused()
     {
@@ -366,7 +381,10 @@ private slots:
             QVERIFY2(lastRequest.contains("<SOH>I60FFFFFFFFFFFF07A0A1A2A3A4A5FF0780AAFFFFFFFFFFFF"),
                      qPrintable(lastRequest));
         }
-        QCOMPARE(server->block(7), hexBlock("A0A1A2A3A4A5" "FF0780AA" "FFFFFFFFFFFF"));
+        QCOMPARE(server->block(7),
+                 hexBlock("A0A1A2A3A4A5"
+                          "FF0780AA"
+                          "FFFFFFFFFFFF"));
 
         settingsFile().setValue("TrailerTail", "AD8522DFCEBBCADDBACE");
         startForm();
@@ -386,8 +404,10 @@ private slots:
         QTest::addColumn<QString>("sectorText");
         QTest::addColumn<int>("firstBlock");
         QTest::addColumn<int>("blocks");
-        QTest::newRow("sector 1") << "01" << "01" << 4 << 3;
-        QTest::newRow("sector 35") << "35" << "23" << 176 << 15;
+        QTest::newRow("sector 1") << "01"
+                                  << "01" << 4 << 3;
+        QTest::newRow("sector 35") << "35"
+                                   << "23" << 176 << 15;
     }
     void readSector()
     {
@@ -412,10 +432,13 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("sectorTexts");
-        QTest::newRow("1 sector") << "01" << "01" << QStringList{"01"};
-        QTest::newRow("2 sectors") << "01" << "02" << QStringList{"01", "02"};
+        QTest::newRow("1 sector") << "01"
+                                  << "01" << QStringList{"01"};
+        QTest::newRow("2 sectors") << "01"
+                                   << "02" << QStringList{"01", "02"};
         QTest::newRow("10 sectors from 22")
-            << "22" << "10" << QStringList{"16", "17", "18", "19", "1A", "1B", "1C", "1D", "1E", "1F"};
+            << "22"
+            << "10" << QStringList{"16", "17", "18", "19", "1A", "1B", "1C", "1D", "1E", "1F"};
     }
     void readMultipleSectors()
     {
@@ -437,9 +460,10 @@ private slots:
             const int firstBlock = 4 * (first.toInt() + i);
             QCOMPARE(got[4 * i], "Read Sector = [ " + sectorTexts[i] + " ] ..... OK");
             for (int b = 0; b < 3; ++b)
-                QCOMPARE(got[4 * i + 1 + b], QStringLiteral("Read Block %1 Data = [ %2 ] ..... OK")
-                                                 .arg(b)
-                                                 .arg(QString::fromLatin1(server->block(firstBlock + b).toHex().toUpper())));
+                QCOMPARE(got[4 * i + 1 + b],
+                         QStringLiteral("Read Block %1 Data = [ %2 ] ..... OK")
+                             .arg(b)
+                             .arg(QString::fromLatin1(server->block(firstBlock + b).toHex().toUpper())));
         }
         QCOMPARE(got[1], QString("Read Block 0 Data = [ 0123456789ABCDEF0123456789ABCDEF ] ..... OK"));
         expectEnd(1000, true);
@@ -449,8 +473,10 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("count");
-        QTest::newRow("23 + 10") << "23" << "10";
-        QTest::newRow("31 + 2") << "31" << "2";
+        QTest::newRow("23 + 10") << "23"
+                                 << "10";
+        QTest::newRow("31 + 2") << "31"
+                                << "2";
     }
     void runsBeyondSector31AreRefusedBeforeThePort()
     {

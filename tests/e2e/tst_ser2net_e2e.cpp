@@ -65,8 +65,7 @@ private slots:
     {
         emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--log"});
         QVERIFY(emulator.waitForStarted());
-        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
-        }
+        while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {}
         device = QString::fromLocal8Bit(emulator.readLine()).trimmed();
         QVERIFY(!device.isEmpty());
         ser2net = std::make_unique<Ser2netServer>(device);
@@ -156,9 +155,12 @@ private slots:
         QTest::addColumn<QString>("cause");
         for (const bool rfc2217 : {false, true}) {
             const char *mode = rfc2217 ? "rfc2217" : "raw";
-            QTest::addRow("%s, emulator quits", mode) << rfc2217 << "quit" << "closed by the server";
-            QTest::addRow("%s, emulator killed", mode) << rfc2217 << "kill" << "closed by the server";
-            QTest::addRow("%s, ser2net stopped", mode) << rfc2217 << "ser2net" << "closed by the server";
+            QTest::addRow("%s, emulator quits", mode) << rfc2217 << "quit"
+                                                      << "closed by the server";
+            QTest::addRow("%s, emulator killed", mode) << rfc2217 << "kill"
+                                                       << "closed by the server";
+            QTest::addRow("%s, ser2net stopped", mode) << rfc2217 << "ser2net"
+                                                       << "closed by the server";
         }
     }
     void farEndGoingAwayEndsTheRunWithItsCause()

@@ -39,7 +39,9 @@ struct FakeLine {
 
 class ScriptedPort final : public kavrel::link::ReaderPort {
 public:
-    explicit ScriptedPort(FakeLine &line) : line_(line) {}
+    explicit ScriptedPort(FakeLine &line)
+        : line_(line)
+    {}
     ~ScriptedPort() override { line_.closed = true; }
 
     void purgeInput() override

@@ -21,7 +21,7 @@ class ComPortOptionTest : public QObject {
     static QByteArray allConfirmed(const QByteArray &baud = hex("0001c200"))
     {
         return confirmation(1, baud) + confirmation(2, hex("08")) + confirmation(3, hex("01"))
-             + confirmation(4, hex("01")) + confirmation(5, hex("01"));
+            + confirmation(4, hex("01")) + confirmation(5, hex("01"));
     }
 
 private slots:
@@ -81,31 +81,30 @@ private slots:
         QTest::newRow("plain frame") << QList<QByteArray>{QByteArray("\x02S1\r")} << QByteArray("\x02S1\r")
                                      << QByteArray();
         QTest::newRow("doubled FF") << QList<QByteArray>{hex("41ffff42")} << hex("41ff42") << QByteArray();
-        QTest::newRow("doubled FF split across reads") << QList<QByteArray>{hex("41ff"), hex("ff42")} << hex("41ff42")
-                                                       << QByteArray();
-        QTest::newRow("DO COM-PORT answers the WILL already sent") << QList<QByteArray>{hex("fffd2c")}
-                                                                   << QByteArray() << QByteArray();
+        QTest::newRow("doubled FF split across reads")
+            << QList<QByteArray>{hex("41ff"), hex("ff42")} << hex("41ff42") << QByteArray();
+        QTest::newRow("DO COM-PORT answers the WILL already sent")
+            << QList<QByteArray>{hex("fffd2c")} << QByteArray() << QByteArray();
         QTest::newRow("DO echo refused") << QList<QByteArray>{hex("fffd01")} << QByteArray() << hex("fffc01");
         QTest::newRow("WILL echo refused") << QList<QByteArray>{hex("fffb01")} << QByteArray() << hex("fffe01");
-        QTest::newRow("unknown option refused") << QList<QByteArray>{hex("fffb18fffd1f")} << QByteArray()
-                                                << hex("fffe18fffc1f");
-        QTest::newRow("DONT and WONT need no answer") << QList<QByteArray>{hex("fffe01fffc01")} << QByteArray()
-                                                      << QByteArray();
-        QTest::newRow("binary agreed both ways") << QList<QByteArray>{hex("fffd00fffb00")} << QByteArray()
-                                                 << hex("fffb00fffd00");
-        QTest::newRow("an option asked twice is answered once") << QList<QByteArray>{hex("fffd01"), hex("fffd01")}
-                                                                << QByteArray() << hex("fffc01");
-        QTest::newRow("ser2net's greeting")
-            << QList<QByteArray>{hex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c")} << QByteArray()
-            << hex("fffd03fffb03fffe01fffb00fffd00");
-        QTest::newRow("command split across reads") << QList<QByteArray>{hex("41ff"), hex("fd"), hex("0142")}
-                                                    << hex("4142") << hex("fffc01");
+        QTest::newRow("unknown option refused")
+            << QList<QByteArray>{hex("fffb18fffd1f")} << QByteArray() << hex("fffe18fffc1f");
+        QTest::newRow("DONT and WONT need no answer")
+            << QList<QByteArray>{hex("fffe01fffc01")} << QByteArray() << QByteArray();
+        QTest::newRow("binary agreed both ways")
+            << QList<QByteArray>{hex("fffd00fffb00")} << QByteArray() << hex("fffb00fffd00");
+        QTest::newRow("an option asked twice is answered once")
+            << QList<QByteArray>{hex("fffd01"), hex("fffd01")} << QByteArray() << hex("fffc01");
+        QTest::newRow("ser2net's greeting") << QList<QByteArray>{hex("fffb03fffd03fffb01fffe01fffd00fffb00fffd2c")}
+                                            << QByteArray() << hex("fffd03fffb03fffe01fffb00fffd00");
+        QTest::newRow("command split across reads")
+            << QList<QByteArray>{hex("41ff"), hex("fd"), hex("0142")} << hex("4142") << hex("fffc01");
         QTest::newRow("subnegotiation inside data")
             << QList<QByteArray>{hex("41fffa2c6b00fff042")} << hex("4142") << QByteArray();
         QTest::newRow("other option's subnegotiation ignored")
             << QList<QByteArray>{hex("41fffa1800ffff41fff042")} << hex("4142") << QByteArray();
-        QTest::newRow("NOP and go-ahead carry nothing") << QList<QByteArray>{hex("41fff1fff942")} << hex("4142")
-                                                        << QByteArray();
+        QTest::newRow("NOP and go-ahead carry nothing")
+            << QList<QByteArray>{hex("41fff1fff942")} << hex("4142") << QByteArray();
     }
     void serverBytesSplitIntoDataAndAnswers()
     {
@@ -131,11 +130,11 @@ private slots:
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("mismatch");
         QTest::newRow("all as asked") << allConfirmed() << true << "";
-        QTest::newRow("as asked, split by data") << (allConfirmed().left(10) + "x" + allConfirmed().mid(10)) << true
-                                                 << "";
+        QTest::newRow("as asked, split by data")
+            << (allConfirmed().left(10) + "x" + allConfirmed().mid(10)) << true << "";
         QTest::newRow("one missing") << allConfirmed().left(allConfirmed().size() - 7) << false << "";
-        QTest::newRow("baud rate refused") << allConfirmed(hex("00002580")) << true
-                                           << "baud rate 9600 in place of 115200";
+        QTest::newRow("baud rate refused")
+            << allConfirmed(hex("00002580")) << true << "baud rate 9600 in place of 115200";
         QTest::newRow("hardware flow control")
             << (allConfirmed().left(allConfirmed().size() - 7) + confirmation(5, hex("03"))) << true
             << "flow control code 3 in place of 1";

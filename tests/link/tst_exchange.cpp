@@ -69,7 +69,9 @@ private slots:
         line = FakeLine{};
         last = LinkReply{};
         link = std::make_unique<ReaderLink>(
-            [this](const QString &, const QString &, const Cancellation &) { return OpenedPort{std::make_unique<ScriptedPort>(line), {}}; },
+            [this](const QString &, const QString &, const Cancellation &) {
+                return OpenedPort{std::make_unique<ScriptedPort>(line), {}};
+            },
             [this] { return line.now; });
         QVERIFY(!link->open("/dev/fake"));
     }
@@ -320,7 +322,9 @@ private slots:
         line.arrive(0, reply);
         QVERIFY(SendCommand("S"));
         QCOMPARE(last.rxCount, 9);
-        QCOMPARE(last.text, QByteArray("\x02" "AB"));
+        QCOMPARE(last.text,
+                 QByteArray("\x02"
+                            "AB"));
     }
 
     void secondFrameIsDroppedByTheNextPurge()

@@ -3,9 +3,9 @@
 #include <QTest>
 
 using kavrel::link::ByteToHex;
-using kavrel::link::CR;
 using kavrel::link::CalcChecksum;
 using kavrel::link::CheckReply;
+using kavrel::link::CR;
 using kavrel::link::ReplyFrame;
 using kavrel::link::SOH;
 
@@ -58,12 +58,22 @@ private slots:
         QTest::addColumn<bool>("passes");
         QTest::newRow("empty body") << QByteArray::fromHex("0230320D") << true;
         QTest::newRow("G00") << QByteArray::fromHex("0247303034350D") << true;
-        QTest::newRow("checksum 4F in upper case") << QByteArray("\x02" "M4F\r") << true;
-        QTest::newRow("checksum 4F in lower case") << QByteArray("\x02" "M4f\r") << false;
-        QTest::newRow("swapped checksum") << QByteArray("\x02" "G0054\r") << false;
+        QTest::newRow("checksum 4F in upper case") << QByteArray("\x02"
+                                                                 "M4F\r")
+                                                   << true;
+        QTest::newRow("checksum 4F in lower case") << QByteArray("\x02"
+                                                                 "M4f\r")
+                                                   << false;
+        QTest::newRow("swapped checksum") << QByteArray("\x02"
+                                                        "G0054\r")
+                                          << false;
         QTest::newRow("STX CR") << QByteArray("\x02\r") << false;
-        QTest::newRow("STX one character CR") << QByteArray("\x02" "0\r") << false;
-        QTest::newRow("checksum without the STX") << QByteArray("\x02" "G0047\r") << false;
+        QTest::newRow("STX one character CR") << QByteArray("\x02"
+                                                            "0\r")
+                                              << false;
+        QTest::newRow("checksum without the STX") << QByteArray("\x02"
+                                                                "G0047\r")
+                                                  << false;
     }
     void checkReply()
     {

@@ -11,6 +11,7 @@
 
 using kavrel::link::ExchangeEnd;
 using kavrel::link::ExchangeFailureText;
+using kavrel::link::lcFrames;
 using kavrel::link::LogReplyFrame;
 using kavrel::link::LogRequestFrame;
 using kavrel::link::OpenFailure;
@@ -20,7 +21,6 @@ using kavrel::link::OpenProblem;
 using kavrel::link::PortLockHolder;
 using kavrel::link::SerialDevice;
 using kavrel::link::SerialDeviceAt;
-using kavrel::link::lcFrames;
 using kavrel::sim::Pty;
 
 namespace {
@@ -46,10 +46,7 @@ class TestLinkDiagnostics : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        QLoggingCategory::setFilterRules({});
-    }
+    void cleanup() { QLoggingCategory::setFilterRules({}); }
 
     void openFailureTextNamesDeviceReasonAndFix_data()
     {
@@ -58,22 +55,31 @@ private slots:
         QTest::addColumn<QString>("systemText");
         QTest::addColumn<QString>("group");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("no such device") << int(OpenProblem::NoSuchDevice) << "" << "No such file or directory" << ""
+        QTest::newRow("no such device") << int(OpenProblem::NoSuchDevice) << ""
+                                        << "No such file or directory"
+                                        << ""
                                         << QStringList{"/dev/ttyUSB7", "no such device", "plug in",
                                                        "/dev/serial/by-id/"};
         QTest::newRow("permission, group unknown")
-            << int(OpenProblem::PermissionDenied) << "" << "Permission denied" << ""
-            << QStringList{"/dev/ttyUSB7", "permission denied", "add your user to the 'dialout' group, then log in again"};
+            << int(OpenProblem::PermissionDenied) << ""
+            << "Permission denied"
+            << ""
+            << QStringList{"/dev/ttyUSB7", "permission denied",
+                           "add your user to the 'dialout' group, then log in again"};
         QTest::newRow("permission, the device's group")
-            << int(OpenProblem::PermissionDenied) << "" << "Permission denied" << "uucp"
-            << QStringList{"/dev/ttyUSB7", "permission denied", "add your user to the 'uucp' group"};
+            << int(OpenProblem::PermissionDenied) << ""
+            << "Permission denied"
+            << "uucp" << QStringList{"/dev/ttyUSB7", "permission denied", "add your user to the 'uucp' group"};
         QTest::newRow("in use, holder known")
-            << int(OpenProblem::InUse) << "minicom (process 4711)" << "" << ""
-            << QStringList{"/dev/ttyUSB7", "in use by minicom (process 4711)", "close that program"};
-        QTest::newRow("in use, holder unknown") << int(OpenProblem::InUse) << "" << "Device or resource busy" << ""
-                                                << QStringList{"/dev/ttyUSB7", "in use by another program"};
-        QTest::newRow("other") << int(OpenProblem::Other) << "" << "Inappropriate ioctl for device" << ""
-                               << QStringList{"/dev/ttyUSB7", "Inappropriate ioctl for device", "serial device"};
+            << int(OpenProblem::InUse) << "minicom (process 4711)"
+            << ""
+            << "" << QStringList{"/dev/ttyUSB7", "in use by minicom (process 4711)", "close that program"};
+        QTest::newRow("in use, holder unknown") << int(OpenProblem::InUse) << ""
+                                                << "Device or resource busy"
+                                                << "" << QStringList{"/dev/ttyUSB7", "in use by another program"};
+        QTest::newRow("other") << int(OpenProblem::Other) << ""
+                               << "Inappropriate ioctl for device"
+                               << "" << QStringList{"/dev/ttyUSB7", "Inappropriate ioctl for device", "serial device"};
     }
 
     void openFailureTextNamesDeviceReasonAndFix()
@@ -104,9 +110,10 @@ private slots:
         QVERIFY(pty.isOpen());
         QSerialPort holder(pty.slavePath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
-        QCOMPARE(PortLockHolder(pty.slavePath()), QStringLiteral("%1 (process %2)")
-                                                       .arg(QCoreApplication::applicationName())
-                                                       .arg(QCoreApplication::applicationPid()));
+        QCOMPARE(PortLockHolder(pty.slavePath()),
+                 QStringLiteral("%1 (process %2)")
+                     .arg(QCoreApplication::applicationName())
+                     .arg(QCoreApplication::applicationPid()));
 
         QSerialPort second(pty.slavePath());
         QVERIFY(!second.open(QIODevice::ReadWrite));
@@ -140,23 +147,28 @@ private slots:
         QTest::addColumn<QByteArray>("received");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("complete") << int(ExchangeEnd::Complete) << QByteArray("S")
-                                  << QByteArray("\x02" "12345678" "3D\r") << QStringList{};
+                                  << QByteArray("\x02"
+                                                "12345678"
+                                                "3D\r")
+                                  << QStringList{};
         QTest::newRow("silence") << int(ExchangeEnd::Silence) << QByteArray("S") << QByteArray()
                                  << QStringList{"No reply to S", "more than 300 ms"};
         QTest::newRow("cut off") << int(ExchangeEnd::CutOff) << QByteArray("G") << QByteArray("\x02G00AB")
                                  << QStringList{"reply to G was cut off", "6 bytes", "<STX>G00AB", "300 ms"};
         QTest::newRow("wrong checksum") << int(ExchangeEnd::WrongChecksum) << QByteArray("V")
-                                        << QByteArray("\x02V1.0" "00\r")
-                                        << QStringList{"reply to V has a wrong checksum", "carries 00 where its "
-                                                                                          "bytes give 7B"};
-        QTest::newRow("out of time, another device") << int(ExchangeEnd::OutOfTime) << QByteArray("S")
-                                                     << QByteArray("$GPGGA")
-                                                     << QStringList{"No reply to S in the time it was given",
-                                                                    "6 bytes came", "is this device a reader?"};
-        QTest::newRow("out of time, a slow reply") << int(ExchangeEnd::OutOfTime) << QByteArray("S")
-                                                   << QByteArray("\x02" "SM10")
-                                                   << QStringList{"a reply began (5 bytes, <STX>SM10) but did not end",
-                                                                  "sends its bytes far apart"};
+                                        << QByteArray("\x02V1.0"
+                                                      "00\r")
+                                        << QStringList{"reply to V has a wrong checksum",
+                                                       "carries 00 where its "
+                                                       "bytes give 7B"};
+        QTest::newRow("out of time, another device")
+            << int(ExchangeEnd::OutOfTime) << QByteArray("S") << QByteArray("$GPGGA")
+            << QStringList{"No reply to S in the time it was given", "6 bytes came", "is this device a reader?"};
+        QTest::newRow("out of time, a slow reply")
+            << int(ExchangeEnd::OutOfTime) << QByteArray("S")
+            << QByteArray("\x02"
+                          "SM10")
+            << QStringList{"a reply began (5 bytes, <STX>SM10) but did not end", "sends its bytes far apart"};
         QTest::newRow("not sent") << int(ExchangeEnd::NotSent) << QByteArray("S") << QByteArray()
                                   << QStringList{"not sent", "no port is open"};
         QTest::newRow("device gone") << int(ExchangeEnd::PortFailed) << QByteArray("H60FFFFFFFFFFFF04") << QByteArray()
@@ -181,10 +193,7 @@ private slots:
             QVERIFY2(text.contains(part), qPrintable(text));
     }
 
-    void framesAreOffByDefault()
-    {
-        QVERIFY(!lcFrames().isDebugEnabled());
-    }
+    void framesAreOffByDefault() { QVERIFY(!lcFrames().isDebugEnabled()); }
 
     void framesShowTimeDirectionBytesAndOutcome()
     {
@@ -193,7 +202,13 @@ private slots:
         capture = &log;
         previousHandler = qInstallMessageHandler(captureFrames);
         LogRequestFrame("\x01S52\r", true);
-        LogReplyFrame({"S", "\x02" "12345678" "3D\r", ExchangeEnd::Complete, 300, {}});
+        LogReplyFrame({"S",
+                       "\x02"
+                       "12345678"
+                       "3D\r",
+                       ExchangeEnd::Complete,
+                       300,
+                       {}});
         LogReplyFrame({"G", {}, ExchangeEnd::Silence, 300, {}});
         qInstallMessageHandler(previousHandler);
         capture = nullptr;

@@ -8,8 +8,8 @@
 
 using kavrel::link::Cancellation;
 using kavrel::link::CommMode;
-using kavrel::link::OpenProblem;
 using kavrel::link::OpenedPort;
+using kavrel::link::OpenProblem;
 using kavrel::link::ParseLineMode;
 using kavrel::link::ReaderLink;
 
@@ -31,14 +31,15 @@ private slots:
         opened.clear();
         refused.clear();
         modes.clear();
-        link = std::make_unique<ReaderLink>([this](const QString &path, const QString &mode, const Cancellation &) -> OpenedPort {
-            opened.append(path);
-            modes.append(mode);
-            if (refused.contains(path))
-                return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}, {}}};
-            lines[path].closed = false;
-            return {std::make_unique<ScriptedPort>(lines[path]), {}};
-        });
+        link = std::make_unique<ReaderLink>(
+            [this](const QString &path, const QString &mode, const Cancellation &) -> OpenedPort {
+                opened.append(path);
+                modes.append(mode);
+                if (refused.contains(path))
+                    return {nullptr, {path, OpenProblem::NoSuchDevice, {}, {}, {}}};
+                lines[path].closed = false;
+                return {std::make_unique<ScriptedPort>(lines[path]), {}};
+            });
     }
     void cleanup() { link.reset(); }
 
@@ -78,7 +79,8 @@ private slots:
 
     void failureWithoutADeviceNamesTheOneAskedFor()
     {
-        link = std::make_unique<ReaderLink>([](const QString &, const QString &, const Cancellation &) { return OpenedPort{}; });
+        link = std::make_unique<ReaderLink>(
+            [](const QString &, const QString &, const Cancellation &) { return OpenedPort{}; });
         const auto failure = link->open("/dev/ttyACM0");
         QVERIFY(failure);
         QCOMPARE(failure->devicePath, QString("/dev/ttyACM0"));

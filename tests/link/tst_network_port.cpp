@@ -15,17 +15,17 @@
 #include <semaphore>
 
 using kavrel::link::ByteBudget;
-using kavrel::link::CR;
 using kavrel::link::Cancellation;
 using kavrel::link::CommMode;
+using kavrel::link::CR;
 using kavrel::link::ExchangeEnd;
 using kavrel::link::LineMode;
 using kavrel::link::LinkReply;
 using kavrel::link::LongestFrame;
+using kavrel::link::OpenedPort;
 using kavrel::link::OpenFailureText;
 using kavrel::link::OpenProblem;
 using kavrel::link::OpenReaderPort;
-using kavrel::link::OpenedPort;
 using kavrel::link::ReaderLink;
 using kavrel::link::ReaderPort;
 using kavrel::link::ReplyFrame;
@@ -52,8 +52,8 @@ class NetworkPortTest : public QObject {
         QByteArray answer = QByteArray::fromHex("fffd2cfffb01");
         for (int setting = 1; setting <= 5; ++setting)
             answer += QByteArray::fromHex("fffa2c") + char(setting + 100)
-                    + (setting == 1 ? TelnetEscaped(baud) : QByteArray(1, setting == 2 ? 8 : 1))
-                    + QByteArray::fromHex("fff0");
+                + (setting == 1 ? TelnetEscaped(baud) : QByteArray(1, setting == 2 ? 8 : 1))
+                + QByteArray::fromHex("fff0");
         TcpPeer::send(socket, answer);
     }
 
@@ -323,9 +323,9 @@ private slots:
         QTest::newRow("no route") << int(OpenProblem::NoRoute) << "No route to host"
                                   << QStringList{url, "no route to reader-host (No route to host)", "host is up",
                                                  "network reaches it"};
-        QTest::newRow("settings refused") << int(OpenProblem::LineSettingsRefused) << "baud rate 9600 in place of 115200"
-                                          << QStringList{url, "did not take the line settings", "9600",
-                                                         "telnet(rfc2217)"};
+        QTest::newRow("settings refused")
+            << int(OpenProblem::LineSettingsRefused) << "baud rate 9600 in place of 115200"
+            << QStringList{url, "did not take the line settings", "9600", "telnet(rfc2217)"};
         QTest::newRow("other") << int(OpenProblem::Other) << "Network unreachable"
                                << QStringList{url, "Network unreachable", "ser2net on reader-host serves port 7001"};
     }

@@ -5,11 +5,11 @@
 #include <QTest>
 
 using kavrel::link::IsPortUrl;
+using kavrel::link::OpenedPort;
 using kavrel::link::OpenProblem;
 using kavrel::link::OpenReaderPort;
-using kavrel::link::OpenedPort;
-using kavrel::link::ParsePortUrl;
 using kavrel::link::ParsedPortUrl;
+using kavrel::link::ParsePortUrl;
 using kavrel::link::PortScheme;
 
 // Device paths written as URLs: what is taken, what is refused and why.
@@ -28,8 +28,8 @@ private slots:
                              << "tcp://192.168.1.20:7000";
         QTest::newRow("rfc2217") << "rfc2217://reader-host:7001" << int(PortScheme::Rfc2217) << "reader-host" << 7001
                                  << "rfc2217://reader-host:7001";
-        QTest::newRow("scheme in capitals") << "TCP://localhost:1" << int(PortScheme::Tcp) << "localhost" << 1
-                                            << "tcp://localhost:1";
+        QTest::newRow("scheme in capitals")
+            << "TCP://localhost:1" << int(PortScheme::Tcp) << "localhost" << 1 << "tcp://localhost:1";
         QTest::newRow("IPv6") << "tcp://[::1]:65535" << int(PortScheme::Tcp) << "::1" << 65535 << "tcp://[::1]:65535";
     }
     void goodUrlsAreTaken()
@@ -52,18 +52,30 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("what");
-        QTest::newRow("no port") << "tcp://reader-host" << "no port";
-        QTest::newRow("colon, no port") << "tcp://reader-host:" << "no port";
-        QTest::newRow("port zero") << "tcp://reader-host:0" << "port 0 is out of range 1-65535";
-        QTest::newRow("port too big") << "rfc2217://reader-host:65536" << "port 65536 is out of range 1-65535";
-        QTest::newRow("port not a number") << "tcp://reader-host:telnet" << "port \"telnet\" is not a number";
-        QTest::newRow("negative port") << "tcp://reader-host:-1" << "is not a number";
-        QTest::newRow("unknown scheme") << "ssh://reader-host:22" << "unknown scheme \"ssh\"";
-        QTest::newRow("empty host") << "tcp://:7000" << "no host";
-        QTest::newRow("nothing after the scheme") << "rfc2217://" << "no host";
-        QTest::newRow("a path after the port") << "tcp://reader-host:7000/dev/ttyS0" << "is not a number";
-        QTest::newRow("bad host") << "tcp://read er:7000" << "no host name or address";
-        QTest::newRow("IPv6 unclosed") << "tcp://[::1:7000" << "no closing ]";
+        QTest::newRow("no port") << "tcp://reader-host"
+                                 << "no port";
+        QTest::newRow("colon, no port") << "tcp://reader-host:"
+                                        << "no port";
+        QTest::newRow("port zero") << "tcp://reader-host:0"
+                                   << "port 0 is out of range 1-65535";
+        QTest::newRow("port too big") << "rfc2217://reader-host:65536"
+                                      << "port 65536 is out of range 1-65535";
+        QTest::newRow("port not a number") << "tcp://reader-host:telnet"
+                                           << "port \"telnet\" is not a number";
+        QTest::newRow("negative port") << "tcp://reader-host:-1"
+                                       << "is not a number";
+        QTest::newRow("unknown scheme") << "ssh://reader-host:22"
+                                        << "unknown scheme \"ssh\"";
+        QTest::newRow("empty host") << "tcp://:7000"
+                                    << "no host";
+        QTest::newRow("nothing after the scheme") << "rfc2217://"
+                                                  << "no host";
+        QTest::newRow("a path after the port") << "tcp://reader-host:7000/dev/ttyS0"
+                                               << "is not a number";
+        QTest::newRow("bad host") << "tcp://read er:7000"
+                                  << "no host name or address";
+        QTest::newRow("IPv6 unclosed") << "tcp://[::1:7000"
+                                       << "no closing ]";
     }
     void malformedUrlsAreRefusedWithWhatIsWrong()
     {

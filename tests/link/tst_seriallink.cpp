@@ -12,19 +12,19 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
-#include <thread>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using kavrel::link::ByteToHex;
-using kavrel::link::CR;
 using kavrel::link::CalcChecksum;
 using kavrel::link::CheckReply;
 using kavrel::link::CommMode;
+using kavrel::link::CR;
 using kavrel::link::LinkReply;
+using kavrel::link::OpenedPort;
 using kavrel::link::OpenProblem;
 using kavrel::link::OpenSerialReaderPort;
-using kavrel::link::OpenedPort;
 using kavrel::link::ReaderLink;
 using kavrel::link::ReaderPort;
 using kavrel::link::ReplyFrame;
@@ -237,7 +237,8 @@ private slots:
         vanish.join();
         QVERIFY(!answered);
         const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-        QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()), qPrintable(QString("CPU %1 ms of %2 ms").arg(cpuMs).arg(wall.elapsed())));
+        QVERIFY2(cpuMs < 0.5 * double(wall.elapsed()),
+                 qPrintable(QString("CPU %1 ms of %2 ms").arg(cpuMs).arg(wall.elapsed())));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "tests/support/KeyValues.h"
 #include "protocol/Commands.h"
+#include "tests/support/KeyValues.h"
 #include "tests/support/ReplyFixtures.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/LinkDecisions.h"
@@ -43,8 +43,8 @@ private slots:
     {
         QTest::addColumn<Reply>("serialReply");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("13 bytes") << replyWith("S12345678")
-                                  << QStringList{"Link Device COM Port = [ 3 ] ..... OK", "Reader S/N = [ 12345678 ] ..... OK"};
+        QTest::newRow("13 bytes") << replyWith(
+            "S12345678") << QStringList{"Link Device COM Port = [ 3 ] ..... OK", "Reader S/N = [ 12345678 ] ..... OK"};
         QTest::newRow("refused") << replyWith("S1234567") << QStringList();
         QTest::newRow("no reply") << failedExchange() << QStringList();
     }
@@ -64,7 +64,8 @@ private slots:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("line");
         QTest::newRow("21 bytes") << replyWith("VKAVREL-M1 V1.50 ") << "Reader Version = [ KAVREL-M1 V1.50  ] ..... OK";
-        QTest::newRow("short") << replyWith("V1.5") << "Reader Version = [ 1.5" + QString::fromLatin1(ReplyFrame("V1.5").right(3)) + " ] ..... OK";
+        QTest::newRow("short") << replyWith(
+            "V1.5") << "Reader Version = [ 1.5" + QString::fromLatin1(ReplyFrame("V1.5").right(3)) + " ] ..... OK";
         QTest::newRow("no reply") << failedExchange() << QString();
     }
     void linkVersion()
@@ -80,7 +81,8 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("success");
         QTest::addColumn<QByteArray>("id");
-        QTest::newRow("card") << replyWith("G00A1B2C3D4") << "Read ID Data = [ A1B2C3D4 ] ..... OK" << true << QByteArray("A1B2C3D4");
+        QTest::newRow("card") << replyWith("G00A1B2C3D4") << "Read ID Data = [ A1B2C3D4 ] ..... OK" << true
+                              << QByteArray("A1B2C3D4");
         QTest::newRow("status 01") << replyWith("G01A1B2C3D4") << "No Card ..... OK" << true << QByteArray();
         QTest::newRow("refusal without ID") << replyWith("G01") << "No Card ..... OK" << true << QByteArray();
         QTest::newRow("wrong length") << replyWith("G00A1B2C3") << "No Card ..... OK" << true << QByteArray();
@@ -103,7 +105,8 @@ private slots:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("39 bytes") << replyWith("H00" + Data) << QString("Read Block Data = [ " + Data + " ] ..... OK") << Data;
+        QTest::newRow("39 bytes") << replyWith("H00" + Data) << QString("Read Block Data = [ " + Data + " ] ..... OK")
+                                  << Data;
         QTest::newRow("refused") << replyWith("H02" + Data) << "Error!" << QByteArray();
         QTest::newRow("no reply") << failedExchange() << "Error!" << QByteArray();
     }
@@ -140,7 +143,8 @@ private slots:
     {
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("line");
-        QTest::newRow("tail echoed") << replyWith("I00000000000000" + Tail) << "Write Key Data = [ A0A1A2A3A4A5 ] ..... OK";
+        QTest::newRow("tail echoed") << replyWith("I00000000000000" + Tail)
+                                     << "Write Key Data = [ A0A1A2A3A4A5 ] ..... OK";
         QTest::newRow("refused") << replyWith("I02000000000000" + Tail) << "Error!";
         QTest::newRow("no reply") << failedExchange() << "Error!";
     }
@@ -148,7 +152,8 @@ private slots:
     {
         QFETCH(Reply, reply);
         QFETCH(QString, line);
-        const OperationResult result = WriteKeyOutcome(AnswerFor(reply, JudgeWriteTrailer(reply, TrailerOf("A0A1A2A3A4A5", Tail))), "A0A1A2A3A4A5");
+        const OperationResult result = WriteKeyOutcome(
+            AnswerFor(reply, JudgeWriteTrailer(reply, TrailerOf("A0A1A2A3A4A5", Tail))), "A0A1A2A3A4A5");
         QCOMPARE(result.lines, QStringList{line});
         QCOMPARE(result.success, line != "Error!");
     }
@@ -161,12 +166,18 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("data block") << QByteArray("FFFFFFFFFFFF") << Data << 4 << QString();
         QTest::newRow("short key") << QByteArray("FFFFFFFFFF") << Data << 4 << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("key not hexadecimal") << QByteArray("FFFFFFFFFFFG") << Data << 4 << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("key before data") << QByteArray("") << QByteArray("0") << 4 << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("short data") << QByteArray("FFFFFFFFFFFF") << Data.left(31) << 4 << "Data must be 32 hexadecimal digits!";
-        QTest::newRow("data not hexadecimal") << QByteArray("FFFFFFFFFFFF") << QByteArray(Data).replace(0, 1, "X") << 4 << "Data must be 32 hexadecimal digits!";
-        QTest::newRow("trailer with the initial data") << QByteArray("FFFFFFFFFFFF") << Data << 7 << "Access bits [ 060708 ] would lock the sector!";
-        QTest::newRow("trailer, transport access bytes") << QByteArray("FFFFFFFFFFFF") << QByteArray("000000000000FF078069FFFFFFFFFFFF") << 7 << QString();
+        QTest::newRow("key not hexadecimal")
+            << QByteArray("FFFFFFFFFFFG") << Data << 4 << "Key must be 12 hexadecimal digits!";
+        QTest::newRow("key before data") << QByteArray("") << QByteArray("0") << 4
+                                         << "Key must be 12 hexadecimal digits!";
+        QTest::newRow("short data") << QByteArray("FFFFFFFFFFFF") << Data.left(31) << 4
+                                    << "Data must be 32 hexadecimal digits!";
+        QTest::newRow("data not hexadecimal") << QByteArray("FFFFFFFFFFFF") << QByteArray(Data).replace(0, 1, "X") << 4
+                                              << "Data must be 32 hexadecimal digits!";
+        QTest::newRow("trailer with the initial data")
+            << QByteArray("FFFFFFFFFFFF") << Data << 7 << "Access bits [ 060708 ] would lock the sector!";
+        QTest::newRow("trailer, transport access bytes")
+            << QByteArray("FFFFFFFFFFFF") << QByteArray("000000000000FF078069FFFFFFFFFFFF") << 7 << QString();
         // The window sends block 0 as it is; the card decides.
         QTest::newRow("block 0, any check byte") << QByteArray("FFFFFFFFFFFF") << Data << 0 << QString();
         // What only a tool's switch would allow, the window lets through.
@@ -193,9 +204,12 @@ private slots:
         QTest::newRow("consistent tail") << key << key << transport << QString();
         QTest::newRow("the shipped tail") << key << key << Tail << "Access bits [ AD8522 ] would lock the sector!";
         QTest::newRow("short key") << QByteArray("FFFF") << key << transport << "Key must be 12 hexadecimal digits!";
-        QTest::newRow("short new key") << key << QByteArray("FFFF") << transport << "New key must be 12 hexadecimal digits!";
-        QTest::newRow("new key not hexadecimal") << key << QByteArray("FFFFFFFFFF-F") << transport << "New key must be 12 hexadecimal digits!";
-        QTest::newRow("key before new key") << QByteArray() << QByteArray() << Tail << "Key must be 12 hexadecimal digits!";
+        QTest::newRow("short new key") << key << QByteArray("FFFF") << transport
+                                       << "New key must be 12 hexadecimal digits!";
+        QTest::newRow("new key not hexadecimal")
+            << key << QByteArray("FFFFFFFFFF-F") << transport << "New key must be 12 hexadecimal digits!";
+        QTest::newRow("key before new key")
+            << QByteArray() << QByteArray() << Tail << "Key must be 12 hexadecimal digits!";
     }
     void writeKeyRefusal()
     {
@@ -217,7 +231,8 @@ private slots:
         QTest::newRow("103 bytes, sector 1")
             << replyWith("N00" + blocks(3)) << 1
             << QStringList{"Read Sector = [ 01 ] ..... OK", blockLine(0, 0), blockLine(1, 1), blockLine(2, 2)};
-        QTest::newRow("103 bytes, sector 10 listed as 0A") << replyWith("N00" + blocks(3)) << 10
+        QTest::newRow("103 bytes, sector 10 listed as 0A")
+            << replyWith("N00" + blocks(3)) << 10
             << QStringList{"Read Sector = [ 0A ] ..... OK", blockLine(0, 0), blockLine(1, 1), blockLine(2, 2)};
         QTest::newRow("487 bytes, sector 32") << replyWith("N00" + blocks(15)) << 32 << fifteen;
         QTest::newRow("refused") << replyWith("N03" + blocks(3)) << 1 << QStringList{"Error!"};

@@ -50,9 +50,9 @@ private slots:
         const QByteArray data = "00112233445566778899AABBCCDDEEFF";
         const QByteArray tail = "FF0780AAFFFFFFFFFFFF";
 
-        QTest::newRow("serial number, length") << int(ReplyKind::SerialNumber) << replyWith("S1234") << QByteArray()
-                                               << QStringList{"reply to S is 9 bytes long where it must be 13",
-                                                              "S1234"};
+        QTest::newRow("serial number, length")
+            << int(ReplyKind::SerialNumber) << replyWith("S1234") << QByteArray()
+            << QStringList{"reply to S is 9 bytes long where it must be 13", "S1234"};
         QTest::newRow("card ID, status") << int(ReplyKind::CardId) << replyWith("G01" + QByteArray(8, '0'))
                                          << QByteArray() << QStringList{"The reader refused G with status 01."};
         QTest::newRow("read block, short refusal") << int(ReplyKind::ReadBlock) << replyWith("H02") << QByteArray()
@@ -85,8 +85,8 @@ private slots:
             << QStringList{"answers another command (H00************FF0780AA************"};
         QTest::newRow("read sector, length") << int(ReplyKind::ReadSector) << replyWith("N00" + data) << QByteArray()
                                              << QStringList{"where it must be 103 or 487"};
-        QTest::newRow("sector run, length") << int(ReplyKind::ReadSectorRun) << replyWith("O00" + data)
-                                            << QByteArray() << QStringList{"must be 7 plus a multiple of 96"};
+        QTest::newRow("sector run, length") << int(ReplyKind::ReadSectorRun) << replyWith("O00" + data) << QByteArray()
+                                            << QStringList{"must be 7 plus a multiple of 96"};
     }
 
     void refusalsSayWhatCameAndWhatWasWanted()

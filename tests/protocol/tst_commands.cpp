@@ -57,16 +57,16 @@ private slots:
         QTest::newRow("H60") << ReadBlockBody(AnyKey, 4) << QByteArray("H60FFFFFFFFFFFF04");
         QTest::newRow("I60 block write") << WriteBlockBody(AnyKey, 4, blockOf(Data))
                                          << QByteArray("I60FFFFFFFFFFFF04" + Data);
-        QTest::newRow("I60 trailer write") << WriteTrailerBody(AnyKey, 7, trailerWith(Tail))
-                                           << QByteArray("I60FFFFFFFFFFFF07FFFFFFFFFFFF" + Tail);
+        QTest::newRow("I60 trailer write")
+            << WriteTrailerBody(AnyKey, 7, trailerWith(Tail)) << QByteArray("I60FFFFFFFFFFFF07FFFFFFFFFFFF" + Tail);
         QTest::newRow("N60") << ReadSectorBody(AnyKey, 1) << QByteArray("N60FFFFFFFFFFFF01");
         QTest::newRow("O60") << ReadSectorRunBody(AnyKey, 1, 3) << QByteArray("O60FFFFFFFFFFFF0103");
-        QTest::newRow("O60, ten sectors from 22") << ReadSectorRunBody(AnyKey, 22, 10)
-                                                  << QByteArray("O60FFFFFFFFFFFF160A");
+        QTest::newRow("O60, ten sectors from 22")
+            << ReadSectorRunBody(AnyKey, 22, 10) << QByteArray("O60FFFFFFFFFFFF160A");
         QTest::newRow("H60, block FF") << ReadBlockBody(AnyKey, 255) << QByteArray("H60FFFFFFFFFFFFFF");
         // Keys and data go in as upper-case digits, however they were made.
-        QTest::newRow("key made from lower-case digits") << ReadBlockBody(*Key::FromHex("a0a1a2a3a4a5"), 4)
-                                                         << QByteArray("H60A0A1A2A3A4A504");
+        QTest::newRow("key made from lower-case digits")
+            << ReadBlockBody(*Key::FromHex("a0a1a2a3a4a5"), 4) << QByteArray("H60A0A1A2A3A4A504");
         QTest::newRow("N60, sector 39") << ReadSectorBody(AnyKey, 39) << QByteArray("N60FFFFFFFFFFFF27");
     }
     void bodies()
@@ -85,27 +85,32 @@ private slots:
         QTest::addColumn<Verdict>("refusal");
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("S, 13 bytes") << 'S' << replyWith("S12345678") << Verdict() << QByteArray("12345678");
-        QTest::newRow("S, 13 bytes of anything") << 'S' << replyWith("S#$%^&*()") << Verdict() << QByteArray("#$%^&*()");
+        QTest::newRow("S, 13 bytes of anything")
+            << 'S' << replyWith("S#$%^&*()") << Verdict() << QByteArray("#$%^&*()");
         QTest::newRow("S, 12 bytes") << 'S' << replyWith("S1234567") << Verdict(FailureKind::Length) << QByteArray();
         QTest::newRow("S, 14 bytes") << 'S' << replyWith("S123456789") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("S, failed exchange") << 'S' << failedExchange("S12345678") << Verdict(FailureKind::Exchange)
-                                            << QByteArray();
+        QTest::newRow("S, failed exchange")
+            << 'S' << failedExchange("S12345678") << Verdict(FailureKind::Exchange) << QByteArray();
         QTest::newRow("V, 21 bytes") << 'V' << replyWith("VKAVREL-M1 V1.50 ") << Verdict()
                                      << QByteArray("KAVREL-M1 V1.50 ");
         QTest::newRow("V, longer") << 'V' << replyWith("V0123456789ABCDEFGHIJ") << Verdict()
                                    << QByteArray("0123456789ABCDEF");
-        QTest::newRow("V, short, runs to the end") << 'V' << replyWith("V1.5") << Verdict()
-                                                   << QByteArray("1.5" + ReplyFrame("V1.5").right(3));
-        QTest::newRow("V, failed exchange") << 'V' << failedExchange("V1.5") << Verdict(FailureKind::Exchange)
-                                            << QByteArray();
-        QTest::newRow("G, 15 bytes, status 00") << 'G' << replyWith("G00A1B2C3D4") << Verdict() << QByteArray("A1B2C3D4");
-        QTest::newRow("G, not checked for hex") << 'G' << replyWith("G00zz..!!??") << Verdict() << QByteArray("zz..!!??");
-        QTest::newRow("G, status 01") << 'G' << replyWith("G01A1B2C3D4") << Verdict(FailureKind::Status) << QByteArray();
+        QTest::newRow("V, short, runs to the end")
+            << 'V' << replyWith("V1.5") << Verdict() << QByteArray("1.5" + ReplyFrame("V1.5").right(3));
+        QTest::newRow("V, failed exchange")
+            << 'V' << failedExchange("V1.5") << Verdict(FailureKind::Exchange) << QByteArray();
+        QTest::newRow("G, 15 bytes, status 00")
+            << 'G' << replyWith("G00A1B2C3D4") << Verdict() << QByteArray("A1B2C3D4");
+        QTest::newRow("G, not checked for hex")
+            << 'G' << replyWith("G00zz..!!??") << Verdict() << QByteArray("zz..!!??");
+        QTest::newRow("G, status 01") << 'G' << replyWith("G01A1B2C3D4") << Verdict(FailureKind::Status)
+                                      << QByteArray();
         QTest::newRow("G, no card ID") << 'G' << replyWith("G00") << Verdict(FailureKind::Length) << QByteArray();
         QTest::newRow("G, 13 bytes") << 'G' << replyWith("G00A1B2C3") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("G, 16 bytes") << 'G' << replyWith("G00A1B2C3D4E") << Verdict(FailureKind::Length) << QByteArray();
-        QTest::newRow("G, failed exchange") << 'G' << failedExchange("G00A1B2C3D4") << Verdict(FailureKind::Exchange)
-                                            << QByteArray();
+        QTest::newRow("G, 16 bytes") << 'G' << replyWith("G00A1B2C3D4E") << Verdict(FailureKind::Length)
+                                     << QByteArray();
+        QTest::newRow("G, failed exchange")
+            << 'G' << failedExchange("G00A1B2C3D4") << Verdict(FailureKind::Exchange) << QByteArray();
         QTest::newRow("H, 39 bytes, status 00") << 'H' << replyWith("H00" + Data) << Verdict() << Data;
         QTest::newRow("H, another command's letter at position 2")
             << 'H' << replyWith("G00" + Data) << Verdict(FailureKind::OutOfStep) << QByteArray();
@@ -114,8 +119,8 @@ private slots:
                                      << QByteArray();
         QTest::newRow("H, 40 bytes") << 'H' << replyWith("H00" + Data + "0") << Verdict(FailureKind::Length)
                                      << QByteArray();
-        QTest::newRow("H, failed exchange") << 'H' << failedExchange("H00" + Data) << Verdict(FailureKind::Exchange)
-                                            << QByteArray();
+        QTest::newRow("H, failed exchange")
+            << 'H' << failedExchange("H00" + Data) << Verdict(FailureKind::Exchange) << QByteArray();
     }
     void textJudges()
     {
@@ -124,9 +129,9 @@ private slots:
         QFETCH(Verdict, refusal);
         QFETCH(QByteArray, text);
         const Result<QByteArray> judged = judge == 'S' ? JudgeSerialNumber(reply)
-            : judge == 'V'                            ? JudgeVersion(reply)
-            : judge == 'G'                            ? JudgeCardId(reply)
-                                                      : JudgeReadBlock(reply);
+            : judge == 'V'                             ? JudgeVersion(reply)
+            : judge == 'G'                             ? JudgeCardId(reply)
+                                                       : JudgeReadBlock(reply);
         QCOMPARE(VerdictOf(judged), refusal);
         QCOMPARE(judged.valueOr({}), text);
     }
@@ -140,8 +145,10 @@ private slots:
         oneOff[31] = '6';
         const QByteArray hexData = "0A0B0C0D0E0F0A0B0C0D0E0F0A0B0C0D";
         QTest::newRow("echo equal") << replyWith("I00" + Data) << Data << Verdict();
-        QTest::newRow("echo differs in one character") << replyWith("I00" + oneOff) << Data << Verdict(FailureKind::Echo);
-        QTest::newRow("echo in lower case") << replyWith("I00" + hexData.toLower()) << hexData << Verdict(FailureKind::Echo);
+        QTest::newRow("echo differs in one character")
+            << replyWith("I00" + oneOff) << Data << Verdict(FailureKind::Echo);
+        QTest::newRow("echo in lower case")
+            << replyWith("I00" + hexData.toLower()) << hexData << Verdict(FailureKind::Echo);
         QTest::newRow("status before echo") << replyWith("I04" + oneOff) << Data << Verdict(FailureKind::Status);
         QTest::newRow("38 bytes") << replyWith("I00" + Data.left(31)) << Data << Verdict(FailureKind::Length);
         QTest::newRow("failed exchange") << failedExchange("I00" + Data) << Data << Verdict(FailureKind::Exchange);
@@ -160,8 +167,10 @@ private slots:
         QTest::addColumn<Verdict>("refusal");
         QTest::newRow("tail echoed, key A as zeros") << replyWith("I00000000000000" + Tail) << Verdict();
         QTest::newRow("positions 5-16 not looked at") << replyWith("I00zzzzzzzzzzzz" + Tail) << Verdict();
-        QTest::newRow("tail in lower case") << replyWith("I00000000000000" + Tail.toLower()) << Verdict(FailureKind::Echo);
-        QTest::newRow("other access bytes") << replyWith("I00000000000000FF078069FFFFFFFFFFFF") << Verdict(FailureKind::Echo);
+        QTest::newRow("tail in lower case")
+            << replyWith("I00000000000000" + Tail.toLower()) << Verdict(FailureKind::Echo);
+        QTest::newRow("other access bytes")
+            << replyWith("I00000000000000FF078069FFFFFFFFFFFF") << Verdict(FailureKind::Echo);
         QTest::newRow("status 02") << replyWith("I02000000000000" + Tail) << Verdict(FailureKind::Status);
         QTest::newRow("40 bytes") << replyWith("I000000000000000" + Tail) << Verdict(FailureKind::Length);
         QTest::newRow("failed exchange") << failedExchange("I00000000000000" + Tail) << Verdict(FailureKind::Exchange);
@@ -255,13 +264,20 @@ private slots:
         const Reply foreign = replyWith(other + rest);
         const auto judge = [&](const Reply &reply) {
             switch (letter) {
-            case 'S': return VerdictOf(JudgeSerialNumber(reply));
-            case 'V': return VerdictOf(JudgeVersion(reply));
-            case 'G': return VerdictOf(JudgeCardId(reply));
-            case 'H': return VerdictOf(JudgeReadBlock(reply));
-            case 'I': return VerdictOf(JudgeWriteBlock(reply, blockOf(Data)));
-            case 'N': return VerdictOf(JudgeReadSector(reply));
-            default: return VerdictOf(JudgeReadSectorRun(reply));
+            case 'S':
+                return VerdictOf(JudgeSerialNumber(reply));
+            case 'V':
+                return VerdictOf(JudgeVersion(reply));
+            case 'G':
+                return VerdictOf(JudgeCardId(reply));
+            case 'H':
+                return VerdictOf(JudgeReadBlock(reply));
+            case 'I':
+                return VerdictOf(JudgeWriteBlock(reply, blockOf(Data)));
+            case 'N':
+                return VerdictOf(JudgeReadSector(reply));
+            default:
+                return VerdictOf(JudgeReadSectorRun(reply));
             }
         };
         QCOMPARE(judge(own), Verdict());
@@ -277,11 +293,16 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QByteArray>("echoed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("key B readable, echoed") << QByteArray("FF0780AAA0A1A2A3A4A5") << QByteArray("FF0780AAA0A1A2A3A4A5") << true;
-        QTest::newRow("key B readable, zeros") << QByteArray("FF0780AAA0A1A2A3A4A5") << QByteArray("FF0780AA000000000000") << false;
-        QTest::newRow("key B hidden, zeros") << QByteArray("7F0788AAA0A1A2A3A4A5") << QByteArray("7F0788AA000000000000") << true;
-        QTest::newRow("key B hidden, access bytes differ") << QByteArray("7F0788AAA0A1A2A3A4A5") << QByteArray("FF0780AA000000000000") << false;
-        QTest::newRow("general-purpose byte differs") << QByteArray("7F078869A0A1A2A3A4A5") << QByteArray("7F0788AA000000000000") << false;
+        QTest::newRow("key B readable, echoed")
+            << QByteArray("FF0780AAA0A1A2A3A4A5") << QByteArray("FF0780AAA0A1A2A3A4A5") << true;
+        QTest::newRow("key B readable, zeros")
+            << QByteArray("FF0780AAA0A1A2A3A4A5") << QByteArray("FF0780AA000000000000") << false;
+        QTest::newRow("key B hidden, zeros")
+            << QByteArray("7F0788AAA0A1A2A3A4A5") << QByteArray("7F0788AA000000000000") << true;
+        QTest::newRow("key B hidden, access bytes differ")
+            << QByteArray("7F0788AAA0A1A2A3A4A5") << QByteArray("FF0780AA000000000000") << false;
+        QTest::newRow("general-purpose byte differs")
+            << QByteArray("7F078869A0A1A2A3A4A5") << QByteArray("7F0788AA000000000000") << false;
     }
     void trailerEchoIsJudgedOnWhatTheCardShows()
     {
@@ -306,7 +327,8 @@ private slots:
         QTest::newRow("a trailer write refused") << refused << "\x02I02" + masked + checksumOf(refused);
         QByteArray badChecksum = ReplyFrame("I00" + trailer);
         badChecksum[badChecksum.size() - 2] = 'X';
-        QTest::newRow("a trailer echo with a wrong checksum") << badChecksum << "\x02I00" + masked + checksumOf(badChecksum);
+        QTest::newRow("a trailer echo with a wrong checksum")
+            << badChecksum << "\x02I00" + masked + checksumOf(badChecksum);
         QTest::newRow("a block reply cut off") << "\x02H00" + trailer.left(26) << "\x02H00" + QByteArray(26, '*');
         const QByteArray longer = ReplyFrame("H00" + trailer + "00");
         QTest::newRow("a block reply too long") << longer << "\x02H00" + QByteArray(34, '*') + checksumOf(longer);

@@ -110,25 +110,24 @@ private slots:
         const QByteArray fresh = Card(DefaultUid).image();
         const QList<QByteArray> defaultKey{"FFFFFFFFFFFF"};
         // Runs 0-9, 10-19, 20-29, 30-31, then sectors 32-39 one by one.
-        QTest::newRow("full template") << fresh << patternedImage() << false << defaultKey << QList<int>{} << 215
-                                       << 4 << 8 << 0 << QList<int>{} << QList<int>{};
+        QTest::newRow("full template") << fresh << patternedImage() << false << defaultKey << QList<int>{} << 215 << 4
+                                       << 8 << 0 << QList<int>{} << QList<int>{};
         // Sector 9 read once more, then block 37 is failed.
-        QTest::newRow("a dropped write") << fresh << patternedImage() << false << defaultKey << QList<int>{37}
-                                         << 215 << 4 << 9 << 0 << QList<int>{37} << QList<int>{};
+        QTest::newRow("a dropped write") << fresh << patternedImage() << false << defaultKey << QList<int>{37} << 215
+                                         << 4 << 9 << 0 << QList<int>{37} << QList<int>{};
         // Runs 0-4, 6-15, 16-25, 26-31; sector 5 on its own with its key.
-        QTest::newRow("a sector with another key")
-            << withSectorKey(fresh, 5, OtherKey) << patternedImage() << false
-            << QList<QByteArray>{"FFFFFFFFFFFF", OtherKey} << QList<int>{} << 215 << 4 << 9 << 0 << QList<int>{}
-            << QList<int>{};
+        QTest::newRow("a sector with another key") << withSectorKey(fresh, 5, OtherKey) << patternedImage() << false
+                                                   << QList<QByteArray>{"FFFFFFFFFFFF", OtherKey} << QList<int>{} << 215
+                                                   << 4 << 9 << 0 << QList<int>{} << QList<int>{};
         // Sector 3 read with the key A its trailer write gave it: runs 0-2,
         // 4-13, 14-23, 24-31 and sector 3 on its own.
         QTest::newRow("a trailer that gives another key")
-            << fresh << withSectorKey(patternedImage(), 3, OtherKey) << true << defaultKey << QList<int>{} << 255
-            << 4 << 9 << 0 << QList<int>{} << QList<int>{};
+            << fresh << withSectorKey(patternedImage(), 3, OtherKey) << true << defaultKey << QList<int>{} << 255 << 4
+            << 9 << 0 << QList<int>{} << QList<int>{};
         // Block 26's write is refused; sector 6 is read back block by block.
         QTest::newRow("a sector whose access bits hide a block from key A")
-            << hidingBlock26(Card(DefaultUid).image()) << patternedImage() << false << defaultKey << QList<int>{}
-            << 215 << 4 << 8 << 2 << QList<int>{26} << QList<int>{};
+            << hidingBlock26(Card(DefaultUid).image()) << patternedImage() << false << defaultKey << QList<int>{} << 215
+            << 4 << 8 << 2 << QList<int>{26} << QList<int>{};
         // Written before its trailer, block 26 is hidden from key A by the
         // time sector 6 is read back.
         QTest::newRow("a trailer that hides a block from key A")
@@ -169,9 +168,10 @@ private slots:
         // the plan holds every block of the card in order.
         for (const RestoreOutcome &outcome : result.outcomes)
             if (droppedWrites.contains(outcome.block))
-                QCOMPARE(outcome.failure, QStringLiteral("read back as %1 instead of %2")
-                                              .arg(QString::fromLatin1(QByteArray(BlockDigits, '0')),
-                                                   QString::fromLatin1(plan[outcome.block].data)));
+                QCOMPARE(outcome.failure,
+                         QStringLiteral("read back as %1 instead of %2")
+                             .arg(QString::fromLatin1(QByteArray(BlockDigits, '0')),
+                                  QString::fromLatin1(plan[outcome.block].data)));
     }
 
     // Another card in the field when the read-back runs, one that holds the

@@ -116,9 +116,9 @@ private slots:
         QTest::newRow("both") << badSerial + CardIdReply
                               << "1 reply with a wrong checksum (noise on the line, or a wrong baud rate) and 1 "
                                  "reply to other commands came";
-        QTest::newRow("no end of them")
-            << badSerial.repeated(70) << "it answered 65 times without a sound reply to S: 65 replies with a wrong "
-                                         "checksum";
+        QTest::newRow("no end of them") << badSerial.repeated(70)
+                                        << "it answered 65 times without a sound reply to S: 65 replies with a wrong "
+                                           "checksum";
     }
     void aResynchronisationThatGivesUpSaysWhatCame()
     {
@@ -140,8 +140,8 @@ private slots:
         QTest::addColumn<QString>("said");
         const QByteArray trailerRead = ReplyFrame("H00000000000000FF0780AAC0C1C2C3C4C5");
         QTest::newRow("cut off") << trailerRead.left(36) << "was cut off: 36 bytes (<STX>H00" + QString(32, '*') + ")";
-        QTest::newRow("a wrong checksum") << withWrongChecksum(trailerRead)
-                                          << "has a wrong checksum: <STX>H00************FF0780AA************";
+        QTest::newRow("a wrong checksum")
+            << withWrongChecksum(trailerRead) << "has a wrong checksum: <STX>H00************FF0780AA************";
     }
     void aTrailersKeyBStaysOutOfTheFailures()
     {

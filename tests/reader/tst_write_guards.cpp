@@ -38,20 +38,19 @@ private slots:
         QTest::newRow("data block") << 4 << QByteArray("00112233445566778899AABBCCDDEEFF") << false << false;
         QTest::newRow("31 digits") << 4 << QByteArray("00112233445566778899AABBCCDDEEF") << false << true;
         QTest::newRow("not hexadecimal") << 4 << QByteArray("00112233445566778899AABBCCDDEEFX") << false << true;
-        QTest::newRow("trailer, consistent access bytes") << 7 << QByteArray("FFFFFFFFFFFFFF078069FFFFFFFFFFFF") << false
-                                                          << false;
-        QTest::newRow("trailer, inconsistent access bytes") << 7 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE")
-                                                            << false << true;
-        QTest::newRow("same bytes in a data block") << 4 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << false
-                                                    << false;
-        QTest::newRow("block 0 without --block0") << 0 << QByteArray("1A2B3C4D401802000000000000000000") << false
-                                                  << true;
-        QTest::newRow("block 0 with --block0") << 0 << QByteArray("1A2B3C4D401802000000000000000000") << true
-                                               << false;
-        QTest::newRow("block 0 with a wrong check byte") << 0 << QByteArray("1A2B3C4D411802000000000000000000")
-                                                         << true << true;
-        QTest::newRow("--block0 is for block 0 only") << 7 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << true
-                                                      << true;
+        QTest::newRow("trailer, consistent access bytes")
+            << 7 << QByteArray("FFFFFFFFFFFFFF078069FFFFFFFFFFFF") << false << false;
+        QTest::newRow("trailer, inconsistent access bytes")
+            << 7 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << false << true;
+        QTest::newRow("same bytes in a data block")
+            << 4 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << false << false;
+        QTest::newRow("block 0 without --block0")
+            << 0 << QByteArray("1A2B3C4D401802000000000000000000") << false << true;
+        QTest::newRow("block 0 with --block0") << 0 << QByteArray("1A2B3C4D401802000000000000000000") << true << false;
+        QTest::newRow("block 0 with a wrong check byte")
+            << 0 << QByteArray("1A2B3C4D411802000000000000000000") << true << true;
+        QTest::newRow("--block0 is for block 0 only")
+            << 7 << QByteArray("FFFFFFFFFFFFAD8522DFCEBBCADDBACE") << true << true;
     }
     void blockData()
     {
@@ -90,11 +89,11 @@ private slots:
         QTest::newRow("transport") << QByteArray("FF0780") << false << QString();
         QTest::newRow("inconsistent") << QByteArray("AD8522") << false << inconsistent;
         QTest::newRow("inconsistent with --allow-permanent") << QByteArray("AD8522") << true << inconsistent;
-        QTest::newRow("778F08, nobody writes the trailer") << QByteArray("778F08") << false
-                                                           << "access bytes 778F08 " + neverAgain;
+        QTest::newRow("778F08, nobody writes the trailer")
+            << QByteArray("778F08") << false << "access bytes 778F08 " + neverAgain;
         QTest::newRow("778F08 with --allow-permanent") << QByteArray("778F08") << true << QString();
-        QTest::newRow("778788, nobody writes the trailer") << QByteArray("778788") << false
-                                                           << "access bytes 778788 " + neverAgain;
+        QTest::newRow("778788, nobody writes the trailer")
+            << QByteArray("778788") << false << "access bytes 778788 " + neverAgain;
         QTest::newRow("7F0788, key B writes the trailer")
             << QByteArray("7F0788") << false
             << "access bytes 7F0788 let only key B write key A and the access bits; this tool authenticates with key "
@@ -112,7 +111,8 @@ private slots:
         QFETCH(bool, allowPermanent);
         QFETCH(QString, refusal);
         QCOMPARE(CheckTrailerAccess(access, ToolWritePolicy(false, allowPermanent)).message(), refusal);
-        QCOMPARE(CheckTrailerTail(access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent)).message(), refusal);
+        QCOMPARE(CheckTrailerTail(access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent)).message(),
+                 refusal);
         QCOMPARE(CheckBlockData(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent))
                      .message(),
                  refusal);

@@ -63,12 +63,12 @@ private:
 
 // Declares StoreUrl url: a new store of the kind, or skips the row (no
 // PostgreSQL installed) or fails it (its server did not start).
-#define NEW_STORE_URL(backends, kind, url)                                                                        \
-    if ((backends).skipped(kind))                                                                                 \
-        QSKIP(qPrintable((backends).unavailable(kind)));                                                          \
-    QVERIFY2((backends).unavailable(kind).isEmpty(), qPrintable((backends).unavailable(kind)));                  \
-    QString url##Error;                                                                                           \
-    const StoreUrl url = (backends).fresh(kind, url##Error);                                                      \
+#define NEW_STORE_URL(backends, kind, url)                                                      \
+    if ((backends).skipped(kind))                                                               \
+        QSKIP(qPrintable((backends).unavailable(kind)));                                        \
+    QVERIFY2((backends).unavailable(kind).isEmpty(), qPrintable((backends).unavailable(kind))); \
+    QString url##Error;                                                                         \
+    const StoreUrl url = (backends).fresh(kind, url##Error);                                    \
     QVERIFY2(url##Error.isEmpty(), qPrintable(url##Error))
 
 // One statement on the store's database behind the store's back, as another
@@ -79,7 +79,8 @@ inline QString RunRawSql(const kavrel::records::StoreUrl &url, const QString &sq
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(
-            url.kind == kavrel::records::StoreUrl::Kind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+            url.kind == kavrel::records::StoreUrl::Kind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
+            name);
         if (url.kind == kavrel::records::StoreUrl::Kind::Sqlite) {
             db.setDatabaseName(url.path);
         } else {
@@ -102,7 +103,8 @@ inline QString RunRawSql(const kavrel::records::StoreUrl &url, const QString &sq
 // that has opened the store and waits to claim.
 class StationProcess {
 public:
-    StationProcess(const kavrel::records::StoreUrl &url, const QString &uid, const QString &sha256, const QString &station)
+    StationProcess(const kavrel::records::StoreUrl &url, const QString &uid, const QString &sha256,
+                   const QString &station)
     {
         process_.start(QStringLiteral(KAVREL_RECORDS_STATION),
                        {url.display(), QStringLiteral("claim"), uid, sha256, station});

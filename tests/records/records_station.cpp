@@ -37,8 +37,7 @@ void say(const QString &line)
 void waitForStandardInputToClose()
 {
     std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    while (std::getline(std::cin, line)) {}
 }
 
 int claim(const QString &urlText, const QString &uid, const QString &sha256, const QString &station)

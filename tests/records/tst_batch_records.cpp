@@ -203,8 +203,8 @@ private slots:
         NEW_STORE_URL(backends, "postgresql", url);
         CountingEmulator emulator{Card(QByteArray::fromHex(uidOf(30)))};
         QVERIFY(emulator.started());
-        BatchProcess batch({"--records", url.display(), "--port", emulator.path(), "batch", "restore", "--count", "2",
-                            templateFile});
+        BatchProcess batch(
+            {"--records", url.display(), "--port", emulator.path(), "batch", "restore", "--count", "2", templateFile});
         QVERIFY(batch.nextLine().startsWith(uidOf(30) + " done in "));
         emulator.server().setCardPresent(false);
         QVERIFY(batch.waitingFor(2));
@@ -212,8 +212,9 @@ private slots:
         const int before = emulator.requests();
         emulator.server().putCard(Card(QByteArray::fromHex(uidOf(31))));
         const QByteArray summary = batch.nextLine();
-        QVERIFY2(summary.startsWith("batch: done 1, failed 0, skipped 0; stopped: records store " + url.display().toUtf8()),
-                 summary.constData());
+        QVERIFY2(
+            summary.startsWith("batch: done 1, failed 0, skipped 0; stopped: records store " + url.display().toUtf8()),
+            summary.constData());
         const CliRun run = batch.finish();
         QVERIFY(backends.server().start());
         QCOMPARE(run.exitCode, 4);

@@ -25,24 +25,24 @@ namespace {
 QList<Record> lastHours(const QDateTime &now)
 {
     QList<Record> records;
-    const auto add = [&](const char *uid, RecordJob job, const char *station, RecordOutcome outcome, int hoursAgo,
-                         int seconds) {
-        Record record;
-        record.uid = QString::fromLatin1(uid);
-        record.job = job;
-        if (job == RecordJob::Restore) {
-            record.templateName = QStringLiteral("master.json");
-            record.templateSha256 = TemplateSha256("master");
-            record.counts = BlockCounts{215, 0, 0, 0, 0};
-        }
-        record.station = QString::fromLatin1(station);
-        record.operatorName = QStringLiteral("alice");
-        record.startedAt = now.addSecs(-hoursAgo * 3600);
-        record.endedAt = record.startedAt.addSecs(seconds);
-        record.outcome = outcome;
-        record.exchanges = 470;
-        records.append(record);
-    };
+    const auto add
+        = [&](const char *uid, RecordJob job, const char *station, RecordOutcome outcome, int hoursAgo, int seconds) {
+              Record record;
+              record.uid = QString::fromLatin1(uid);
+              record.job = job;
+              if (job == RecordJob::Restore) {
+                  record.templateName = QStringLiteral("master.json");
+                  record.templateSha256 = TemplateSha256("master");
+                  record.counts = BlockCounts{215, 0, 0, 0, 0};
+              }
+              record.station = QString::fromLatin1(station);
+              record.operatorName = QStringLiteral("alice");
+              record.startedAt = now.addSecs(-hoursAgo * 3600);
+              record.endedAt = record.startedAt.addSecs(seconds);
+              record.outcome = outcome;
+              record.exchanges = 470;
+              records.append(record);
+          };
     add("0D000001", RecordJob::Restore, "station-A", RecordOutcome::Success, 5, 2);
     add("0D000002", RecordJob::Restore, "station-A", RecordOutcome::Success, 4, 4);
     add("0D000001", RecordJob::Dump, "station-B", RecordOutcome::Success, 3, 3);
@@ -78,10 +78,7 @@ class CliRecordsTest : public QObject {
     QString store;
     QList<Record> records;
 
-    CliRun records_(const QStringList &arguments) const
-    {
-        return RunCli(QStringList{"--records", store} + arguments);
-    }
+    CliRun records_(const QStringList &arguments) const { return RunCli(QStringList{"--records", store} + arguments); }
 
 private slots:
     void initTestCase()
@@ -108,8 +105,8 @@ private slots:
         QTest::newRow("job") << QStringList{"--job", "dump"} << QList<int>{3};
         QTest::newRow("station") << QStringList{"--station", "station-A"} << QList<int>{2, 1};
         QTest::newRow("since an age") << QStringList{"--since", "2h"} << QList<int>{4};
-        QTest::newRow("since a UTC time") << QStringList{"--since", third.toString(Qt::ISODateWithMs).chopped(1)}
-                                          << QList<int>{4, 3};
+        QTest::newRow("since a UTC time")
+            << QStringList{"--since", third.toString(Qt::ISODateWithMs).chopped(1)} << QList<int>{4, 3};
         QTest::newRow("since a time with an offset")
             << QStringList{"--since", third.toOffsetFromUtc(3600).toString(Qt::ISODateWithMs)} << QList<int>{4, 3};
         QTest::newRow("since a day") << QStringList{"--since", third.addDays(1).date().toString(Qt::ISODate)}
@@ -133,8 +130,10 @@ private slots:
         const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         const QString started = records.at(3).startedAt.toString("yyyy-MM-dd HH:mm:ss");
-        QCOMPARE(lines.at(0), "#4 " + started + " UTC 0D000002 restore skipped at station-B by alice: template master.json; "
-                                                "0.00 s; see #2");
+        QCOMPARE(lines.at(0),
+                 "#4 " + started
+                     + " UTC 0D000002 restore skipped at station-B by alice: template master.json; "
+                       "0.00 s; see #2");
         QVERIFY2(lines.at(1).endsWith("template master.json; 4.00 s; 215 written, 0 may have been written, 0 failed, "
                                       "0 skipped, 0 not tried"),
                  qPrintable(lines.at(1)));
@@ -154,8 +153,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("filter");
         QTest::addColumn<QString>("why");
-        QTest::newRow("uid not hexadecimal") << QStringList{"--uid", "0D00000G"} << "a card's UID is 8 or 14 hexadecimal digits";
-        QTest::newRow("uid too short") << QStringList{"--uid", "0D0000"} << "a card's UID is 8 or 14 hexadecimal digits";
+        QTest::newRow("uid not hexadecimal")
+            << QStringList{"--uid", "0D00000G"} << "a card's UID is 8 or 14 hexadecimal digits";
+        QTest::newRow("uid too short") << QStringList{"--uid", "0D0000"}
+                                       << "a card's UID is 8 or 14 hexadecimal digits";
         QTest::newRow("since in words") << QStringList{"--since", "yesterday"} << "--since yesterday: not a time";
         QTest::newRow("unknown job") << QStringList{"--job", "format"} << "--job";
     }
@@ -175,8 +176,9 @@ private slots:
         QTest::addColumn<QString>("file"); // empty: standard output
         QTest::addColumn<bool>("csv");
         QTest::newRow("csv") << QStringList{"export", dir.filePath("cards.csv")} << dir.filePath("cards.csv") << true;
-        QTest::newRow("jsonl, one station") << QStringList{"export", dir.filePath("cards.jsonl"), "--station", "station-A"}
-                                            << dir.filePath("cards.jsonl") << false;
+        QTest::newRow("jsonl, one station")
+            << QStringList{"export", dir.filePath("cards.jsonl"), "--station", "station-A"}
+            << dir.filePath("cards.jsonl") << false;
         QTest::newRow("standard output") << QStringList{"export", "-"} << "" << false;
         QTest::newRow("standard output as csv") << QStringList{"export", "-", "--as", "csv"} << "" << true;
     }
@@ -211,11 +213,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("why");
-        QTest::newRow("unknown extension") << QStringList{"records", "export", dir.filePath("cards.txt")}
-                                           << "records are exported to .csv or .jsonl";
+        QTest::newRow("unknown extension")
+            << QStringList{"records", "export", dir.filePath("cards.txt")} << "records are exported to .csv or .jsonl";
         QTest::newRow("a folder") << QStringList{"records", "export", dir.path() + "/folder.csv"} << "a folder";
-        QTest::newRow("json beside standard output") << QStringList{"--json", "records", "export", "-"}
-                                                     << "cannot take the records with --json";
+        QTest::newRow("json beside standard output")
+            << QStringList{"--json", "records", "export", "-"} << "cannot take the records with --json";
     }
     void exportRefusesWhatItCannotWrite()
     {
@@ -231,20 +233,20 @@ private slots:
     {
         const CliRun text = records_({"records", "summary"});
         QVERIFY2(text.exitCode == 0, text.err.constData());
-        QCOMPARE(QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts),
-                 QStringList({"station    outcome        cards   median s",
-                              "station-A  success            2       3.00",
-                              "station-B  success            1       3.00",
-                              "station-B  skipped            1       0.00"}));
+        QCOMPARE(
+            QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts),
+            QStringList({"station    outcome        cards   median s", "station-A  success            2       3.00",
+                         "station-B  success            1       3.00", "station-B  skipped            1       0.00"}));
         const CliRun json = records_({"--json", "records", "summary", "--station", "station-A"});
         QVERIFY2(json.exitCode == 0, json.err.constData());
-        const QJsonObject stationA{{"station", "station-A"}, {"outcome", "success"}, {"count", 2}, {"medianSeconds", 3.0}};
+        const QJsonObject stationA{
+            {"station", "station-A"}, {"outcome", "success"}, {"count", 2}, {"medianSeconds", 3.0}};
         QCOMPARE(json.json().value("summary").toArray(), QJsonArray{stationA});
     }
 
     void whereTheRecordsAre_data()
     {
-        QTest::addColumn<QString>("option"); // --records, or empty
+        QTest::addColumn<QString>("option");  // --records, or empty
         QTest::addColumn<QString>("setting"); // Records, or empty
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QString>("said"); // the store used, or the error's words
@@ -252,17 +254,21 @@ private slots:
         QTest::newRow("--records") << store << "" << 0 << store;
         QTest::newRow("the Records setting") << "" << store << 0 << store;
         QTest::newRow("--records before the setting") << store << "none" << 0 << store;
-        QTest::newRow("the default store") << "" << "" << 0 << "sqlite:" + data.path() + "/kavrel-m1/records.sqlite";
+        QTest::newRow("the default store") << ""
+                                           << "" << 0 << "sqlite:" + data.path() + "/kavrel-m1/records.sqlite";
         QTest::newRow("--records malformed, no password shown")
-            << "postgresql://station:s3cret@db.example/kavrel" << "" << 2
+            << "postgresql://station:s3cret@db.example/kavrel"
+            << "" << 2
             << "--records: records store \"postgresql://station@db.example/kavrel\": a password does not go in the URL";
-        QTest::newRow("the Records setting malformed") << "" << "mysql://db/kavrel" << 2
-                                                       << "the Records setting of ";
-        QTest::newRow("records off") << "none" << "" << 2 << "records are off";
-        QTest::newRow("a file that cannot be made") << "sqlite:" + plainFile + "/records.sqlite" << "" << 4
-                                                    << "records store sqlite:" + plainFile
-                                                           + "/records.sqlite: cannot make the folder";
-        QTest::newRow("a server that is not there") << "postgresql://kavrel@127.0.0.1:1/kavrel" << "" << 4
+        QTest::newRow("the Records setting malformed") << ""
+                                                       << "mysql://db/kavrel" << 2 << "the Records setting of ";
+        QTest::newRow("records off") << "none"
+                                     << "" << 2 << "records are off";
+        QTest::newRow("a file that cannot be made")
+            << "sqlite:" + plainFile + "/records.sqlite"
+            << "" << 4 << "records store sqlite:" + plainFile + "/records.sqlite: cannot make the folder";
+        QTest::newRow("a server that is not there") << "postgresql://kavrel@127.0.0.1:1/kavrel"
+                                                    << "" << 4
                                                     << "records store postgresql://kavrel@127.0.0.1:1/kavrel: cannot "
                                                        "open it: ";
     }

@@ -77,8 +77,8 @@ void addKindRows()
 QList<Record> fewRecords()
 {
     QList<Record> records;
-    const auto add = [&](const QString &uid, RecordJob job, const QString &station, RecordOutcome outcome,
-                         int minute, double seconds) {
+    const auto add = [&](const QString &uid, RecordJob job, const QString &station, RecordOutcome outcome, int minute,
+                         double seconds) {
         Record record = ended(draftAt(station, uid), outcome, seconds);
         record.job = job;
         record.startedAt = QDateTime(QDate(2026, 12, 16), QTime(10, minute), Qt::UTC);
@@ -171,7 +171,8 @@ private slots:
             QCOMPARE(meanwhile.value().holding.station, QString("station-A"));
         }
 
-        const Result<qint64> issued = store->finish(first.value().claim, ended(draftAt("station-A"), RecordOutcome::Success));
+        const Result<qint64> issued
+            = store->finish(first.value().claim, ended(draftAt("station-A"), RecordOutcome::Success));
         QVERIFY2(issued.ok(), qPrintable(issued.message()));
 
         const Result<ClaimOutcome> later = store->claim(draftAt("station-B"), false);
@@ -179,7 +180,8 @@ private slots:
         QCOMPARE(later.value().status, ClaimOutcome::Status::AlreadyIssued);
         QVERIFY(later.value().issued.has_value());
         QCOMPARE(later.value().issued->id, issued.value());
-        QCOMPARE(IssueText(*later.value().issued), QString("card 0D000002 was issued at station-A on 2026-12-16 10:42 UTC"));
+        QCOMPARE(IssueText(*later.value().issued),
+                 QString("card 0D000002 was issued at station-A on 2026-12-16 10:42 UTC"));
 
         // Another template is another issue of the same card.
         const QString otherSha = TemplateSha256("another template");
@@ -192,7 +194,8 @@ private slots:
         QCOMPARE(again.value().status, ClaimOutcome::Status::Claimed);
         QVERIFY(again.value().claim.reissue);
         QCOMPARE(again.value().claim.refersTo, std::optional<qint64>(issued.value()));
-        const Result<qint64> reissued = store->finish(again.value().claim, ended(draftAt("station-B"), RecordOutcome::Success));
+        const Result<qint64> reissued
+            = store->finish(again.value().claim, ended(draftAt("station-B"), RecordOutcome::Success));
         QVERIFY2(reissued.ok(), qPrintable(reissued.message()));
 
         // The card now stands issued by its re-issue.
@@ -470,9 +473,13 @@ private slots:
         QVERIFY2(summary.ok(), qPrintable(summary.message()));
         QStringList rows;
         for (const SummaryRow &row : summary.value())
-            rows << QStringLiteral("%1 %2 %3 %4").arg(row.station, OutcomeName(row.outcome)).arg(row.count).arg(row.medianSeconds);
-        QCOMPARE(rows, QStringList({"station-A success 3 4", "station-B success 1 3", "station-B failed 2 5",
-                                    "station-C skipped 1 0"}));
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(row.station, OutcomeName(row.outcome))
+                        .arg(row.count)
+                        .arg(row.medianSeconds);
+        QCOMPARE(rows,
+                 QStringList({"station-A success 3 4", "station-B success 1 3", "station-B failed 2 5",
+                              "station-C skipped 1 0"}));
 
         const Result<QList<SummaryRow>> restoresOfA = store->summary({{}, RecordJob::Restore, "station-A", {}, 0});
         QVERIFY(restoresOfA.ok());
@@ -558,7 +565,8 @@ private slots:
         else
             record.templateSha256.clear();
         QVERIFY(store->insert(record).failedWith(FailureKind::Input));
-        QVERIFY(store->insertMany({ended(draftAt("station-A"), RecordOutcome::Success), record}).failedWith(FailureKind::Input));
+        QVERIFY(store->insertMany({ended(draftAt("station-A"), RecordOutcome::Success), record})
+                    .failedWith(FailureKind::Input));
         const Result<QList<Record>> records = store->list({});
         QVERIFY(records.ok());
         QVERIFY(records.value().isEmpty());

@@ -64,12 +64,13 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("cause");
         // Under a regular file no folder can be made.
-        QTest::newRow("sqlite: folder under a file") << "sqlite:" + backends.path("plain-file/records.sqlite")
-                                                     << "cannot make the folder";
+        QTest::newRow("sqlite: folder under a file")
+            << "sqlite:" + backends.path("plain-file/records.sqlite") << "cannot make the folder";
         QTest::newRow("sqlite: not a database") << "sqlite:" + backends.path("plain-file") << "not a database";
-        QTest::newRow("postgresql: nothing listens")
-            << "postgresql://kavrel@127.0.0.1:1/records" << "port 1 failed: Connection refused";
-        QTest::newRow("postgresql: no such database") << "postgresql" << "does not exist";
+        QTest::newRow("postgresql: nothing listens") << "postgresql://kavrel@127.0.0.1:1/records"
+                                                     << "port 1 failed: Connection refused";
+        QTest::newRow("postgresql: no such database") << "postgresql"
+                                                      << "does not exist";
     }
     void aStoreThatCannotBeOpened()
     {

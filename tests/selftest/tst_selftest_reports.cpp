@@ -125,7 +125,8 @@ JunitFile readJunit(const QByteArray &bytes)
             file.suites.last().properties.insert(property.value("name"), property.value("value"));
         } else if (name == "testcase" && !file.suites.isEmpty()) {
             const QMap<QString, QString> testCase = attributesOf(xml);
-            file.suites.last().cases.append({testCase.value("name"), testCase.value("classname"), {}, {}, false, false});
+            file.suites.last().cases.append(
+                {testCase.value("name"), testCase.value("classname"), {}, {}, false, false});
         } else if (name == "failure" && !file.suites.isEmpty() && !file.suites.last().cases.isEmpty()) {
             file.suites.last().cases.last().hasFailure = true;
             file.suites.last().cases.last().failure = attributesOf(xml).value("message");
@@ -163,8 +164,8 @@ private slots:
         for (int i = 0; i < lines.size(); ++i) {
             const QJsonObject &line = lines[i];
             QCOMPARE(QStringList(line.keys()),
-                     QStringList({"limit", "measured", "operator", "referenceUid", "schemaVersion", "seconds", "sequence",
-                                  "startedAt", "station", "step", "tool", "unit", "verdict"}));
+                     QStringList({"limit", "measured", "operator", "referenceUid", "schemaVersion", "seconds",
+                                  "sequence", "startedAt", "station", "step", "tool", "unit", "verdict"}));
             QCOMPARE(line.value("step").toString(), steps[i]);
             QCOMPARE(line.value("verdict").toString(), verdicts[i]);
             QCOMPARE(line.value("sequence").toInt(), i + 1);
@@ -177,8 +178,7 @@ private slots:
         }
         const QJsonObject detect = lines[2];
         QCOMPARE(detect.value("measured").toObject().value("seen").toInt(), 17);
-        QCOMPARE(detect.value("limit").toObject(),
-                 QJsonObject({{"min", 20}, {"tries", 20}, {"uid", "1A2B3C4D"}}));
+        QCOMPARE(detect.value("limit").toObject(), QJsonObject({{"min", 20}, {"tries", 20}, {"uid", "1A2B3C4D"}}));
         QCOMPARE(detect.value("startedAt").toString(), QStringLiteral("2026-12-16T07:31:03.250Z"));
         QCOMPARE(detect.value("seconds").toDouble(), 0.457);
         const QJsonObject write = lines[4];
@@ -254,10 +254,9 @@ private slots:
         QCOMPARE(suite.attributes.value("skipped"), QStringLiteral("3"));
         QCOMPARE(suite.attributes.value("time"), QStringLiteral("0.479"));
         QCOMPARE(suite.attributes.value("timestamp"), QStringLiteral("2026-12-16T07:31:01"));
-        QCOMPARE(suite.properties, (QMap<QString, QString>{{"unit", "M1000001"},
-                                                           {"station", "bench 3"},
-                                                           {"operator", "Ana"},
-                                                           {"referenceUid", "1A2B3C4D"}}));
+        QCOMPARE(suite.properties,
+                 (QMap<QString, QString>{
+                     {"unit", "M1000001"}, {"station", "bench 3"}, {"operator", "Ana"}, {"referenceUid", "1A2B3C4D"}}));
         QStringList names;
         for (const TestCase &testCase : suite.cases) {
             names.append(testCase.name);
@@ -297,8 +296,7 @@ private slots:
         QCOMPARE(junit.suites[0].properties.value("unit"), QStringLiteral("M1000001"));
         QCOMPARE(junit.suites[0].cases[2].failure, QStringLiteral("17/20 (limit 20/20, UID 1A2B3C4D)"));
         QCOMPARE(junit.suites[0].cases.size(), 6);
-        QCOMPARE(junit.suites[1].properties,
-                 (QMap<QString, QString>{{"unit", "M1000002"}, {"station", "bench 3"}}));
+        QCOMPARE(junit.suites[1].properties, (QMap<QString, QString>{{"unit", "M1000002"}, {"station", "bench 3"}}));
         QCOMPARE(junit.suites[1].attributes.value("failures"), QStringLiteral("0"));
         QCOMPARE(junit.suites[1].attributes.value("skipped"), QStringLiteral("0"));
         QCOMPARE(junit.suites[1].attributes.value("time"), QStringLiteral("3.000"));
@@ -318,9 +316,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("existing");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("one testsuite") << QByteArray("<?xml version=\"1.0\"?>\n<testsuite name=\"other\"/>\n")
-                                       << ":2: its root is <testsuite>, not <testsuites>; nothing was added. Name a new "
-                                          "file, or one this tool wrote";
+        QTest::newRow("one testsuite")
+            << QByteArray("<?xml version=\"1.0\"?>\n<testsuite name=\"other\"/>\n")
+            << ":2: its root is <testsuite>, not <testsuites>; nothing was added. Name a new "
+               "file, or one this tool wrote";
         QTest::newRow("not XML") << QByteArray("<testsuites>\n<testsuite>\n</testsuites>\n")
                                  << ":3: not a JUnit report this tool can add to: Opening and ending tag mismatch.; "
                                     "nothing was added. Name a new file, or one this tool wrote";
@@ -341,13 +340,17 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("new file") << "new.jsonl" << "";
-        QTest::newRow("existing file") << "existing.xml" << "";
-        QTest::newRow("folder") << "" << "--report DIR: is a folder, not a regular file, and is left as it is; name a "
-                                         "regular file to write";
-        QTest::newRow("missing folder") << "missing/unit.jsonl"
-                                        << "--report DIR/missing/unit.jsonl cannot be written: DIR/missing: no such folder; "
-                                           "make it first or name another";
+        QTest::newRow("new file") << "new.jsonl"
+                                  << "";
+        QTest::newRow("existing file") << "existing.xml"
+                                       << "";
+        QTest::newRow("folder") << ""
+                                << "--report DIR: is a folder, not a regular file, and is left as it is; name a "
+                                   "regular file to write";
+        QTest::newRow("missing folder")
+            << "missing/unit.jsonl"
+            << "--report DIR/missing/unit.jsonl cannot be written: DIR/missing: no such folder; "
+               "make it first or name another";
     }
     void reportTargets()
     {

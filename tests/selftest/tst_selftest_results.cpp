@@ -86,8 +86,9 @@ private slots:
         QList<Verdict> verdicts;
         for (const StepResult &step : unit.steps())
             verdicts.append(step.verdict);
-        QCOMPARE(verdicts, QList<Verdict>({Verdict::Pass, Verdict::Pass, Verdict::Fail, Verdict::NotRun, Verdict::NotRun,
-                                           Verdict::NotRun}));
+        QCOMPARE(verdicts,
+                 QList<Verdict>(
+                     {Verdict::Pass, Verdict::Pass, Verdict::Fail, Verdict::NotRun, Verdict::NotRun, Verdict::NotRun}));
         QVERIFY(!unit.passed());
         QCOMPARE(unit.stepsRun(), 3);
         QVERIFY(unit.failedStep().has_value());
@@ -143,22 +144,24 @@ private slots:
         QTest::newRow("version pattern") << QByteArray(R"({"version": "^KAVREL-M1 V1\\."})") << "" << StepName::Version
                                          << "matches \"^KAVREL-M1 V1\\.\""
                                          << QByteArray(R"({"v":{"pattern":"^KAVREL-M1 V1\\."}})");
-        QTest::newRow("detect without a reference") << QByteArray(R"({"detect": {"tries": 10, "min": 8}})") << ""
-                                                    << StepName::Detect << "8/10"
-                                                    << QByteArray(R"({"v":{"min":8,"tries":10,"uid":null}})");
-        QTest::newRow("detect with a reference") << QByteArray("{}") << "1A2B3C4D" << StepName::Detect
-                                                 << "20/20, UID 1A2B3C4D"
-                                                 << QByteArray(R"({"v":{"min":20,"tries":20,"uid":"1A2B3C4D"}})");
-        QTest::newRow("read without a reference") << QByteArray("{}") << "" << StepName::Read << "all read"
-                                                  << QByteArray(R"({"v":{"reference":false}})");
-        QTest::newRow("read with a reference") << QByteArray("{}") << "1A2B3C4D" << StepName::Read
-                                               << "all equal to the reference" << QByteArray(R"({"v":{"reference":true}})");
-        QTest::newRow("write in a large sector") << QByteArray(R"({"scratch": "33:2"})") << "" << StepName::Write
-                                                 << "33:2 (block 146) written and put back"
-                                                 << QByteArray(R"({"v":{"block":146}})");
+        QTest::newRow("detect without a reference")
+            << QByteArray(R"({"detect": {"tries": 10, "min": 8}})") << "" << StepName::Detect << "8/10"
+            << QByteArray(R"({"v":{"min":8,"tries":10,"uid":null}})");
+        QTest::newRow("detect with a reference")
+            << QByteArray("{}") << "1A2B3C4D" << StepName::Detect << "20/20, UID 1A2B3C4D"
+            << QByteArray(R"({"v":{"min":20,"tries":20,"uid":"1A2B3C4D"}})");
+        QTest::newRow("read without a reference")
+            << QByteArray("{}") << "" << StepName::Read << "all read" << QByteArray(R"({"v":{"reference":false}})");
+        QTest::newRow("read with a reference")
+            << QByteArray("{}") << "1A2B3C4D" << StepName::Read << "all equal to the reference"
+            << QByteArray(R"({"v":{"reference":true}})");
+        QTest::newRow("write in a large sector")
+            << QByteArray(R"({"scratch": "33:2"})") << "" << StepName::Write << "33:2 (block 146) written and put back"
+            << QByteArray(R"({"v":{"block":146}})");
         QTest::newRow("timing") << QByteArray(R"({"replyMs": {"G": 80, "H60": 300}})") << "" << StepName::Timing
                                 << "S, V 100 ms; G 80 ms; H60, N60 300 ms; I60 150 ms; O60 1500 ms"
-                                << QByteArray(R"({"v":{"G":80,"H60":300,"I60":150,"N60":300,"O60":1500,"S":100,"V":100}})");
+                                << QByteArray(
+                                       R"({"v":{"G":80,"H60":300,"I60":150,"N60":300,"O60":1500,"S":100,"V":100}})");
     }
     void stepLimits()
     {
@@ -179,13 +182,24 @@ private slots:
         QTest::addColumn<QString>("measured");
         QTest::addColumn<QString>("limit");
         QTest::addColumn<QString>("line");
-        QTest::newRow("pass") << Verdict::Pass << "20/20, UID 1A2B3C4D" << "20/20" << "PASS detect: 20/20, UID 1A2B3C4D";
-        QTest::newRow("pass with nothing to show") << Verdict::Pass << "" << "20/20" << "PASS detect";
-        QTest::newRow("fail") << Verdict::Fail << "17/20" << "20/20" << "FAIL detect: 17/20 (limit 20/20)";
-        QTest::newRow("fail without a limit") << Verdict::Fail << "the port was lost" << ""
+        QTest::newRow("pass") << Verdict::Pass << "20/20, UID 1A2B3C4D"
+                              << "20/20"
+                              << "PASS detect: 20/20, UID 1A2B3C4D";
+        QTest::newRow("pass with nothing to show") << Verdict::Pass << ""
+                                                   << "20/20"
+                                                   << "PASS detect";
+        QTest::newRow("fail") << Verdict::Fail << "17/20"
+                              << "20/20"
+                              << "FAIL detect: 17/20 (limit 20/20)";
+        QTest::newRow("fail without a limit") << Verdict::Fail << "the port was lost"
+                                              << ""
                                               << "FAIL detect: the port was lost";
-        QTest::newRow("fail without a measurement") << Verdict::Fail << "" << "20/20" << "FAIL detect: (limit 20/20)";
-        QTest::newRow("not run") << Verdict::NotRun << "" << "20/20" << "NOT RUN detect";
+        QTest::newRow("fail without a measurement") << Verdict::Fail << ""
+                                                    << "20/20"
+                                                    << "FAIL detect: (limit 20/20)";
+        QTest::newRow("not run") << Verdict::NotRun << ""
+                                 << "20/20"
+                                 << "NOT RUN detect";
     }
     void stepLines()
     {
@@ -206,12 +220,14 @@ private slots:
         QTest::addColumn<bool>("lastFails");
         QTest::addColumn<QString>("measured");
         QTest::addColumn<QString>("line");
-        QTest::newRow("pass") << "M1000001" << 6 << false << "" << "PASS unit M1000001 (6 steps, 3.4 s)";
+        QTest::newRow("pass") << "M1000001" << 6 << false << ""
+                              << "PASS unit M1000001 (6 steps, 3.4 s)";
         QTest::newRow("link") << "" << 0 << true << "no reply to S"
                               << "FAIL unit (serial number unknown): link no reply to S (limit serial number of 8 "
                                  "characters)";
-        QTest::newRow("version") << "M1000001" << 1 << true << "\"KAVREL-M1 V2.00\""
-                                 << "FAIL unit M1000001: version \"KAVREL-M1 V2.00\" (limit matches \"^KAVREL-M1 V1\\.\")";
+        QTest::newRow("version")
+            << "M1000001" << 1 << true << "\"KAVREL-M1 V2.00\""
+            << "FAIL unit M1000001: version \"KAVREL-M1 V2.00\" (limit matches \"^KAVREL-M1 V1\\.\")";
         QTest::newRow("detect") << "M1000001" << 2 << true << "17/20"
                                 << "FAIL unit M1000001: detect 17/20 (limit 20/20, UID 1A2B3C4D)";
         QTest::newRow("read") << "M1000001" << 3 << true << "56/57 blocks equal, block 9 differs"
@@ -220,9 +236,10 @@ private slots:
         QTest::newRow("write") << "M1000001" << 4 << true << "block 4 read back as it was before the write"
                                << "FAIL unit M1000001: write block 4 read back as it was before the write (limit 1:0 "
                                   "(block 4) written and put back)";
-        QTest::newRow("timing") << "M1000001" << 5 << true << "H60 median 12 ms, worst 151 ms"
-                                << "FAIL unit M1000001: timing H60 median 12 ms, worst 151 ms (limit S, V, G 100 ms; H60, "
-                                   "I60 150 ms; N60 300 ms; O60 1500 ms)";
+        QTest::newRow("timing")
+            << "M1000001" << 5 << true << "H60 median 12 ms, worst 151 ms"
+            << "FAIL unit M1000001: timing H60 median 12 ms, worst 151 ms (limit S, V, G 100 ms; H60, "
+               "I60 150 ms; N60 300 ms; O60 1500 ms)";
         QTest::newRow("ended early") << "M1000001" << 2 << false << ""
                                      << "FAIL unit M1000001: the test ended after 2 of 6 steps";
     }
@@ -256,9 +273,10 @@ private slots:
         for (const StepResult &step : unit.steps())
             lines.append(StepLine(step));
         lines.append(UnitLine(unit));
-        QCOMPARE(lines, QStringList({"PASS link: M1000001", "PASS version: KAVREL-M1 V1.07",
-                                     "FAIL detect: 17/20 (limit 20/20, UID 1A2B3C4D)", "NOT RUN read", "NOT RUN write",
-                                     "NOT RUN timing", "FAIL unit M1000001: detect 17/20 (limit 20/20, UID 1A2B3C4D)"}));
+        QCOMPARE(lines,
+                 QStringList({"PASS link: M1000001", "PASS version: KAVREL-M1 V1.07",
+                              "FAIL detect: 17/20 (limit 20/20, UID 1A2B3C4D)", "NOT RUN read", "NOT RUN write",
+                              "NOT RUN timing", "FAIL unit M1000001: detect 17/20 (limit 20/20, UID 1A2B3C4D)"}));
     }
 
     void median_data()
@@ -322,8 +340,9 @@ private slots:
         const ReplyTimes times{{"S", {3}}, {"H60", {12, worst, 11}}};
         const TimingJudgement judged = JudgeTiming(TimeCommands(times, limits), limits);
         QCOMPARE(judged.passed, passes);
-        QCOMPARE(judged.measured.text, passes ? QStringLiteral("median/worst S 3/3 ms, H60 12/%1 ms").arg(worst)
-                                              : QStringLiteral("H60 median 12 ms, worst %1 ms").arg(worst));
+        QCOMPARE(judged.measured.text,
+                 passes ? QStringLiteral("median/worst S 3/3 ms, H60 12/%1 ms").arg(worst)
+                        : QStringLiteral("H60 median 12 ms, worst %1 ms").arg(worst));
         QCOMPARE(judged.limit.text, limitText);
     }
 
@@ -335,8 +354,9 @@ private slots:
         const ReplyTimes times{{"S", {3, 4}}, {"H60", {140, 180}}, {"I60", {20, 160, 30}}, {"O60", {1400, 1700}}};
         const TimingJudgement judged = JudgeTiming(TimeCommands(times, limits), limits);
         QVERIFY(!judged.passed);
-        QCOMPARE(judged.measured.text, QStringLiteral("H60 median 160 ms, worst 180 ms; I60 median 30 ms, worst 160 ms; "
-                                                      "O60 median 1550 ms, worst 1700 ms"));
+        QCOMPARE(judged.measured.text,
+                 QStringLiteral("H60 median 160 ms, worst 180 ms; I60 median 30 ms, worst 160 ms; "
+                                "O60 median 1550 ms, worst 1700 ms"));
         QCOMPARE(judged.limit.text, QStringLiteral("H60, I60 150 ms; O60 1500 ms"));
         QCOMPARE(compact(judged.measured.json),
                  QByteArray(R"({"v":{"H60":{"medianMs":160,"replies":2,"worstMs":180},)"

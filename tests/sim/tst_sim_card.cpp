@@ -10,8 +10,8 @@
 
 using kavrel::card::BlockAddress;
 using kavrel::card::BlockCount;
-using kavrel::card::BlockSize;
 using kavrel::card::BlocksInSector;
+using kavrel::card::BlockSize;
 using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
 using kavrel::card::DumpLoad;
@@ -169,10 +169,9 @@ private slots:
             << QByteArray("EF0781") << 4 << Card::Outcome::Done << Card::Outcome::Denied;
         QTest::newRow("read-only leaves block 1 writable")
             << QByteArray("EF0781") << 5 << Card::Outcome::Done << Card::Outcome::Done;
-        QTest::newRow("written with key B only") << QByteArray("787788") << 6 << Card::Outcome::Done
-                                                 << Card::Outcome::Denied;
-        QTest::newRow("key B only") << QByteArray("DF05A2") << 5 << Card::Outcome::Denied
-                                    << Card::Outcome::Denied;
+        QTest::newRow("written with key B only")
+            << QByteArray("787788") << 6 << Card::Outcome::Done << Card::Outcome::Denied;
+        QTest::newRow("key B only") << QByteArray("DF05A2") << 5 << Card::Outcome::Denied << Card::Outcome::Denied;
     }
     void dataAccessBits()
     {
@@ -214,9 +213,8 @@ private slots:
         QTest::addColumn<Card::Outcome>("outcome");
         QTest::addColumn<QByteArray>("keyBShown");
         // 011: key B alone may change the trailer, and key A cannot read key B.
-        QTest::newRow("011 forbids a new key A")
-            << QByteArray("7F0788") << trailer("A0A1A2A3A4A5", "7F0788") << Card::Outcome::Denied
-            << QByteArray("000000000000");
+        QTest::newRow("011 forbids a new key A") << QByteArray("7F0788") << trailer("A0A1A2A3A4A5", "7F0788")
+                                                 << Card::Outcome::Denied << QByteArray("000000000000");
         QTest::newRow("011 forbids even the same trailer with new key B")
             << QByteArray("7F0788") << trailer("FFFFFFFFFFFF", "7F0788", "B0B1B2B3B4B5") << Card::Outcome::Denied
             << QByteArray("000000000000");
@@ -332,11 +330,12 @@ private slots:
         QByteArray emlLines;
         for (int block = 0; block < 64; ++block)
             emlLines += small.block(block).toHex() + '\n';
-        QTest::newRow("mct with sector 1 only") << "one.mct" << FormatDump(sector1, DumpFormat::Mct).contents << sector1;
-        QTest::newRow("mct with unknown digits") << "some.mct" << FormatDump(someDigits, DumpFormat::Mct).contents
-                                                 << someDigits;
-        QTest::newRow("json with sector 1 only") << "one.json" << FormatDump(sector1, DumpFormat::Json).contents
-                                                 << sector1;
+        QTest::newRow("mct with sector 1 only")
+            << "one.mct" << FormatDump(sector1, DumpFormat::Mct).contents << sector1;
+        QTest::newRow("mct with unknown digits")
+            << "some.mct" << FormatDump(someDigits, DumpFormat::Mct).contents << someDigits;
+        QTest::newRow("json with sector 1 only")
+            << "one.json" << FormatDump(sector1, DumpFormat::Json).contents << sector1;
         QTest::newRow("raw sectors 0-15") << "small.bin" << small.bytes().left(1024) << small;
         QTest::newRow("raw sectors 0-15 of another name") << "small.img" << small.bytes().left(1024) << small;
         QTest::newRow("eml of sectors 0-15") << "small.eml" << emlLines << small;
@@ -353,11 +352,14 @@ private slots:
         QVERIFY2(dumpLoad.ok(), qPrintable(dumpLoad.message()));
         const CardImage &dump = dumpLoad.value();
         const Card card(dump, Uid);
-        const QByteArray freshBlock0 = QByteArray::fromHex("CAFE0102" "37" "180200" "0000000000000000");
+        const QByteArray freshBlock0 = QByteArray::fromHex("CAFE0102"
+                                                           "37"
+                                                           "180200"
+                                                           "0000000000000000");
         for (int block = 0; block < BlockCount; ++block) {
-            const QByteArray fresh = block == 0       ? freshBlock0
-                                     : IsTrailer(block) ? FactoryTrailerBytes
-                                                        : QByteArray(BlockSize, '\0');
+            const QByteArray fresh = block == 0 ? freshBlock0
+                : IsTrailer(block)              ? FactoryTrailerBytes
+                                                : QByteArray(BlockSize, '\0');
             for (int position = 0; position < BlockSize; ++position) {
                 const char expected = known.known(block, position) ? known.block(block)[position] : fresh[position];
                 QVERIFY2(card.block(block)[position] == expected,
@@ -378,15 +380,15 @@ private slots:
                                         << QStringList{"card.img: 4095 bytes"} << true;
         QTest::newRow("one byte long") << "card.img" << QByteArray(ImageSize + 1, '\x11')
                                        << QStringList{"card.img: 4097 bytes"} << true;
-        QTest::newRow("bin of 1000 bytes") << "card.bin" << QByteArray(1000, '\x11')
-                                           << QStringList{"card.bin: 1000 bytes"} << false;
+        QTest::newRow("bin of 1000 bytes")
+            << "card.bin" << QByteArray(1000, '\x11') << QStringList{"card.bin: 1000 bytes"} << false;
         QTest::newRow("mct with a bad digit")
             << "card.mct" << QByteArray("+Sector: 3\n\n0000000000000000000000000000000X\n")
             << QStringList{"card.mct:3:", "column 32"} << false;
         QTest::newRow("eml of 10 lines") << "card.eml" << (QByteArray(32, '0') + '\n').repeated(10)
                                          << QStringList{"card.eml: 10 blocks"} << false;
-        QTest::newRow("json that is not JSON") << "card.json" << QByteArray("+Sector: 1\n")
-                                               << QStringList{"card.json:1:"} << false;
+        QTest::newRow("json that is not JSON")
+            << "card.json" << QByteArray("+Sector: 1\n") << QStringList{"card.json:1:"} << false;
     }
     void badFiles()
     {

@@ -4,8 +4,8 @@
 #include <QTest>
 
 using kavrel::link::ByteToHex;
-using kavrel::link::CR;
 using kavrel::link::CalcChecksum;
+using kavrel::link::CR;
 using kavrel::link::SOH;
 using kavrel::sim::RequestBody;
 using kavrel::sim::RequestCollector;
@@ -35,21 +35,18 @@ private slots:
         const QByteArray h = request("H60FFFFFFFFFFFF04");
         const QByteArray longest = request(QByteArray(255, 'A'));
         QTest::newRow("one frame") << QList<QByteArray>{s} << QList<QByteArray>{s};
-        QTest::newRow("split byte by byte") << QList<QByteArray>{"\x01", "S", "5", "2", "\r"}
-                                            << QList<QByteArray>{s};
+        QTest::newRow("split byte by byte") << QList<QByteArray>{"\x01", "S", "5", "2", "\r"} << QList<QByteArray>{s};
         QTest::newRow("two frames in one chunk") << QList<QByteArray>{s + h} << QList<QByteArray>{s, h};
         QTest::newRow("garbage before") << QList<QByteArray>{QByteArray("\x02zz\r\x00\xFF", 6) + h}
                                         << QList<QByteArray>{h};
-        QTest::newRow("partial frame restarted by SOH") << QList<QByteArray>{"\x01H60FF", s}
-                                                        << QList<QByteArray>{s};
+        QTest::newRow("partial frame restarted by SOH") << QList<QByteArray>{"\x01H60FF", s} << QList<QByteArray>{s};
         QTest::newRow("CR alone completes nothing") << QList<QByteArray>{"\r\r", "abc\r"} << QList<QByteArray>{};
         QTest::newRow("frame without CR waits") << QList<QByteArray>{"\x01S52"} << QList<QByteArray>{};
         QTest::newRow("longest request") << QList<QByteArray>{longest} << QList<QByteArray>{longest};
         QTest::newRow("one byte too long, then a good frame")
             << QList<QByteArray>{SOH + QByteArray(256, 'A') + "XX\r", s} << QList<QByteArray>{s};
         QTest::newRow("endless frame, then a good frame")
-            << QList<QByteArray>{SOH + QByteArray(5000, 'A'), QByteArray(5000, 'B') + "\r", s}
-            << QList<QByteArray>{s};
+            << QList<QByteArray>{SOH + QByteArray(5000, 'A'), QByteArray(5000, 'B') + "\r", s} << QList<QByteArray>{s};
         QTest::newRow("bytes after an oversized frame wait for SOH")
             << QList<QByteArray>{SOH + QByteArray(300, 'A') + "S52\r"} << QList<QByteArray>{};
     }
@@ -88,9 +85,8 @@ private slots:
         for (int i = 0; i < chunks.size(); ++i) {
             const SteadyTime arrived = SteadyTime{} + std::chrono::milliseconds(i);
             for (const RequestCollector::Request &request : collector.take(chunks[i], arrived))
-                started.append(int(std::chrono::duration_cast<std::chrono::milliseconds>(request.firstByteAt
-                                                                                          - SteadyTime{})
-                                       .count()));
+                started.append(int(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(request.firstByteAt - SteadyTime{}).count()));
         }
         QCOMPARE(started, startedInChunk);
     }
@@ -102,7 +98,9 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("S") << QByteArray("\x01S52\r") << true << QByteArray("S");
         QTest::newRow("block read") << request("H60FFFFFFFFFFFF04") << true << QByteArray("H60FFFFFFFFFFFF04");
-        QTest::newRow("empty text") << QByteArray("\x01" "01\r") << true << QByteArray();
+        QTest::newRow("empty text") << QByteArray("\x01"
+                                                  "01\r")
+                                    << true << QByteArray();
         QTest::newRow("wrong checksum") << QByteArray("\x01S53\r") << false << QByteArray();
         QTest::newRow("lower-case checksum") << QByteArray("\x01H60FFFFFFFFFFFF044b\r") << false << QByteArray();
         QTest::newRow("too short for a checksum") << QByteArray("\x01S\r") << false << QByteArray();

@@ -21,7 +21,8 @@ Q_DECLARE_METATYPE(LinePacing)
 
 namespace {
 
-const QByteArray Request = "\x01" "G46\r";
+const QByteArray Request = "\x01"
+                           "G46\r";
 const ReaderReply CardId{'G', "00", "CAFE0102"};
 
 // A clock that moves only when the writer sleeps, with every write recorded
@@ -64,14 +65,13 @@ private slots:
         const QByteArray frame = "\x02G00CAFE010247\r";
         QTest::newRow("no fault") << CardId << ReplyFaults{} << frame;
         QTest::newRow("echo") << CardId << ReplyFaults{.echo = true} << Request + frame;
-        QTest::newRow("three noise bytes") << CardId << ReplyFaults{.noiseBytes = 3}
-                                           << QByteArray("\x00\xFF\r", 3) + frame;
+        QTest::newRow("three noise bytes")
+            << CardId << ReplyFaults{.noiseBytes = 3} << QByteArray("\x00\xFF\r", 3) + frame;
         QTest::newRow("echo then noise") << CardId << ReplyFaults{.echo = true, .noiseBytes = 1}
                                          << Request + QByteArray(1, '\0') + frame;
         QTest::newRow("bad checksum") << CardId << ReplyFaults{.badChecksum = true}
                                       << QByteArray("\x02G00CAFE0102B8\r");
-        QTest::newRow("status in place of 00") << CardId << ReplyFaults{.status = "7F"}
-                                               << ReplyFrame("G7FCAFE0102");
+        QTest::newRow("status in place of 00") << CardId << ReplyFaults{.status = "7F"} << ReplyFrame("G7FCAFE0102");
         QTest::newRow("status leaves a refusal alone")
             << ReaderReply{'G', "01", {}} << ReplyFaults{.status = "7F"} << ReplyFrame("G01");
         QTest::newRow("status leaves S alone, whose serial starts 00")
@@ -106,7 +106,8 @@ private slots:
         QTest::newRow("115200 baud, byte 0") << LinePacing{115200, 0, 0} << 0 << qint64(86);
         QTest::newRow("115200 baud, byte 1") << LinePacing{115200, 0, 0} << 1 << qint64(173);
         QTest::newRow("115200 baud, byte 1151") << LinePacing{115200, 0, 0} << 1151 << qint64(100'000);
-        QTest::newRow("9600 baud with delay and gap") << LinePacing{9600, 10, 5} << 95 << qint64(10'000 + 100'000 + 475'000);
+        QTest::newRow("9600 baud with delay and gap")
+            << LinePacing{9600, 10, 5} << 95 << qint64(10'000 + 100'000 + 475'000);
     }
     void dueTimes()
     {

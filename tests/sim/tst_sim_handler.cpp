@@ -38,10 +38,13 @@ private slots:
         QTest::newRow("S") << QByteArray("S") << QByteArray("SSN123456");
         QTest::newRow("V") << QByteArray("V") << QByteArray("VVERSION 16 CHARS");
         QTest::newRow("G") << QByteArray("G") << QByteArray("G00CAFE0102");
-        QTest::newRow("H60 data block") << "H60" + KeyText + "04" << "H00" + zeros(1);
-        QTest::newRow("H60 block 0") << "H60" + KeyText + "00" << "H00" + Block0;
+        QTest::newRow("H60 data block") << "H60" + KeyText + "04"
+                                        << "H00" + zeros(1);
+        QTest::newRow("H60 block 0") << "H60" + KeyText + "00"
+                                     << "H00" + Block0;
         QTest::newRow("H60 trailer") << "H60" + KeyText + "07" << QByteArray("H00000000000000FF078069FFFFFFFFFFFF");
-        QTest::newRow("H60 last trailer") << "H60" + KeyText + "FF" << QByteArray("H00000000000000FF078069FFFFFFFFFFFF");
+        QTest::newRow("H60 last trailer")
+            << "H60" + KeyText + "FF" << QByteArray("H00000000000000FF078069FFFFFFFFFFFF");
         QTest::newRow("H60 lower-case key") << QByteArray("H60ffffffffffff04") << "H00" + zeros(1);
         QTest::newRow("I60 block write") << "I60" + KeyText + "04" + Data << "I00" + Data;
         QTest::newRow("I60 lower-case data") << "I60" + KeyText + "04" + Data.toLower() << "I00" + Data;
@@ -49,13 +52,20 @@ private slots:
                                            << QByteArray("I00000000000000FF078069FFFFFFFFFFFF");
         QTest::newRow("I60 trailer write, default tail")
             << "I60" + KeyText + "07" + KeyText + Tail << "I00000000000000" + Tail;
-        QTest::newRow("N60 sector 0") << "N60" + KeyText + "00" << "N00" + Block0 + zeros(2);
-        QTest::newRow("N60 sector 1") << "N60" + KeyText + "01" << "N00" + zeros(3);
-        QTest::newRow("N60 sector 32") << "N60" + KeyText + "20" << "N00" + zeros(15);
-        QTest::newRow("N60 sector 39") << "N60" + KeyText + "27" << "N00" + zeros(15);
-        QTest::newRow("O60 one sector from 0") << "O60" + KeyText + "0001" << "O00" + Block0 + zeros(2);
-        QTest::newRow("O60 three from 1") << "O60" + KeyText + "0103" << "O00" + zeros(9);
-        QTest::newRow("O60 ten from 22") << "O60" + KeyText + "160A" << "O00" + zeros(30);
+        QTest::newRow("N60 sector 0") << "N60" + KeyText + "00"
+                                      << "N00" + Block0 + zeros(2);
+        QTest::newRow("N60 sector 1") << "N60" + KeyText + "01"
+                                      << "N00" + zeros(3);
+        QTest::newRow("N60 sector 32") << "N60" + KeyText + "20"
+                                       << "N00" + zeros(15);
+        QTest::newRow("N60 sector 39") << "N60" + KeyText + "27"
+                                       << "N00" + zeros(15);
+        QTest::newRow("O60 one sector from 0") << "O60" + KeyText + "0001"
+                                               << "O00" + Block0 + zeros(2);
+        QTest::newRow("O60 three from 1") << "O60" + KeyText + "0103"
+                                          << "O00" + zeros(9);
+        QTest::newRow("O60 ten from 22") << "O60" + KeyText + "160A"
+                                         << "O00" + zeros(30);
     }
     void replies()
     {

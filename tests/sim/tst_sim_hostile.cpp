@@ -62,7 +62,7 @@ QByteArray localPath(const QString &path)
 
 mode_t fileType(const QString &path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::lstat(localPath(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
 }
 
@@ -239,8 +239,9 @@ private slots:
         QVERIFY(SaveCardFile(image, Card(QByteArray::fromHex("0BADCAFE"))).ok());
         QVERIFY(QFile::link(image, linkPath));
         QProcess process;
-        QVERIFY(!StartEmulatorProgram(process, {"--card", linkPath, "--save", linkPath, "--com", QString::number(ComPort)})
-                     .isEmpty());
+        QVERIFY(
+            !StartEmulatorProgram(process, {"--card", linkPath, "--save", linkPath, "--com", QString::number(ComPort)})
+                 .isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         link.close();
@@ -265,9 +266,9 @@ private slots:
     void cardImageThatIsNotARegularFileIsRefused()
     {
         QFETCH(QString, kind);
-        const QString image = kind == "fifo"     ? makeFifo(QStringLiteral("card.fifo"))
-                              : kind == "device" ? QStringLiteral("/dev/zero")
-                                                 : dir.path();
+        const QString image = kind == "fifo" ? makeFifo(QStringLiteral("card.fifo"))
+            : kind == "device"               ? QStringLiteral("/dev/zero")
+                                             : dir.path();
         QVERIFY(!image.isEmpty());
         QProcess process;
         process.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--card", image});
@@ -325,13 +326,19 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("what"); // DIR: the folder; PTS: a pseudo-terminal in use
-        QTest::newRow("regular file") << "file" << "it is a regular file";
-        QTest::newRow("folder") << "folder" << "it is a folder";
-        QTest::newRow("FIFO") << "fifo" << "it is a FIFO";
-        QTest::newRow("link to a file") << "link to file" << "it is a link to DIR/target, which exists";
-        QTest::newRow("link to a pseudo-terminal in use") << "link to pts" << "it is a link to PTS, which exists";
+        QTest::newRow("regular file") << "file"
+                                      << "it is a regular file";
+        QTest::newRow("folder") << "folder"
+                                << "it is a folder";
+        QTest::newRow("FIFO") << "fifo"
+                              << "it is a FIFO";
+        QTest::newRow("link to a file") << "link to file"
+                                        << "it is a link to DIR/target, which exists";
+        QTest::newRow("link to a pseudo-terminal in use") << "link to pts"
+                                                          << "it is a link to PTS, which exists";
         QTest::newRow("link to nothing, not a pseudo-terminal")
-            << "dangling link" << "it is a link to DIR/missing, which does not exist and is no pseudo-terminal";
+            << "dangling link"
+            << "it is a link to DIR/missing, which does not exist and is no pseudo-terminal";
     }
     void linkPathThatIsSomethingElseIsRefused()
     {
@@ -441,7 +448,8 @@ private slots:
         // The kernel may hand the same pseudo-terminal to the next emulator,
         // and then there is nothing to say about the entry.
         if (device != gone) {
-            const QString note = QStringLiteral("Ports/COM%1 named %2, which is gone; it names %3 now").arg(ComPort).arg(gone, device);
+            const QString note
+                = QStringLiteral("Ports/COM%1 named %2, which is gone; it names %3 now").arg(ComPort).arg(gone, device);
             QVERIFY(errorOutputWith(next, note).contains(note));
         }
         QVERIFY(!link.open(ComPortDevice(ComPort)));
@@ -465,9 +473,10 @@ private slots:
         QProcess second;
         const QString secondDevice = StartEmulatorProgram(second, arguments);
         QVERIFY(!secondDevice.isEmpty());
-        const QString note = QStringLiteral("Ports/COM%1 named %2; it names %3 now, and is removed when the emulator stops")
-                                 .arg(ComPort)
-                                 .arg(firstDevice, secondDevice);
+        const QString note
+            = QStringLiteral("Ports/COM%1 named %2; it names %3 now, and is removed when the emulator stops")
+                  .arg(ComPort)
+                  .arg(firstDevice, secondDevice);
         QVERIFY(errorOutputWith(second, note).contains(note));
         first.terminate();
         QVERIFY(first.waitForFinished(10000));
@@ -488,9 +497,12 @@ private slots:
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         const QByteArray other = "FFEEDDCCBBAA99887766554433221100";
-        QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 200, BlockOf(other))), BlockOf(other)).ok());
+        QVERIFY(
+            JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 200, BlockOf(other))), BlockOf(other)).ok());
         // A refused write changes nothing and saves nothing new.
-        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(KeyOf("A0A1A2A3A4A5"), 5, BlockOf(Data))), BlockOf(Data)).ok());
+        QVERIFY(!JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(KeyOf("A0A1A2A3A4A5"), 5, BlockOf(Data))),
+                                 BlockOf(Data))
+                     .ok());
         link.close();
         process.kill();
         QVERIFY(process.waitForFinished(10000));

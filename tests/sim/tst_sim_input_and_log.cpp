@@ -101,25 +101,24 @@ private slots:
         QTest::newRow("blank") << QByteArray(" \t ") << Kind::Nothing << QString() << QByteArray() << QString();
         QTest::newRow("in, spaced") << QByteArray("  in ") << Kind::In << QString() << QByteArray() << QString();
         QTest::newRow("out") << QByteArray("out") << Kind::Out << QString() << QByteArray() << QString();
-        QTest::newRow("out with a word after") << QByteArray("out now") << Kind::Refused << QString() << QByteArray()
-                                               << "unknown input \"out now\"";
-        QTest::newRow("card with a path holding spaces")
-            << QByteArray("card\t/tmp/my cards/a.mct ") << Kind::CardFile << "/tmp/my cards/a.mct" << QByteArray()
-            << QString();
-        QTest::newRow("card without a file") << QByteArray("card") << Kind::Refused << QString() << QByteArray()
-                                             << "\"card\" needs a dump file";
+        QTest::newRow("out with a word after")
+            << QByteArray("out now") << Kind::Refused << QString() << QByteArray() << "unknown input \"out now\"";
+        QTest::newRow("card with a path holding spaces") << QByteArray("card\t/tmp/my cards/a.mct ") << Kind::CardFile
+                                                         << "/tmp/my cards/a.mct" << QByteArray() << QString();
+        QTest::newRow("card without a file")
+            << QByteArray("card") << Kind::Refused << QString() << QByteArray() << "\"card\" needs a dump file";
         QTest::newRow("uid, lower case") << QByteArray("uid 0badcafe") << Kind::Uid << QString()
                                          << QByteArray::fromHex("0BADCAFE") << QString();
         QTest::newRow("uid of 7 digits") << QByteArray("uid 0BADCAF") << Kind::Refused << QString() << QByteArray()
                                          << "uid \"0BADCAF\": a UID is 4 bytes, 8 hexadecimal digits";
         QTest::newRow("uid of 7 bytes") << QByteArray("uid 04112233445566") << Kind::Refused << QString()
                                         << QByteArray() << "a UID is 4 bytes";
-        QTest::newRow("uid not hexadecimal") << QByteArray("uid 0BADCAFG") << Kind::Refused << QString()
-                                             << QByteArray() << "a UID is 4 bytes";
-        QTest::newRow("uid split by a space") << QByteArray("uid 0BAD CAFE") << Kind::Refused << QString()
-                                              << QByteArray() << "a UID is 4 bytes";
-        QTest::newRow("uid without digits") << QByteArray("uid") << Kind::Refused << QString() << QByteArray()
-                                            << "uid \"\": a UID is 4 bytes";
+        QTest::newRow("uid not hexadecimal")
+            << QByteArray("uid 0BADCAFG") << Kind::Refused << QString() << QByteArray() << "a UID is 4 bytes";
+        QTest::newRow("uid split by a space")
+            << QByteArray("uid 0BAD CAFE") << Kind::Refused << QString() << QByteArray() << "a UID is 4 bytes";
+        QTest::newRow("uid without digits")
+            << QByteArray("uid") << Kind::Refused << QString() << QByteArray() << "uid \"\": a UID is 4 bytes";
         QTest::newRow("control bytes are shown, not printed")
             << QByteArray("uid \x1b[2J") << Kind::Refused << QString() << QByteArray() << "uid \"\\x1b[2J\"";
         QTest::newRow("unknown word") << QByteArray("fly") << Kind::Refused << QString() << QByteArray()

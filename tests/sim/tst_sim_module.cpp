@@ -112,7 +112,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("dropped");
         QTest::newRow("data block") << "I60" + KeyText + "04" + Data << true;
-        QTest::newRow("trailer that would lock its sector") << "I60" + KeyText + "07" + KeyText + InconsistentTail << true;
+        QTest::newRow("trailer that would lock its sector")
+            << "I60" + KeyText + "07" + KeyText + InconsistentTail << true;
         QTest::newRow("trailer with a new key A") << "I60" + KeyText + "07" + OtherKey + "FF078069FFFFFFFFFFFF" << true;
         QTest::newRow("wrong key: refused as for real") << "I60" + OtherKey + "04" + Data << false;
         QTest::newRow("block 0: refused as for real") << "I60" + KeyText + "00" + Data << false;

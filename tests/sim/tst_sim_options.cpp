@@ -47,12 +47,43 @@ private slots:
 
     void everyOption()
     {
-        const ParsedCommandLine parsed = parse(
-            {"--com", "7", "--link", "/tmp/reader", "--uid", "cafe0102", "--serial", "AB-12345", "--version-text",
-             "Reader v2.00 sim", "--save", "out.img", "--no-card", "--baud", "115200", "--delay", "250", "--gap",
-             "3", "--echo", "--noise", "5", "--bad-checksum", "--no-reply", "--status", "7F", "--log",
-             "--flaky-field", "30", "--seed", "4294967295", "--card-time", "120", "--drop-write", "4",
-             "--drop-write", "255"});
+        const ParsedCommandLine parsed = parse({"--com",
+                                                "7",
+                                                "--link",
+                                                "/tmp/reader",
+                                                "--uid",
+                                                "cafe0102",
+                                                "--serial",
+                                                "AB-12345",
+                                                "--version-text",
+                                                "Reader v2.00 sim",
+                                                "--save",
+                                                "out.img",
+                                                "--no-card",
+                                                "--baud",
+                                                "115200",
+                                                "--delay",
+                                                "250",
+                                                "--gap",
+                                                "3",
+                                                "--echo",
+                                                "--noise",
+                                                "5",
+                                                "--bad-checksum",
+                                                "--no-reply",
+                                                "--status",
+                                                "7F",
+                                                "--log",
+                                                "--flaky-field",
+                                                "30",
+                                                "--seed",
+                                                "4294967295",
+                                                "--card-time",
+                                                "120",
+                                                "--drop-write",
+                                                "4",
+                                                "--drop-write",
+                                                "255"});
         QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
         const ProgramOptions &o = parsed.options;
         QCOMPARE(o.comPort, 7);
@@ -87,8 +118,8 @@ private slots:
     // The COM port names where ser2net serves the emulator, as written.
     void servedAtNamesTheComPortsUrl()
     {
-        const ParsedCommandLine parsed =
-            ParseCommandLine({"kavrel-m1-sim", "--com", "3", "--served-at", "RFC2217://127.0.0.1:7001"});
+        const ParsedCommandLine parsed
+            = ParseCommandLine({"kavrel-m1-sim", "--com", "3", "--served-at", "RFC2217://127.0.0.1:7001"});
         QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
         QCOMPARE(parsed.options.comPort, 3);
         QCOMPARE(parsed.options.comUrl, QString("rfc2217://127.0.0.1:7001"));
@@ -116,24 +147,24 @@ private slots:
         QTest::newRow("noise too long") << QStringList{"--noise", "1001"} << "--noise";
         QTest::newRow("status of 1") << QStringList{"--status", "7"} << "--status";
         QTest::newRow("status of 3") << QStringList{"--status", "700"} << "--status";
-        QTest::newRow("flaky field over 100") << QStringList{"--flaky-field", "101"}
-                                              << "--flaky-field takes a whole number from 0 to 100";
+        QTest::newRow("flaky field over 100")
+            << QStringList{"--flaky-field", "101"} << "--flaky-field takes a whole number from 0 to 100";
         QTest::newRow("negative flaky field") << QStringList{"--flaky-field", "-1"} << "--flaky-field";
         QTest::newRow("flaky field not a number") << QStringList{"--flaky-field", "half"} << "--flaky-field";
-        QTest::newRow("seed past 32 bits") << QStringList{"--seed", "4294967296"}
-                                           << "--seed takes a whole number from 0 to 4294967295";
+        QTest::newRow("seed past 32 bits")
+            << QStringList{"--seed", "4294967296"} << "--seed takes a whole number from 0 to 4294967295";
         QTest::newRow("negative seed") << QStringList{"--seed", "-1"} << "--seed";
-        QTest::newRow("card time too long") << QStringList{"--card-time", "60001"}
-                                            << "--card-time takes a whole number from 0 to 60000";
+        QTest::newRow("card time too long")
+            << QStringList{"--card-time", "60001"} << "--card-time takes a whole number from 0 to 60000";
         QTest::newRow("block 256") << QStringList{"--drop-write", "4", "--drop-write", "256"}
                                    << "--drop-write takes a whole number from 0 to 255";
         QTest::newRow("block not a number") << QStringList{"--drop-write", "x4"} << "--drop-write";
         QTest::newRow("empty link") << QStringList{"--link", ""} << "--link";
         QTest::newRow("served-at without --com") << QStringList{"--served-at", "tcp://127.0.0.1:7000"} << "needs --com";
-        QTest::newRow("served-at without port") << QStringList{"--com", "3", "--served-at", "tcp://127.0.0.1"}
-                                                << "no port";
-        QTest::newRow("served-at unknown scheme") << QStringList{"--com", "3", "--served-at", "udp://h:1"}
-                                                  << "unknown scheme";
+        QTest::newRow("served-at without port")
+            << QStringList{"--com", "3", "--served-at", "tcp://127.0.0.1"} << "no port";
+        QTest::newRow("served-at unknown scheme")
+            << QStringList{"--com", "3", "--served-at", "udp://h:1"} << "unknown scheme";
     }
     void errors()
     {
@@ -148,10 +179,11 @@ private slots:
     {
         const ParsedCommandLine parsed = parse({"--help"});
         QVERIFY(parsed.showHelp);
-        for (const char *option : {"--help", "--com", "--link", "--uid", "--serial", "--version-text", "--card",
-                                   "--save", "--no-card", "--baud", "--delay", "--gap", "--echo", "--noise",
-                                   "--bad-checksum", "--no-reply", "--status", "--log", "--flaky-field", "--seed",
-                                   "--card-time", "--drop-write"})
+        for (const char *option :
+             {"--help",        "--com",   "--link",         "--uid",       "--serial", "--version-text",
+              "--card",        "--save",  "--no-card",      "--baud",      "--delay",  "--gap",
+              "--echo",        "--noise", "--bad-checksum", "--no-reply",  "--status", "--log",
+              "--flaky-field", "--seed",  "--card-time",    "--drop-write"})
             QVERIFY2(parsed.helpText.contains(QLatin1String(option)), option);
     }
 };

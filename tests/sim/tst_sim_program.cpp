@@ -1,3 +1,4 @@
+#include "Version.h"
 #include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "link/Frame.h"
@@ -10,7 +11,6 @@
 #include "tests/support/EmulatorProgram.h"
 #include "tests/support/KeyValues.h"
 #include "tests/support/LinkExchange.h"
-#include "Version.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,10 +66,7 @@ class SimProgramTest : public QObject {
     QTemporaryDir dir;
 
 private slots:
-    void cleanup()
-    {
-        link.close();
-    }
+    void cleanup() { link.close(); }
 
     void servesUntilStopped_data()
     {
@@ -91,7 +88,8 @@ private slots:
         QCOMPARE(QFileInfo(linkPath).symLinkTarget(), device);
 
         QVERIFY(!link.open(ComPortDevice(ComPort)));
-        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}), QByteArray(DefaultSerialNumber));
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}),
+                 QByteArray(DefaultSerialNumber));
         QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 4, BlockOf(Data))), BlockOf(Data)).ok());
         QVERIFY(cardInField(link));
 
@@ -147,8 +145,12 @@ private slots:
     {
         QTest::addColumn<QStringList>("uidOption");
         QTest::addColumn<QByteArray>("block0");
-        QTest::newRow("default UID") << QStringList() << QByteArray("1A2B3C4D40180200" "0000000000000000");
-        QTest::newRow("--uid") << QStringList{"--uid", "CAFE0102"} << QByteArray("CAFE010237180200" "0000000000000000");
+        QTest::newRow("default UID") << QStringList()
+                                     << QByteArray("1A2B3C4D40180200"
+                                                   "0000000000000000");
+        QTest::newRow("--uid") << QStringList{"--uid", "CAFE0102"}
+                               << QByteArray("CAFE010237180200"
+                                             "0000000000000000");
     }
     void servesAPartialDump()
     {
@@ -164,8 +166,9 @@ private slots:
                    "A0A1A2A3A4A5FF078069------------\n");
         file.close();
         QProcess process;
-        QVERIFY(!StartEmulatorProgram(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption)
-                     .isEmpty());
+        QVERIFY(
+            !StartEmulatorProgram(process, QStringList{"--card", dump, "--com", QString::number(ComPort)} + uidOption)
+                 .isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         const auto read = [this](const QByteArray &key, int block) {
             return JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf(key), block))).valueOr({});
@@ -201,12 +204,12 @@ private slots:
         const QByteArray zeros(32, '0');
         QTest::newRow("uid") << false << QByteArray("uid 0badcafe") << QByteArray("card 0BADCAFE in the field")
                              << QByteArray("0BADCAFE") << zeros;
-        QTest::newRow("uid into an empty field") << true << QByteArray("uid 01020304")
-                                                 << QByteArray("card 01020304 in the field") << QByteArray("01020304")
-                                                 << zeros;
-        QTest::newRow("card FILE, binary") << false << QByteArray("card DIR/swap.bin")
-                                           << QByteArray("card DEADBEEF in the field, from DIR/swap.bin")
-                                           << QByteArray("DEADBEEF") << Data;
+        QTest::newRow("uid into an empty field")
+            << true << QByteArray("uid 01020304") << QByteArray("card 01020304 in the field") << QByteArray("01020304")
+            << zeros;
+        QTest::newRow("card FILE, binary")
+            << false << QByteArray("card DIR/swap.bin") << QByteArray("card DEADBEEF in the field, from DIR/swap.bin")
+            << QByteArray("DEADBEEF") << Data;
         QTest::newRow("card FILE, one sector: the default UID")
             << true << QByteArray("card DIR/sector1.mct") << QByteArray("card 1A2B3C4D in the field")
             << QByteArray("1A2B3C4D") << zeros;
@@ -216,12 +219,12 @@ private slots:
         QTest::newRow("uid too long") << true << QByteArray("uid 0BADCAFE01")
                                       << QByteArray("a UID is 4 bytes, 8 hexadecimal digits") << QByteArray()
                                       << QByteArray();
-        QTest::newRow("missing file") << false << QByteArray("card DIR/none.mct")
-                                      << QByteArray("none.mct") << QByteArray() << QByteArray();
+        QTest::newRow("missing file") << false << QByteArray("card DIR/none.mct") << QByteArray("none.mct")
+                                      << QByteArray() << QByteArray();
         QTest::newRow("file that does not parse") << false << QByteArray("card DIR/broken.mct")
                                                   << QByteArray("broken.mct:2:") << QByteArray() << QByteArray();
-        QTest::newRow("a folder") << false << QByteArray("card DIR") << QByteArray("not a regular file")
-                                  << QByteArray() << QByteArray();
+        QTest::newRow("a folder") << false << QByteArray("card DIR") << QByteArray("not a regular file") << QByteArray()
+                                  << QByteArray();
         QTest::newRow("no file") << false << QByteArray("card") << QByteArray("\"card\" needs a dump file")
                                  << QByteArray() << QByteArray();
         QTest::newRow("unknown line") << false << QByteArray("swap") << QByteArray("unknown input \"swap\"")
@@ -256,7 +259,8 @@ private slots:
         QVERIFY(!StartEmulatorProgram(process, arguments).isEmpty());
         QVERIFY(!link.open(ComPortDevice(ComPort)));
         if (!fieldEmpty)
-            QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 200, BlockOf(Data))), BlockOf(Data)).ok());
+            QVERIFY(
+                JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 200, BlockOf(Data))), BlockOf(Data)).ok());
         process.write(QByteArray(line).replace("DIR", folder) + '\n');
         QByteArray err;
         const QByteArray expected = QByteArray(said).replace("DIR", folder);
@@ -313,18 +317,16 @@ private slots:
         QTest::newRow("--flaky-field 100 and --version-text")
             << QStringList{"--flaky-field", "100", "--seed", "1", "--version-text", "Reader v2.00 sim"} << false << 0
             << QList<QByteArray>{version} + noCard;
-        QTest::newRow("--flaky-field 0 and --no-card")
-            << QStringList{"--flaky-field", "0", "--no-card"} << false << 0
-            << QList<QByteArray>{"V" + QByteArray(DefaultVersion)} + noCard;
+        QTest::newRow("--flaky-field 0 and --no-card") << QStringList{"--flaky-field", "0", "--no-card"} << false << 0
+                                                       << QList<QByteArray>{"V" + QByteArray(DefaultVersion)} + noCard;
         QTest::newRow("--drop-write, --no-card and the card put in")
             << QStringList{"--drop-write", "4", "--no-card", "--version-text", "Reader v2.00 sim"} << true << 0
             << QList<QByteArray>{version, "G00" + uid, "I00" + Data, "H00" + QByteArray(32, '0')};
         QTest::newRow("--card-time, --drop-write and --version-text")
             << QStringList{"--card-time", "150", "--drop-write", "4", "--version-text", "Reader v2.00 sim"} << false
             << 150 << QList<QByteArray>{version, "G00" + uid, "I00" + Data, "H00" + QByteArray(32, '0')};
-        QTest::newRow("--card-time and --no-card")
-            << QStringList{"--card-time", "150", "--no-card"} << false << 150
-            << QList<QByteArray>{"V" + QByteArray(DefaultVersion)} + noCard;
+        QTest::newRow("--card-time and --no-card") << QStringList{"--card-time", "150", "--no-card"} << false << 150
+                                                   << QList<QByteArray>{"V" + QByteArray(DefaultVersion)} + noCard;
     }
     void moduleFaultsCombine()
     {
@@ -339,7 +341,8 @@ private slots:
             process.write("in\n");
             QTRY_VERIFY_WITH_TIMEOUT(cardInField(link), 10000);
         }
-        const QList<QByteArray> bodies{VersionBody(), CardIdBody(), WriteBlockBody(AnyKey, 4, BlockOf(Data)), ReadBlockBody(AnyKey, 4)};
+        const QList<QByteArray> bodies{VersionBody(), CardIdBody(), WriteBlockBody(AnyKey, 4, BlockOf(Data)),
+                                       ReadBlockBody(AnyKey, 4)};
         for (int i = 0; i < bodies.size(); ++i) {
             QElapsedTimer timer;
             timer.start();
@@ -370,8 +373,8 @@ private slots:
                 QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromLocal8Bit(process.readAllStandardError()))
                                              .contains(QStringLiteral("from the clock")),
                                          10000);
-                const QRegularExpressionMatch named =
-                    QRegularExpression(QStringLiteral("seed (\\d+), from the clock; --seed \\1 repeats")).match(said);
+                const QRegularExpressionMatch named
+                    = QRegularExpression(QStringLiteral("seed (\\d+), from the clock; --seed \\1 repeats")).match(said);
                 QVERIFY2(named.hasMatch(), qPrintable(said));
                 seed = named.captured(1);
             }
@@ -430,7 +433,8 @@ private slots:
         process.start(QStringLiteral(KAVREL_SIM_PROGRAM), {"--frobnicate"});
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 2);
-        QCOMPARE(process.readAllStandardError(), QByteArray("kavrel-m1-sim: Unknown option 'frobnicate'; see --help\n"));
+        QCOMPARE(process.readAllStandardError(),
+                 QByteArray("kavrel-m1-sim: Unknown option 'frobnicate'; see --help\n"));
         QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 
@@ -442,14 +446,14 @@ private slots:
         const QString badLine = dir.filePath(QStringLiteral("bad.mct"));
         const QString withBlock0 = dir.filePath(QStringLiteral("block0.mct"));
         QTest::newRow("bad option") << QStringList{"--com", "0"} << 2 << "--com";
-        QTest::newRow("flaky field over 100") << QStringList{"--flaky-field", "101"} << 2
-                                              << "--flaky-field takes a whole number from 0 to 100";
-        QTest::newRow("seed past 32 bits") << QStringList{"--seed", "4294967296"} << 2
-                                           << "--seed takes a whole number from 0 to 4294967295";
-        QTest::newRow("card time too long") << QStringList{"--card-time", "60001"} << 2
-                                            << "--card-time takes a whole number from 0 to 60000";
-        QTest::newRow("block past the card") << QStringList{"--drop-write", "256"} << 2
-                                             << "--drop-write takes a whole number from 0 to 255";
+        QTest::newRow("flaky field over 100")
+            << QStringList{"--flaky-field", "101"} << 2 << "--flaky-field takes a whole number from 0 to 100";
+        QTest::newRow("seed past 32 bits")
+            << QStringList{"--seed", "4294967296"} << 2 << "--seed takes a whole number from 0 to 4294967295";
+        QTest::newRow("card time too long")
+            << QStringList{"--card-time", "60001"} << 2 << "--card-time takes a whole number from 0 to 60000";
+        QTest::newRow("block past the card")
+            << QStringList{"--drop-write", "256"} << 2 << "--drop-write takes a whole number from 0 to 255";
         QTest::newRow("missing image") << QStringList{"--card", "/nonexistent/card.img"} << 1
                                        << "/nonexistent/card.img";
         QTest::newRow("dump with a bad line") << QStringList{"--card", badLine} << 1 << badLine + ":3:";

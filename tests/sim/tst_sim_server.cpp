@@ -102,10 +102,7 @@ class SimServerTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        serve();
-    }
+    void init() { serve(); }
     void cleanup()
     {
         link.close();
@@ -141,7 +138,8 @@ private slots:
 
     void judgesAcceptEveryReply()
     {
-        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}), QByteArray(DefaultSerialNumber));
+        QCOMPARE(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).valueOr({}),
+                 QByteArray(DefaultSerialNumber));
         QCOMPARE(JudgeVersion(ExchangeOnLink(link, VersionBody())).valueOr({}), QByteArray(DefaultVersion));
         QCOMPARE(JudgeCardId(ExchangeOnLink(link, CardIdBody())).valueOr({}), UidHex);
         QVERIFY(JudgeWriteBlock(ExchangeOnLink(link, WriteBlockBody(AnyKey, 130, BlockOf(Data))), BlockOf(Data)).ok());
@@ -153,19 +151,24 @@ private slots:
         const auto run = JudgeReadSectorRun(ExchangeOnLink(link, ReadSectorRunBody(AnyKey, 22, 10), true));
         QVERIFY(run.ok());
         QCOMPARE(run.valueOr({}).size(), 10);
-        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(AnyKey, 7, TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))),
-                                  TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))
-                    .ok());
+        QVERIFY(
+            JudgeWriteTrailer(
+                ExchangeOnLink(link, WriteTrailerBody(AnyKey, 7, TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))),
+                TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))
+                .ok());
         QCOMPARE(server->block(7), QByteArray::fromHex("A0A1A2A3A4A5FF078069FFFFFFFFFFFF"));
     }
 
     void wrongKeyThenNewKey()
     {
         // A refusal is 7 bytes long, so the judge stops at the length.
-        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf("A0A1A2A3A4A5"), 4))).failedWith(FailureKind::Length));
-        QVERIFY(JudgeWriteTrailer(ExchangeOnLink(link, WriteTrailerBody(AnyKey, 7, TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))),
-                                  TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))
-                    .ok());
+        QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf("A0A1A2A3A4A5"), 4)))
+                    .failedWith(FailureKind::Length));
+        QVERIFY(
+            JudgeWriteTrailer(
+                ExchangeOnLink(link, WriteTrailerBody(AnyKey, 7, TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))),
+                TrailerOf("A0A1A2A3A4A5", "FF078069FFFFFFFFFFFF"))
+                .ok());
         QCOMPARE(ExchangeOnLink(link, ReadBlockBody(AnyKey, 4)).text, ReplyFrame("H02"));
         QVERIFY(JudgeReadBlock(ExchangeOnLink(link, ReadBlockBody(KeyOf("A0A1A2A3A4A5"), 4))).ok());
     }
@@ -201,7 +204,8 @@ private slots:
         QTest::addColumn<int>("rxCount");
         QTest::addColumn<int>("atLeastMs");
         const QByteArray g = CardIdBody();
-        QTest::newRow("delay past the short time-out") << ReplyFaults{.delayMs = 400} << g << false << false << 0 << 300;
+        QTest::newRow("delay past the short time-out")
+            << ReplyFaults{.delayMs = 400} << g << false << false << 0 << 300;
         QTest::newRow("delay within the long time-out")
             << ReplyFaults{.delayMs = 400} << "N60" + KeyText + "01" << true << true << 103 << 400;
         QTest::newRow("gap between bytes") << ReplyFaults{.gapMs = 25} << g << false << true << 15 << 14 * 25;
@@ -235,7 +239,8 @@ private slots:
     {
         QTest::addColumn<ReplyFaults>("faults");
         QTest::addColumn<QByteArray>("bytes");
-        const QByteArray request = "\x01" "G46\r";
+        const QByteArray request = "\x01"
+                                   "G46\r";
         const QByteArray reply = ReplyFrame("G00" + UidHex);
         QTest::newRow("echo") << ReplyFaults{.echo = true} << request + reply;
         QTest::newRow("noise") << ReplyFaults{.noiseBytes = 4} << QByteArray("\x00\xFF\r\x55", 4) + reply;
@@ -246,7 +251,9 @@ private slots:
         QFETCH(ReplyFaults, faults);
         QFETCH(QByteArray, bytes);
         server->setFaults(faults);
-        writeRaw(link, "\x01" "G46\r");
+        writeRaw(link,
+                 "\x01"
+                 "G46\r");
         QCOMPARE(readRaw(link, int(bytes.size())), bytes);
     }
 
@@ -322,7 +329,8 @@ private slots:
     {
         const QByteArray old = "0F0E0D0C0B0A09080706050403020100";
         Card card(DefaultUid);
-        QCOMPARE(card.writeBlock(QByteArray::fromHex(KeyText), 4, QByteArray::fromHex(old)).outcome, Card::Outcome::Done);
+        QCOMPARE(card.writeBlock(QByteArray::fromHex(KeyText), 4, QByteArray::fromHex(old)).outcome,
+                 Card::Outcome::Done);
         EmulatorOptions options;
         options.card = card;
         options.module.droppedWriteBlocks = {4};
@@ -366,7 +374,9 @@ private slots:
         QFETCH(QByteArray, junk);
         writeRaw(link, junk);
         // Nothing answers the junk: the first bytes back answer the G after it.
-        writeRaw(link, "\x01" "G46\r");
+        writeRaw(link,
+                 "\x01"
+                 "G46\r");
         const QByteArray reply = ReplyFrame("G00" + UidHex);
         QCOMPARE(readRaw(link, int(reply.size())), reply);
         QVERIFY(JudgeSerialNumber(ExchangeOnLink(link, SerialNumberBody())).ok());

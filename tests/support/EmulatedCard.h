@@ -27,7 +27,8 @@ inline QByteArray patternedImage()
     QByteArray image = kavrel::sim::Card(kavrel::sim::DefaultUid).image();
     for (int block = 1; block < kavrel::card::BlockCount; ++block)
         if (!kavrel::card::IsTrailer(block))
-            image.replace(block * kavrel::card::BlockSize, kavrel::card::BlockSize, QByteArray(kavrel::card::BlockSize, char(block)));
+            image.replace(block * kavrel::card::BlockSize, kavrel::card::BlockSize,
+                          QByteArray(kavrel::card::BlockSize, char(block)));
     return image;
 }
 
@@ -62,7 +63,8 @@ inline int DataBlocksLike(kavrel::sim::EmulatorServer &server, const QByteArray 
 {
     int same = 0;
     for (int block = 1; block < kavrel::card::BlockCount; ++block)
-        if (!kavrel::card::IsTrailer(block) && server.block(block) == image.mid(block * kavrel::card::BlockSize, kavrel::card::BlockSize))
+        if (!kavrel::card::IsTrailer(block)
+            && server.block(block) == image.mid(block * kavrel::card::BlockSize, kavrel::card::BlockSize))
             ++same;
     return same;
 }

@@ -12,7 +12,6 @@ inline QString StartEmulatorProgram(QProcess &emulator, const QStringList &argum
     emulator.start(QStringLiteral(KAVREL_SIM_PROGRAM), arguments);
     if (!emulator.waitForStarted())
         return {};
-    while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {
-    }
+    while (!emulator.canReadLine() && emulator.waitForReadyRead(10000)) {}
     return QString::fromLocal8Bit(emulator.readLine()).trimmed();
 }

@@ -7,7 +7,8 @@
 
 // One exchange of a raw body on the link, as the judges take it: for talking
 // to the emulator with bodies a session would never send.
-inline kavrel::protocol::Reply ExchangeOnLink(kavrel::link::ReaderLink &link, const QByteArray &body, bool longCommand = false)
+inline kavrel::protocol::Reply ExchangeOnLink(kavrel::link::ReaderLink &link, const QByteArray &body,
+                                              bool longCommand = false)
 {
     return kavrel::reader::ReplyOf(longCommand ? link.sendLong(body) : link.send(body));
 }

@@ -52,7 +52,8 @@ public:
                       QStringLiteral("--auth=trust"), QStringLiteral("--no-locale"), QStringLiteral("-E"),
                       QStringLiteral("UTF8"), QStringLiteral("--no-sync")});
         if (!initdb.waitForFinished(120000) || initdb.exitStatus() != QProcess::NormalExit || initdb.exitCode() != 0) {
-            error_ = QStringLiteral("initdb failed: %1 %2").arg(initdb.errorString(), QString::fromLocal8Bit(initdb.readAll()));
+            error_ = QStringLiteral("initdb failed: %1 %2")
+                         .arg(initdb.errorString(), QString::fromLocal8Bit(initdb.readAll()));
             return;
         }
         start();
@@ -80,8 +81,8 @@ public:
         psql.start(binDir_ + QStringLiteral("/psql"),
                    {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
                     QStringLiteral("-U"), QStringLiteral("kavrel"), QStringLiteral("-d"), QStringLiteral("postgres"),
-                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-q"),
-                    QStringLiteral("-c"), QStringLiteral("CREATE DATABASE \"%1\"").arg(name)});
+                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-q"), QStringLiteral("-c"),
+                    QStringLiteral("CREATE DATABASE \"%1\"").arg(name)});
         if (!psql.waitForFinished(30000) || psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0)
             return QStringLiteral("CREATE DATABASE %1 failed: %2 %3")
                 .arg(name, psql.errorString(), QString::fromLocal8Bit(psql.readAll()));
@@ -96,9 +97,9 @@ public:
         prepare(server_);
         server_.setStandardOutputFile(logPath(), QIODevice::Append);
         server_.setStandardErrorFile(logPath(), QIODevice::Append);
-        QStringList arguments{QStringLiteral("-D"), dataDir(), QStringLiteral("-p"), QString::number(port_),
-                              QStringLiteral("-k"), dir_.path(), QStringLiteral("-c"),
-                              QStringLiteral("listen_addresses=127.0.0.1")};
+        QStringList arguments{
+            QStringLiteral("-D"), dataDir(),   QStringLiteral("-p"), QString::number(port_),
+            QStringLiteral("-k"), dir_.path(), QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1")};
         if (durability_ == Durability::Fast)
             arguments << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
                       << QStringLiteral("full_page_writes=off");
@@ -200,7 +201,10 @@ private:
                       {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
                        QStringLiteral("-t"), QStringLiteral("2")});
         const bool finished = isReady.waitForFinished(10000);
-        answer = QStringLiteral("%1 %2, %3").arg(isReady.errorString()).arg(isReady.exitCode()).arg(QString::fromLocal8Bit(isReady.readAll()));
+        answer = QStringLiteral("%1 %2, %3")
+                     .arg(isReady.errorString())
+                     .arg(isReady.exitCode())
+                     .arg(QString::fromLocal8Bit(isReady.readAll()));
         return finished && isReady.exitStatus() == QProcess::NormalExit && isReady.exitCode() == 0;
     }
 

@@ -11,8 +11,7 @@ using kavrel::link::SOH;
 
 PtyPeer::PtyPeer()
     : thread_([this] { serve(); })
-{
-}
+{}
 
 PtyPeer::~PtyPeer()
 {

@@ -22,10 +22,10 @@ inline qint64 MonotonicNs()
 // that arrives (SOH ... CR) takes the next queued answer; with none queued the
 // peer stays silent.
 struct PeerAnswer {
-    QByteArray bytes;          // what the peer sends: frames, noise, anything
-    bool echoRequest = false;  // send the request back first, as some adapters do
-    int delayMs = 0;           // before the first byte
-    int gapMs = 0;             // between bytes; 0 sends everything in one write
+    QByteArray bytes;         // what the peer sends: frames, noise, anything
+    bool echoRequest = false; // send the request back first, as some adapters do
+    int delayMs = 0;          // before the first byte
+    int gapMs = 0;            // between bytes; 0 sends everything in one write
 };
 
 class PtyPeer {

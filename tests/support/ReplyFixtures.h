@@ -42,14 +42,14 @@ inline QByteArray blocks(int count)
 
 // How a judge decided: the kind of its refusal, or none for an accepted reply.
 using Verdict = std::optional<kavrel::result::FailureKind>;
-template <typename T>
+template<typename T>
 Verdict VerdictOf(const kavrel::result::Result<T> &judged)
 {
     return judged.ok() ? Verdict() : Verdict(judged.kind());
 }
 
 // What the session answers for a reply once its judge took it.
-template <typename T>
+template<typename T>
 kavrel::reader::ReaderAnswer<T> AnswerFor(const kavrel::protocol::Reply &reply, kavrel::result::Result<T> judged)
 {
     return {{std::move(judged)}, reply, false, {}, {}};

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -51,15 +50,17 @@ public:
         // In the foreground, without UUCP lock files, its pid file in the
         // temporary folder.
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral("ser2net"), {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
-                                                   dir_.filePath(QStringLiteral("ser2net.yaml")), QStringLiteral("-P"),
-                                                   dir_.filePath(QStringLiteral("ser2net.pid"))});
+        process_.start(QStringLiteral("ser2net"),
+                       {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
+                        dir_.filePath(QStringLiteral("ser2net.yaml")), QStringLiteral("-P"),
+                        dir_.filePath(QStringLiteral("ser2net.pid"))});
         if (!process_.waitForStarted()) {
             error_ = QStringLiteral("ser2net did not start: %1").arg(process_.errorString());
             return;
         }
         if (!awaitAccepting(rawPort_) || !awaitAccepting(rfc2217Port_))
-            error_ = QStringLiteral("ser2net does not accept on 127.0.0.1: %1").arg(QString::fromLocal8Bit(process_.readAll()));
+            error_ = QStringLiteral("ser2net does not accept on 127.0.0.1: %1")
+                         .arg(QString::fromLocal8Bit(process_.readAll()));
     }
 
     // Stops it by its process id, as an operator's SIGTERM does.

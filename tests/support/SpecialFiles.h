@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -21,9 +20,12 @@ inline void AddSpecialFileRows()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("what");
-    QTest::newRow("FIFO") << "fifo" << "a FIFO";
-    QTest::newRow("folder") << "folder" << "a folder";
-    QTest::newRow("device") << "device" << "a character device";
+    QTest::newRow("FIFO") << "fifo"
+                          << "a FIFO";
+    QTest::newRow("folder") << "folder"
+                            << "a folder";
+    QTest::newRow("device") << "device"
+                            << "a character device";
 }
 
 // Paths that exist and are not regular files, for checking that they are
@@ -48,7 +50,7 @@ inline QString SpecialFile(const QString &kind, const QDir &folder)
 // The file type of path as lstat() sees it (0 when it is gone).
 inline mode_t FileTypeOf(const QString &path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
 }
 
@@ -90,6 +92,7 @@ inline void ExpectSpecialFileRefused(const std::function<QString(const QString &
         },
         path));
     QCOMPARE(readError, path + ": is " + what + ", not a regular file, and is not read; name a regular file");
-    QCOMPARE(writeError, path + ": is " + what + ", not a regular file, and is left as it is; name a regular file to write");
+    QCOMPARE(writeError,
+             path + ": is " + what + ", not a regular file, and is left as it is; name a regular file to write");
     QCOMPARE(FileTypeOf(path), type);
 }

@@ -16,8 +16,7 @@ class TalkingLine {
 public:
     TalkingLine(QByteArray chunk, int gapMs)
         : thread_([this, chunk = std::move(chunk), gapMs](std::stop_token stop) { talk(stop, chunk, gapMs); })
-    {
-    }
+    {}
     TalkingLine(const TalkingLine &) = delete;
     TalkingLine &operator=(const TalkingLine &) = delete;
 

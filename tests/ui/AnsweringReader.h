@@ -67,7 +67,8 @@ public:
 
     kavrel::link::DeviceAccess access()
     {
-        return {[this](const QString &path, const QString &, const kavrel::link::Cancellation &) -> kavrel::link::OpenedPort {
+        return {[this](const QString &path, const QString &,
+                       const kavrel::link::Cancellation &) -> kavrel::link::OpenedPort {
                     QMutexLocker lock(&mutex_);
                     ++opens_;
                     if (refuseOpens_)
@@ -83,8 +84,7 @@ private:
         Port(AnsweringReader &reader, int number)
             : reader_(reader)
             , number_(number)
-        {
-        }
+        {}
         QString failure() const override { return reader_.broken(number_) ? QStringLiteral("gone") : QString(); }
         void purgeInput() override { pending_.clear(); }
         void purgeOutput() override {}

@@ -57,10 +57,7 @@ private slots:
         QVERIFY(sectors && blocks && ports);
     }
 
-    void cleanup()
-    {
-        form.reset();
-    }
+    void cleanup() { form.reset(); }
 
     void startsAsTheFormGivesIt()
     {

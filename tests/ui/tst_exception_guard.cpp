@@ -30,8 +30,7 @@ class ThrowingObject : public QObject {
 public:
     explicit ThrowingObject(Thrown kind)
         : kind_(kind)
-    {
-    }
+    {}
 
     bool event(QEvent *event) override
     {
@@ -93,10 +92,7 @@ private slots:
         QCOMPARE(worked, 1);
     }
 
-    void exceptionFromAnEventIsShownByTheApplication_data()
-    {
-        handlerExceptionIsShownAndTheLoopGoesOn_data();
-    }
+    void exceptionFromAnEventIsShownByTheApplication_data() { handlerExceptionIsShownAndTheLoopGoesOn_data(); }
 
     void exceptionFromAnEventIsShownByTheApplication()
     {

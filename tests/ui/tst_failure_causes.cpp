@@ -22,12 +22,12 @@ using kavrel::app::GuardedApplication;
 using kavrel::config::SetPortPathSetting;
 using kavrel::link::Cancellation;
 using kavrel::link::DeviceAccess;
-using kavrel::link::OpenProblem;
 using kavrel::link::OpenedPort;
+using kavrel::link::OpenProblem;
 using kavrel::link::ReplyFrame;
 using kavrel::link::SystemByIdFolder;
-using kavrel::ui::TfrmMain;
 using kavrel::ui::lcOperations;
+using kavrel::ui::TfrmMain;
 
 namespace {
 
@@ -74,10 +74,7 @@ class TestFailureCauses : public QObject {
 
     QString lastToolTip() const { return list()->item(list()->count() - 1)->toolTip(); }
 
-    void click(const char *button)
-    {
-        QVERIFY(ClickAndWait(*form, button));
-    }
+    void click(const char *button) { QVERIFY(ClickAndWait(*form, button)); }
 
     void linkOn(int portNo)
     {
@@ -96,8 +93,9 @@ class TestFailureCauses : public QObject {
 
     void expectWarning(int portNo, const QString &part)
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^COM " + QString::number(portNo) + ": .*"
-                                                              + QRegularExpression::escape(part)));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^COM " + QString::number(portNo) + ": .*" + QRegularExpression::escape(part)));
     }
 
 private slots:
@@ -109,10 +107,7 @@ private slots:
         form->show();
     }
 
-    void cleanup()
-    {
-        form.reset();
-    }
+    void cleanup() { form.reset(); }
 
     void causesGoToAWarningCategoryThatIsOnByDefault()
     {
@@ -190,8 +185,9 @@ private slots:
         QVERIFY(reader.useAsComPort(2));
         QSerialPort holder(reader.slavePath());
         QVERIFY(holder.open(QIODevice::ReadWrite));
-        const QString program
-            = QStringLiteral("%1 (process %2)").arg(QCoreApplication::applicationName()).arg(QCoreApplication::applicationPid());
+        const QString program = QStringLiteral("%1 (process %2)")
+                                    .arg(QCoreApplication::applicationName())
+                                    .arg(QCoreApplication::applicationPid());
         expectWarning(2, "in use by " + program);
         linkOn(2);
         QCOMPARE(lines(), QStringList{"Error!"});
@@ -207,8 +203,8 @@ private slots:
         badChecksum[badChecksum.size() - 2] = badChecksum[badChecksum.size() - 2] == '0' ? '1' : '0';
         QTest::newRow("wrong checksum") << badChecksum << QStringList{"reply to S has a wrong checksum"};
         QTest::newRow("cut off") << SerialReply.left(6) << QStringList{"reply to S was cut off", "6 bytes"};
-        QTest::newRow("refused, length") << ReplyFrame("S1234") << QStringList{"reply to S is 9 bytes long",
-                                                                               "must be 13"};
+        QTest::newRow("refused, length") << ReplyFrame("S1234")
+                                         << QStringList{"reply to S is 9 bytes long", "must be 13"};
     }
 
     void exchangeFailures()
@@ -234,11 +230,12 @@ private slots:
         QTest::addColumn<QStringList>("parts");
         QTest::newRow("read block, status") << "btnRead" << ReplyFrame("H01" + QByteArray(32, '0')) << "Error!"
                                             << QStringList{"The reader refused H60 for block 4 with status 01."};
-        QTest::newRow("read block, length") << "btnRead" << ReplyFrame("H00") << "Error!"
-                                            << QStringList{"reply to H60 for block 4 is 7 bytes long where it must be 39"};
-        QTest::newRow("read block, short refusal") << "btnRead" << ReplyFrame("H02") << "Error!"
-                                                   << QStringList{"The reader refused H60 for block 4 with status 02.",
-                                                                  "Reply: 02 48 30 32"};
+        QTest::newRow("read block, length")
+            << "btnRead" << ReplyFrame("H00") << "Error!"
+            << QStringList{"reply to H60 for block 4 is 7 bytes long where it must be 39"};
+        QTest::newRow("read block, short refusal")
+            << "btnRead" << ReplyFrame("H02") << "Error!"
+            << QStringList{"The reader refused H60 for block 4 with status 02.", "Reply: 02 48 30 32"};
         QTest::newRow("read block, reply to another command")
             << "btnRead" << ReplyFrame("I00" + QByteArray(32, '0')) << "Error!"
             << QStringList{"reply to H60 for block 4 answers another command", "out of step"};
@@ -282,15 +279,15 @@ private slots:
         const QByteArray echoedTrailer = "000000000000FF0780AAC0C1C2C3C4C5";
         QByteArray badChecksum = ReplyFrame("I00" + echoedTrailer);
         badChecksum[badChecksum.size() - 2] = 'X';
-        QTest::newRow("read multiple sectors, no reply") << "btnMultiSector" << QByteArray()
-                                                         << "No reply to O60 for sectors ";
+        QTest::newRow("read multiple sectors, no reply")
+            << "btnMultiSector" << QByteArray() << "No reply to O60 for sectors ";
         QTest::newRow("write card key, no reply") << "btnKey" << QByteArray() << "No reply to I60 for block ";
         QTest::newRow("write card key, refused with the trailer in the reply")
             << "btnKey" << ReplyFrame("I02" + echoedTrailer) << "The reader refused I60 for block ";
         QTest::newRow("write card key, a wrong checksum")
             << "btnKey" << badChecksum << "has a wrong checksum: <STX>I00************FF0780AA************";
-        QTest::newRow("write card key, cut off") << "btnKey" << ReplyFrame("I00" + echoedTrailer).left(36)
-                                                 << "was cut off";
+        QTest::newRow("write card key, cut off")
+            << "btnKey" << ReplyFrame("I00" + echoedTrailer).left(36) << "was cut off";
     }
     void keysStayOutOfTheCauses()
     {
@@ -342,10 +339,10 @@ private slots:
         for (const QString &entry : std::as_const(framesLog))
             QVERIFY2(line.match(entry).hasMatch(), qPrintable(entry));
         QVERIFY2(framesLog[0].contains("-> 01 53 35 32 0D  <SOH>S52<CR> | sent"), qPrintable(framesLog[0]));
-        QVERIFY2(framesLog[1].contains("<- " + QString::fromLatin1(SerialReply.toHex(' ').toUpper())
-                                       + "  <STX>S12345678")
-                     && framesLog[1].endsWith("<CR> | complete"),
-                 qPrintable(framesLog[1]));
+        QVERIFY2(
+            framesLog[1].contains("<- " + QString::fromLatin1(SerialReply.toHex(' ').toUpper()) + "  <STX>S12345678")
+                && framesLog[1].endsWith("<CR> | complete"),
+            qPrintable(framesLog[1]));
         QVERIFY2(framesLog[2].contains("-> 01 56") && framesLog[2].contains("<SOH>V"), qPrintable(framesLog[2]));
         QVERIFY2(framesLog[3].endsWith("<- (nothing) | silence for more than 300 ms"), qPrintable(framesLog[3]));
     }

@@ -106,8 +106,8 @@ QString shownText(QWidget *control)
     return {};
 }
 
-const QStringList CommandButtons = {"btnLink", "btnExit", "btnPageRead", "btnMultiSector",
-                                    "btnCard", "btnRead", "btnWrite",    "btnKey"};
+const QStringList CommandButtons
+    = {"btnLink", "btnExit", "btnPageRead", "btnMultiSector", "btnCard", "btnRead", "btnWrite", "btnKey"};
 
 } // namespace
 
@@ -115,10 +115,7 @@ class TestMainForm : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QSettings("TIRAX", "KAVRELConfig").clear();
-    }
+    void init() { QSettings("TIRAX", "KAVRELConfig").clear(); }
 
     void controlsSitWhereDesigned_data()
     {
@@ -203,13 +200,13 @@ private slots:
             if (controlName.match(widget->objectName()).hasMatch())
                 names.append(widget->objectName());
         names.sort();
-        QStringList designed = {"gbCard",   "lblID",      "lblRead",     "lblWrite",   "lblKey",         "lblLine",
-                                "edID",     "edRead",     "edWrite",     "edKey",      "cmbSector",      "gbCmd",
-                                "btnLink",  "btnRead",    "btnWrite",    "btnExit",    "gbState",        "lstState",
-                                "cmbBlock", "lblPage",    "gbKey",       "gbKCmd",     "btnKey",         "edWKey",
-                                "cmbKeyAddr", "lblWSector", "lblWKey",   "btnCard",    "gbPage",         "btnPageRead",
-                                "cmbNo",    "btnMultiSector", "cmbStart", "lblSectorn", "lblSectors",   "cmbPort",
-                                "lblPort"};
+        QStringList designed
+            = {"gbCard",   "lblID",       "lblRead", "lblWrite",       "lblKey",     "lblLine",    "edID",
+               "edRead",   "edWrite",     "edKey",   "cmbSector",      "gbCmd",      "btnLink",    "btnRead",
+               "btnWrite", "btnExit",     "gbState", "lstState",       "cmbBlock",   "lblPage",    "gbKey",
+               "gbKCmd",   "btnKey",      "edWKey",  "cmbKeyAddr",     "lblWSector", "lblWKey",    "btnCard",
+               "gbPage",   "btnPageRead", "cmbNo",   "btnMultiSector", "cmbStart",   "lblSectorn", "lblSectors",
+               "cmbPort",  "lblPort"};
         designed.sort();
         QCOMPARE(designed.size(), 37);
         QCOMPARE(names, designed);
@@ -284,12 +281,12 @@ private slots:
     void captionsFitTheirControls_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"gbCard",     "lblID",      "lblRead",   "lblWrite",   "lblKey",      "lblLine",
-                                 "lblPage",    "edWrite",    "edKey",     "cmbSector",  "cmbBlock",    "gbCmd",
-                                 "lblPort",    "btnLink",    "btnRead",   "btnWrite",   "btnExit",     "btnCard",
-                                 "cmbPort",    "gbState",    "gbKey",     "lblWSector", "lblWKey",     "edWKey",
-                                 "cmbKeyAddr", "gbKCmd",     "btnKey",    "gbPage",     "lblSectorn",  "lblSectors",
-                                 "btnPageRead", "cmbNo",     "btnMultiSector", "cmbStart"})
+        for (const char *name :
+             {"gbCard",     "lblID",      "lblRead",     "lblWrite",   "lblKey",         "lblLine", "lblPage",
+              "edWrite",    "edKey",      "cmbSector",   "cmbBlock",   "gbCmd",          "lblPort", "btnLink",
+              "btnRead",    "btnWrite",   "btnExit",     "btnCard",    "cmbPort",        "gbState", "gbKey",
+              "lblWSector", "lblWKey",    "edWKey",      "cmbKeyAddr", "gbKCmd",         "btnKey",  "gbPage",
+              "lblSectorn", "lblSectors", "btnPageRead", "cmbNo",      "btnMultiSector", "cmbStart"})
             QTest::newRow(name) << QString(name);
     }
 
@@ -386,12 +383,21 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("key letters and digits") << "edKey" << "a0b1c2d3e4f5" << "A0B1C2D3E4F5";
-        QTest::newRow("key cut at 12") << "edKey" << "ffffffffffff00" << "FFFFFFFFFFFF";
-        QTest::newRow("key takes any letter") << "edKey" << "xyz-q" << "XYZ-Q";
-        QTest::newRow("new key cut at 12") << "edWKey" << "abcdefabcdefab" << "ABCDEFABCDEF";
-        QTest::newRow("block data cut at 32")
-            << "edWrite" << "deadbeefdeadbeefdeadbeefdeadbeef00" << "DEADBEEFDEADBEEFDEADBEEFDEADBEEF";
+        QTest::newRow("key letters and digits") << "edKey"
+                                                << "a0b1c2d3e4f5"
+                                                << "A0B1C2D3E4F5";
+        QTest::newRow("key cut at 12") << "edKey"
+                                       << "ffffffffffff00"
+                                       << "FFFFFFFFFFFF";
+        QTest::newRow("key takes any letter") << "edKey"
+                                              << "xyz-q"
+                                              << "XYZ-Q";
+        QTest::newRow("new key cut at 12") << "edWKey"
+                                           << "abcdefabcdefab"
+                                           << "ABCDEFABCDEF";
+        QTest::newRow("block data cut at 32") << "edWrite"
+                                              << "deadbeefdeadbeefdeadbeefdeadbeef00"
+                                              << "DEADBEEFDEADBEEFDEADBEEFDEADBEEF";
     }
 
     void typedLettersBecomeUpperCase()
@@ -430,16 +436,14 @@ private slots:
     {
         QTest::addColumn<bool>("linked");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("before a link") << false
-                                       << QStringList{"btnLink", "btnExit",  "cmbPort",    "edWrite",
-                                                      "edKey",   "cmbSector", "cmbBlock",  "lstState",
-                                                      "edWKey",  "cmbKeyAddr", "cmbNo",    "cmbStart"};
-        QTest::newRow("after a link") << true
-                                      << QStringList{"btnLink",  "btnRead",   "btnWrite",   "btnExit",
-                                                     "btnCard",  "cmbPort",   "edWrite",    "edKey",
-                                                     "cmbSector", "cmbBlock", "lstState",   "edWKey",
-                                                     "cmbKeyAddr", "btnKey",  "btnPageRead", "cmbNo",
-                                                     "btnMultiSector", "cmbStart"};
+        QTest::newRow("before a link") << false << QStringList{"btnLink", "btnExit",    "cmbPort",  "edWrite",
+                                                               "edKey",   "cmbSector",  "cmbBlock", "lstState",
+                                                               "edWKey",  "cmbKeyAddr", "cmbNo",    "cmbStart"};
+        QTest::newRow("after a link") << true << QStringList{"btnLink",        "btnRead",  "btnWrite",    "btnExit",
+                                                             "btnCard",        "cmbPort",  "edWrite",     "edKey",
+                                                             "cmbSector",      "cmbBlock", "lstState",    "edWKey",
+                                                             "cmbKeyAddr",     "btnKey",   "btnPageRead", "cmbNo",
+                                                             "btnMultiSector", "cmbStart"};
     }
 
     void tabOrderWithinEachParent()

@@ -22,8 +22,8 @@ using kavrel::ui::TfrmMain;
 
 namespace {
 
-const QStringList CommandButtons = {"btnLink", "btnExit", "btnPageRead", "btnMultiSector",
-                                    "btnCard", "btnRead", "btnWrite",    "btnKey"};
+const QStringList CommandButtons
+    = {"btnLink", "btnExit", "btnPageRead", "btnMultiSector", "btnCard", "btnRead", "btnWrite", "btnKey"};
 const QByteArray BlockData = "00112233445566778899AABBCCDDEEFF";
 
 QStringList lines(const QListWidget *list)
@@ -205,8 +205,8 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<int>("frequency");
-        QTest::newRow("success") << "H00" + BlockData
-                                 << QStringList{"Read Block Data = [ " + BlockData + " ] ..... OK"} << 1000;
+        QTest::newRow("success") << "H00" + BlockData << QStringList{"Read Block Data = [ " + BlockData + " ] ..... OK"}
+                                 << 1000;
         QTest::newRow("failure") << QByteArray() << QStringList{"Error!"} << 300;
     }
     void outcomeChoosesTheOneTone()

@@ -136,10 +136,12 @@ private slots:
         QVERIFY(SetPortPathSetting(4, "rfc2217://reader-host"));
         form = std::make_unique<TfrmMain>(tone, DeviceAccess{OpenSerialReaderPort, byId->path()});
 
-        QCOMPARE(toolTipOf(2), QString("COM 2: tcp://192.168.1.20:7000 - reader on host 192.168.1.20, port 7000 (raw "
-                                       "TCP, line as the server set it)"));
-        QCOMPARE(toolTipOf(3), QString("COM 3: rfc2217://reader-host:7001 - reader on host reader-host, port 7001 "
-                                       "(RFC 2217, line set to 115200 8N1)"));
+        QCOMPARE(toolTipOf(2),
+                 QString("COM 2: tcp://192.168.1.20:7000 - reader on host 192.168.1.20, port 7000 (raw "
+                         "TCP, line as the server set it)"));
+        QCOMPARE(toolTipOf(3),
+                 QString("COM 3: rfc2217://reader-host:7001 - reader on host reader-host, port 7001 "
+                         "(RFC 2217, line set to 115200 8N1)"));
         QVERIFY2(toolTipOf(4).startsWith("COM 4: rfc2217://reader-host - malformed URL: ")
                      && toolTipOf(4).contains("no port"),
                  qPrintable(toolTipOf(4)));

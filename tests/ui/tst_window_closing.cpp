@@ -27,10 +27,7 @@ class TestWindowClosing : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QSettings("TIRAX", "KAVRELConfig").clear();
-    }
+    void init() { QSettings("TIRAX", "KAVRELConfig").clear(); }
 
     void closingClosesThePort_data()
     {

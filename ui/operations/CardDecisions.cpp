@@ -15,7 +15,7 @@ namespace kavrel::operations {
 
 namespace {
 
-template <typename T>
+template<typename T>
 OperationResult failed(const ReaderAnswer<T> &answer, const QString &line = FailureLine)
 {
     return {{line}, false, {}, FailureCause(answer)};

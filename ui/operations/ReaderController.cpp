@@ -5,11 +5,11 @@
 #include "link/ReaderLink.h"
 #include "reader/LinkOpening.h"
 #include "reader/ReaderSession.h"
+#include "reader/WriteGuards.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/FailureCause.h"
 #include "ui/operations/LinkDecisions.h"
 #include "ui/operations/SectorDecisions.h"
-#include "reader/WriteGuards.h"
 #include "ui/operations/StatusLines.h"
 
 #include <QMutex>
@@ -80,7 +80,7 @@ private:
     OperationResult cardOperation(const OperationRequest &request, const QByteArray &trailerTail);
     // A write goes out only while no close is asked for, and once out it is
     // never given up before its reply is judged.
-    template <typename Write>
+    template<typename Write>
     OperationResult guardedWrite(Write write);
 
     ReaderController &controller_;
@@ -143,7 +143,7 @@ OperationResult LinkWorker::link(int portNo)
     return result;
 }
 
-template <typename Write>
+template<typename Write>
 OperationResult LinkWorker::guardedWrite(Write write)
 {
     controller_.writing_ = true;
@@ -244,35 +244,45 @@ bool ReaderController::start(const OperationRequest &request)
         ComPortNo_ = request.portNo;
     const int comPortNo = ComPortNo_;
     const QByteArray trailerTail = settings_.trailerTail.toLatin1();
-    QMetaObject::invokeMethod(worker_, [this, request, comPortNo, trailerTail] {
-        OperationResult result;
-        QString exception;
-        bool threw = false;
-        try {
-            result = worker_->run(request, comPortNo, trailerTail);
-        } catch (const std::exception &error) {
-            threw = true;
-            exception = QString::fromLocal8Bit(error.what());
-        } catch (...) {
-            threw = true;
-        }
-        QMetaObject::invokeMethod(this, [this, result, threw, exception] {
-            busy_ = false;
-            if (threw)
-                emit failedWithException(exception);
-            else
-                emit finished(result);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, request, comPortNo, trailerTail] {
+            OperationResult result;
+            QString exception;
+            bool threw = false;
+            try {
+                result = worker_->run(request, comPortNo, trailerTail);
+            } catch (const std::exception &error) {
+                threw = true;
+                exception = QString::fromLocal8Bit(error.what());
+            } catch (...) {
+                threw = true;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, result, threw, exception] {
+                    busy_ = false;
+                    if (threw)
+                        emit failedWithException(exception);
+                    else
+                        emit finished(result);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
 void ReaderController::soundOutcome(bool success)
 {
-    QMetaObject::invokeMethod(worker_, [this, success] {
-        worker_->beep(success);
-        QMetaObject::invokeMethod(this, [this] { emit toneDone(); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_,
+        [this, success] {
+            worker_->beep(success);
+            QMetaObject::invokeMethod(
+                this, [this] { emit toneDone(); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void ReaderController::cancel()
@@ -287,7 +297,8 @@ void ReaderController::cancel()
 
 void ReaderController::closePort()
 {
-    QMetaObject::invokeMethod(worker_, [this] { worker_->close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [this] { worker_->close(); }, Qt::BlockingQueuedConnection);
 }
 
 QString ReaderController::openDevicePath() const

@@ -1,6 +1,5 @@
 #include "ui/operations/StatusLines.h"
 
-
 namespace kavrel::operations {
 
 QString ResultLine(const QString &label, const QByteArray &value)

@@ -1,6 +1,5 @@
 #pragma once
 
-
 namespace kavrel::operations {
 
 // The outcome tone of an operation. Beep returns when the tone has ended.
