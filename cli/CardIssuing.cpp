@@ -1,6 +1,5 @@
 #include "cli/CardIssuing.h"
 
-using kavrel::records::BlockCounts;
 using kavrel::records::ClaimOutcome;
 using kavrel::records::JobNamed;
 using kavrel::records::Record;
@@ -22,15 +21,9 @@ CardRecord skipped(CardRecord card, const QString &reason)
 
 RecordOutcome outcomeOf(const CardRecord &card)
 {
-    switch (card.outcome) {
-    case CardRecord::Outcome::Done:
-        return RecordOutcome::Success;
-    case CardRecord::Outcome::Skipped:
+    if (card.outcome == CardRecord::Outcome::Skipped)
         return RecordOutcome::Skipped;
-    case CardRecord::Outcome::Failed:
-        break;
-    }
-    return card.stopped ? RecordOutcome::Incomplete : RecordOutcome::Failed;
+    return JobOutcome(card.outcome == CardRecord::Outcome::Done, card.stopped);
 }
 
 } // namespace
@@ -51,8 +44,7 @@ Record CardIssuing::storeRecordOf(const CardRecord &card) const
     }
     record.outcome = outcomeOf(card);
     if (card.tally)
-        record.counts = BlockCounts{card.tally->written, card.tally->mayBeWritten, card.tally->failed,
-                                    card.tally->skipped, card.tally->notTried};
+        record.counts = CountsOf(*card.tally);
     record.exchanges = card.exchanges;
     record.dumpFile = card.file;
     return record;
@@ -72,32 +64,23 @@ Result<std::optional<CardRecord>> CardIssuing::before(const CardRecord &card)
     if (!claimed.ok())
         return claimed.failure();
     const ClaimOutcome &outcome = claimed.value();
-    switch (outcome.status) {
-    case ClaimOutcome::Status::Claimed:
+    if (outcome.status == ClaimOutcome::Status::Claimed) {
         claim_ = outcome.claim;
         return std::optional<CardRecord>();
-    case ClaimOutcome::Status::AlreadyIssued: {
-        const CardRecord skip
-            = skipped(card, IssueText(*outcome.issued) + QStringLiteral("; skipped (--repeat issues it again)"));
-        draft.outcome = RecordOutcome::Skipped;
-        draft.refersTo = outcome.issued->id;
-        if (const Result<qint64> inserted = records_.insert(draft); !inserted.ok())
-            return inserted.failure();
-        ++recorded_;
-        return std::optional(skip);
     }
-    case ClaimOutcome::Status::BeingIssued:
-        break;
-    }
-    const CardRecord skip = skipped(card,
-                                    QStringLiteral("card %1 is being issued at station %2 since %3 UTC; skipped")
+    const bool issued = outcome.status == ClaimOutcome::Status::AlreadyIssued;
+    const QString reason = issued ? IssueText(*outcome.issued) + QStringLiteral("; skipped (--repeat issues it again)")
+                                  : QStringLiteral("card %1 is being issued at station %2 since %3 UTC; skipped")
                                         .arg(QString::fromLatin1(card.uid), outcome.holding.station,
-                                             outcome.holding.since.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+                                             outcome.holding.since.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    // The skip is recorded too, referring to the issue it skipped for.
     draft.outcome = RecordOutcome::Skipped;
+    if (issued)
+        draft.refersTo = outcome.issued->id;
     if (const Result<qint64> inserted = records_.insert(draft); !inserted.ok())
         return inserted.failure();
     ++recorded_;
-    return std::optional(skip);
+    return std::optional(skipped(card, reason));
 }
 
 Check CardIssuing::after(const CardRecord &record)

@@ -6,10 +6,13 @@
 #include "reader/ReaderSession.h"
 
 using kavrel::reader::ReaderSession;
+using kavrel::reader::RestoreTally;
+using kavrel::records::BlockCounts;
 using kavrel::records::Claim;
 using kavrel::records::ClaimOutcome;
 using kavrel::records::Record;
 using kavrel::records::RecordJob;
+using kavrel::records::RecordOutcome;
 using kavrel::records::RecordStore;
 using kavrel::result::Check;
 using kavrel::result::Failure;
@@ -79,6 +82,16 @@ Result<qint64> StationRecords::insert(Record record)
     if (!record.endedAt.isValid())
         record.endedAt = QDateTime::currentDateTimeUtc();
     return store_->insert(record);
+}
+
+RecordOutcome JobOutcome(bool done, bool stopped)
+{
+    return done ? RecordOutcome::Success : stopped ? RecordOutcome::Incomplete : RecordOutcome::Failed;
+}
+
+BlockCounts CountsOf(const RestoreTally &tally)
+{
+    return BlockCounts{tally.written, tally.mayBeWritten, tally.failed, tally.skipped, tally.notTried};
 }
 
 QString NotRecorded(const Failure &failure)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CommonOptions.h"
+#include "reader/CardRestore.h"
 #include "records/Claim.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
@@ -54,6 +55,13 @@ private:
     QString readerSerial_;
     QString readerVersion_;
 };
+
+// A job's outcome in the store: success when it did what it should, else
+// incomplete when it stopped before its end, else failed.
+records::RecordOutcome JobOutcome(bool done, bool stopped);
+
+// A restore's blocks by what became of them.
+records::BlockCounts CountsOf(const reader::RestoreTally &tally);
 
 // "not in the records store" and why, for a job whose record did not go in.
 QString NotRecorded(const result::Failure &failure);
