@@ -11,7 +11,7 @@
 using kavrel::card::BlockAddress;
 using kavrel::card::BlocksInSector;
 using kavrel::card::Key;
-using kavrel::card::NumberRanges;
+using kavrel::card::NamedRanges;
 using kavrel::card::SectorOfBlock;
 using kavrel::reader::ReaderSession;
 
@@ -95,10 +95,10 @@ public:
         std::sort(differing.begin(), differing.end());
         QString text = withReference ? QStringLiteral("%1/%2 blocks equal").arg(equal_).arg(expected_)
                                      : QStringLiteral("%1/%2 blocks read").arg(read_).arg(expected_);
-        if (differing.size() == 1)
-            text += QStringLiteral(", block %1 differs").arg(differing.first());
-        else if (!differing.isEmpty())
-            text += QStringLiteral(", blocks %1 differ").arg(NumberRanges(differing));
+        if (!differing.isEmpty())
+            text += QStringLiteral(", %1 %2").arg(
+                NamedRanges(QStringLiteral("block"), QStringLiteral("blocks"), differing),
+                differing.size() == 1 ? QStringLiteral("differs") : QStringLiteral("differ"));
         if (!cause_.isEmpty())
             text += QStringLiteral("; ") + cause_;
         QJsonArray differingJson;
