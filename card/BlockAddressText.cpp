@@ -20,6 +20,11 @@ std::optional<int> decimal(const QString &text)
 
 } // namespace
 
+QString BlockAddressName(int block)
+{
+    return QStringLiteral("%1:%2 (block %3)").arg(SectorOfBlock(block)).arg(BlockInSector(block)).arg(block);
+}
+
 Result<int> ParseSectorNumber(const QString &text)
 {
     const auto sector = decimal(text);

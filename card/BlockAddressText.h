@@ -11,6 +11,9 @@ namespace kavrel::card {
 // is block 7, sector 1's trailer). Refused when it names no block of the card.
 result::Result<int> ParseBlockAddress(const QString &text);
 
+// The block both ways people write it: "1:0 (block 4)".
+QString BlockAddressName(int block);
+
 // A sector number 0-39.
 result::Result<int> ParseSectorNumber(const QString &text);
 

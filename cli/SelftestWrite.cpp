@@ -1,11 +1,12 @@
+#include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "cli/SelftestSteps.h"
 
 #include <QJsonObject>
 
 using kavrel::card::Block;
+using kavrel::card::BlockAddressName;
 using kavrel::card::BlockCount;
-using kavrel::card::BlockInSector;
 using kavrel::card::IsTrailer;
 using kavrel::card::Key;
 using kavrel::card::SectorOfBlock;
@@ -16,11 +17,6 @@ using kavrel::result::FailureKind;
 namespace kavrel::cli {
 
 namespace {
-
-QString blockName(int block)
-{
-    return QStringLiteral("%1:%2 (block %3)").arg(SectorOfBlock(block)).arg(BlockInSector(block)).arg(block);
-}
 
 // Differs from the kept block in every byte, so a write that changed only
 // some of them shows.
@@ -64,14 +60,14 @@ public:
         const auto before = read();
         if (!before.ok())
             return failed(QStringLiteral("%1 not read, nothing written: %2")
-                              .arg(blockName(block_), session_.diagnoseRefusal(before, sector_)));
+                              .arg(BlockAddressName(block_), session_.diagnoseRefusal(before, sector_)));
         const Block kept = *Block::FromHex(before.value());
         const Block pattern = patternFor(kept);
 
         const auto written = write(pattern);
         if (!mayHaveWritten(written))
             return failed(QStringLiteral("%1: the pattern was not written, the card is as it was: %2")
-                              .arg(blockName(block_), session_.diagnoseRefusal(written, sector_)));
+                              .arg(BlockAddressName(block_), session_.diagnoseRefusal(written, sector_)));
         const QString problem = patternProblem(written, pattern, kept);
 
         (void)write(kept);
@@ -79,9 +75,9 @@ public:
         if (!check.ok() || check.value().toUpper() != kept.hex())
             return notPutBack(kept, pattern, check, problem);
         if (!problem.isEmpty())
-            return failed(QStringLiteral("%1: %2; put back").arg(blockName(block_), problem));
+            return failed(QStringLiteral("%1: %2; put back").arg(BlockAddressName(block_), problem));
         return {true,
-                {QStringLiteral("%1 written and put back, both read back").arg(blockName(block_)),
+                {QStringLiteral("%1 written and put back, both read back").arg(BlockAddressName(block_)),
                  figureJson(true, digitsOf(kept.hex()), {})},
                 {}};
     }
@@ -131,9 +127,10 @@ private:
         const QString why = check.ok() ? QStringLiteral("the test could not put it back.")
                                        : QStringLiteral("it could not be put back: %1").arg(check.message());
         context_.alarm(QStringLiteral("THE REFERENCE CARD IS CHANGED: block %1 %2 in place of %3; %4")
-                           .arg(blockName(block_), now, keptDigits, why));
+                           .arg(BlockAddressName(block_), now, keptDigits, why));
         context_.alarm(QStringLiteral("Put it back before the next unit: %1").arg(putBackCommand(keptDigits)));
-        QString text = QStringLiteral("%1 NOT PUT BACK: it %2, it held %3").arg(blockName(block_), now, keptDigits);
+        QString text
+            = QStringLiteral("%1 NOT PUT BACK: it %2, it held %3").arg(BlockAddressName(block_), now, keptDigits);
         if (!check.ok())
             text += QStringLiteral("; ") + check.message();
         if (!problem.isEmpty())

@@ -1,12 +1,11 @@
 #include "selftest/StepLimits.h"
 
-#include "card/CardGeometry.h"
+#include "card/BlockAddressText.h"
 #include "selftest/ReplyTiming.h"
 
 #include <QJsonObject>
 
-using kavrel::card::BlockInSector;
-using kavrel::card::SectorOfBlock;
+using kavrel::card::BlockAddressName;
 
 namespace kavrel::selftest {
 
@@ -36,10 +35,7 @@ Figure StepLimit(StepName step, const Limits &limits, const std::optional<QStrin
                 QJsonObject{{QStringLiteral("reference"), referenceUid.has_value()}}};
     case StepName::Write: {
         const int block = limits.scratchBlock;
-        return {QStringLiteral("%1:%2 (block %3) written and put back")
-                    .arg(SectorOfBlock(block))
-                    .arg(BlockInSector(block))
-                    .arg(block),
+        return {BlockAddressName(block) + QStringLiteral(" written and put back"),
                 QJsonObject{{QStringLiteral("block"), block}}};
     }
     case StepName::Timing:
