@@ -36,17 +36,20 @@ const QList<Fixture> Fixtures{
 // server is not here: such lines are left out, saying why.
 struct Substitution {
     QRegularExpression pattern;
-    QString replacement; // READER: the emulator's link; SCRATCH, BIN: the folders
-    QString missing;     // when not empty, the line is left out for this reason
+    QString replacement;
+    QString missing; // when not empty, the line is left out for this reason
 };
-const QList<Substitution> Substitutions{
-    {QRegularExpression("/dev/ttyUSB0\\b"), "READER", {}},
-    {QRegularExpression("/dev/serial/by-id/\\S+"), "READER", {}},
-    {QRegularExpression("/tmp/kavrel-reader\\b"), "SCRATCH/kavrel-reader", {}},
-    {QRegularExpression("^build/bin/"), "BIN/", {}},
-    {QRegularExpression("\\b(tcp|rfc2217)://"), {}, "needs a reader served by ser2net on the network"},
-    {QRegularExpression("\\bpostgres(ql)?://"), {}, "needs a PostgreSQL server"},
-};
+QList<Substitution> Substitutions(const QString &reader, const QString &scratch)
+{
+    return {
+        {QRegularExpression("/dev/ttyUSB0\\b"), reader, {}},
+        {QRegularExpression("/dev/serial/by-id/\\S+"), reader, {}},
+        {QRegularExpression("/tmp/kavrel-reader\\b"), scratch + "/kavrel-reader", {}},
+        {QRegularExpression("^build/bin/"), KAVREL_TOOL_DIR "/", {}},
+        {QRegularExpression("\\b(tcp|rfc2217)://"), {}, "needs a reader served by ser2net on the network"},
+        {QRegularExpression("\\bpostgres(ql)?://"), {}, "needs a PostgreSQL server"},
+    };
+}
 
 // A batch without --count runs until Ctrl+C, as the README shows it: it
 // gets SIGINT once it has reported a card.
@@ -160,35 +163,35 @@ private slots:
 
         const QList<ReadmeExample> examples = ReadmeExamples(readme);
         QVERIFY2(!examples.isEmpty(), "README.md shows no example of kavrel-m1-cli");
-        QStringList failures;
+        QStringList failed;
         for (const ReadmeExample &example : examples) {
             QString command = example.command;
             QString missing;
-            for (const Substitution &substitution : Substitutions) {
+            for (const Substitution &substitution : Substitutions(reader, scratch.path())) {
                 if (!substitution.pattern.match(command).hasMatch())
                     continue;
                 if (!substitution.missing.isEmpty()) {
                     missing = substitution.missing;
                     break;
                 }
-                QString replacement = substitution.replacement;
-                replacement.replace("READER", reader)
-                    .replace("SCRATCH", scratch.path())
-                    .replace("BIN", KAVREL_TOOL_DIR);
-                command.replace(substitution.pattern, replacement);
+                command.replace(substitution.pattern, substitution.replacement);
             }
             if (!missing.isEmpty()) {
                 qInfo("README.md:%d: left out, %s: %s", example.line, qPrintable(missing), qPrintable(example.command));
                 continue;
             }
             const QString failure = run(example, command);
-            qInfo("README.md:%d: %s: %s", example.line, failure.isEmpty() ? "ran" : "FAILED",
-                  qPrintable(example.command));
-            if (!failure.isEmpty())
-                failures.append(
-                    QStringLiteral("README.md:%1: %2\n  %3").arg(example.line).arg(example.command, failure));
+            if (failure.isEmpty()) {
+                qInfo("README.md:%d: ran: %s", example.line, qPrintable(example.command));
+                continue;
+            }
+            qWarning("README.md:%d: %s\n  %s", example.line, qPrintable(example.command), qPrintable(failure));
+            failed.append(QString::number(example.line));
         }
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QVERIFY2(
+            failed.isEmpty(),
+            qPrintable(
+                QStringLiteral("the examples on README.md lines %1 failed, as said above").arg(failed.join(", "))));
     }
 };
 
