@@ -1,37 +1,34 @@
 #include "config/Settings.h"
-#include "sim/EmulatorServer.h"
 #include "tests/support/CliRunner.h"
+#include "tests/support/EmulatedCard.h"
 #include "tests/support/PtyPeer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-using kavrel::config::SetPortPathSetting;
 using kavrel::config::SettingsFilePath;
-using kavrel::sim::EmulatorOptions;
-using kavrel::sim::EmulatorServer;
+using kavrel::sim::Card;
+using kavrel::sim::DefaultUid;
 
 namespace {
 
-QSettings settingsFile()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "TIRAX", "KAVRELConfig");
-}
-
-// ScanCommNo as the file holds it, read from the file itself: the program
-// wrote it, not this process.
-QString scanCommNoInFile()
+QByteArray settingsText()
 {
     QFile file(SettingsFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// ScanCommNo as the file holds it; empty when it holds none.
+QString scanCommNoInFile()
+{
     static const QRegularExpression line(QStringLiteral("^ScanCommNo=(.*)$"), QRegularExpression::MultilineOption);
-    return line.match(QString::fromUtf8(file.readAll())).captured(1);
+    return line.match(QString::fromUtf8(settingsText())).captured(1);
 }
 
 } // namespace
@@ -42,32 +39,31 @@ QString scanCommNoInFile()
 class CliRememberedPortTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<EmulatorServer> reader;
-    std::unique_ptr<EmulatorServer> unmapped;
+    std::unique_ptr<CountingEmulator> reader;
+    std::unique_ptr<CountingEmulator> unmapped;
     std::unique_ptr<PtyPeer> silent;
     QTemporaryDir folder;
 
-    static std::unique_ptr<EmulatorServer> started()
+    // The settings file as an operator leaves it; before: ScanCommNo, or none.
+    bool writeSettings(const QString &before) const
     {
-        auto server = std::make_unique<EmulatorServer>(EmulatorOptions());
-        return server->start() ? std::move(server) : nullptr;
+        QFile file(SettingsFilePath());
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        const QByteArray text = (before.isEmpty() ? QString() : "[General]\nScanCommNo=" + before + "\n\n").toUtf8()
+            + "[Ports]\nCOM1=" + silent->slavePath().toUtf8() + "\nCOM3=" + reader->path().toUtf8()
+            + "\nCOM5=" + reader->path().toUtf8() + "\n";
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
     }
 
 private slots:
     void init()
     {
-        QSettings file = settingsFile();
-        file.clear();
-        file.sync();
-        reader = started();
-        unmapped = started();
+        reader = std::make_unique<CountingEmulator>(Card(DefaultUid));
+        unmapped = std::make_unique<CountingEmulator>(Card(DefaultUid));
         silent = std::make_unique<PtyPeer>();
-        QVERIFY(reader && unmapped);
-        QVERIFY(silent->useAsComPort(1));
-        QVERIFY(SetPortPathSetting(3, reader->slavePath()));
-        QVERIFY(SetPortPathSetting(5, reader->slavePath()));
+        QVERIFY(reader->started() && unmapped->started());
         QFile::remove(folder.filePath("reader"));
-        QVERIFY(QFile::link(reader->slavePath(), folder.filePath("reader")));
+        QVERIFY(QFile::link(reader->path(), folder.filePath("reader")));
     }
     void cleanup()
     {
@@ -113,14 +109,10 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, after);
         QFETCH(QString, warning);
-        if (!before.isEmpty()) {
-            QSettings file = settingsFile();
-            file.setValue("ScanCommNo", before);
-            file.sync();
-        }
-        arguments.replaceInStrings("READER", reader->slavePath());
+        QVERIFY(writeSettings(before));
+        arguments.replaceInStrings("READER", reader->path());
         arguments.replaceInStrings("LINK", folder.filePath("reader"));
-        arguments.replaceInStrings("UNMAPPED", unmapped->slavePath());
+        arguments.replaceInStrings("UNMAPPED", unmapped->path());
         const CliRun run = RunCli(arguments, 30000);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(scanCommNoInFile(), after);
