@@ -21,7 +21,10 @@ void SummaryTally::add(const Record &record)
 {
     Group &group = groups_[{record.station, record.job, record.outcome}];
     const QString card = record.job == RecordJob::Selftest ? record.readerSerial : record.uid;
-    card.isEmpty() ? void(++group.unnamed) : void(group.cards.insert(card));
+    if (card.isEmpty())
+        ++group.unnamed;
+    else
+        group.cards.insert(card);
     group.seconds.push_back(record.seconds());
 }
 
