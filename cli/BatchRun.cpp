@@ -237,7 +237,7 @@ Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Outpu
     StationRecords records = std::move(opened).value();
     out.set("records", records.storeText());
     CardIssuing issuing(records, job.claims, settings.repeat);
-    return WithReader(common, [&](ReaderLink &link) {
+    return WithReader(common, out, [&](ReaderLink &link) {
         ReaderSession identity(link);
         records.identifyReader(identity);
         return runCards(link, settings, out, job, issuing, log.get());

@@ -27,9 +27,11 @@ class Output;
 // command's work, whose result is the run's.
 
 // The reader's link, for work that makes sessions of its own (a batch).
-result::Check WithReader(const CommonOptions &options, const std::function<result::Check(link::ReaderLink &)> &work);
+// out takes what is said on the way (a setting that names no port).
+result::Check WithReader(const CommonOptions &options, Output &out,
+                         const std::function<result::Check(link::ReaderLink &)> &work);
 // A session on the reader.
-result::Check WithSession(const CommonOptions &options,
+result::Check WithSession(const CommonOptions &options, Output &out,
                           const std::function<result::Check(reader::ReaderSession &)> &work);
 // A session, and the card in the field named first (NameCard): the work
 // gets its UID, and the session expects that card.

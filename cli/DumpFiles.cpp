@@ -14,6 +14,7 @@ using kavrel::card::CheckWritableTarget;
 using kavrel::card::DumpFormat;
 using kavrel::card::DumpFormatNamed;
 using kavrel::card::DumpFormatNames;
+using kavrel::card::DumpFormatOfContents;
 using kavrel::card::DumpFormatOfPath;
 using kavrel::card::DumpLoad;
 using kavrel::card::DumpSave;
@@ -23,6 +24,7 @@ using kavrel::card::LoadFailure;
 using kavrel::card::MaxDumpFileSize;
 using kavrel::card::ReadDumpBytes;
 using kavrel::result::Check;
+using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
@@ -46,6 +48,29 @@ Result<QByteArray> readStandardInput()
         contents += chunk;
     }
     return contents;
+}
+
+// Without --format, standard input is read in the format its contents show.
+Result<DumpFormat> standardInputFormat(const QByteArray &contents, const CommonOptions &options)
+{
+    if (!options.format.empty())
+        return ChosenDumpFormat(QStringLiteral("-"), options);
+    const Result<DumpFormat> shown = DumpFormatOfContents(contents, QStringLiteral("standard input"));
+    if (shown.ok() || contents.trimmed().isEmpty())
+        return shown;
+    return Failure{shown.kind(),
+                   QStringLiteral("%1; name its format with --format (%2)")
+                       .arg(shown.message(), DumpFormatNames().join(QStringLiteral(", ")))};
+}
+
+Result<LoadedDump> parsed(const QByteArray &contents, DumpFormat format, const QString &name, Output &out)
+{
+    const DumpLoad load = ParseDump(contents, format, name);
+    if (!load.ok())
+        return load.failure();
+    for (const QString &warning : DumpWarnings(contents, format, load.value(), name))
+        out.warning(warning);
+    return LoadedDump{load.value(), format};
 }
 
 void warnLossy(const QString &where, const CardImage &image, Output &out)
@@ -81,25 +106,35 @@ Check CheckDumpTarget(const QString &path, const CommonOptions &options)
     return {};
 }
 
-Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
+Result<LoadedDump> LoadDumpAndFormat(const QString &path, const CommonOptions &options, Output &out)
 {
-    const bool standardInput = IsStandardStream(path);
+    if (IsStandardStream(path)) {
+        const Result<QByteArray> contents = readStandardInput();
+        if (!contents.ok())
+            return contents.failure();
+        const Result<DumpFormat> format = standardInputFormat(contents.value(), options);
+        if (!format.ok())
+            return format.failure();
+        return parsed(contents.value(), format.value(), QStringLiteral("standard input"), out);
+    }
     // A folder or a device is said to be one before its name is asked for a format.
-    if (!standardInput)
-        if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
-            return regular.failure();
+    if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
+        return regular.failure();
     const Result<DumpFormat> format = ChosenDumpFormat(path, options);
     if (!format.ok())
         return format.failure();
-    const QString name = standardInput ? QStringLiteral("standard input") : path;
-    const Result<QByteArray> contents = standardInput ? readStandardInput() : ReadDumpBytes(path);
+    const Result<QByteArray> contents = ReadDumpBytes(path);
     if (!contents.ok())
         return contents.failure();
-    DumpLoad load = ParseDump(contents.value(), format.value(), name);
-    if (load.ok())
-        for (const QString &warning : DumpWarnings(contents.value(), format.value(), load.value(), name))
-            out.warning(warning);
-    return load;
+    return parsed(contents.value(), format.value(), path, out);
+}
+
+Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
+{
+    Result<LoadedDump> loaded = LoadDumpAndFormat(path, options, out);
+    if (!loaded.ok())
+        return loaded.failure();
+    return std::move(loaded).value().image;
 }
 
 Check SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,

@@ -14,7 +14,8 @@ class Output;
 // (IsStandardStream, ClaimStandardOutput in cli/Output.h).
 
 // The format of a dump file: by its extension, else by --format; "-" has no
-// extension and is json by default. Refused when neither tells.
+// extension and is json by default to write (LoadDump tells standard input's
+// from what comes). Refused when neither tells.
 result::Result<card::DumpFormat> ChosenDumpFormat(const QString &path, const CommonOptions &options);
 
 // A dump can be written to path: standard output, or a regular file (or none
@@ -24,9 +25,18 @@ result::Result<card::DumpFormat> ChosenDumpFormat(const QString &path, const Com
 // before the work whose result goes there.
 result::Check CheckDumpTarget(const QString &path, const CommonOptions &options);
 
+// A dump file as read: the card and the format it was read in.
+struct LoadedDump {
+    card::CardImage image;
+    card::DumpFormat format = card::DumpFormat::Json;
+};
+
 // Reads a dump file, warning on out of what the file says against itself;
 // refused, naming the file, line and reason, when it cannot be read or does
-// not parse.
+// not parse. Standard input is read in --format, else in the format its
+// contents show (card::DumpFormatOfContents).
+result::Result<LoadedDump> LoadDumpAndFormat(const QString &path, const CommonOptions &options, Output &out);
+// The card alone.
 result::Result<card::CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out);
 
 // Writes a dump file, warning when the format cannot keep unknown bytes and

@@ -15,7 +15,7 @@ struct InfoOptions {};
 
 Check runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
 {
-    return WithSession(common, [&out](ReaderSession &session) -> Check {
+    return WithSession(common, out, [&out](ReaderSession &session) -> Check {
         const auto serial = session.serialNumber();
         if (!serial.ok())
             return Failure{serial.kind(), "serial number: " + serial.message()};

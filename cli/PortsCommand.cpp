@@ -16,6 +16,8 @@
 #include <QJsonArray>
 
 using kavrel::config::ComPortDevice;
+using kavrel::config::ComPortsOfDevice;
+using kavrel::config::LastComPort;
 using kavrel::config::PortPathSetting;
 using kavrel::config::RemovePortPathSetting;
 using kavrel::config::SetPortPathSetting;
@@ -51,22 +53,6 @@ struct ClearOptions {
     int portNo = 0;
 };
 
-QString resolved(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-QList<int> comNumbersOf(const SerialDevice &device)
-{
-    QList<int> numbers;
-    const QString target = resolved(device.path);
-    for (int n = 1; n <= LastComPort; ++n)
-        if (resolved(ComPortDevice(n)) == target)
-            numbers.append(n);
-    return numbers;
-}
-
 QString idText(const std::optional<quint16> &id)
 {
     return id ? QStringLiteral("%1").arg(*id, 4, 16, QLatin1Char('0')) : QString();
@@ -100,9 +86,7 @@ Check runProbe(const PortsOptions &options, Output &out)
         if (Interrupted())
             break;
         const ProbedDevice device = ProbeDevice(path, InterruptionCancellation());
-        SerialDevice asListed;
-        asListed.path = path;
-        const QList<int> com = comNumbersOf(asListed);
+        const QList<int> com = ComPortsOfDevice(path);
         const QString mapping = com.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(comText(com));
         QJsonArray comNumbers;
         for (int n : com)
@@ -148,9 +132,9 @@ Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
     const QList<SerialDevice> present = PresentSerialDevices();
     for (const SerialDevice &device : present) {
         QJsonArray comNumbers;
-        for (int n : comNumbersOf(device))
+        for (int n : ComPortsOfDevice(device.path))
             comNumbers.append(n);
-        const QString com = comText(comNumbersOf(device));
+        const QString com = comText(ComPortsOfDevice(device.path));
         const QString usb = device.vendorId ? idText(device.vendorId) + ':' + idText(device.productId) : QString();
         out.line(QStringLiteral("%1%2").arg(device.path, com.isEmpty() ? QString() : "  " + com));
         for (const auto &[label, value] : {std::pair{"by-id", device.byIdPath},

@@ -13,6 +13,7 @@
 using kavrel::card::CheckWritableTarget;
 using kavrel::records::ExportFormat;
 using kavrel::records::ExportFormatOf;
+using kavrel::records::JobName;
 using kavrel::records::JobNamed;
 using kavrel::records::Record;
 using kavrel::records::RecordFilter;
@@ -213,21 +214,26 @@ Check runSummary(const SummaryOptions &options, const CommonOptions &common, Out
     int stationWidth = int(qstrlen("station"));
     for (const SummaryRow &row : summary.value())
         stationWidth = std::max(stationWidth, int(row.station.size()));
-    out.line(QStringLiteral("%1  %2  %3  %4")
-                 .arg(QStringLiteral("station"), -stationWidth)
-                 .arg(QStringLiteral("outcome"), -10)
-                 .arg(QStringLiteral("cards"), 8)
-                 .arg(QStringLiteral("median s"), 9));
+    const auto line = [stationWidth](const QString &station, const QString &job, const QString &outcome,
+                                     const QString &cards, const QString &jobs, const QString &median) {
+        return QStringLiteral("%1  %2  %3  %4  %5  %6")
+            .arg(station, -stationWidth)
+            .arg(job, -8)
+            .arg(outcome, -10)
+            .arg(cards, 6)
+            .arg(jobs, 6)
+            .arg(median, 8);
+    };
+    out.line(line("station", "job", "outcome", "cards", "jobs", "median s"));
     for (const SummaryRow &row : summary.value()) {
         rows.append(QJsonObject{{"station", row.station},
+                                {"job", JobName(row.job)},
                                 {"outcome", OutcomeName(row.outcome)},
-                                {"count", row.count},
+                                {"cards", row.cards},
+                                {"jobs", row.jobs},
                                 {"medianSeconds", row.medianSeconds}});
-        out.line(QStringLiteral("%1  %2  %3  %4")
-                     .arg(row.station, -stationWidth)
-                     .arg(OutcomeName(row.outcome), -10)
-                     .arg(row.count, 8)
-                     .arg(row.medianSeconds, 9, 'f', 2));
+        out.line(line(row.station, JobName(row.job), OutcomeName(row.outcome), QString::number(row.cards),
+                      QString::number(row.jobs), QString::number(row.medianSeconds, 'f', 2)));
     }
     out.set("summary", rows);
     return {};
@@ -266,7 +272,9 @@ void SetupRecordsCommand(CLI::App &app, CliRun &run)
 
     auto summaryOptions = std::make_shared<SummaryOptions>();
     auto *summary = records->add_subcommand(
-        "summary", "per station and outcome: the number of cards and the median seconds a card took");
+        "summary",
+        "per station, job and outcome: the cards (told apart by their UID; a selftest's units by their serial "
+        "number), the jobs, and the median seconds a job took");
     addFilterOptions(summary, summaryOptions->filter);
     ChooseOnCallback(summary, run, summaryOptions, runSummary);
 }

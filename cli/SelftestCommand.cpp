@@ -146,7 +146,7 @@ Check runSelftest(const SelftestOptions &options, const CommonOptions &common, O
     const auto printStep = [&out](const StepResult &step) { out.line(StepLine(step)); };
     std::optional<UnitResult> unit;
     UnitFacts facts;
-    const Check tested = WithReader(common, [&](ReaderLink &link) -> Check {
+    const Check tested = WithReader(common, out, [&](ReaderLink &link) -> Check {
         ReaderSession session(link);
         StepContext context(session, plan, [&out](const QString &text) { out.error(text); });
         unit = RunUnitTest(context, info, printStep);

@@ -16,7 +16,7 @@ struct UidOptions {};
 
 Check runUid(const UidOptions &, const CommonOptions &common, Output &out)
 {
-    return WithSession(common, [&out](ReaderSession &session) -> Check {
+    return WithSession(common, out, [&out](ReaderSession &session) -> Check {
         const Result<QByteArray> uid = AskCardUid(session);
         out.set("uid", uid.ok() ? QJsonValue(QString::fromLatin1(uid.value())) : QJsonValue());
         if (!uid.ok())

@@ -2,7 +2,19 @@
 
 #include "config/Settings.h"
 
+#include <QFileInfo>
+
 namespace kavrel::config {
+
+namespace {
+
+QString resolved(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+} // namespace
 
 QString ComPortDevice(int portNo)
 {
@@ -10,6 +22,16 @@ QString ComPortDevice(int portNo)
     if (!configured.isEmpty())
         return configured;
     return QStringLiteral("/dev/ttyS%1").arg(portNo - 1);
+}
+
+QList<int> ComPortsOfDevice(const QString &path)
+{
+    QList<int> numbers;
+    const QString target = resolved(path);
+    for (int n = 1; n <= LastComPort; ++n)
+        if (resolved(ComPortDevice(n)) == target)
+            numbers.append(n);
+    return numbers;
 }
 
 } // namespace kavrel::config

@@ -72,8 +72,8 @@ public:
     // The filter's records, newest first, one at a time.
     result::Check forEach(const RecordFilter &filter, const std::function<void(const Record &)> &visit);
     result::Result<QList<Record>> list(const RecordFilter &filter);
-    // Per station and outcome of the filter's records: the count and the
-    // median seconds a card took.
+    // Per station, job and outcome of the filter's records: the cards (a
+    // selftest's units), the jobs and the median seconds a job took.
     result::Result<QList<SummaryRow>> summary(const RecordFilter &filter);
 
 private:

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
+using kavrel::card::DumpFormatNamed;
 using kavrel::card::DumpLoad;
 
 namespace {
@@ -22,16 +22,6 @@ QString fixture(const QString &name)
 // A device path no reader can be at: a command that gets as far as opening
 // the port ends with the status 3 and names it.
 const QString NoDevice = QStringLiteral("/nonexistent/ttyKAVREL");
-
-// The program with input written to its standard input, then closed.
-CliRun runWithInput(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(KAVREL_CLI_PROGRAM), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    return FinishCli(process);
-}
 
 QByteArray fileContents(const QString &path)
 {
@@ -205,22 +195,66 @@ private slots:
         QCOMPARE(toStdout.out, json);
 
         const QString written = dir.filePath("from-stdin.mct");
-        const CliRun fromStdin = runWithInput({"convert", "-", written}, json);
+        const CliRun fromStdin = RunCliWithInput({"convert", "-", written}, json);
         QCOMPARE(fromStdin.exitCode, 0);
         const DumpLoad reread = ReadDumpFile(written, DumpFormat::Mct);
         QVERIFY(reread.ok());
         QCOMPARE(reread.value().bytes(), image.bytes());
 
         const CliRun through
-            = runWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
+            = RunCliWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
         QCOMPARE(through.exitCode, 0);
         QCOMPARE(through.out, FormatDump(image, DumpFormat::Mct).contents);
 
         const CliRun shownFile = RunCli({"show", fixture("show.mct")});
-        const CliRun shownStdin = runWithInput({"show", "-"}, json);
+        const CliRun shownStdin = RunCliWithInput({"show", "-"}, json);
         QCOMPARE(shownFile.exitCode, 0);
         QCOMPARE(shownStdin.exitCode, 0);
         QCOMPARE(shownStdin.out, shownFile.out);
+    }
+
+    // What comes on standard input is shown in the format it is in, whatever
+    // the writer named it; --format still says which.
+    void standardInputInAnyFormat_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("mct") << QStringList() << "mct" << 0 << QString();
+        QTest::newRow("json") << QStringList() << "json" << 0 << QString();
+        QTest::newRow("bin") << QStringList() << "bin" << 0 << QString();
+        QTest::newRow("eml") << QStringList() << "eml" << 0 << QString();
+        QTest::newRow("mct, --format mct") << QStringList{"--format", "mct"} << "mct" << 0 << QString();
+        QTest::newRow("mct, --format json")
+            << QStringList{"--format", "json"} << "mct" << 2 << "standard input:1: not valid JSON";
+    }
+    void standardInputInAnyFormat()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, extension);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("card." + extension);
+        QVERIFY(WriteDumpFile(path, fixtureImage(), *DumpFormatNamed(extension)).ok());
+        const CliRun shown = RunCliWithInput(options + QStringList{"show", "-"}, fileContents(path));
+        QCOMPARE(shown.exitCode, exitCode);
+        QVERIFY2(shown.err.contains(error.toUtf8()), shown.err.constData());
+        if (exitCode == 0)
+            QCOMPARE(shown.out, RunCli({"show", path}).out);
+    }
+
+    void standardInputOfNoFormat()
+    {
+        QTemporaryDir dir;
+        const QString written = dir.filePath("out.json");
+        const CliRun run = RunCliWithInput({"convert", "-", written}, "FFFFFFFFFFFF\n");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("standard input: a line of text in none of the dump formats")
+                     && run.err.contains("name its format with --format (mct, json, bin, mfd, eml)"),
+                 run.err.constData());
+        QVERIFY(!QFile::exists(written));
     }
 
     // With --json the document owns standard output; nothing is read or written.
@@ -326,7 +360,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
         file.close();
         const CliRun run
-            = fromStdin ? runWithInput({"show", "--format", "mct", "-"}, contents) : RunCli({"show", path});
+            = fromStdin ? RunCliWithInput({"show", "--format", "mct", "-"}, contents) : RunCli({"show", path});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains((where + " sector 0 has 1 of 4 blocks").toUtf8()), run.err.constData());
     }

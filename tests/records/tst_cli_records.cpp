@@ -229,18 +229,20 @@ private slots:
         QVERIFY2(run.err.contains(why.toUtf8()), run.err.constData());
     }
 
-    void summaryPerStationAndOutcome()
+    void summaryPerStationJobAndOutcome()
     {
         const CliRun text = records_({"records", "summary"});
         QVERIFY2(text.exitCode == 0, text.err.constData());
-        QCOMPARE(
-            QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts),
-            QStringList({"station    outcome        cards   median s", "station-A  success            2       3.00",
-                         "station-B  success            1       3.00", "station-B  skipped            1       0.00"}));
+        QCOMPARE(QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts),
+                 QStringList({"station    job       outcome      cards    jobs  median s",
+                              "station-A  restore   success          2       2      3.00",
+                              "station-B  restore   skipped          1       1      0.00",
+                              "station-B  dump      success          1       1      3.00"}));
         const CliRun json = records_({"--json", "records", "summary", "--station", "station-A"});
         QVERIFY2(json.exitCode == 0, json.err.constData());
         const QJsonObject stationA{
-            {"station", "station-A"}, {"outcome", "success"}, {"count", 2}, {"medianSeconds", 3.0}};
+            {"station", "station-A"}, {"job", "restore"}, {"outcome", "success"}, {"cards", 2}, {"jobs", 2},
+            {"medianSeconds", 3.0}};
         QCOMPARE(json.json().value("summary").toArray(), QJsonArray{stationA});
     }
 
