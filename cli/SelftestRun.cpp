@@ -46,7 +46,8 @@ UnitTest RunUnitTest(StepContext &context, UnitInfo info, const std::function<vo
         // The serial number is the unit's name from the link step on.
         if (*step == StepName::Link && !context.serialNumber.isEmpty())
             unit.setUnit(context.serialNumber);
-        // A step cut short judged the unit on what it did not get to see.
+        // A step cut short by SIGINT or SIGTERM would judge the unit on what it
+        // did not get to see: no verdict.
         if (context.session.link().cancellation().interrupted())
             return InterruptedUnit{unit.info().unit, *step};
         unit.record({verdict.passed, verdict.measured, startedAt, double(timer.nsecsElapsed()) / 1e9, verdict.limit});

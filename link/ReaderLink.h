@@ -96,8 +96,9 @@ public:
     // deadlineMs after the request (Overdue), and never past the
     // cancellation (Cancelled, or OutOfTime for its deadline).
     LinkReply exchange(const QByteArray &text, unsigned timeoutMs, qint64 byteBudget, unsigned deadlineMs);
-    // An exchange for a command the caller knows nothing more of: any reply
-    // frame, after up to the time-out of the reader's own.
+    // For a command the caller knows nothing more of: the budget and the
+    // deadline of a reply of any length, from a reader that may take up to
+    // the time-out for it.
     LinkReply send(const QByteArray &text) { return anyReply(text, ShortTimeoutMs); }
     LinkReply sendLong(const QByteArray &text) { return anyReply(text, LongTimeoutMs); }
 

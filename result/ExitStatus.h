@@ -16,7 +16,7 @@ enum ExitStatus : int {
     ExitStore = 4, // the records store cannot be opened, read or written
     // selftest only: SIGINT or SIGTERM came while a step ran, so the unit
     // has no verdict (128 + SIGINT, as a shell reports a program that Ctrl+C
-    // ended). Every other command stops with ExitRefused.
+    // ended). Other commands keep their own statuses on a signal.
     ExitInterrupted = 130,
 };
 
