@@ -1,5 +1,6 @@
 #include "cli/CardSession.h"
 #include "cli/DumpFiles.h"
+#include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/RecordsChoice.h"
@@ -31,8 +32,12 @@ using kavrel::result::Refused;
 using kavrel::result::Result;
 using kavrel::selftest::CheckJunitReport;
 using kavrel::selftest::CheckReportTarget;
+using kavrel::selftest::InterruptedLines;
+using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::Limits;
 using kavrel::selftest::LoadLimits;
+using kavrel::selftest::StepName;
+using kavrel::selftest::StepNameText;
 using kavrel::selftest::StepResult;
 using kavrel::selftest::UnitInfo;
 using kavrel::selftest::UnitResult;
@@ -129,6 +134,17 @@ Check recordUnit(StationRecords &records, const UnitResult &unit, const UnitFact
     return {};
 }
 
+// A test given up while a step ran judges nothing: its lines say so, and no
+// report or record claims a verdict.
+Check reportInterrupted(const InterruptedUnit &unit, Output &out)
+{
+    for (const QString &line : InterruptedLines(unit))
+        out.line(line);
+    out.set("unit", unit.unit.isEmpty() ? QJsonValue() : QJsonValue(unit.unit));
+    out.set("interrupted", StepNameText(unit.step));
+    return Said(FailureKind::TestInterrupted);
+}
+
 Check runSelftest(const SelftestOptions &options, const CommonOptions &common, Output &out)
 {
     const Result<SelftestPlan> planned = planOf(options, common, out);
@@ -144,38 +160,47 @@ Check runSelftest(const SelftestOptions &options, const CommonOptions &common, O
 
     const UnitInfo info{{}, ChosenStation(common), ChosenOperator(common), plan.referenceUid()};
     const auto printStep = [&out](const StepResult &step) { out.line(StepLine(step)); };
-    std::optional<UnitResult> unit;
+    std::optional<UnitTest> test;
     UnitFacts facts;
     const Check tested = WithReader(common, out, [&](ReaderLink &link) -> Check {
         ReaderSession session(link);
         StepContext context(session, plan, [&out](const QString &text) { out.error(text); });
-        unit = RunUnitTest(context, info, printStep);
+        test = RunUnitTest(context, info, printStep);
         facts = {context.uid, context.versionText, session.exchanges()};
         return {};
     });
-    if (!unit) {
-        // A port that did not open, or a run given up before the first
-        // exchange, tested no unit.
-        if (!tested.failedWith(FailureKind::Lost))
+    if (!test) {
+        // Interrupted while the port opened or the line was brought in step:
+        // the link step was running. Otherwise a port that did not open, or a
+        // run given up before the first exchange, tested no unit.
+        if (Interrupted())
+            test = InterruptedUnit{{}, StepName::Link};
+        else if (!tested.failedWith(FailureKind::Lost))
             return tested;
-        unit = UnitNotAnswering(info, plan.limits, tested.message());
-        printStep(unit->steps().first());
+        else {
+            UnitResult notAnswering = UnitNotAnswering(info, plan.limits, tested.message());
+            printStep(notAnswering.steps().first());
+            test = std::move(notAnswering);
+        }
     }
-    for (qsizetype step = unit->stepsRun(); step < unit->steps().size(); ++step)
-        printStep(unit->steps().at(step));
-    out.line(UnitLine(*unit));
+    if (const auto *interrupted = std::get_if<InterruptedUnit>(&*test))
+        return reportInterrupted(*interrupted, out);
+    const UnitResult &unit = std::get<UnitResult>(*test);
+    for (qsizetype step = unit.stepsRun(); step < unit.steps().size(); ++step)
+        printStep(unit.steps().at(step));
+    out.line(UnitLine(unit));
 
     QJsonArray report;
-    for (const QJsonObject &line : UnitRecords(*unit))
+    for (const QJsonObject &line : UnitRecords(unit))
         report.append(line);
-    out.set("unit", unit->info().unit.isEmpty() ? QJsonValue() : QJsonValue(unit->info().unit));
-    out.set("passed", unit->passed());
+    out.set("unit", unit.info().unit.isEmpty() ? QJsonValue() : QJsonValue(unit.info().unit));
+    out.set("passed", unit.passed());
     out.set("report", report);
 
     // Both reports and the record are tried, whatever became of the others.
-    const Check reported = writeReports(options, *unit);
-    const Check recorded = recordUnit(records, *unit, facts);
-    if (unit->passed())
+    const Check reported = writeReports(options, unit);
+    const Check recorded = recordUnit(records, unit, facts);
+    if (unit.passed())
         return !reported.ok() ? reported : recorded;
     for (const Check &check : {reported, recorded})
         if (!check.ok())
@@ -193,7 +218,8 @@ void SetupSelftestCommand(CLI::App &app, CliRun &run)
         "the reader module's production test: link (S), version (V), detect (G), read (H60, N60, O60), write "
         "(I60 on the scratch block, put back) and timing, judged against limits; stops at the first failed step. "
         "The unit's serial number names it in every line, report and record. Exit status 0 the unit passed, 1 it "
-        "failed, 2 a file that cannot be read or written, 3 the port did not open, 4 the records store");
+        "failed, 2 a file that cannot be read or written, 3 the port did not open, 4 the records store, 130 "
+        "interrupted (SIGINT, SIGTERM) while a step ran: no verdict, and nothing reported or recorded");
     sub->add_option("--reference", options->reference,
                     "a dump (any format the tool reads) of the reference card on the reader: the detect step "
                     "expects its UID, the read step its blocks, its keys open the sectors (default: reads only "

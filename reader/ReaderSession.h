@@ -83,8 +83,8 @@ public:
     ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const card::Key &key, int firstSector, int count);
 
     // Sends S (the exchange drops what has arrived before it) and drops every
-    // reply until S's own, waiting for each up to waitMs of silence. False, with lost() set, when
-    // no S reply comes.
+    // reply until S's own, waiting for each up to waitMs of silence and S's
+    // deadline. False, with lost() set, when no S reply comes.
     [[nodiscard]] bool synchronise(unsigned waitMs);
 
     // Brings the line back in step when an earlier exchange failed; false,

@@ -101,7 +101,9 @@ void RestoreReadBack::read(const QList<RestoreOutcome> &outcomes)
     QList<qsizetype> blocks;
     QList<int> sectors;
     for (qsizetype i = readUpTo_; i < outcomes.size(); ++i) {
-        if (steps_[i]->what != RestoreStep::What::Data || outcomes[i].result != Result::Written)
+        // A write whose reply did not come is read back too: the block may
+        // hold the template after all.
+        if (steps_[i]->what != RestoreStep::What::Data || outcomes[i].result == Result::Failed)
             continue;
         blocks.append(i);
         if (!sectors.contains(SectorOfBlock(steps_[i]->block)))
@@ -214,6 +216,15 @@ void RestoreReadBack::settle(QList<RestoreOutcome> &outcomes, bool stands)
 {
     for (const Verdict &verdict : pending_) {
         RestoreOutcome &outcome = outcomes[verdict.outcome];
+        // A block that may have been written and reads back as the template
+        // holds what the write was for; read back otherwise, it stays in doubt.
+        if (outcome.result == Result::MayBeWritten) {
+            if (stands && verdict.kind == Verdict::Kind::Matches) {
+                outcome.result = Result::Written;
+                outcome.failure.clear();
+            }
+            continue;
+        }
         // A write after the last check of the card when another card
         // answered at the next is no longer written.
         if (outcome.result != Result::Written)

@@ -6,12 +6,16 @@
 #include "tests/support/EmulatorProgram.h"
 #include "tests/support/FileLines.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamReader>
+
+#include <csignal>
 
 using kavrel::card::BlockSize;
 using kavrel::card::CardImage;
@@ -34,6 +38,12 @@ struct Fault {
     int referenceDiffersIn = -1; // a block where the reference file differs from the card
     QByteArray limits;           // the limits file's contents; empty: none
 };
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
 
 bool writeFile(const QString &path, const QByteArray &contents)
 {
@@ -351,6 +361,82 @@ private slots:
         const QString cause = record.value("measured").toObject().value("cause").toString();
         QVERIFY2(cause.contains("device is gone") || cause.contains("stopped answering"), qPrintable(cause));
         QVERIFY2(run.out.contains(cause.toUtf8()), run.out.constData());
+    }
+
+    // SIGINT or SIGTERM while a step waits for a reply (the emulator holds
+    // that reply back 250 ms): no verdict on the unit, so no unit line of
+    // one, nothing added to either report and no record, and exit status 130.
+    // Cut short after the pattern went out, the write step still says that
+    // the reference card may be changed.
+    void anInterruptedTestLeavesNoVerdict_data()
+    {
+        QTest::addColumn<int>("signalNo");
+        QTest::addColumn<int>("slowRequest"); // the request whose reply is held back
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("the S on opening, SIGINT") << SIGINT << 1 << "link"
+                                                  << "(serial number unknown)";
+        QTest::newRow("detect, SIGTERM") << SIGTERM << 1 + 2 + 2 << "detect"
+                                         << "M1000001";
+        // S on opening, S, V, 20 G, 9 H60, N60, O60, H60, then the pattern's I60.
+        QTest::newRow("the pattern's write, SIGINT") << SIGINT << 1 + 2 + 20 + 11 + 2 << "write"
+                                                     << "M1000001";
+    }
+    void anInterruptedTestLeavesNoVerdict()
+    {
+        QFETCH(int, signalNo);
+        QFETCH(int, slowRequest);
+        QFETCH(QString, step);
+        QFETCH(QString, unit);
+        Station station = newStation();
+        station.reference.clear();
+        // A unit tested before, so that both reports and the store hold one.
+        const Card card = cardFrom(patternedImage());
+        {
+            EmulatorOptions options;
+            options.card = card;
+            EmulatorServer earlier(options);
+            QVERIFY(earlier.start());
+            QCOMPARE(RunCli(QStringList{"--port", earlier.slavePath()} + station.options()).exitCode, 0);
+        }
+        const QByteArray report = fileBytes(station.report);
+        const QByteArray junit = fileBytes(station.junit);
+        QVERIFY(!report.isEmpty() && !junit.isEmpty());
+
+        CountingEmulator emulator(card);
+        QVERIFY(emulator.started());
+        if (slowRequest == 1)
+            emulator.server().setFaults(DelayedReplies(250));
+        else
+            emulator.faultsAfter(slowRequest - 1, DelayedReplies(250));
+        QProcess selftest;
+        StartCli(selftest, QStringList{"--port", emulator.path()} + station.options());
+        QElapsedTimer waiting;
+        waiting.start();
+        while (emulator.requests() < slowRequest && waiting.elapsed() < 10000)
+            QThread::msleep(1);
+        QCOMPARE(emulator.requests(), slowRequest);
+        ::kill(pid_t(selftest.processId()), signalNo);
+        const CliRun run = FinishCli(selftest, 30000);
+
+        QVERIFY2(run.exitCode == 130, run.out + run.err);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        const int interrupted = int(Steps.indexOf(step));
+        QCOMPARE(lines.size(), Steps.size() + 1);
+        for (int i = 0; i < Steps.size(); ++i) {
+            const QString head = i < interrupted ? "PASS " + Steps[i]
+                : i == interrupted               ? "INTERRUPTED " + Steps[i]
+                                                 : "NOT RUN " + Steps[i];
+            QVERIFY2(lines[i].startsWith(head.toUtf8()), lines[i].constData());
+        }
+        QCOMPARE(
+            QString::fromUtf8(lines.last()),
+            QStringLiteral("INTERRUPTED unit %1 during %2: no verdict; nothing reported or recorded").arg(unit, step));
+        QCOMPARE(fileBytes(station.report), report);
+        QCOMPARE(fileBytes(station.junit), junit);
+        QCOMPARE(selftestRecords(station).size(), 1);
+        QCOMPARE(run.err.contains("THE REFERENCE CARD IS CHANGED: block 1:0 (block 4) may hold the test pattern"),
+                 step == "write");
     }
 
     // The line goes silent right after the pattern's write: the block cannot
