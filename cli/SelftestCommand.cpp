@@ -19,6 +19,7 @@
 
 using kavrel::card::CardImage;
 using kavrel::card::Key;
+using kavrel::card::Uid;
 using kavrel::link::ReaderLink;
 using kavrel::reader::ReaderSession;
 using kavrel::records::Record;
@@ -95,7 +96,7 @@ Check checkReportTargets(const SelftestOptions &options)
 
 // What the test found beside the steps' verdicts, for the record.
 struct UnitFacts {
-    QByteArray uid;
+    std::optional<Uid> uid;
     QString version;
     int exchanges = 0;
 };
@@ -142,7 +143,7 @@ Check runSelftest(const SelftestOptions &options, const CommonOptions &common, O
         return opened.failure();
     StationRecords records = std::move(opened).value();
 
-    const UnitInfo info{{}, ChosenStation(common), ChosenOperator(common), plan.referenceUid()};
+    const UnitInfo info{{}, records.station(), records.operatorName(), plan.referenceUid()};
     const auto printStep = [&out](const StepResult &step) { out.line(StepLine(step)); };
     std::optional<UnitResult> unit;
     UnitFacts facts;
