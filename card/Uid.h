@@ -2,20 +2,21 @@
 
 #include <QByteArray>
 #include <QHashFunctions>
+#include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace kavrel::card {
 
 // A card's UID: 4 bytes, or 7 for a card with a double-size UID. Made only
-// from 8 or 14 hexadecimal digits (a reader's card ID, an option, a store
-// row), so a UID that names a file, a record or a line is always hexadecimal.
+// from 8 or 14 hexadecimal digits (a reader's card ID, an option), so a UID
+// that names a file, a record or a line is always hexadecimal.
 class Uid {
 public:
     // Exactly 8 or 14 hexadecimal digits, either case; none otherwise.
     static std::optional<Uid> FromHex(const QByteArray &digits);
 
-    QByteArray bytes() const { return bytes_; }
     // Upper-case digits, as lines, file names and records carry them.
     QByteArray hex() const { return bytes_.toHex().toUpper(); }
     QString text() const { return QString::fromLatin1(hex()); }

@@ -18,7 +18,6 @@ using kavrel::reader::RestoreOutcome;
 using kavrel::reader::RestoreResult;
 using kavrel::reader::RestoreTally;
 using kavrel::result::Check;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::cli {

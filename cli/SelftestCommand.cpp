@@ -2,7 +2,6 @@
 #include "cli/DumpFiles.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
-#include "cli/RecordsChoice.h"
 #include "cli/SelftestSteps.h"
 #include "cli/StationRecords.h"
 #include "cli/Subcommands.h"

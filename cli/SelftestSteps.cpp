@@ -58,10 +58,11 @@ StepVerdict LinkStep(StepContext &context)
     context.serialNumber = PrintableBytes(serial.value());
     const QString &text = context.serialNumber;
     const QJsonObject json{{QStringLiteral("serialNumber"), text}};
-    if (text.size() != SerialNumberLength)
+    const qsizetype length = serial.value().size();
+    if (length != SerialNumberLength)
         return {false,
                 {QStringLiteral("serial number \"%1\" of %2")
-                     .arg(text, Counted(text.size(), QStringLiteral("character"), QStringLiteral("characters"))),
+                     .arg(text, Counted(length, QStringLiteral("character"), QStringLiteral("characters"))),
                  json},
                 {}};
     return {true, {QStringLiteral("serial number ") + text, json}, {}};

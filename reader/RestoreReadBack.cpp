@@ -14,7 +14,6 @@ using kavrel::card::IsHexDigits;
 using kavrel::card::Key;
 using kavrel::card::KeyDigits;
 using kavrel::card::SectorOfBlock;
-using kavrel::result::FailureKind;
 
 namespace kavrel::reader {
 

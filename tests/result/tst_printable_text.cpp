@@ -24,8 +24,7 @@ private slots:
         QTest::newRow("line ends") << QStringLiteral("a\r\nb") << QStringLiteral("a\\x0D\\x0Ab") << 1;
         QTest::newRow("escape sequence") << QStringLiteral("\x1B[31mred") << QStringLiteral("\\x1B[31mred") << 0;
         QTest::newRow("bell, tab and DEL") << QStringLiteral("a\x07\t\x7F") << QStringLiteral("a\\x07\\x09\\x7F") << 1;
-        QTest::newRow("C1 control: the one-byte CSI")
-            << QString(QChar(0x9B)) + "2J" << QStringLiteral("\\x9B2J") << 0;
+        QTest::newRow("C1 control: the one-byte CSI") << QString(QChar(0x9B)) + "2J" << QStringLiteral("\\x9B2J") << 0;
         QTest::newRow("right-to-left override")
             << QString("txt") + QChar(0x202E) + "exe" << QStringLiteral("txt\\u{202E}exe") << 3;
         QTest::newRow("line separator") << QString("a") + QChar(0x2028) << QStringLiteral("a\\u{2028}") << 1;
