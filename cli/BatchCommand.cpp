@@ -18,7 +18,6 @@ using kavrel::reader::RestoreOutcome;
 using kavrel::reader::RestoreResult;
 using kavrel::reader::RestoreTally;
 using kavrel::result::Check;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::cli {
@@ -57,9 +56,9 @@ CardRecord restoreCard(ReaderSession &session, CardRecord record, const Prepared
     record.tally = tally;
     record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
     record.stopped = result.stopped.has_value();
-    if (result.stopped && result.stopped->kind == FailureKind::CardChanged)
-        record.reason
-            = QStringLiteral("stopped: ") + CardChangeText(result, session.expectedCard(), session.changedTo());
+    // A session that met another card stopped there.
+    if (const auto &change = session.cardChange())
+        record.reason = QStringLiteral("stopped: ") + CardChangeText(result, *change);
     else if (result.stopped)
         record.reason = QStringLiteral("stopped: ") + result.stopped->message;
     else if (const QString failure = firstFailure(result); !failure.isEmpty())
@@ -81,8 +80,8 @@ Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &c
         return PrintRestorePlan(prepared.value(), out);
     ReportSectorsUnknownInFile(prepared.value().plan, out);
     BatchJob job;
-    job.prototype.job = QStringLiteral("restore");
-    job.prototype.templateFile = prepared.value().file;
+    job.name = QStringLiteral("restore");
+    job.templateFile = prepared.value().file;
     job.claims = CardIssuing::Template{prepared.value().file, prepared.value().sha256};
     job.run = [&prepared](ReaderSession &session, CardRecord record) {
         return restoreCard(session, std::move(record), prepared.value());
@@ -132,7 +131,7 @@ Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common,
         return keys.failure();
     out.set("dir", dir);
     BatchJob job;
-    job.prototype.job = QStringLiteral("dump");
+    job.name = QStringLiteral("dump");
     job.run = [&](ReaderSession &session, CardRecord record) {
         return dumpCard(session, std::move(record), keys.value(), dir, common, out);
     };

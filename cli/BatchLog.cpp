@@ -1,6 +1,7 @@
 #include "cli/BatchLog.h"
 
 #include "card/RegularFile.h"
+#include "result/PrintableText.h"
 
 #include <QJsonDocument>
 
@@ -8,6 +9,7 @@ using kavrel::card::FileUse;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -101,9 +103,9 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
         return Refused(QStringLiteral("%1: its header is %2, not this tool's \"%3\"; nothing was added. Name a "
                                       "new log, or one this tool began")
                            .arg(path,
-                                contents.firstLine.isEmpty()
-                                    ? QStringLiteral("an empty line")
-                                    : QLatin1Char('"') + QString::fromUtf8(contents.firstLine) + QLatin1Char('"'),
+                                contents.firstLine.isEmpty() ? QStringLiteral("an empty line")
+                                                             : QLatin1Char('"')
+                                        + PrintableText(QString::fromUtf8(contents.firstLine)) + QLatin1Char('"'),
                                 QString::fromUtf8(header)));
     std::unique_ptr<BatchLog> log(new BatchLog(path, *format));
     // Blank lines hold no record: such a log is begun afresh.

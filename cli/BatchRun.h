@@ -31,16 +31,17 @@ struct BatchSettings {
 void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string &logFields);
 
 // The job on one card, on the session that found it, given the card's record
-// so far (the prototype's job and template, the UID). It fills in the
+// so far (the UID, the job's name and template). It fills in the
 // outcome, the block counts, the file and the reason; the batch adds the time
 // and the figures.
 using CardJob = std::function<CardRecord(reader::ReaderSession &session, CardRecord record)>;
 
-// A batch's job: the record every card starts from (the job's name and
+// A batch's job: what every card's record starts with (the job's name and
 // template), for a restore the template the cards are claimed for in the
 // records store, and the work on one card.
 struct BatchJob {
-    CardRecord prototype;
+    QString name;         // "restore" or "dump"
+    QString templateFile; // batch restore: the dump file written to the cards
     std::optional<CardIssuing::Template> claims;
     CardJob run;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "card/Uid.h"
 #include "reader/CardRestore.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -17,8 +17,12 @@ namespace kavrel::cli {
 struct CardRecord {
     enum class Outcome { Done, Failed, Skipped };
 
-    QDateTime time; // when the job ended, UTC
-    QByteArray uid;
+    explicit CardRecord(card::Uid card)
+        : uid(std::move(card))
+    {}
+
+    card::Uid uid;
+    QDateTime time;       // when the job ended, UTC
     QString job;          // "restore" or "dump"
     QString templateFile; // batch restore: the dump file written to the card
     QString file;         // batch dump: the file the card went to

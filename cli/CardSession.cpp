@@ -4,6 +4,7 @@
 #include "cli/ReaderChoice.h"
 #include "reader/ReaderSession.h"
 
+using kavrel::card::Uid;
 using kavrel::link::ReaderLink;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
@@ -28,10 +29,10 @@ Check WithSession(const CommonOptions &options, Output &out, const std::function
 }
 
 Check WithCardSession(const CommonOptions &options, Output &out,
-                      const std::function<Check(ReaderSession &, const QByteArray &uid)> &work)
+                      const std::function<Check(ReaderSession &, const Uid &uid)> &work)
 {
     return WithSession(options, out, [&](ReaderSession &session) -> Check {
-        const Result<QByteArray> uid = NameCard(session, out);
+        const Result<Uid> uid = NameCard(session, out);
         if (!uid.ok())
             return uid.failure();
         return work(session, uid.value());

@@ -23,6 +23,7 @@ using kavrel::card::FileUse;
 using kavrel::card::LoadFailure;
 using kavrel::card::MaxDumpFileSize;
 using kavrel::card::ReadDumpBytes;
+using kavrel::card::Uid;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
@@ -164,9 +165,9 @@ QString ChosenFormatName(const CommonOptions &options)
     return options.format.empty() ? QStringLiteral("json") : QString::fromStdString(options.format);
 }
 
-QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString &extension)
+QString FreeDumpName(const QString &folder, const Uid &uid, const QString &extension)
 {
-    const QString stem = QStringLiteral("hf-mf-%1-dump").arg(QString::fromLatin1(uid));
+    const QString stem = QStringLiteral("hf-mf-%1-dump").arg(uid.text());
     const auto inFolder
         = [&folder](const QString &name) { return folder.isEmpty() ? name : QDir(folder).filePath(name); };
     QString path = inFolder(stem + '.' + extension);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/DumpFile.h"
+#include "card/Uid.h"
 #include "cli/CommonOptions.h"
 #include "result/Result.h"
 
@@ -53,6 +54,6 @@ QString ChosenFormatName(const CommonOptions &options);
 // Where a dump of the card goes when no file is named: hf-mf-<UID>-dump.EXT in
 // folder, or hf-mf-<UID>-dump-1.EXT, -2 and so on when that name is taken, so
 // a named-from-the-UID dump never replaces a file.
-QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString &extension);
+QString FreeDumpName(const QString &folder, const card::Uid &uid, const QString &extension);
 
 } // namespace kavrel::cli

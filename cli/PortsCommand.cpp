@@ -10,6 +10,7 @@
 #include "link/PortUrl.h"
 #include "link/SerialDevices.h"
 #include "result/ExitStatus.h"
+#include "result/PrintableText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,8 @@ using kavrel::link::PresentSerialDevices;
 using kavrel::link::SerialDevice;
 using kavrel::result::Check;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableBytes;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 
 namespace kavrel::cli {
@@ -97,10 +100,10 @@ Check runProbe(const PortsOptions &options, Output &out)
             entry["serialNumber"] = QString::fromLatin1(*device.serialNumber);
             entry["version"] = device.version.isEmpty() ? QJsonValue() : QString::fromLatin1(device.version);
             out.line(QStringLiteral("%1%2: KAVREL-M1 reader, S/N %3%4")
-                         .arg(path, mapping, QString::fromLatin1(*device.serialNumber),
+                         .arg(path, mapping, PrintableBytes(*device.serialNumber),
                               device.version.isEmpty()
                                   ? QString()
-                                  : QStringLiteral(", version ") + QString::fromLatin1(device.version)));
+                                  : QStringLiteral(", version ") + PrintableBytes(device.version)));
         } else {
             entry["problem"] = device.problem;
             out.line(QStringLiteral("%1%2: %3").arg(path, mapping, device.problem));
@@ -143,7 +146,8 @@ Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
                                            {"usb", usb},
                                            {"serial number", device.serialNumber}})
             if (!value.isEmpty())
-                out.line(QStringLiteral("    %1: %2").arg(QString::fromLatin1(label), value));
+                // A USB device names itself, in any characters it likes.
+                out.line(QStringLiteral("    %1: %2").arg(QString::fromLatin1(label), PrintableText(value)));
         devices.append(QJsonObject{{"path", device.path},
                                    {"byId", device.byIdPath},
                                    {"description", device.description},

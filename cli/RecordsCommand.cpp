@@ -1,9 +1,11 @@
 #include "card/RegularFile.h"
+#include "card/Uid.h"
 #include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "cli/Subcommands.h"
 #include "records/RecordExport.h"
 #include "records/RecordStore.h"
+#include "result/PrintableText.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -11,6 +13,7 @@
 #include <algorithm>
 
 using kavrel::card::CheckWritableTarget;
+using kavrel::card::Uid;
 using kavrel::records::ExportFormat;
 using kavrel::records::ExportFormatOf;
 using kavrel::records::JobName;
@@ -21,6 +24,7 @@ using kavrel::records::RecordJob;
 using kavrel::records::RecordStore;
 using kavrel::records::SummaryRow;
 using kavrel::result::Check;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -82,11 +86,13 @@ Result<QDateTime> parseSince(const QString &text)
 Result<RecordFilter> filterFrom(const FilterOptions &options)
 {
     RecordFilter filter;
-    const QString uid = QString::fromStdString(options.uid);
-    static const QRegularExpression uidForm(QStringLiteral("^([0-9A-Fa-f]{8}|[0-9A-Fa-f]{14})$"));
-    if (!uid.isEmpty() && !uidForm.match(uid).hasMatch())
-        return Refused(QStringLiteral("--uid %1: a card's UID is 8 or 14 hexadecimal digits").arg(uid));
-    filter.uid = uid.toUpper();
+    if (!options.uid.empty()) {
+        const auto uid = Uid::FromHex(QByteArray::fromStdString(options.uid));
+        if (!uid)
+            return Refused(QStringLiteral("--uid %1: a card's UID is 8 or 14 hexadecimal digits")
+                               .arg(PrintableText(QString::fromStdString(options.uid))));
+        filter.uid = uid->text();
+    }
     if (!options.job.empty())
         filter.job = JobNamed(QString::fromStdString(options.job));
     filter.station = QString::fromStdString(options.station);
@@ -118,6 +124,8 @@ Check prepareReading(const FilterOptions &options, const CommonOptions &common, 
     return {};
 }
 
+// A store row's line; the store may be shared, and what another station put
+// there is shown with its control characters escaped.
 QString recordLine(const Record &record)
 {
     QString head = QStringLiteral("#%1 %2 UTC %3 %4 %5 at %6")
@@ -145,7 +153,7 @@ QString recordLine(const Record &record)
                      .arg(record.counts->notTried);
     if (record.refersTo)
         parts << (record.reissue ? QStringLiteral("re-issue of #%1") : QStringLiteral("see #%1")).arg(*record.refersTo);
-    return head + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    return PrintableText(head + QStringLiteral(": ") + parts.join(QStringLiteral("; ")));
 }
 
 Check runList(const ListOptions &options, const CommonOptions &common, Output &out)
@@ -213,7 +221,7 @@ Check runSummary(const SummaryOptions &options, const CommonOptions &common, Out
     QJsonArray rows;
     int stationWidth = int(qstrlen("station"));
     for (const SummaryRow &row : summary.value())
-        stationWidth = std::max(stationWidth, int(row.station.size()));
+        stationWidth = std::max(stationWidth, int(PrintableText(row.station).size()));
     const auto line = [stationWidth](const QString &station, const QString &job, const QString &outcome,
                                      const QString &cards, const QString &jobs, const QString &median) {
         return QStringLiteral("%1  %2  %3  %4  %5  %6")
@@ -232,8 +240,9 @@ Check runSummary(const SummaryOptions &options, const CommonOptions &common, Out
                                 {"cards", row.cards},
                                 {"jobs", row.jobs},
                                 {"medianSeconds", row.medianSeconds}});
-        out.line(line(row.station, JobName(row.job), OutcomeName(row.outcome), QString::number(row.cards),
-                      QString::number(row.jobs), QString::number(row.medianSeconds, 'f', 2)));
+        out.line(line(PrintableText(row.station), JobName(row.job), OutcomeName(row.outcome),
+                      QString::number(row.cards), QString::number(row.jobs),
+                      QString::number(row.medianSeconds, 'f', 2)));
     }
     out.set("summary", rows);
     return {};

@@ -3,7 +3,6 @@
 #include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
-#include "cli/RecordsChoice.h"
 #include "cli/SelftestSteps.h"
 #include "cli/StationRecords.h"
 #include "cli/Subcommands.h"
@@ -20,6 +19,7 @@
 
 using kavrel::card::CardImage;
 using kavrel::card::Key;
+using kavrel::card::Uid;
 using kavrel::link::ReaderLink;
 using kavrel::reader::ReaderSession;
 using kavrel::records::Record;
@@ -100,7 +100,7 @@ Check checkReportTargets(const SelftestOptions &options)
 
 // What the test found beside the steps' verdicts, for the record.
 struct UnitFacts {
-    QByteArray uid;
+    std::optional<Uid> uid;
     QString version;
     int exchanges = 0;
 };
@@ -158,7 +158,7 @@ Check runSelftest(const SelftestOptions &options, const CommonOptions &common, O
         return opened.failure();
     StationRecords records = std::move(opened).value();
 
-    const UnitInfo info{{}, ChosenStation(common), ChosenOperator(common), plan.referenceUid()};
+    const UnitInfo info{{}, records.station(), records.operatorName(), plan.referenceUid()};
     const auto printStep = [&out](const StepResult &step) { out.line(StepLine(step)); };
     std::optional<UnitTest> test;
     UnitFacts facts;

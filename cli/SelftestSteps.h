@@ -68,7 +68,7 @@ struct StepContext {
     selftest::ReplyTimes times;
     QString serialNumber;
     QString versionText;
-    QByteArray uid; // the card the detect step saw; empty when it saw none
+    std::optional<card::Uid> uid; // the card the detect step saw; none when it saw none or more than one
 };
 
 // The six steps, in the order the test runs them (AllSteps).

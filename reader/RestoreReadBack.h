@@ -70,7 +70,9 @@ private:
     // Reads the sector once more; a block that came back different the
     // first time is judged by this read when it gives the block.
     void readAgain(int sector);
-    void settle(QList<RestoreOutcome> &outcomes, bool stands);
+    // change: another card answered since the read-back, so what it read
+    // may be that card's.
+    void settle(QList<RestoreOutcome> &outcomes, const std::optional<CardChange> &change);
 
     ReaderSession &session_;
     QList<const RestoreStep *> steps_;

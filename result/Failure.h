@@ -15,6 +15,7 @@ enum class FailureKind {
     Length,          // a reply of the wrong length
     Status,          // the reader refused the command with its status
     Echo,            // a write whose echo differs from what was sent
+    Malformed,       // a complete reply of the right length and status whose field is not what the command answers
     Lost,            // the session can send nothing more: the reader stopped answering, the device is gone
     CardChanged,     // another card answered in the place of the one the run works on
     Incomplete,      // the run did what it could, and not all of it: bytes left unknown, blocks not written, files that

@@ -6,6 +6,7 @@
 #include "card/JsonRepeatedKey.h"
 #include "card/LoadError.h"
 #include "card/RegularFile.h"
+#include "result/PrintableText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -29,6 +30,7 @@ using kavrel::card::SectorOfBlock;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableText;
 using kavrel::result::Result;
 
 namespace kavrel::selftest {
@@ -85,11 +87,12 @@ public:
             return refused(1, QStringLiteral("the limits are a JSON object, e.g. {\"detect\": {\"tries\": 20}}"));
         // Qt keeps one of two values silently; which one the file meant is unknown.
         if (const auto repeated = FindRepeatedJsonKey(contents_)) {
-            const QString where
-                = repeated->parentKey.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(repeated->parentKey);
+            const QString where = repeated->parentKey.isEmpty()
+                ? QString()
+                : QStringLiteral(" in \"%1\"").arg(PrintableText(repeated->parentKey));
             return refused(repeated->line,
                            QStringLiteral("\"%1\" appears twice%2 (first on line %3)")
-                               .arg(repeated->key, where)
+                               .arg(PrintableText(repeated->key), where)
                                .arg(repeated->firstLine));
         }
         const QJsonObject root = document.object();
@@ -140,11 +143,12 @@ private:
         std::stable_sort(unknown.begin(), unknown.end(),
                          [](const KeyAt &a, const KeyAt &b) { return a.line < b.line; });
         if (unknown.size() == 1)
-            return refused(unknown.first().line,
-                           QStringLiteral("unknown key \"%1\"; %2").arg(unknown.first().name, KnownKeys));
+            return refused(
+                unknown.first().line,
+                QStringLiteral("unknown key \"%1\"; %2").arg(PrintableText(unknown.first().name), KnownKeys));
         QStringList named;
         for (const KeyAt &key : unknown)
-            named.append(QStringLiteral("\"%1\" (line %2)").arg(key.name).arg(key.line));
+            named.append(QStringLiteral("\"%1\" (line %2)").arg(PrintableText(key.name)).arg(key.line));
         return refused(unknown.first().line,
                        QStringLiteral("unknown keys %1; %2").arg(named.join(QStringLiteral(", ")), KnownKeys));
     }
@@ -225,7 +229,7 @@ private:
                 return refused(command.line,
                                QStringLiteral("replyMs names \"%1\", a command the test does not send; it "
                                               "sends %2")
-                                   .arg(command.name, TestCommands().join(QStringLiteral(", "))));
+                                   .arg(PrintableText(command.name), TestCommands().join(QStringLiteral(", "))));
             const QJsonValue ms = replyMs.value(command.name);
             if (!ms.isDouble() || ms.toDouble() <= 0)
                 return refused(command.line,

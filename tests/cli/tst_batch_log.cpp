@@ -1,3 +1,4 @@
+#include "card/Uid.h"
 #include "cli/BatchLog.h"
 #include "tests/support/FileLines.h"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using kavrel::card::Uid;
 using kavrel::cli::BatchLog;
 using kavrel::cli::CardRecord;
 using kavrel::cli::CsvField;
@@ -17,9 +19,8 @@ namespace {
 
 CardRecord failedCard()
 {
-    CardRecord record;
+    CardRecord record(*Uid::FromHex("04A1B2C3"));
     record.time = QDateTime(QDate(2026, 12, 16), QTime(7, 31, 2, 412), Qt::UTC);
-    record.uid = "04A1B2C3";
     record.job = QStringLiteral("restore");
     record.templateFile = QStringLiteral("master.json");
     record.tally = RestoreTally{30, 1, 1, 0, 183, false};

@@ -184,6 +184,59 @@ private slots:
         saysUsageError(arguments, error);
     }
 
+    // A key mistyped is nearly the key: its refusal says what is wrong and
+    // shows none of its digits, on standard error and in --json's errors.
+    void keysAreNeverEchoed_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // KEYS stands for a key file holding keyFile
+        QTest::addColumn<QByteArray>("keyFile");
+        QTest::addColumn<QByteArray>("secret"); // digits that must not come back
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--key, one digit too many")
+            << QStringList{"--key", "A0A1A2A3A4A55", "read", "4"} << QByteArray() << QByteArray("A0A1A2A3A4A55")
+            << "key: 13 digits; a key is 12 hexadecimal digits";
+        QTest::newRow("--key, a character that is no digit")
+            << QStringList{"--key", "A0A1A2A3A4AZ", "read", "4"} << QByteArray() << QByteArray("A0A1A2A3A4A")
+            << "key: \"Z\" at column 12 is not a hexadecimal digit";
+        QTest::newRow("set-key's new key") << QStringList{"set-key", "1", "B0B1B2B3B4B5 "} << QByteArray()
+                                           << QByteArray("B0B1B2B3B4B5") << "new key: \" \" at column 13";
+        QTest::newRow("--tail, key B cut short")
+            << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "FF078069B0B1B2B3B4B"} << QByteArray()
+            << QByteArray("B0B1B2B3B4B") << "trailer tail: 19 digits; a trailer tail is 20 hexadecimal digits";
+        QTest::newRow("a trailer's data")
+            << QStringList{"write", "7", "C0C1C2C3C4C5FF078069B0B1B2B3B4B"} << QByteArray()
+            << QByteArray("C0C1C2C3C4C5") << "data: 31 digits; a block is 32 hexadecimal digits";
+        QTest::newRow("key file line with a comment after ;")
+            << QStringList{"--keys", "KEYS", "dump"} << QByteArray("FFFFFFFFFFFF\nA0A1A2A3A4A5 ; main office\n")
+            << QByteArray("A0A1A2A3A4A5") << "my.keys:2: not a key: \" \" at column 13 is not a hexadecimal digit";
+        QTest::newRow("key file line with an escape sequence")
+            << QStringList{"--keys", "KEYS", "keys"} << QByteArray("\x1B[2JA0A1A2A3A4A5\n")
+            << QByteArray("A0A1A2A3A4A5") << "my.keys:1: not a key: \"\\x1B\" at column 1";
+    }
+    void keysAreNeverEchoed()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, keyFile);
+        QFETCH(QByteArray, secret);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (!keyFile.isEmpty()) {
+            QFile file(dir.filePath("my.keys"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(keyFile) == keyFile.size());
+            arguments.replace(arguments.indexOf("KEYS"), file.fileName());
+        }
+        arguments = QStringList{"--port", NoDevice} + arguments;
+        saysUsageError(arguments, error);
+        for (const bool json : {false, true}) {
+            const CliRun run = RunCli((json ? QStringList{"--json"} : QStringList{}) + arguments);
+            // No six digits of it in a row, in either case.
+            for (qsizetype at = 0; at + 6 <= secret.size(); ++at)
+                for (const QByteArray &digits : {secret.mid(at, 6), secret.mid(at, 6).toLower()})
+                    QVERIFY2(!run.out.contains(digits) && !run.err.contains(digits), (run.out + run.err).constData());
+        }
+    }
+
     void standardStreams()
     {
         QTemporaryDir dir;

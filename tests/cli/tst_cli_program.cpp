@@ -515,7 +515,8 @@ private slots:
                                          << "access bytes AD8522 are inconsistent";
         QTest::newRow("locking tail") << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "AD8522DFCEBBCADDBACE"}
                                       << "access bytes AD8522 are inconsistent";
-        QTest::newRow("short data") << QStringList{"write", "4", "0011"} << "data must be 32 hexadecimal digits";
+        QTest::newRow("short data") << QStringList{"write", "4", "0011"}
+                                    << "data: 4 digits; a block is 32 hexadecimal digits";
         QTest::newRow("trailer nobody can write again")
             << QStringList{"write", "23", "FFFFFFFFFFFF778F0869FFFFFFFFFFFF"}
             << "access bytes 778F08 let no key write key A or the access "

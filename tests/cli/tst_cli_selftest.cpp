@@ -503,7 +503,8 @@ private slots:
     }
 
     // What the test needs is checked before the unit is: nothing is sent
-    // for a report, a limits file, a reference or a store that will not do.
+    // for a report, a limits file, a reference, a store or a name (which
+    // every line, report and record carries) that will not do.
     void whatTheTestNeedsIsCheckedFirst_data()
     {
         QTest::addColumn<QString>("option");
@@ -522,6 +523,15 @@ private slots:
                           + "\n" + QByteArray(32, '-') + "\n")
             << 2 << "knows no data block of sectors 1-3";
         QTest::newRow("--records that cannot be made") << "--records" << QByteArray() << 4 << "records store";
+        // For a name, contents is the name itself.
+        QTest::newRow("--operator with a control character") << "--operator"
+                                                             << QByteArray("a\x01"
+                                                                           "b")
+                                                             << 2 << "--operator: character 2 is \\x01";
+        QTest::newRow("--station with an escape sequence")
+            << "--station" << QByteArray("bench\x1B[31m") << 2 << "--station: character 6 is \\x1B";
+        QTest::newRow("--station with a line end")
+            << "--station" << QByteArray("bench\n3") << 2 << "--station: character 6 is \\x0A";
     }
     void whatTheTestNeedsIsCheckedFirst()
     {
@@ -540,7 +550,10 @@ private slots:
             path = dir.filePath("missing/units.jsonl");
         else if (option == "--records")
             path = "sqlite:/proc/kavrel-m1/records.sqlite";
-        if (!contents.isEmpty())
+        const bool name = option == "--operator" || option == "--station";
+        if (name)
+            path = QString::fromUtf8(contents);
+        else if (!contents.isEmpty())
             QVERIFY(writeFile(path, contents));
         QStringList arguments = QStringList{"--port", emulator.path()} + station.options();
         const qsizetype given = arguments.indexOf(option);
@@ -555,6 +568,9 @@ private slots:
         QCOMPARE(emulator.requests(), 0);
         if (option == "--junit")
             QCOMPARE(FileLines(path), QList<QByteArray>{"<html/>"});
+        QVERIFY(!QFile::exists(station.report));
+        if (option != "--records")
+            QCOMPARE(selftestRecords(station).size(), 0);
     }
 };
 

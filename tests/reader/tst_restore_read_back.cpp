@@ -1,4 +1,5 @@
 #include "card/AccessConditions.h"
+#include "card/Uid.h"
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
 #include "tests/support/EmulatedCard.h"
@@ -13,6 +14,7 @@ using kavrel::card::EncodeAccessBytes;
 using kavrel::card::IsTrailer;
 using kavrel::card::Key;
 using kavrel::card::KeyDigits;
+using kavrel::card::Uid;
 using kavrel::reader::PlanRestore;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::RestoreOptions;
@@ -229,7 +231,7 @@ private slots:
         // a check each; blocks 36-38 of sector 9; then the O60 of sectors 0-9.
         reader.cardSwappedAfter(40 + 3 + 8 * 4 + 3, cardFrom(done));
         ReaderSession session(reader.link());
-        session.expectCard(first);
+        session.expectCard(*Uid::FromHex(first));
         const QList<RestoreStep> plan = PlanRestore(*CardImage::FromBytes(patternedImage()), {});
         const RestoreResult result = RunRestore(session, plan, {DefaultKey}, true);
         QVERIFY(result.stopped);

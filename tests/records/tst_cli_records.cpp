@@ -76,6 +76,7 @@ class CliRecordsTest : public QObject {
     QTemporaryDir dir;
     QTemporaryDir data;
     QString store;
+    QString shared; // a store that holds what a hostile station wrote
     QList<Record> records;
 
     CliRun records_(const QStringList &arguments) const { return RunCli(QStringList{"--records", store} + arguments); }
@@ -91,9 +92,51 @@ private slots:
         Result<std::unique_ptr<RecordStore>> opened = RecordStore::Open(StoreUrl::Parse(store).value());
         QVERIFY2(opened.ok(), qPrintable(opened.message()));
         QVERIFY(opened.value()->insertMany(records).ok());
+
+        shared = "sqlite:" + dir.filePath("shared.sqlite");
+        Result<std::unique_ptr<RecordStore>> sharedStore = RecordStore::Open(StoreUrl::Parse(shared).value());
+        QVERIFY2(sharedStore.ok(), qPrintable(sharedStore.message()));
+        Record hostile;
+        hostile.job = RecordJob::Selftest;
+        hostile.station = QStringLiteral("bench\r\n\x1B[31mB");
+        hostile.operatorName = QStringLiteral("bob\x07");
+        hostile.readerSerial = QStringLiteral("M1\x1B]0;x\x07");
+        hostile.startedAt = QDateTime::currentDateTimeUtc();
+        hostile.endedAt = hostile.startedAt.addSecs(1);
+        hostile.outcome = RecordOutcome::Success;
+        QVERIFY(sharedStore.value()->insert(hostile).ok());
     }
 
     void init() { settingsFile().clear(); }
+
+    // A store the stations share holds whatever another station wrote; its
+    // control characters reach this station's terminal escaped, and its
+    // JSON and CSV keep the text as it is.
+    void storeRowsReachTheTerminalEscaped_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("list") << QStringList{"records", "list"} << 1
+                              << QByteArray("selftest success at bench\\x0D\\x0A\\x1B[31mB by bob\\x07: unit "
+                                            "M1\\x1B]0;x\\x07; ");
+        QTest::newRow("summary") << QStringList{"records", "summary"} << 2
+                                 << QByteArray("bench\\x0D\\x0A\\x1B[31mB  selftest  success");
+    }
+    void storeRowsReachTheTerminalEscaped()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, lines);
+        QFETCH(QByteArray, shown);
+        const CliRun run = RunCli(QStringList{"--records", shared} + arguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(shown), run.out.constData());
+        QCOMPARE(run.out.count('\n'), lines);
+        for (const char c : run.out)
+            QVERIFY2(static_cast<unsigned char>(c) >= 0x20 || c == '\n', run.out.toHex(' ').constData());
+        const CliRun json = RunCli(QStringList{"--json", "--records", shared} + arguments);
+        QVERIFY2(json.out.contains("bench\\r\\n\\u001b[31mB"), json.out.constData());
+    }
 
     void listChoosesRecords_data()
     {
