@@ -1,17 +1,17 @@
-#include "card/RegularFile.h"
 #include "cli/BatchRun.h"
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
 #include "cli/Output.h"
 #include "cli/RestoreJob.h"
 #include "cli/Subcommands.h"
+#include "files/RegularFile.h"
 #include "reader/CardDump.h"
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
 
 using kavrel::card::CardImage;
-using kavrel::card::CheckWritableFolder;
 using kavrel::card::Key;
+using kavrel::files::CheckWritableFolder;
 using kavrel::reader::DumpResult;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::RestoreOutcome;
@@ -104,12 +104,18 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> 
         record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped->message;
         return record;
     }
-    const QString path = FreeDumpName(dir, record.uid, ChosenFormatName(common));
-    if (const Check saved = SaveDump(path, result.image, common, out); !saved.ok()) {
+    Result<ReservedDumpFile> reserved = ReservedDumpFile::Take(dir, record.uid, ChosenFormatName(common));
+    if (!reserved.ok()) {
+        record.reason = reserved.message();
+        return record;
+    }
+    ReservedDumpFile name = std::move(reserved).value();
+    if (const Check saved = SaveDump(name.path(), result.image, common, out); !saved.ok()) {
         record.reason = saved.message();
         return record;
     }
-    record.file = path;
+    record.file = name.path();
+    name.keep();
     const bool complete = result.image.complete() || result.completeButHiddenKeysB();
     record.outcome = complete ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
     if (!complete && !result.problems.isEmpty())

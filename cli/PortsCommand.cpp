@@ -7,6 +7,7 @@
 #include "cli/WholeNumber.h"
 #include "config/ComPorts.h"
 #include "config/Settings.h"
+#include "files/CanonicalPath.h"
 #include "link/PortUrl.h"
 #include "link/SerialDevices.h"
 #include "result/ExitStatus.h"
@@ -20,6 +21,7 @@ using kavrel::config::PortPathSetting;
 using kavrel::config::RemovePortPathSetting;
 using kavrel::config::SetPortPathSetting;
 using kavrel::config::SettingsFilePath;
+using kavrel::files::CanonicalPath;
 using kavrel::link::IsPortUrl;
 using kavrel::link::ParsedPortUrl;
 using kavrel::link::ParsePortUrl;
@@ -51,18 +53,12 @@ struct ClearOptions {
     int portNo = 0;
 };
 
-QString resolved(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
 QList<int> comNumbersOf(const SerialDevice &device)
 {
     QList<int> numbers;
-    const QString target = resolved(device.path);
+    const QString target = CanonicalPath(device.path);
     for (int n = 1; n <= LastComPort; ++n)
-        if (resolved(ComPortDevice(n)) == target)
+        if (CanonicalPath(ComPortDevice(n)) == target)
             numbers.append(n);
     return numbers;
 }

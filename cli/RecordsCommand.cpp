@@ -1,7 +1,7 @@
-#include "card/RegularFile.h"
 #include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "cli/Subcommands.h"
+#include "files/RegularFile.h"
 #include "records/RecordExport.h"
 #include "records/RecordStore.h"
 
@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-using kavrel::card::CheckWritableTarget;
+using kavrel::files::CheckWritableTarget;
 using kavrel::records::ExportFormat;
 using kavrel::records::ExportFormatOf;
 using kavrel::records::JobNamed;

@@ -29,6 +29,7 @@ using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
+using kavrel::selftest::CheckJsonLinesReport;
 using kavrel::selftest::CheckJunitReport;
 using kavrel::selftest::CheckReportTarget;
 using kavrel::selftest::Limits;
@@ -81,10 +82,13 @@ Result<SelftestPlan> planOf(const SelftestOptions &options, const CommonOptions 
 // that cannot take it.
 Check checkReportTargets(const SelftestOptions &options)
 {
-    if (!options.report.empty())
-        if (const Check target = CheckReportTarget(QString::fromStdString(options.report), QStringLiteral("--report"));
-            !target.ok())
+    if (!options.report.empty()) {
+        const QString report = QString::fromStdString(options.report);
+        if (const Check target = CheckReportTarget(report, QStringLiteral("--report")); !target.ok())
             return target;
+        if (const Check lines = CheckJsonLinesReport(report); !lines.ok())
+            return lines;
+    }
     if (options.junit.empty())
         return {};
     const QString junit = QString::fromStdString(options.junit);
