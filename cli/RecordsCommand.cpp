@@ -106,7 +106,7 @@ Check prepareReading(const FilterOptions &options, const CommonOptions &common, 
     if (!chosen.ok())
         return chosen.failure();
     filter = chosen.value();
-    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStore(common);
+    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStoreToRead(common);
     if (!opened.ok())
         return opened.failure();
     store = std::move(opened).value();
