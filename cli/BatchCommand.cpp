@@ -104,14 +104,18 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> 
         record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped->message;
         return record;
     }
+    // A dump that cannot be written ends the batch: the next card's could
+    // not be either (a full disk, a folder gone).
     Result<ReservedDumpFile> reserved = ReservedDumpFile::Take(dir, record.uid, ChosenFormatName(common));
     if (!reserved.ok()) {
         record.reason = reserved.message();
+        record.halt = reserved.failure();
         return record;
     }
     ReservedDumpFile name = std::move(reserved).value();
     if (const Check saved = SaveDump(name.path(), result.image, common, out); !saved.ok()) {
         record.reason = saved.message();
+        record.halt = saved.failure();
         return record;
     }
     record.file = name.path();

@@ -176,9 +176,9 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
             out.error(QStringLiteral("card %1: %2").arg(QString::fromLatin1(*uid), NotRecorded(stored.failure())));
             unrecorded.append(QString::fromLatin1(*uid));
         }
-        if (!logged.ok()) {
-            stopped = logged.message();
-            failure = logged.failure();
+        if (!logged.ok() || record.halt) {
+            failure = logged.ok() ? *record.halt : logged.failure();
+            stopped = failure->message;
             break;
         }
         if (Interrupted()) {
