@@ -162,7 +162,8 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
         "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
         "A card issued already with the template (records store) or done in this run is skipped unless --repeat. "
         "Exit status 0 when every card that failed was done on a later try, 1 when one was not or the reader "
-        "stopped answering, 4 when the records store did not take a card");
+        "stopped answering, 2 when the log or a dump file could not be written, 4 when the records store did not "
+        "take a card");
     batch->require_subcommand(1);
     batch->footer(R"(Examples:
   kavrel-m1-cli batch restore --log cards.csv template.json

@@ -205,8 +205,10 @@ void SetupSelftestCommand(CLI::App &app, CliRun &run)
     sub->add_option("--limits", options->limits,
                     "JSON limits, every key optional: {\"version\": \"^KAVREL-M1 V1\\\\.\", \"detect\": {\"tries\": "
                     "20, \"min\": 20}, \"replyMs\": {\"H60\": 150}, \"scratch\": \"1:0\"}");
-    sub->add_option("--report", options->report,
-                    "add the unit to this JSON lines report: one object per step, then one with \"step\": \"unit\"");
+    sub->add_option(
+        "--report", options->report,
+        "add the unit to this JSON lines report (.jsonl, new or this tool's): one object per step, then one "
+        "with \"step\": \"unit\"");
     sub->add_option("--junit", options->junit,
                     "add the unit to this JUnit XML report: a testsuite per unit, a testcase per step; the file "
                     "is replaced whole");
