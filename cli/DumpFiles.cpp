@@ -1,6 +1,7 @@
 #include "cli/DumpFiles.h"
 
 #include "cli/Output.h"
+#include "files/BoundedRead.h"
 #include "files/RegularFile.h"
 
 #include <QDir>
@@ -18,11 +19,11 @@ using kavrel::card::DumpFormatOfPath;
 using kavrel::card::DumpLoad;
 using kavrel::card::DumpSave;
 using kavrel::card::DumpText;
-using kavrel::card::LoadFailure;
 using kavrel::card::ReadDumpBytes;
 using kavrel::files::CheckRegularFile;
 using kavrel::files::CheckWritableTarget;
 using kavrel::files::FileUse;
+using kavrel::files::UnreadableFailure;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
@@ -38,7 +39,7 @@ Result<QByteArray> readStandardInput()
     const QString name = QStringLiteral("standard input");
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        return LoadFailure(name, 0, QStringLiteral("cannot be read: %1").arg(in.errorString()), FailureKind::File);
+        return UnreadableFailure(name, in.errorString());
     return ReadDumpBytes(in, name);
 }
 

@@ -1,5 +1,6 @@
 #include "files/AppendedContents.h"
 
+#include "files/BoundedRead.h"
 #include "files/RegularFile.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 
 using kavrel::result::Check;
 using kavrel::result::Failure;
-using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -19,11 +19,6 @@ namespace {
 // pieces, and its first piece is no record of ours.
 constexpr qint64 LinePieceBytes = 64 * 1024;
 
-Failure unreadable(const QString &path, const QFile &file)
-{
-    return {FailureKind::File, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString())};
-}
-
 } // namespace
 
 Result<AppendedContents> ReadAppendedContents(const QString &path)
@@ -34,12 +29,12 @@ Result<AppendedContents> ReadAppendedContents(const QString &path)
     if (!file.exists())
         return AppendedContents{};
     if (!file.open(QIODevice::ReadOnly))
-        return unreadable(path, file);
+        return UnreadableFailure(path, file.errorString());
     AppendedContents contents;
     for (int number = 1; !file.atEnd(); ++number) {
         QByteArray line = file.readLine(LinePieceBytes);
         if (line.isEmpty() && file.error() != QFileDevice::NoError)
-            return unreadable(path, file);
+            return UnreadableFailure(path, file.errorString());
         if (line.trimmed().isEmpty())
             continue;
         while (line.endsWith('\n') || line.endsWith('\r'))

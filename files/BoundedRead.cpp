@@ -19,11 +19,6 @@ namespace {
 // large the limit.
 constexpr qint64 ChunkBytes = 64 * 1024;
 
-Failure unreadable(const QString &name, const QString &reason)
-{
-    return {FailureKind::File, QStringLiteral("%1: cannot be read: %2").arg(name, reason)};
-}
-
 } // namespace
 
 Failure TooLargeFailure(const QString &name, qint64 size, qint64 maxBytes, const QString &tooLarge)
@@ -32,13 +27,18 @@ Failure TooLargeFailure(const QString &name, qint64 size, qint64 maxBytes, const
             QStringLiteral("%1: %2 bytes, more than %3 (at most %4)").arg(name).arg(size).arg(tooLarge).arg(maxBytes)};
 }
 
+Failure UnreadableFailure(const QString &name, const QString &reason)
+{
+    return {FailureKind::File, QStringLiteral("%1: cannot be read: %2").arg(name, reason)};
+}
+
 Result<QByteArray> ReadBounded(const QString &path, qint64 maxBytes, const QString &tooLarge)
 {
     if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
         return regular.failure();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return unreadable(path, file.errorString());
+        return UnreadableFailure(path, file.errorString());
     // Said before anything is read, with the size the file has.
     if (file.size() > maxBytes)
         return TooLargeFailure(path, file.size(), maxBytes, tooLarge);
@@ -53,7 +53,7 @@ Result<QByteArray> ReadBounded(QIODevice &device, const QString &name, qint64 ma
     while (contents.size() <= maxBytes) {
         const qint64 got = device.read(chunk.data(), std::min<qint64>(chunk.size(), maxBytes + 1 - contents.size()));
         if (got < 0)
-            return unreadable(name, device.errorString());
+            return UnreadableFailure(name, device.errorString());
         if (got == 0)
             break;
         contents.append(chunk.constData(), got);

@@ -17,6 +17,8 @@ namespace kavrel::files {
 // tooLarge ends the sentence: "any dump", "a key file may hold". For a device
 // whose size is not known, N is the bytes read: one more than the limit.
 result::Failure TooLargeFailure(const QString &name, qint64 size, qint64 maxBytes, const QString &tooLarge);
+// "NAME: cannot be read: REASON" (FailureKind::File).
+result::Failure UnreadableFailure(const QString &name, const QString &reason);
 
 // Refuses a path that is not a regular file (CheckRegularFile) before
 // opening it.

@@ -229,16 +229,14 @@ private slots:
         const QMap<QString, QByteArray> existing{
             {"report.jsonl", "{\"step\":\"unit\",\"verdict\":\"pass\",\"tool\":\"kavrel-m1-cli 0.1\"}\n"},
             {"text.jsonl", "uid,outcome\n04A1B2C3,done\n"}};
-        for (auto file = existing.cbegin(); file != existing.cend(); ++file) {
-            QFile out(dir.filePath(file.key()));
-            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.value()) == file.value().size());
-        }
+        for (auto file = existing.cbegin(); file != existing.cend(); ++file)
+            QVERIFY(WriteFileBytes(dir.filePath(file.key()), file.value()));
         const auto log = BatchLog::Open(dir.filePath(name));
         QVERIFY(!log.ok());
         const QString error = log.message();
         QVERIFY2(error.startsWith(dir.filePath(name)) && error.contains(said), qPrintable(error));
         if (existing.contains(name))
-            QCOMPARE(FileLines(dir.filePath(name)).join('\n') + '\n', existing.value(name));
+            QCOMPARE(FileBytes(dir.filePath(name)), existing.value(name));
     }
 };
 

@@ -486,11 +486,8 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QCOMPARE(emulator.requests(), 0);
         // What the test refused is left as it was.
-        if (!contents.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), contents);
-        }
+        if (!contents.isEmpty())
+            QCOMPARE(FileBytes(path), contents);
     }
 };
 

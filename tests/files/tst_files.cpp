@@ -1,10 +1,10 @@
 #include "files/AppendingFile.h"
 #include "files/BoundedRead.h"
 #include "files/FileReplacement.h"
+#include "tests/support/FileLines.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,22 +15,6 @@ using kavrel::files::ReplaceFile;
 using kavrel::result::Check;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
-
-namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 // The one whole-file replace, the one whole-or-nothing append and the one
 // bounded read, on a tmpfs that fills up.
@@ -57,10 +41,7 @@ private slots:
     void aReplaceThatDoesNotFitLeavesTheOldFile()
     {
         QFETCH(qint64, left);
-        if (!unavailable_.isEmpty())
-            QSKIP(qPrintable(unavailable_));
-        const SmallDisk disk;
-        QVERIFY2(disk.error().isEmpty(), qPrintable(disk.error()));
+        KAVREL_SMALL_DISK_OR_SKIP(unavailable_, disk, 32);
         const QString path = disk.filePath("card.mct");
         const QByteArray old(5000, 'o');
         QVERIFY(ReplaceFile(path, old).ok());
@@ -78,14 +59,14 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("records.csv");
-        QVERIFY(put(path, "old\n"));
+        QVERIFY(WriteFileBytes(path, "old\n"));
         {
             Result<std::unique_ptr<FileReplacement>> begun = FileReplacement::Begin(path);
             QVERIFY2(begun.ok(), qPrintable(begun.message()));
             QVERIFY(begun.value()->write("new\n").ok());
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"records.csv"});
-        QCOMPARE(bytesOf(path), QByteArray("old\n"));
+        QCOMPARE(FileBytes(path), QByteArray("old\n"));
     }
 
     // A record goes whole or not at all: one that does not fit is cut back to
@@ -102,20 +83,17 @@ private slots:
     {
         QFETCH(int, recordBytes);
         QFETCH(bool, added);
-        if (!unavailable_.isEmpty())
-            QSKIP(qPrintable(unavailable_));
-        const SmallDisk disk;
-        QVERIFY2(disk.error().isEmpty(), qPrintable(disk.error()));
+        KAVREL_SMALL_DISK_OR_SKIP(unavailable_, disk, 32);
         const QString path = disk.filePath("units.jsonl");
         const QByteArray old = QByteArray(300, 'o') + '\n';
-        QVERIFY(put(path, old));
+        QVERIFY(WriteFileBytes(path, old));
         QVERIFY(disk.fill());
         Result<std::unique_ptr<AppendingFile>> opened = AppendingFile::Open(path, "the report");
         QVERIFY2(opened.ok(), qPrintable(opened.message()));
         const QByteArray record = QByteArray(recordBytes - 1, 'r') + '\n';
         const Check appended = opened.value()->append(record);
         QCOMPARE(appended.ok(), added);
-        QCOMPARE(bytesOf(path), added ? old + record : old);
+        QCOMPARE(FileBytes(path), added ? old + record : old);
         if (!added)
             QCOMPARE(appended.message(),
                      path + ": cannot add to the report: No space left on device; it is left as it was");
@@ -136,7 +114,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("f");
         const QByteArray bytes(size, 'b');
-        QVERIFY(put(path, bytes));
+        QVERIFY(WriteFileBytes(path, bytes));
         QBuffer stream;
         stream.setData(bytes);
         QVERIFY(stream.open(QIODevice::ReadOnly));

@@ -107,11 +107,8 @@ private slots:
         QFETCH(qint64, left);
         QFETCH(bool, emulatorSays);
         QFETCH(QString, padded);
-        if (!unavailable_.isEmpty())
-            QSKIP(qPrintable(unavailable_));
         // Room for a JSON dump and its replacement.
-        const SmallDisk disk(128);
-        QVERIFY2(disk.error().isEmpty(), qPrintable(disk.error()));
+        KAVREL_SMALL_DISK_OR_SKIP(unavailable_, disk, 128);
         QTemporaryDir out;
         QVERIFY(out.isValid());
         QProcess reader;

@@ -75,6 +75,14 @@ inline QString EnterOwnMountNamespace()
         return QTest::qExec(&test, argc, argv);               \
     }
 
+// Declares SmallDisk name of kib KiB, or skips the test, saying why there is
+// none, when unavailable (what EnterOwnMountNamespace said) is not empty.
+#define KAVREL_SMALL_DISK_OR_SKIP(unavailable, name, kib) \
+    if (!(unavailable).isEmpty())                         \
+        QSKIP(qPrintable(unavailable));                   \
+    const SmallDisk name(kib);                            \
+    QVERIFY2(name.error().isEmpty(), qPrintable(name.error()))
+
 class SmallDisk {
 public:
     // Mounts a tmpfs of kib KiB; error() says why when it could not.
