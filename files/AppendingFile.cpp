@@ -24,6 +24,7 @@ Result<std::unique_ptr<AppendingFile>> AppendingFile::Open(const QString &path, 
     if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok())
         return regular.failure();
     std::unique_ptr<AppendingFile> file(new AppendingFile(path, what));
+    file->made_ = !file->file_.exists();
     // Unbuffered, so that a write that fails fails where it is made, with
     // the system's reason, rather than later in a flush that gives none.
     if (!file->file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
@@ -52,6 +53,7 @@ Check AppendingFile::append(const QByteArray &record)
     }
     if (::fdatasync(file_.handle()) != 0)
         return failed(qt_error_string(errno), size);
+    made_ = false;
     return {};
 }
 
@@ -65,6 +67,9 @@ Failure AppendingFile::failed(const QString &reason, qint64 size)
                     .arg(message)
                     .arg(size)
                     .arg(file_.errorString())};
+    // A file that was not there before is not left behind, empty.
+    if (made_ && size == 0)
+        file_.remove();
     return {FailureKind::File, message + QStringLiteral("; it is left as it was")};
 }
 

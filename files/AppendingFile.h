@@ -14,8 +14,8 @@ namespace kavrel::files {
 // whole or not at all: it goes to the end in one write and is synced to disk;
 // when any of it does not go (a full disk, a quota, an I/O error) the file is
 // cut back to where the record began, so no half line is left for the next
-// record to follow. The file stays open, so records follow it when a script
-// moves it away.
+// record to follow (and a file that Open made is removed again). The file stays open, so records follow it when a
+// script moves it away.
 class AppendingFile {
 public:
     // Opens path to add to, making it when there is none; refuses a path
@@ -38,6 +38,7 @@ private:
     QString path_;
     QString what_;
     QFile file_;
+    bool made_ = false; // Open made the file, and nothing has gone into it yet
 };
 
 } // namespace kavrel::files

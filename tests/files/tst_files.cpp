@@ -5,6 +5,7 @@
 #include "tests/support/SmallDisk.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,20 +74,24 @@ private slots:
     // where it began, so no half line is left for the next to follow.
     void anAppendIsWholeOrNothing_data()
     {
+        QTest::addColumn<QByteArray>("old"); // empty: no file
         QTest::addColumn<int>("recordBytes");
         QTest::addColumn<bool>("added");
+        const QByteArray old = QByteArray(300, 'o') + '\n';
         // The old file's last page has room for a short one.
-        QTest::newRow("fits in the room left") << 100 << true;
-        QTest::newRow("does not fit, written part way") << 9000 << false;
+        QTest::newRow("fits in the room left") << old << 100 << true;
+        QTest::newRow("does not fit, written part way") << old << 9000 << false;
+        QTest::newRow("a new file, nothing fits") << QByteArray() << 100 << false;
     }
     void anAppendIsWholeOrNothing()
     {
+        QFETCH(QByteArray, old);
         QFETCH(int, recordBytes);
         QFETCH(bool, added);
         KAVREL_SMALL_DISK_OR_SKIP(unavailable_, disk, 32);
         const QString path = disk.filePath("units.jsonl");
-        const QByteArray old = QByteArray(300, 'o') + '\n';
-        QVERIFY(WriteFileBytes(path, old));
+        if (!old.isEmpty())
+            QVERIFY(WriteFileBytes(path, old));
         QVERIFY(disk.fill());
         Result<std::unique_ptr<AppendingFile>> opened = AppendingFile::Open(path, "the report");
         QVERIFY2(opened.ok(), qPrintable(opened.message()));
@@ -94,6 +99,8 @@ private slots:
         const Check appended = opened.value()->append(record);
         QCOMPARE(appended.ok(), added);
         QCOMPARE(FileBytes(path), added ? old + record : old);
+        // A file that was not there is not left behind.
+        QCOMPARE(QFileInfo::exists(path), !old.isEmpty());
         if (!added)
             QCOMPARE(appended.message(),
                      path + ": cannot add to the report: No space left on device; it is left as it was");
