@@ -67,9 +67,12 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
                                     ? QStringLiteral("an empty line")
                                     : QLatin1Char('"') + QString::fromUtf8(contents.firstLine) + QLatin1Char('"'),
                                 QString::fromUtf8(header)));
+    // The fields every version of the log has written.
     if (*format == Format::JsonLines)
-        if (const Result<QJsonObject> head
-            = JsonLinesHead(path, contents, CardRecord().json().keys(), QStringLiteral("this tool's batch log"));
+        if (const Result<QJsonObject> head = JsonLinesHead(
+                path, contents,
+                {QStringLiteral("time"), QStringLiteral("uid"), QStringLiteral("job"), QStringLiteral("outcome")},
+                QStringLiteral("this tool's batch log"));
             !head.ok())
             return head.failure();
     // Blank lines hold no record: such a log is begun afresh, replaced

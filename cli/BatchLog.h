@@ -29,8 +29,6 @@ public:
     // Refused, the log left as it was, when the record could not be added whole.
     result::Check append(const CardRecord &record);
 
-    const QString &path() const { return file_->path(); }
-
 private:
     enum class Format { Csv, JsonLines };
     BatchLog(std::unique_ptr<files::AppendingFile> file, Format format)

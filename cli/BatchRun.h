@@ -54,8 +54,8 @@ struct BatchJob {
 // skipped; a card that failed and was then done counts as done (its failed
 // attempts are in the log). Done when every card that failed was done later
 // and the reader kept answering; a File failure when the log or a card's
-// file cannot be written (CardRecord::halt); a Store failure when the store cannot be reached at the start or
-// before a card is written.
+// file cannot be written (CardRecord::halt); a Store failure when the store
+// cannot be reached at the start or before a card is written.
 result::Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job);
 
 } // namespace kavrel::cli

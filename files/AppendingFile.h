@@ -14,8 +14,8 @@ namespace kavrel::files {
 // whole or not at all: it goes to the end in one write and is synced to disk;
 // when any of it does not go (a full disk, a quota, an I/O error) the file is
 // cut back to where the record began, so no half line is left for the next
-// record to follow (and a file that Open made is removed again). The file stays open, so records follow it when a
-// script moves it away.
+// record to follow, and a file that Open made is removed again. The file
+// stays open, so records follow it when a script moves it away.
 class AppendingFile {
 public:
     // Opens path to add to, making it when there is none; refuses a path
@@ -28,8 +28,6 @@ public:
     // "PATH: cannot add to WHAT: <the system's reason>; it is left as it
     // was" (FailureKind::File) when the record did not go whole.
     result::Check append(const QByteArray &record);
-
-    const QString &path() const { return path_; }
 
 private:
     AppendingFile(const QString &path, const QString &what);

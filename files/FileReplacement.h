@@ -30,8 +30,6 @@ public:
     result::Check write(QByteArrayView bytes);
     result::Check commit();
 
-    const QString &path() const { return path_; }
-
 private:
     explicit FileReplacement(const QString &path);
     result::Failure failed(const QString &reason);

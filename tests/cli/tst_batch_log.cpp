@@ -217,7 +217,7 @@ private slots:
         // Records added there would mix with lines of another kind.
         QTest::newRow("a selftest report")
             << "report.jsonl"
-            << ":1: not a record of this tool's batch log (no field \"exchanges\"); nothing was added";
+            << ":1: not a record of this tool's batch log (no field \"time\"); nothing was added";
         QTest::newRow("not JSON lines") << "text.jsonl"
                                         << ":1: not a record of this tool's batch log (not a JSON object)";
     }
