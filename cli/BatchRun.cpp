@@ -197,9 +197,9 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
             out.error(QStringLiteral("card %1: %2").arg(uid->text(), NotRecorded(stored.failure())));
             unrecorded.append(uid->text());
         }
-        if (!logged.ok()) {
-            stopped = logged.message();
-            failure = logged.failure();
+        if (!logged.ok() || record.halt) {
+            failure = logged.ok() ? *record.halt : logged.failure();
+            stopped = failure->message;
             break;
         }
         if (Interrupted()) {

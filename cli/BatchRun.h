@@ -54,9 +54,9 @@ struct BatchJob {
 // another card's UID). Ends with a summary of the cards done, failed and
 // skipped; a card that failed and was then done counts as done (its failed
 // attempts are in the log). Done when every card that failed was done later
-// and the reader kept answering; a File failure when the log cannot be
-// written; a Store failure when the store cannot be reached at the start or
-// before a card is written.
+// and the reader kept answering; a File failure when the log or a card's
+// file cannot be written (CardRecord::halt); a Store failure when the store
+// cannot be reached at the start or before a card is written.
 result::Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job);
 
 } // namespace kavrel::cli

@@ -2,6 +2,7 @@
 
 #include "card/Uid.h"
 #include "reader/CardRestore.h"
+#include "result/Failure.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -33,6 +34,9 @@ struct CardRecord {
     qint64 replyBytes = 0; // bytes of the card's reply frames, for the time they take on the wire
     QString reason;        // why it failed or was skipped
     bool stopped = false;  // the job stopped before its end (reader or card gone, interrupted)
+    // What ends the batch after this card: its dump file could not be
+    // written, and no other card's would be.
+    std::optional<result::Failure> halt;
 
     QString outcomeName() const;
     // "1A2B3C4D done in 1.25 s: 215 blocks written, ..."

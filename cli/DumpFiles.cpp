@@ -1,16 +1,17 @@
 #include "cli/DumpFiles.h"
 
-#include "card/RegularFile.h"
 #include "cli/Output.h"
+#include "files/BoundedRead.h"
+#include "files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <utility>
 
 using kavrel::card::CardImage;
-using kavrel::card::CheckWritableTarget;
 using kavrel::card::DumpFormat;
 using kavrel::card::DumpFormatNamed;
 using kavrel::card::DumpFormatNames;
@@ -19,11 +20,12 @@ using kavrel::card::DumpFormatOfPath;
 using kavrel::card::DumpLoad;
 using kavrel::card::DumpSave;
 using kavrel::card::DumpText;
-using kavrel::card::FileUse;
-using kavrel::card::LoadFailure;
-using kavrel::card::MaxDumpFileSize;
 using kavrel::card::ReadDumpBytes;
 using kavrel::card::Uid;
+using kavrel::files::CheckRegularFile;
+using kavrel::files::CheckWritableTarget;
+using kavrel::files::FileUse;
+using kavrel::files::UnreadableFailure;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
@@ -36,19 +38,11 @@ namespace {
 
 Result<QByteArray> readStandardInput()
 {
+    const QString name = QStringLiteral("standard input");
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        return LoadFailure(QStringLiteral("standard input"), 0,
-                           QStringLiteral("cannot be read: %1").arg(in.errorString()), FailureKind::File);
-    // One byte more than the limit is enough for the parser to refuse the size.
-    QByteArray contents;
-    while (contents.size() <= MaxDumpFileSize) {
-        const QByteArray chunk = in.read(MaxDumpFileSize + 1 - contents.size());
-        if (chunk.isEmpty())
-            break;
-        contents += chunk;
-    }
-    return contents;
+        return UnreadableFailure(name, in.errorString());
+    return ReadDumpBytes(in, name);
 }
 
 // Without --format, standard input is read in the format its contents show.
@@ -165,16 +159,45 @@ QString ChosenFormatName(const CommonOptions &options)
     return options.format.empty() ? QStringLiteral("json") : QString::fromStdString(options.format);
 }
 
-QString FreeDumpName(const QString &folder, const Uid &uid, const QString &extension)
+Result<ReservedDumpFile> ReservedDumpFile::Take(const QString &folder, const Uid &uid, const QString &extension)
 {
     const QString stem = QStringLiteral("hf-mf-%1-dump").arg(uid.text());
-    const auto inFolder
-        = [&folder](const QString &name) { return folder.isEmpty() ? name : QDir(folder).filePath(name); };
-    QString path = inFolder(stem + '.' + extension);
-    // A dangling symbolic link is taken too: writing through it would create its target.
-    for (int n = 1; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
-        path = inFolder(QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension));
-    return path;
+    const QDir in(folder.isEmpty() ? QStringLiteral(".") : folder);
+    // Enough for every card a station meets; a folder that holds more of
+    // one card's dumps than this is refused rather than searched for ever.
+    constexpr int MostNames = 100000;
+    for (int n = 0; n < MostNames; ++n) {
+        const QString name = n == 0 ? QStringLiteral("%1.%2").arg(stem, extension)
+                                    : QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension);
+        const QString path = folder.isEmpty() ? name : in.filePath(name);
+        // Exclusive: a name another run took a moment ago, or any file,
+        // folder or link there (a dangling one too, whose target writing
+        // through it would create), is not free.
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return ReservedDumpFile(path);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return Failure{FailureKind::File, QStringLiteral("%1: cannot be made: %2").arg(path, file.errorString())};
+    }
+    return Failure{FailureKind::File,
+                   QStringLiteral("%1: every name from %2.%3 to %2-%4.%3 is taken; move the dumps away")
+                       .arg(QDir::toNativeSeparators(in.path()), stem, extension)
+                       .arg(MostNames - 1)};
+}
+
+ReservedDumpFile::ReservedDumpFile(ReservedDumpFile &&other) noexcept
+    : path_(std::exchange(other.path_, QString()))
+{}
+
+ReservedDumpFile::~ReservedDumpFile()
+{
+    release();
+}
+
+void ReservedDumpFile::release()
+{
+    if (!path_.isEmpty())
+        QFile::remove(std::exchange(path_, QString()));
 }
 
 } // namespace kavrel::cli

@@ -7,6 +7,7 @@
 #include "cli/WholeNumber.h"
 #include "config/ComPorts.h"
 #include "config/Settings.h"
+#include "files/CanonicalPath.h"
 #include "link/PortUrl.h"
 #include "link/SerialDevices.h"
 #include "result/ExitStatus.h"
@@ -23,6 +24,7 @@ using kavrel::config::PortPathSetting;
 using kavrel::config::RemovePortPathSetting;
 using kavrel::config::SetPortPathSetting;
 using kavrel::config::SettingsFilePath;
+using kavrel::files::CanonicalPath;
 using kavrel::link::IsPortUrl;
 using kavrel::link::ParsedPortUrl;
 using kavrel::link::ParsePortUrl;

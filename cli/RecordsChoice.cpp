@@ -73,14 +73,28 @@ Result<QString> ChosenOperator(const CommonOptions &options)
     return PrintableText(qEnvironmentVariable("USER"));
 }
 
-Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options)
+namespace {
+
+Result<std::unique_ptr<RecordStore>> openChosen(const CommonOptions &options, bool toRead)
 {
     const Result<StoreUrl> url = ChosenStoreUrl(options);
     if (!url.ok())
         return url.failure();
     if (url.value().isNone())
         return std::unique_ptr<RecordStore>();
-    return RecordStore::Open(url.value());
+    return toRead ? RecordStore::OpenExisting(url.value()) : RecordStore::Open(url.value());
+}
+
+} // namespace
+
+Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options)
+{
+    return openChosen(options, false);
+}
+
+Result<std::unique_ptr<RecordStore>> OpenChosenStoreToRead(const CommonOptions &options)
+{
+    return openChosen(options, true);
 }
 
 } // namespace kavrel::cli

@@ -28,5 +28,8 @@ result::Result<QString> ChosenOperator(const CommonOptions &options);
 // when the URL is malformed; a Store failure, naming the URL without a
 // password and the cause, when the store cannot be opened.
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStore(const CommonOptions &options);
+// The same for the commands that only read: a store that is not there is
+// refused as such and nothing is made (records::RecordStore::OpenExisting).
+result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStoreToRead(const CommonOptions &options);
 
 } // namespace kavrel::cli

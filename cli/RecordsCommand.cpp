@@ -1,8 +1,8 @@
-#include "card/RegularFile.h"
 #include "card/Uid.h"
 #include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "cli/Subcommands.h"
+#include "files/RegularFile.h"
 #include "records/RecordExport.h"
 #include "records/RecordStore.h"
 #include "result/PrintableText.h"
@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-using kavrel::card::CheckWritableTarget;
 using kavrel::card::Uid;
+using kavrel::files::CheckWritableTarget;
 using kavrel::records::ExportFormat;
 using kavrel::records::ExportFormatOf;
 using kavrel::records::JobName;
@@ -113,7 +113,7 @@ Check prepareReading(const FilterOptions &options, const CommonOptions &common, 
     if (!chosen.ok())
         return chosen.failure();
     filter = chosen.value();
-    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStore(common);
+    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStoreToRead(common);
     if (!opened.ok())
         return opened.failure();
     store = std::move(opened).value();

@@ -30,6 +30,7 @@ using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
+using kavrel::selftest::CheckJsonLinesReport;
 using kavrel::selftest::CheckJunitReport;
 using kavrel::selftest::CheckReportTarget;
 using kavrel::selftest::InterruptedLines;
@@ -86,10 +87,13 @@ Result<SelftestPlan> planOf(const SelftestOptions &options, const CommonOptions 
 // that cannot take it.
 Check checkReportTargets(const SelftestOptions &options)
 {
-    if (!options.report.empty())
-        if (const Check target = CheckReportTarget(QString::fromStdString(options.report), QStringLiteral("--report"));
-            !target.ok())
+    if (!options.report.empty()) {
+        const QString report = QString::fromStdString(options.report);
+        if (const Check target = CheckReportTarget(report, QStringLiteral("--report")); !target.ok())
             return target;
+        if (const Check lines = CheckJsonLinesReport(report); !lines.ok())
+            return lines;
+    }
     if (options.junit.empty())
         return {};
     const QString junit = QString::fromStdString(options.junit);
@@ -227,8 +231,10 @@ void SetupSelftestCommand(CLI::App &app, CliRun &run)
     sub->add_option("--limits", options->limits,
                     "JSON limits, every key optional: {\"version\": \"^KAVREL-M1 V1\\\\.\", \"detect\": {\"tries\": "
                     "20, \"min\": 20}, \"replyMs\": {\"H60\": 150}, \"scratch\": \"1:0\"}");
-    sub->add_option("--report", options->report,
-                    "add the unit to this JSON lines report: one object per step, then one with \"step\": \"unit\"");
+    sub->add_option(
+        "--report", options->report,
+        "add the unit to this JSON lines report (.jsonl, new or this tool's): one object per step, then one "
+        "with \"step\": \"unit\"");
     sub->add_option("--junit", options->junit,
                     "add the unit to this JUnit XML report: a testsuite per unit, a testcase per step; the file "
                     "is replaced whole");

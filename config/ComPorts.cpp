@@ -1,20 +1,11 @@
 #include "config/ComPorts.h"
 
 #include "config/Settings.h"
+#include "files/CanonicalPath.h"
 
-#include <QFileInfo>
+using kavrel::files::CanonicalPath;
 
 namespace kavrel::config {
-
-namespace {
-
-QString resolved(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-} // namespace
 
 QString ComPortDevice(int portNo)
 {
@@ -27,9 +18,9 @@ QString ComPortDevice(int portNo)
 QList<int> ComPortsOfDevice(const QString &path)
 {
     QList<int> numbers;
-    const QString target = resolved(path);
+    const QString target = CanonicalPath(path);
     for (int n = 1; n <= LastComPort; ++n)
-        if (resolved(ComPortDevice(n)) == target)
+        if (CanonicalPath(ComPortDevice(n)) == target)
             numbers.append(n);
     return numbers;
 }

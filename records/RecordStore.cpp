@@ -28,6 +28,17 @@ Result<std::unique_ptr<RecordStore>> RecordStore::Open(const StoreUrl &url, cons
     return store;
 }
 
+Result<std::unique_ptr<RecordStore>> RecordStore::OpenExisting(const StoreUrl &url, const StoreOptions &options)
+{
+    auto connection = StoreConnection::Open(url, options.busyTimeout, StoreConnection::Access::Existing);
+    if (!connection.ok())
+        return connection.failure();
+    std::unique_ptr<RecordStore> store(new RecordStore(std::move(connection).value(), options));
+    if (const Check schema = CheckSchema(*store->connection_); !schema.ok())
+        return schema.failure();
+    return store;
+}
+
 const StoreUrl &RecordStore::url() const
 {
     return connection_->url();

@@ -39,6 +39,11 @@ public:
     // Opens the store, making its tables or upgrading them to this
     // program's version; a store of a newer version is refused, naming both.
     static result::Result<std::unique_ptr<RecordStore>> Open(const StoreUrl &url, const StoreOptions &options = {});
+    // Opens a store that is there, to read it, and makes nothing: no file,
+    // folder or table. A store that is not there, or holds no tables of this
+    // program, is refused as such (FailureKind::Store).
+    static result::Result<std::unique_ptr<RecordStore>> OpenExisting(const StoreUrl &url,
+                                                                     const StoreOptions &options = {});
     ~RecordStore();
     RecordStore(const RecordStore &) = delete;
     RecordStore &operator=(const RecordStore &) = delete;

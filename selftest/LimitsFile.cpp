@@ -5,10 +5,9 @@
 #include "card/JsonKeyLine.h"
 #include "card/JsonRepeatedKey.h"
 #include "card/LoadError.h"
-#include "card/RegularFile.h"
+#include "files/BoundedRead.h"
 #include "result/PrintableText.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +18,6 @@
 #include <optional>
 
 using kavrel::card::BlockInSector;
-using kavrel::card::FileUse;
 using kavrel::card::FindRepeatedJsonKey;
 using kavrel::card::IsTrailer;
 using kavrel::card::JsonKeyLine;
@@ -27,6 +25,7 @@ using kavrel::card::LineAtOffset;
 using kavrel::card::LoadFailure;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::SectorOfBlock;
+using kavrel::files::ReadBounded;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
@@ -286,13 +285,10 @@ Result<Limits> ParseLimits(const QByteArray &contents, const QString &fileName)
 
 Result<Limits> LoadLimits(const QString &path)
 {
-    if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
-        return regular.failure();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadFailure(path, 0, QStringLiteral("cannot read the limits: %1").arg(file.errorString()),
-                           FailureKind::File);
-    return ParseLimits(file.readAll(), path);
+    const Result<QByteArray> contents = ReadBounded(path, MaxLimitsFileSize, QStringLiteral("a limits file may hold"));
+    if (!contents.ok())
+        return contents.failure();
+    return ParseLimits(contents.value(), path);
 }
 
 } // namespace kavrel::selftest

@@ -390,7 +390,8 @@ private slots:
         // CLI11 wraps the help's lines; the words are compared without the breaks.
         const QString help = QString::fromUtf8(run.out).simplified();
         QVERIFY2(help.contains("Exit status 0 when every card that failed was done on a later try, 1 when one was not "
-                               "or the reader stopped answering, 4 when the records store did not take a card"),
+                               "or the reader stopped answering, 2 when the log or a dump file could not be written, 4 "
+                               "when the records store did not take a card"),
                  run.out.constData());
         QVERIFY2(!help.contains("1 when any card failed"), run.out.constData());
     }

@@ -511,27 +511,45 @@ private slots:
         QTest::addColumn<QByteArray>("contents"); // of the file the option names; empty: no file
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("--junit names another XML file")
-            << "--junit" << QByteArray("<html/>") << 2 << "not <testsuites>";
-        QTest::newRow("--report in a missing folder") << "--report" << QByteArray() << 2 << "--report";
-        QTest::newRow("--limits with an unknown key") << "--limits" << QByteArray(R"({"speed": 3})") << 2 << "speed";
+        QTest::addColumn<QString>("name"); // the file in the station's folder; empty: the option's own
+        QTest::newRow("--junit names another XML file") << "--junit" << QByteArray("<html/>") << 2 << "not <testsuites>"
+                                                        << "";
+        QTest::newRow("--report in a missing folder") << "--report" << QByteArray() << 2 << "--report"
+                                                      << "";
+        // Lines added to the reference dump would ruin it for the next unit.
+        QTest::newRow("--report names the reference dump")
+            << "--report" << QByteArray("{\n  \"Created\": \"kavrel-m1\"\n}\n") << 2
+            << "ref.json: a report is a JSON lines file; name one that ends in .jsonl"
+            << "ref.json";
+        QTest::newRow("--report names another file's lines")
+            << "--report" << QByteArray("{\"Created\": \"kavrel-m1\"}\n") << 2
+            << "master.jsonl:1: not a record of this tool's selftest report (no field \"step\")"
+            << "master.jsonl";
+        QTest::newRow("--limits with an unknown key") << "--limits" << QByteArray(R"({"speed": 3})") << 2 << "speed"
+                                                      << "";
         QTest::newRow("--reference that does not parse")
-            << "--reference" << QByteArray("+Sector: 0\nxyz\n") << 2 << "reference.mct";
+            << "--reference" << QByteArray("+Sector: 0\nxyz\n") << 2 << "reference.mct"
+            << "";
         QTest::newRow("--reference without sectors 1-3")
             << "--reference"
             << QByteArray("+Sector: 0\n" + QByteArray(32, '0') + "\n" + QByteArray(32, '-') + "\n" + QByteArray(32, '-')
                           + "\n" + QByteArray(32, '-') + "\n")
-            << 2 << "knows no data block of sectors 1-3";
-        QTest::newRow("--records that cannot be made") << "--records" << QByteArray() << 4 << "records store";
+            << 2 << "knows no data block of sectors 1-3"
+            << "";
+        QTest::newRow("--records that cannot be made") << "--records" << QByteArray() << 4 << "records store"
+                                                       << "";
         // For a name, contents is the name itself.
         QTest::newRow("--operator with a control character") << "--operator"
                                                              << QByteArray("a\x01"
                                                                            "b")
-                                                             << 2 << "--operator: character 2 is \\x01";
+                                                             << 2 << "--operator: character 2 is \\x01"
+                                                             << "";
         QTest::newRow("--station with an escape sequence")
-            << "--station" << QByteArray("bench\x1B[31m") << 2 << "--station: character 6 is \\x1B";
+            << "--station" << QByteArray("bench\x1B[31m") << 2 << "--station: character 6 is \\x1B"
+            << "";
         QTest::newRow("--station with a line end")
-            << "--station" << QByteArray("bench\n3") << 2 << "--station: character 6 is \\x0A";
+            << "--station" << QByteArray("bench\n3") << 2 << "--station: character 6 is \\x0A"
+            << "";
     }
     void whatTheTestNeedsIsCheckedFirst()
     {
@@ -539,6 +557,7 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(int, status);
         QFETCH(QString, message);
+        QFETCH(QString, name);
         CountingEmulator emulator(cardFrom(patternedImage()));
         QVERIFY(emulator.started());
         Station station = newStation();
@@ -550,10 +569,12 @@ private slots:
             path = dir.filePath("missing/units.jsonl");
         else if (option == "--records")
             path = "sqlite:/proc/kavrel-m1/records.sqlite";
-        const bool name = option == "--operator" || option == "--station";
-        if (name)
+        const bool nameOption = option == "--operator" || option == "--station";
+        if (nameOption)
             path = QString::fromUtf8(contents);
-        else if (!contents.isEmpty())
+        else if (!name.isEmpty())
+            path = dir.filePath(name);
+        if (!nameOption && !contents.isEmpty())
             QVERIFY(writeFile(path, contents));
         QStringList arguments = QStringList{"--port", emulator.path()} + station.options();
         const qsizetype given = arguments.indexOf(option);
@@ -566,8 +587,9 @@ private slots:
         QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
         QVERIFY(run.out.isEmpty());
         QCOMPARE(emulator.requests(), 0);
-        if (option == "--junit")
-            QCOMPARE(FileLines(path), QList<QByteArray>{"<html/>"});
+        // What the test refused is left as it was.
+        if (!nameOption && !contents.isEmpty())
+            QCOMPARE(FileBytes(path), contents);
         QVERIFY(!QFile::exists(station.report));
         if (option != "--records")
             QCOMPARE(selftestRecords(station).size(), 0);

@@ -293,44 +293,75 @@ private slots:
     {
         QTest::addColumn<QString>("option");  // --records, or empty
         QTest::addColumn<QString>("setting"); // Records, or empty
+        QTest::addColumn<bool>("madeFirst");  // the default store made by a job before
         QTest::addColumn<int>("exitStatus");
-        QTest::addColumn<QString>("said"); // the store used, or the error's words
+        QTest::addColumn<QString>("said");    // the store used, or the error's words
+        QTest::addColumn<QString>("notMade"); // what reading must not make
         const QString plainFile = dir.filePath("plain-file");
-        QTest::newRow("--records") << store << "" << 0 << store;
-        QTest::newRow("the Records setting") << "" << store << 0 << store;
-        QTest::newRow("--records before the setting") << store << "none" << 0 << store;
-        QTest::newRow("the default store") << ""
-                                           << "" << 0 << "sqlite:" + data.path() + "/kavrel-m1/records.sqlite";
+        const QString defaultFolder = data.path() + "/kavrel-m1";
+        QTest::newRow("--records") << store << "" << false << 0 << store << "";
+        QTest::newRow("the Records setting") << "" << store << false << 0 << store << "";
+        QTest::newRow("--records before the setting") << store << "none" << false << 0 << store << "";
+        QTest::newRow("the default store, made by a job")
+            << ""
+            << "" << true << 0 << "sqlite:" + defaultFolder + "/records.sqlite"
+            << "";
+        QTest::newRow("the default store, never made")
+            << ""
+            << "" << false << 4
+            << "records store sqlite:" + defaultFolder + "/records.sqlite: there is no such store (no folder "
+                + defaultFolder + "); name an existing one with --records"
+            << defaultFolder;
+        QTest::newRow("a mistyped folder")
+            << "sqlite:" + dir.filePath("typo/recs.sqlite") << "" << false << 4
+            << "there is no such store (no folder " + dir.filePath("typo") + ")" << dir.filePath("typo");
+        QTest::newRow("a file that is not there")
+            << "sqlite:" + dir.filePath("none.sqlite") << "" << false << 4
+            << "there is no such store (no file " + dir.filePath("none.sqlite") + ")" << dir.filePath("none.sqlite");
+        QTest::newRow("a folder that is a file")
+            << "sqlite:" + plainFile + "/records.sqlite"
+            << "" << false << 4 << "records store sqlite:" + plainFile + "/records.sqlite: there is no such store"
+            << "";
+        QTest::newRow("a file without the tables")
+            << "sqlite:" + dir.filePath("empty.sqlite") << "" << false << 4
+            << "records store sqlite:" + dir.filePath("empty.sqlite") + ": cannot read it: it holds no records store"
+            << "";
         QTest::newRow("--records malformed, no password shown")
             << "postgresql://station:s3cret@db.example/kavrel"
-            << "" << 2
-            << "--records: records store \"postgresql://station@db.example/kavrel\": a password does not go in the URL";
+            << "" << false << 2
+            << "--records: records store \"postgresql://station@db.example/kavrel\": a password does not go in the URL"
+            << "";
         QTest::newRow("the Records setting malformed") << ""
-                                                       << "mysql://db/kavrel" << 2 << "the Records setting of ";
+                                                       << "mysql://db/kavrel" << false << 2 << "the Records setting of "
+                                                       << "";
         QTest::newRow("records off") << "none"
-                                     << "" << 2 << "records are off";
-        QTest::newRow("a file that cannot be made")
-            << "sqlite:" + plainFile + "/records.sqlite"
-            << "" << 4 << "records store sqlite:" + plainFile + "/records.sqlite: cannot make the folder";
+                                     << "" << false << 2 << "records are off"
+                                     << "";
         QTest::newRow("a server that is not there") << "postgresql://kavrel@127.0.0.1:1/kavrel"
-                                                    << "" << 4
+                                                    << "" << false << 4
                                                     << "records store postgresql://kavrel@127.0.0.1:1/kavrel: cannot "
-                                                       "open it: ";
+                                                       "open it: "
+                                                    << "";
     }
     void whereTheRecordsAre()
     {
         QFETCH(QString, option);
         QFETCH(QString, setting);
+        QFETCH(bool, madeFirst);
         QFETCH(int, exitStatus);
         QFETCH(QString, said);
-        QFile plain(dir.filePath("plain-file"));
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        plain.close();
+        QFETCH(QString, notMade);
+        for (const char *name : {"plain-file", "empty.sqlite"}) {
+            QFile plain(dir.filePath(name));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
         if (!setting.isEmpty()) {
             QSettings file = settingsFile();
             file.setValue("Records", setting);
             file.sync();
         }
+        if (madeFirst)
+            QVERIFY(RecordStore::Open(StoreUrl::Default()).ok());
         QStringList arguments;
         if (!option.isEmpty())
             arguments << "--records" << option;
@@ -344,6 +375,12 @@ private slots:
             QVERIFY(!run.err.contains("s3cret"));
             QCOMPARE(run.json().value("exitStatus").toInt(), exitStatus);
         }
+        // Reading makes no store, no folder and no table.
+        if (!notMade.isEmpty())
+            QVERIFY2(!QFileInfo::exists(notMade), qPrintable(notMade));
+        QCOMPARE(QFileInfo(dir.filePath("empty.sqlite")).size(), 0);
+        if (madeFirst)
+            QVERIFY(QDir(data.path() + "/kavrel-m1").removeRecursively());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "tests/records/StoreBackends.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -348,6 +349,34 @@ private slots:
         QVERIFY2(refused.message().contains("schema version is 99"), qPrintable(refused.message()));
         QVERIFY2(refused.message().contains(QStringLiteral("versions up to %1").arg(SchemaVersion)),
                  qPrintable(refused.message()));
+    }
+
+    // The commands that only read leave no store behind where a name was
+    // mistyped: no file or folder, no tables in a database without them.
+    void readingMakesNothing_data() { addKindRows(); }
+    void readingMakesNothing()
+    {
+        QFETCH(QString, kind);
+        NEW_STORE_URL(backends, kind, url);
+        const Result<std::unique_ptr<RecordStore>> missing = RecordStore::OpenExisting(url);
+        QVERIFY(missing.failedWith(FailureKind::Store));
+        const QString said = kind == "sqlite"
+            ? "records store " + url.display() + ": there is no such store (no folder "
+            : "records store " + url.display() + ": cannot read it: it holds no records store";
+        QVERIFY2(missing.message().startsWith(said), qPrintable(missing.message()));
+        if (kind == "sqlite")
+            QVERIFY(!QFileInfo::exists(QFileInfo(url.path).absolutePath()));
+        else
+            QVERIFY(!RunRawSql(url, "SELECT version FROM kavrel_schema").isEmpty());
+
+        const auto store = open(url);
+        QVERIFY(store);
+        QVERIFY(store->insert(ended(draftAt("station-A"), RecordOutcome::Success)).ok());
+        const Result<std::unique_ptr<RecordStore>> existing = RecordStore::OpenExisting(url);
+        QVERIFY2(existing.ok(), qPrintable(existing.message()));
+        const Result<QList<Record>> listed = existing.value()->list({});
+        QVERIFY2(listed.ok(), qPrintable(listed.message()));
+        QCOMPARE(listed.value().size(), 1);
     }
 
     void recordsComeBackWhole_data() { addKindRows(); }
