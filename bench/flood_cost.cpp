@@ -1,7 +1,7 @@
 // What a device that keeps talking costs the tool: kavrel-m1-cli runs `info`
 // on a pseudo-terminal flooded with NMEA sentences as fast as it takes them,
-// and on one that sends a byte every 150 ms until SIGINT ends the run after
-// ten seconds. Printed: the wall time, the CPU time of the tool as a share
+// and on one that sends a byte every 150 ms, where S's deadline ends the run
+// (SIGINT after ten seconds, should it not). Printed: the wall time, the CPU time of the tool as a share
 // of the wall time (goal: under 10 % of a core while it waits out a line that
 // keeps talking) and its peak resident memory (goal: under 40 MB).
 #include "tests/support/TalkingLine.h"
@@ -24,7 +24,7 @@ struct Cost {
     int exitStatus = -1;
 };
 
-// Runs the tool on the device; SIGINT after interruptAfterMs when that is set.
+// Runs the tool on the device; SIGINT once it has run for interruptAfterMs.
 Cost run(const QString &device, int interruptAfterMs)
 {
     QElapsedTimer wall;
@@ -35,13 +35,16 @@ Cost run(const QString &device, int interruptAfterMs)
         execl(KAVREL_CLI_PROGRAM, KAVREL_CLI_PROGRAM, "--port", path.constData(), "info", static_cast<char *>(nullptr));
         _exit(127);
     }
-    if (interruptAfterMs > 0) {
-        usleep(useconds_t(interruptAfterMs) * 1000);
-        kill(child, SIGINT);
-    }
     int status = 0;
     rusage usage{};
-    wait4(child, &status, 0, &usage);
+    bool interrupted = false;
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (!interrupted && wall.elapsed() >= interruptAfterMs) {
+            kill(child, SIGINT);
+            interrupted = true;
+        }
+        usleep(1000);
+    }
     Cost cost;
     cost.wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     cost.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
@@ -63,11 +66,11 @@ int main()
 {
     {
         const TalkingLine flood(NmeaSentences, 0);
-        print("a line that floods (ended by the byte budget)", run(flood.slavePath(), 0));
+        print("a line that floods (ended by the byte budget)", run(flood.slavePath(), 10000));
     }
     {
         const TalkingLine drip("x", 150);
-        print("a line that drips (ended by SIGINT after 10 s)", run(drip.slavePath(), 10000));
+        print("a line that drips (ended by S's deadline)", run(drip.slavePath(), 10000));
     }
     return 0;
 }

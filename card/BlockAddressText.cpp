@@ -1,9 +1,11 @@
 #include "card/BlockAddressText.h"
 
 #include "card/CardGeometry.h"
+#include "result/PrintableText.h"
 
 #include <QStringList>
 
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -29,7 +31,8 @@ Result<int> ParseSectorNumber(const QString &text)
 {
     const auto sector = decimal(text);
     if (!sector || *sector < 0 || *sector >= SectorCount)
-        return Refused(QStringLiteral("sector \"%1\" is not a number 0-%2").arg(text).arg(SectorCount - 1));
+        return Refused(
+            QStringLiteral("sector \"%1\" is not a number 0-%2").arg(PrintableText(text)).arg(SectorCount - 1));
     return *sector;
 }
 
@@ -39,20 +42,22 @@ Result<int> ParseBlockAddress(const QString &text)
     if (parts.size() == 1) {
         const auto block = decimal(text);
         if (!block || *block < 0 || *block >= BlockCount)
-            return Refused(
-                QStringLiteral("block \"%1\" is not a number 0-%2 or SECTOR:BLOCK").arg(text).arg(BlockCount - 1));
+            return Refused(QStringLiteral("block \"%1\" is not a number 0-%2 or SECTOR:BLOCK")
+                               .arg(PrintableText(text))
+                               .arg(BlockCount - 1));
         return *block;
     }
     const auto sector = parts.size() == 2 ? decimal(parts[0]) : std::nullopt;
     if (!sector || *sector < 0 || *sector >= SectorCount)
-        return Refused(
-            QStringLiteral("block \"%1\" is not SECTOR:BLOCK with a sector 0-%2").arg(text).arg(SectorCount - 1));
+        return Refused(QStringLiteral("block \"%1\" is not SECTOR:BLOCK with a sector 0-%2")
+                           .arg(PrintableText(text))
+                           .arg(SectorCount - 1));
     const auto block = decimal(parts[1]);
     if (!block || *block < 0 || *block >= BlocksInSector(*sector))
         return Refused(QStringLiteral("sector %1 has blocks 0-%2, not \"%3\"")
                            .arg(*sector)
                            .arg(BlocksInSector(*sector) - 1)
-                           .arg(parts[1]));
+                           .arg(PrintableText(parts[1])));
     return BlockAddress(*sector, *block);
 }
 

@@ -2,20 +2,7 @@
 
 #include "card/HexText.h"
 
-#include <cctype>
-
 namespace kavrel::card {
-
-namespace {
-
-QString shown(char c)
-{
-    if (std::isprint(static_cast<unsigned char>(c)))
-        return QStringLiteral("\"%1\"").arg(QLatin1Char(c));
-    return QStringLiteral("byte 0x%1").arg(quint8(c), 2, 16, QLatin1Char('0'));
-}
-
-} // namespace
 
 ParsedBlock ParseBlockText(const QByteArray &text, bool unknownAllowed)
 {
@@ -29,7 +16,7 @@ ParsedBlock ParseBlockText(const QByteArray &text, bool unknownAllowed)
         const char c = text[i];
         if (!IsHexDigit(c) && !(unknownAllowed && c == '-')) {
             parsed.problem = QStringLiteral("%1 at column %2 is not a hexadecimal digit%3")
-                                 .arg(shown(c))
+                                 .arg(QuotedCharacter(c))
                                  .arg(i + 1)
                                  .arg(unknownAllowed ? QStringLiteral(" or \"-\"") : QString());
             return parsed;

@@ -4,24 +4,28 @@
 #include "card/EmlDump.h"
 #include "card/JsonDump.h"
 #include "card/MctDump.h"
-#include "card/RegularFile.h"
+#include "files/BoundedRead.h"
+#include "files/FileReplacement.h"
 
-#include <QFile>
-#include <QSaveFile>
-
+using kavrel::files::ReadBounded;
+using kavrel::files::ReplaceFile;
+using kavrel::files::TooLargeFailure;
 using kavrel::result::Check;
-using kavrel::result::Failure;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::card {
 
+namespace {
+
+// What a dump's size limit is, for the sentence "more than ...".
+const QString DumpLimit = QStringLiteral("any dump");
+
+} // namespace
+
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName)
 {
     if (contents.size() > MaxDumpFileSize)
-        return LoadFailure(
-            fileName, 0,
-            QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(contents.size()).arg(MaxDumpFileSize));
+        return TooLargeFailure(fileName, contents.size(), MaxDumpFileSize, DumpLimit);
     switch (format) {
     case DumpFormat::Mct:
         return ParseMctDump(contents, fileName);
@@ -37,16 +41,12 @@ DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString 
 
 Result<QByteArray> ReadDumpBytes(const QString &path)
 {
-    if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
-        return regular.failure();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadFailure(path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()), FailureKind::File);
-    if (file.size() > MaxDumpFileSize)
-        return LoadFailure(
-            path, 0, QStringLiteral("%1 bytes, more than any dump (at most %2)").arg(file.size()).arg(MaxDumpFileSize));
-    // One byte more than the limit shows a file that grew while it was read.
-    return file.read(MaxDumpFileSize + 1);
+    return ReadBounded(path, MaxDumpFileSize, DumpLimit);
+}
+
+Result<QByteArray> ReadDumpBytes(QIODevice &device, const QString &name)
+{
+    return ReadBounded(device, name, MaxDumpFileSize, DumpLimit);
 }
 
 DumpLoad ReadDumpFile(const QString &path, DumpFormat format)
@@ -85,11 +85,8 @@ DumpText FormatDump(const CardImage &image, DumpFormat format)
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format)
 {
     const DumpText text = FormatDump(image, format);
-    if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok())
-        return regular.failure();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.contents) != text.contents.size() || !file.commit())
-        return Failure{FailureKind::File, QStringLiteral("%1: cannot be written: %2").arg(path, file.errorString())};
+    if (const Check written = ReplaceFile(path, text.contents); !written.ok())
+        return written.failure();
     return DumpWritten{text.lossy};
 }
 

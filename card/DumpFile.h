@@ -6,6 +6,7 @@
 #include "result/Result.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +24,11 @@ using DumpLoad = result::Result<CardImage>;
 DumpLoad ParseDump(const QByteArray &contents, DumpFormat format, const QString &fileName);
 // Refuses a path that is not a regular file before opening it.
 DumpLoad ReadDumpFile(const QString &path, DumpFormat format);
-// A dump file's contents as ReadDumpFile reads them, for ParseDump.
+// A dump file's contents as ReadDumpFile reads them, for ParseDump: a
+// regular file of at most MaxDumpFileSize bytes.
 result::Result<QByteArray> ReadDumpBytes(const QString &path);
+// The same from an open device (standard input); name names it.
+result::Result<QByteArray> ReadDumpBytes(QIODevice &device, const QString &name);
 
 // What a file that loaded says against itself, one sentence each with the
 // file's name: a JSON dump whose "Card" UID is not block 0's.
@@ -41,8 +45,9 @@ struct DumpWritten {
     bool lossy = false; // unknown bytes were written as 00
 };
 using DumpSave = result::Result<DumpWritten>;
-// Replaces the file whole or leaves it as it was; a path that exists and is
-// not a regular file is refused before anything is written.
+// Replaces the file whole or leaves it as it was (files::ReplaceFile); a
+// path that exists and is not a regular file is refused before anything is
+// written.
 DumpSave WriteDumpFile(const QString &path, const CardImage &image, DumpFormat format);
 
 } // namespace kavrel::card

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "result/Result.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +22,13 @@ std::optional<DumpFormat> DumpFormatOfPath(const QString &path);
 std::optional<DumpFormat> DumpFormatNamed(const QString &name);
 // The names DumpFormatNamed takes, for help texts and error messages.
 QStringList DumpFormatNames();
+// By what the contents hold, for a dump that comes without a name (standard
+// input): a first line "+Sector: N" is .mct, a first character "{" .json, a
+// first line of 32 hexadecimal digits .eml, bytes that are not text (or 4096
+// bytes in no text format) raw; the format's reader then checks the rest. Refused,
+// saying what the contents looked like, when they are none of these; name
+// only names them in that refusal.
+result::Result<DumpFormat> DumpFormatOfContents(const QByteArray &contents, const QString &name);
 // Whether the format can say that a byte is unknown.
 bool KeepsUnknownBytes(DumpFormat format);
 

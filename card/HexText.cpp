@@ -1,5 +1,11 @@
 #include "card/HexText.h"
 
+#include "result/PrintableText.h"
+
+#include <algorithm>
+
+using kavrel::result::PrintableBytes;
+
 namespace kavrel::card {
 
 bool IsHexDigit(char c)
@@ -9,12 +15,24 @@ bool IsHexDigit(char c)
 
 bool IsHexDigits(const QByteArray &text, int digits)
 {
-    if (text.size() != digits)
-        return false;
-    for (char c : text)
-        if (!IsHexDigit(c))
-            return false;
-    return true;
+    return text.size() == digits && std::all_of(text.cbegin(), text.cend(), IsHexDigit);
+}
+
+QString QuotedCharacter(char c)
+{
+    return QLatin1Char('"') + PrintableBytes(QByteArray(1, c)) + QLatin1Char('"');
+}
+
+QString HexDigitsFault(const QByteArray &text, int digits, int firstColumn)
+{
+    if (IsHexDigits(text, digits))
+        return {};
+    const auto other = std::find_if_not(text.cbegin(), text.cend(), IsHexDigit);
+    if (other != text.cend())
+        return QStringLiteral("%1 at column %2 is not a hexadecimal digit")
+            .arg(QuotedCharacter(*other))
+            .arg(firstColumn + (other - text.cbegin()));
+    return QStringLiteral("%1 digits").arg(text.size());
 }
 
 } // namespace kavrel::card

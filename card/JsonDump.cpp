@@ -4,11 +4,14 @@
 #include "card/BlockText.h"
 #include "card/JsonKeyLine.h"
 #include "card/JsonRepeatedKey.h"
+#include "result/PrintableText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+using kavrel::result::PrintableText;
 
 namespace kavrel::card {
 
@@ -95,9 +98,12 @@ QString repeatedKeyText(const RepeatedJsonKey &repeated)
         return QStringLiteral("the unknown bytes of block %1 are listed twice (first on line %2)")
             .arg(repeated.key)
             .arg(repeated.firstLine);
-    const QString where
-        = repeated.parentKey.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(repeated.parentKey);
-    return QStringLiteral("\"%1\" appears twice%2 (first on line %3)").arg(repeated.key, where).arg(repeated.firstLine);
+    const QString where = repeated.parentKey.isEmpty()
+        ? QString()
+        : QStringLiteral(" in \"%1\"").arg(PrintableText(repeated.parentKey));
+    return QStringLiteral("\"%1\" appears twice%2 (first on line %3)")
+        .arg(PrintableText(repeated.key), where)
+        .arg(repeated.firstLine);
 }
 
 // Block numbers as JSON keys: "0" to "255", no sign, no leading zeros.
@@ -127,9 +133,9 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     const QJsonObject root = document.object();
     const QString fileType = root.value(QStringLiteral("FileType")).toString();
     if (!ReadableFileTypes.contains(fileType))
-        return refused(
-            fileName, JsonKeyLine(contents, {}, QStringLiteral("FileType")),
-            QStringLiteral("\"FileType\" is \"%1\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"").arg(fileType));
+        return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("FileType")),
+                       QStringLiteral("\"FileType\" is \"%1\", not one of \"mfcard\", \"mfc v2\", \"mfc v3\"")
+                           .arg(PrintableText(fileType)));
     const QJsonValue blocksValue = root.value(QStringLiteral("blocks"));
     if (!blocksValue.isObject())
         return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("blocks")),
@@ -142,7 +148,9 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     for (auto it = blocks.begin(); it != blocks.end(); ++it)
         if (!blockNumber(it.key(), largest))
             return refused(fileName, JsonKeyLine(contents, "blocks", it.key()),
-                           QStringLiteral("block \"%1\" is not a block number 0-%2").arg(it.key()).arg(largest - 1));
+                           QStringLiteral("block \"%1\" is not a block number 0-%2")
+                               .arg(PrintableText(it.key()))
+                               .arg(largest - 1));
     if (blockCount != BlockCount && blockCount != SmallCardBlocks)
         return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("blocks")),
                        QStringLiteral("%1 blocks; a dump has 256 (or 64 for sectors 0-15)").arg(blockCount));
@@ -217,7 +225,7 @@ std::optional<QString> JsonCardUidDisagreement(const QByteArray &contents, const
     const bool fourBytes = image.known(0, CardImage::UidSize) && UidCheckByteMatches(block0);
     const QString inBlock0 = hexOf(block0.left(fourBytes ? CardImage::UidSize : length));
     return QStringLiteral("\"Card\" names UID %1, but block 0 holds UID %2; the tool takes block 0's (%2)")
-        .arg(named, inBlock0);
+        .arg(PrintableText(named), inBlock0);
 }
 
 } // namespace kavrel::card

@@ -1,24 +1,23 @@
-#include "card/RegularFile.h"
 #include "cli/BatchRun.h"
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
 #include "cli/Output.h"
 #include "cli/RestoreJob.h"
 #include "cli/Subcommands.h"
+#include "files/RegularFile.h"
 #include "reader/CardDump.h"
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
 
 using kavrel::card::CardImage;
-using kavrel::card::CheckWritableFolder;
 using kavrel::card::Key;
+using kavrel::files::CheckWritableFolder;
 using kavrel::reader::DumpResult;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::RestoreOutcome;
 using kavrel::reader::RestoreResult;
 using kavrel::reader::RestoreTally;
 using kavrel::result::Check;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::cli {
@@ -57,9 +56,9 @@ CardRecord restoreCard(ReaderSession &session, CardRecord record, const Prepared
     record.tally = tally;
     record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
     record.stopped = result.stopped.has_value();
-    if (result.stopped && result.stopped->kind == FailureKind::CardChanged)
-        record.reason
-            = QStringLiteral("stopped: ") + CardChangeText(result, session.expectedCard(), session.changedTo());
+    // A session that met another card stopped there.
+    if (const auto &change = session.cardChange())
+        record.reason = QStringLiteral("stopped: ") + CardChangeText(result, *change);
     else if (result.stopped)
         record.reason = QStringLiteral("stopped: ") + result.stopped->message;
     else if (const QString failure = firstFailure(result); !failure.isEmpty())
@@ -81,8 +80,8 @@ Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &c
         return PrintRestorePlan(prepared.value(), out);
     ReportSectorsUnknownInFile(prepared.value().plan, out);
     BatchJob job;
-    job.prototype.job = QStringLiteral("restore");
-    job.prototype.templateFile = prepared.value().file;
+    job.name = QStringLiteral("restore");
+    job.templateFile = prepared.value().file;
     job.claims = CardIssuing::Template{prepared.value().file, prepared.value().sha256};
     job.run = [&prepared](ReaderSession &session, CardRecord record) {
         return restoreCard(session, std::move(record), prepared.value());
@@ -104,12 +103,22 @@ CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> 
         record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped->message;
         return record;
     }
-    const QString path = FreeDumpName(dir, record.uid, ChosenFormatName(common));
-    if (const Check saved = SaveDump(path, result.image, common, out); !saved.ok()) {
-        record.reason = saved.message();
+    // A dump that cannot be written ends the batch: the next card's could
+    // not be either (a full disk, a folder gone).
+    Result<ReservedDumpFile> reserved = ReservedDumpFile::Take(dir, record.uid, ChosenFormatName(common));
+    if (!reserved.ok()) {
+        record.reason = reserved.message();
+        record.halt = reserved.failure();
         return record;
     }
-    record.file = path;
+    ReservedDumpFile name = std::move(reserved).value();
+    if (const Check saved = SaveDump(name.path(), result.image, common, out); !saved.ok()) {
+        record.reason = saved.message();
+        record.halt = saved.failure();
+        return record;
+    }
+    record.file = name.path();
+    name.keep();
     const bool complete = result.image.complete() || result.completeButHiddenKeysB();
     record.outcome = complete ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
     if (!complete && !result.problems.isEmpty())
@@ -132,7 +141,7 @@ Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common,
         return keys.failure();
     out.set("dir", dir);
     BatchJob job;
-    job.prototype.job = QStringLiteral("dump");
+    job.name = QStringLiteral("dump");
     job.run = [&](ReaderSession &session, CardRecord record) {
         return dumpCard(session, std::move(record), keys.value(), dir, common, out);
     };
@@ -152,7 +161,8 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
         "time), waits for the card to leave the field, and goes on until Ctrl+C or --count cards are done. "
         "A card issued already with the template (records store) or done in this run is skipped unless --repeat. "
         "Exit status 0 when every card that failed was done on a later try, 1 when one was not or the reader "
-        "stopped answering, 4 when the records store did not take a card");
+        "stopped answering, 2 when the log or a dump file could not be written, 4 when the records store did not "
+        "take a card");
     batch->require_subcommand(1);
     batch->footer(R"(Examples:
   kavrel-m1-cli batch restore --log cards.csv template.json

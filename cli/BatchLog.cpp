@@ -1,13 +1,21 @@
 #include "cli/BatchLog.h"
 
-#include "card/RegularFile.h"
+#include "files/AppendedContents.h"
+#include "files/FileReplacement.h"
+#include "result/PrintableText.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 
-using kavrel::card::FileUse;
+#include <optional>
+
+using kavrel::files::AppendedContents;
+using kavrel::files::AppendingFile;
+using kavrel::files::JsonLinesHead;
+using kavrel::files::ReadAppendedContents;
+using kavrel::files::ReplaceFile;
 using kavrel::result::Check;
-using kavrel::result::Failure;
-using kavrel::result::FailureKind;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -34,48 +42,6 @@ QString CsvField(const QString &text)
     return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-namespace {
-
-// What is already in a log: its first line, whether it ends a line, and
-// whether it holds nothing but blank lines (a new or empty file too): such a
-// log is empty and is begun afresh.
-struct LogContents {
-    QByteArray firstLine;
-    bool endsWithNewline = true;
-    bool blank = true;
-};
-
-// Reads on until the first byte that is not white space.
-bool onlyWhiteSpaceLeft(QFile &file)
-{
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(4096);
-        if (!chunk.trimmed().isEmpty())
-            return false;
-    }
-    return true;
-}
-
-Result<LogContents> existingContents(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return LogContents{};
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot read the log to add to it: %2").arg(path, file.errorString())};
-    LogContents contents;
-    contents.firstLine = file.readLine(4096);
-    contents.blank = contents.firstLine.trimmed().isEmpty() && onlyWhiteSpaceLeft(file);
-    while (contents.firstLine.endsWith('\n') || contents.firstLine.endsWith('\r'))
-        contents.firstLine.chop(1);
-    if (file.size() > 0 && file.seek(file.size() - 1))
-        contents.endsWithNewline = file.read(1) == "\n";
-    return contents;
-}
-
-} // namespace
-
 Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
 {
     const QString lower = path.toLower();
@@ -87,57 +53,59 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     if (!format)
         return Refused(
             QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path));
-    if (const Check regular = CheckRegularFile(path, FileUse::Replace); !regular.ok())
-        return regular.failure();
-    const Result<LogContents> existing = existingContents(path);
+    const Result<AppendedContents> existing = ReadAppendedContents(path);
     if (!existing.ok())
         return existing.failure();
+    const AppendedContents &contents = existing.value();
     QByteArray header = csvLine(CardRecord::csvHeader());
     header.chop(1);
-    const LogContents &contents = existing.value();
     // Rows under another header, or under none, would put values in the
     // wrong columns.
-    if (*format == Format::Csv && !contents.blank && contents.firstLine != header)
+    if (*format == Format::Csv && !contents.blank() && (contents.firstLineNumber != 1 || contents.firstLine != header))
         return Refused(QStringLiteral("%1: its header is %2, not this tool's \"%3\"; nothing was added. Name a "
                                       "new log, or one this tool began")
                            .arg(path,
-                                contents.firstLine.isEmpty()
-                                    ? QStringLiteral("an empty line")
-                                    : QLatin1Char('"') + QString::fromUtf8(contents.firstLine) + QLatin1Char('"'),
+                                contents.firstLineNumber != 1 ? QStringLiteral("an empty line")
+                                                              : QLatin1Char('"')
+                                        + PrintableText(QString::fromUtf8(contents.firstLine)) + QLatin1Char('"'),
                                 QString::fromUtf8(header)));
-    std::unique_ptr<BatchLog> log(new BatchLog(path, *format));
-    // Blank lines hold no record: such a log is begun afresh.
-    const QIODevice::OpenMode mode
-        = contents.blank ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::WriteOnly | QIODevice::Append;
-    if (!log->file_.open(mode))
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot open the log to add to it: %2").arg(path, log->file_.errorString())};
-    // A last line cut short (an editor, a full disk) keeps its own line; the
-    // next record starts on a new one.
-    if (!contents.blank && !contents.endsWithNewline) {
-        if (const Check newline = log->write("\n"); !newline.ok())
-            return newline.failure();
-    }
-    if (*format == Format::Csv && contents.blank) {
-        if (const Check written = log->write(header + '\n'); !written.ok())
-            return written.failure();
-    }
+    // The fields every version of the log has written.
+    if (*format == Format::JsonLines)
+        if (const Result<QJsonObject> head = JsonLinesHead(
+                path, contents,
+                {QStringLiteral("time"), QStringLiteral("uid"), QStringLiteral("job"), QStringLiteral("outcome")},
+                QStringLiteral("this tool's batch log"));
+            !head.ok())
+            return head.failure();
+    // Blank lines hold no record: such a log is begun afresh, replaced
+    // whole; a new one is made by opening it, so that two batches that
+    // begin it at once both add to the one file.
+    const QByteArray fresh = *format == Format::Csv ? header + '\n' : QByteArray();
+    const bool existed = QFileInfo::exists(path);
+    if (contents.blank() && existed)
+        if (const Check begun = ReplaceFile(path, fresh); !begun.ok())
+            return begun.failure();
+    Result<std::unique_ptr<AppendingFile>> opened = AppendingFile::Open(path, QStringLiteral("the log"));
+    if (!opened.ok())
+        return opened.failure();
+    std::unique_ptr<BatchLog> log(new BatchLog(std::move(opened).value(), *format));
+    // A new log begins with its header (a .csv); a last line cut short (an
+    // editor) keeps its own line, and the next record starts on a new one.
+    QByteArray start;
+    if (!existed)
+        start = fresh;
+    else if (!contents.blank() && !contents.endsWithNewline)
+        start = "\n";
+    if (!start.isEmpty())
+        if (const Check begun = log->file_->append(start); !begun.ok())
+            return begun.failure();
     return log;
 }
 
 Check BatchLog::append(const CardRecord &record)
 {
-    const QByteArray bytes = format_ == Format::Csv
-        ? csvLine(record.csvRow())
-        : QJsonDocument(record.json()).toJson(QJsonDocument::Compact) + '\n';
-    return write(bytes);
-}
-
-Check BatchLog::write(const QByteArray &bytes)
-{
-    if (file_.write(bytes) == bytes.size() && file_.flush())
-        return {};
-    return Failure{FailureKind::File, QStringLiteral("%1: cannot add to the log: %2").arg(path_, file_.errorString())};
+    return file_->append(format_ == Format::Csv ? csvLine(record.csvRow())
+                                                : QJsonDocument(record.json()).toJson(QJsonDocument::Compact) + '\n');
 }
 
 } // namespace kavrel::cli

@@ -17,7 +17,9 @@
 #include <limits>
 #include <memory>
 
+using kavrel::card::Uid;
 using kavrel::link::ReaderLink;
+using kavrel::reader::ReaderAnswer;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Failure;
@@ -48,33 +50,51 @@ QString stopOf(const ReaderSession &session)
     return Interrupted() || !session.lost() ? InterruptedText : session.lost()->message;
 }
 
-// Polls G until a card other than `leaving` answers (any card when leaving is
-// empty): its UID, or an empty one for an empty field while a card is
-// leaving. A refused G is an empty field; an exchange that failed tells
-// nothing and is asked again. None when the batch must stop (stopOf says why).
-std::optional<QByteArray> watchField(ReaderSession &session, const QByteArray &leaving)
+// Polls G until changed takes an answer. A refused G is an empty field; an
+// exchange that failed tells nothing and is asked again. False when the batch
+// must stop (stopOf says why).
+template<typename Changed>
+bool watchField(ReaderSession &session, Changed changed)
 {
     for (;;) {
         if (Interrupted())
-            return std::nullopt;
+            return false;
         const auto id = session.cardId();
         if (session.lost())
-            return std::nullopt;
-        if (id.ok() && id.value().toUpper() != leaving)
-            return id.value().toUpper();
-        if (id.refusedByReader() && !leaving.isEmpty())
-            return QByteArray();
+            return false;
+        if (changed(id))
+            return true;
         pause();
     }
 }
 
-CardRecord runJob(ReaderSession &session, const CardRecord &prototype, const CardJob &job)
+// The card that answers next; none when the batch must stop.
+std::optional<Uid> awaitCard(ReaderSession &session)
+{
+    std::optional<Uid> card;
+    const auto answered = [&card](const ReaderAnswer<Uid> &id) {
+        if (id.ok())
+            card = id.value();
+        return id.ok();
+    };
+    return watchField(session, answered) ? card : std::nullopt;
+}
+
+// Until the card leaves: the field is empty or another card answers.
+bool awaitLeaving(ReaderSession &session, const Uid &leaving)
+{
+    return watchField(session, [&leaving](const ReaderAnswer<Uid> &id) {
+        return (id.ok() && id.value() != leaving) || id.refusedByReader();
+    });
+}
+
+CardRecord runJob(ReaderSession &session, const CardRecord &card, const CardJob &job)
 {
     const int exchangesBefore = session.exchanges();
     const qint64 bytesBefore = session.replyBytes();
     QElapsedTimer timer;
     timer.start();
-    CardRecord record = job(session, prototype);
+    CardRecord record = job(session, card);
     record.seconds = double(timer.nsecsElapsed()) / 1e9;
     record.exchanges = session.exchanges() - exchangesBefore;
     record.replyBytes = session.replyBytes() - bytesBefore;
@@ -128,7 +148,7 @@ private:
     int skipped_ = 0;
     int attempts_ = 0; // failed attempts, also of cards done later
     int retried_ = 0;
-    QSet<QByteArray> failing_; // cards whose last attempt failed
+    QSet<Uid> failing_; // cards whose last attempt failed
 };
 
 Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, const BatchJob &job, CardIssuing &issuing,
@@ -143,20 +163,21 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         // A session per card: one that lost its card stays silent for good.
         ReaderSession session(link);
         PrintError(QStringLiteral("waiting for a card; Ctrl+C ends the batch"));
-        const auto uid = watchField(session, {});
+        const std::optional<Uid> uid = awaitCard(session);
         if (!uid) {
             stopped = stopOf(session);
             break;
         }
-        CardRecord card = job.prototype;
-        card.uid = *uid;
+        CardRecord card(*uid);
+        card.job = job.name;
+        card.templateFile = job.templateFile;
         session.expectCard(*uid);
         // A card is never written without its claim in the store.
         const Result<std::optional<CardRecord>> decided = issuing.before(card);
         if (!decided.ok()) {
             failure = Failure{decided.kind(),
                               QStringLiteral("batch stopped before card %1 was written: %2; %3, %4")
-                                  .arg(QString::fromLatin1(*uid), decided.message(),
+                                  .arg(uid->text(), decided.message(),
                                        Counted(tally.done(), QStringLiteral("card done"), QStringLiteral("cards done")),
                                        Counted(issuing.recorded(), QStringLiteral("record in the store"),
                                                QStringLiteral("records in the store")))};
@@ -173,12 +194,12 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         std::fflush(stdout);
         cards.append(record.json());
         if (!stored.ok()) {
-            out.error(QStringLiteral("card %1: %2").arg(QString::fromLatin1(*uid), NotRecorded(stored.failure())));
-            unrecorded.append(QString::fromLatin1(*uid));
+            out.error(QStringLiteral("card %1: %2").arg(uid->text(), NotRecorded(stored.failure())));
+            unrecorded.append(uid->text());
         }
-        if (!logged.ok()) {
-            stopped = logged.message();
-            failure = logged.failure();
+        if (!logged.ok() || record.halt) {
+            failure = logged.ok() ? *record.halt : logged.failure();
+            stopped = failure->message;
             break;
         }
         if (Interrupted()) {
@@ -188,7 +209,7 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         if (settings.count > 0 && tally.done() >= settings.count)
             break;
         ReaderSession watch(link);
-        if (!watchField(watch, *uid)) {
+        if (!awaitLeaving(watch, *uid)) {
             stopped = stopOf(watch);
             break;
         }
@@ -237,7 +258,7 @@ Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Outpu
     StationRecords records = std::move(opened).value();
     out.set("records", records.storeText());
     CardIssuing issuing(records, job.claims, settings.repeat);
-    return WithReader(common, [&](ReaderLink &link) {
+    return WithReader(common, out, [&](ReaderLink &link) {
         ReaderSession identity(link);
         records.identifyReader(identity);
         return runCards(link, settings, out, job, issuing, log.get());

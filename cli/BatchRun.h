@@ -31,16 +31,17 @@ struct BatchSettings {
 void AddBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string &logFields);
 
 // The job on one card, on the session that found it, given the card's record
-// so far (the prototype's job and template, the UID). It fills in the
+// so far (the UID, the job's name and template). It fills in the
 // outcome, the block counts, the file and the reason; the batch adds the time
 // and the figures.
 using CardJob = std::function<CardRecord(reader::ReaderSession &session, CardRecord record)>;
 
-// A batch's job: the record every card starts from (the job's name and
+// A batch's job: what every card's record starts with (the job's name and
 // template), for a restore the template the cards are claimed for in the
 // records store, and the work on one card.
 struct BatchJob {
-    CardRecord prototype;
+    QString name;         // "restore" or "dump"
+    QString templateFile; // batch restore: the dump file written to the cards
     std::optional<CardIssuing::Template> claims;
     CardJob run;
 };
@@ -53,9 +54,9 @@ struct BatchJob {
 // another card's UID). Ends with a summary of the cards done, failed and
 // skipped; a card that failed and was then done counts as done (its failed
 // attempts are in the log). Done when every card that failed was done later
-// and the reader kept answering; a File failure when the log cannot be
-// written; a Store failure when the store cannot be reached at the start or
-// before a card is written.
+// and the reader kept answering; a File failure when the log or a card's
+// file cannot be written (CardRecord::halt); a Store failure when the store
+// cannot be reached at the start or before a card is written.
 result::Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job);
 
 } // namespace kavrel::cli

@@ -71,7 +71,7 @@ Result<std::optional<CardRecord>> CardIssuing::before(const CardRecord &card)
     const bool issued = outcome.status == ClaimOutcome::Status::AlreadyIssued;
     const QString reason = issued ? IssueText(*outcome.issued) + QStringLiteral("; skipped (--repeat issues it again)")
                                   : QStringLiteral("card %1 is being issued at station %2 since %3 UTC; skipped")
-                                        .arg(QString::fromLatin1(card.uid), outcome.holding.station,
+                                        .arg(card.uid.text(), outcome.holding.station,
                                              outcome.holding.since.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     // The skip is recorded too, referring to the issue it skipped for.
     draft.outcome = RecordOutcome::Skipped;

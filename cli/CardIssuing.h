@@ -41,7 +41,7 @@ private:
     std::optional<Template> claims_;
     bool repeat_ = false;
     std::optional<records::Claim> claim_; // the claim of the card in hand
-    QSet<QByteArray> done_;               // without a store: the cards done in this run
+    QSet<card::Uid> done_;                // without a store: the cards done in this run
     QDateTime startedAt_;
     int recorded_ = 0;
 };

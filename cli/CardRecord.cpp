@@ -35,7 +35,7 @@ QString CardRecord::outcomeName() const
 
 QString CardRecord::line() const
 {
-    QString text = QString::fromLatin1(uid) + ' ' + outcomeName();
+    QString text = uid.text() + ' ' + outcomeName();
     if (outcome != Outcome::Skipped)
         text += QStringLiteral(" in %1 s").arg(seconds, 0, 'f', 2);
     QStringList parts;
@@ -56,7 +56,7 @@ QJsonObject CardRecord::json() const
 {
     return QJsonObject{
         {"time", time.toString(Qt::ISODateWithMs)},
-        {"uid", QString::fromLatin1(uid)},
+        {"uid", uid.text()},
         {"job", job},
         {"template", templateFile.isEmpty() ? QJsonValue() : QJsonValue(templateFile)},
         {"file", file.isEmpty() ? QJsonValue() : QJsonValue(file)},
@@ -81,7 +81,7 @@ QStringList CardRecord::csvHeader()
 QStringList CardRecord::csvRow() const
 {
     return {time.toString(Qt::ISODateWithMs),
-            QString::fromLatin1(uid),
+            uid.text(),
             job,
             templateFile,
             file,

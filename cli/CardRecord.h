@@ -1,8 +1,9 @@
 #pragma once
 
+#include "card/Uid.h"
 #include "reader/CardRestore.h"
+#include "result/Failure.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -17,8 +18,12 @@ namespace kavrel::cli {
 struct CardRecord {
     enum class Outcome { Done, Failed, Skipped };
 
-    QDateTime time; // when the job ended, UTC
-    QByteArray uid;
+    explicit CardRecord(card::Uid card)
+        : uid(std::move(card))
+    {}
+
+    card::Uid uid;
+    QDateTime time;       // when the job ended, UTC
     QString job;          // "restore" or "dump"
     QString templateFile; // batch restore: the dump file written to the card
     QString file;         // batch dump: the file the card went to
@@ -29,6 +34,9 @@ struct CardRecord {
     qint64 replyBytes = 0; // bytes of the card's reply frames, for the time they take on the wire
     QString reason;        // why it failed or was skipped
     bool stopped = false;  // the job stopped before its end (reader or card gone, interrupted)
+    // What ends the batch after this card: its dump file could not be
+    // written, and no other card's would be.
+    std::optional<result::Failure> halt;
 
     QString outcomeName() const;
     // "1A2B3C4D done in 1.25 s: 215 blocks written, ..."

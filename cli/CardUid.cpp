@@ -3,6 +3,7 @@
 #include "cli/Output.h"
 #include "reader/ReaderSession.h"
 
+using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
@@ -10,28 +11,28 @@ using kavrel::result::Result;
 
 namespace kavrel::cli {
 
-Result<QByteArray> AskCardUid(ReaderSession &session)
+Result<Uid> AskCardUid(ReaderSession &session)
 {
     const auto id = session.cardId();
     if (id.ok())
-        return id.value().toUpper();
+        return id.value();
     // A whole reply without an ID means the field is empty.
+    const bool noCard = !id.failedWith(FailureKind::Exchange) && !id.failedWith(FailureKind::Malformed);
     return Failure{id.kind(),
-                   id.failedWith(FailureKind::Exchange)
-                       ? QStringLiteral("card ID: %1").arg(id.message())
-                       : QStringLiteral("no card in the field (%1)").arg(id.message())};
+                   noCard ? QStringLiteral("no card in the field (%1)").arg(id.message())
+                          : QStringLiteral("card ID: %1").arg(id.message())};
 }
 
-Result<QByteArray> NameCard(ReaderSession &session, Output &out)
+Result<Uid> NameCard(ReaderSession &session, Output &out)
 {
-    const Result<QByteArray> uid = AskCardUid(session);
+    const Result<Uid> uid = AskCardUid(session);
     if (!uid.ok()) {
         out.set("uid", QJsonValue());
         return uid;
     }
     session.expectCard(uid.value());
-    out.set("uid", QString::fromLatin1(uid.value()));
-    out.line(QStringLiteral("card %1").arg(QString::fromLatin1(uid.value())));
+    out.set("uid", uid.value().text());
+    out.line(QStringLiteral("card %1").arg(uid.value().text()));
     return uid.value();
 }
 

@@ -29,8 +29,11 @@ std::string footer()
   kavrel-m1-cli batch restore --log cards.csv template.json
   kavrel-m1-cli selftest --reference reference.json --report units.jsonl
 
-Without --com or --port the port of the window's last successful link is used
-(the ScanCommNo setting of %1; the tool never writes it).
+Without --com or --port, the port of the last successful link is used: the
+ScanCommNo setting in the settings file (%1).
+The window and the tool write it once the reader answered: --com N writes N,
+--port PATH the COM port whose device PATH is (nothing for another PATH).
+A ScanCommNo outside 1-20 (or no number) is said, and COM 1 is used.
 
 Exit status:
   0  done (selftest: the unit passed)

@@ -1,6 +1,9 @@
 #include "cli/CommonOptions.h"
 
 #include "cli/WholeNumber.h"
+#include "config/ComPorts.h"
+
+using kavrel::config::LastComPort;
 
 namespace kavrel::cli {
 

@@ -14,9 +14,6 @@ namespace kavrel::cli {
 
 class Output;
 
-// The COM port numbers, as the window offers them.
-inline constexpr int LastComPort = 20;
-
 // The options every subcommand shares; they stand before or after the subcommand.
 struct CommonOptions {
     int com = 0;

@@ -43,12 +43,13 @@ void SetupConvertCommand(CLI::App &app, CliRun &run)
     auto options = std::make_shared<ConvertOptions>();
     auto *sub = app.add_subcommand("convert",
                                    "convert a dump file to another format, by the files' extensions "
-                                   "(- and files without one: --format, default json)");
-    sub->add_option("IN", options->input, "dump file to read, - for standard input")->required();
+                                   "(files without one: --format; - to read: --format, else what its contents "
+                                   "show; - to write: --format, default json)");
+    sub->add_option("IN", options->input, "dump file to read, - for standard input (in any format)")->required();
     sub->add_option("OUT", options->output, "dump file to write, - for standard output (not with --json)")->required();
     sub->footer(R"(Examples:
   kavrel-m1-cli convert card.mct card.json
-  kavrel-m1-cli convert --format mct - card.bin < card.mct
+  kavrel-m1-cli convert - card.bin < card.mct
   kavrel-m1-cli convert card.bin - | less)");
     ChooseOnCallback(sub, run, options, runConvert);
 }

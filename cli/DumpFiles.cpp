@@ -1,28 +1,33 @@
 #include "cli/DumpFiles.h"
 
-#include "card/RegularFile.h"
 #include "cli/Output.h"
+#include "files/BoundedRead.h"
+#include "files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <utility>
 
 using kavrel::card::CardImage;
-using kavrel::card::CheckWritableTarget;
 using kavrel::card::DumpFormat;
 using kavrel::card::DumpFormatNamed;
 using kavrel::card::DumpFormatNames;
+using kavrel::card::DumpFormatOfContents;
 using kavrel::card::DumpFormatOfPath;
 using kavrel::card::DumpLoad;
 using kavrel::card::DumpSave;
 using kavrel::card::DumpText;
-using kavrel::card::FileUse;
-using kavrel::card::LoadFailure;
-using kavrel::card::MaxDumpFileSize;
 using kavrel::card::ReadDumpBytes;
+using kavrel::card::Uid;
+using kavrel::files::CheckRegularFile;
+using kavrel::files::CheckWritableTarget;
+using kavrel::files::FileUse;
+using kavrel::files::UnreadableFailure;
 using kavrel::result::Check;
+using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
@@ -33,19 +38,34 @@ namespace {
 
 Result<QByteArray> readStandardInput()
 {
+    const QString name = QStringLiteral("standard input");
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        return LoadFailure(QStringLiteral("standard input"), 0,
-                           QStringLiteral("cannot be read: %1").arg(in.errorString()), FailureKind::File);
-    // One byte more than the limit is enough for the parser to refuse the size.
-    QByteArray contents;
-    while (contents.size() <= MaxDumpFileSize) {
-        const QByteArray chunk = in.read(MaxDumpFileSize + 1 - contents.size());
-        if (chunk.isEmpty())
-            break;
-        contents += chunk;
-    }
-    return contents;
+        return UnreadableFailure(name, in.errorString());
+    return ReadDumpBytes(in, name);
+}
+
+// Without --format, standard input is read in the format its contents show.
+Result<DumpFormat> standardInputFormat(const QByteArray &contents, const CommonOptions &options)
+{
+    if (!options.format.empty())
+        return ChosenDumpFormat(QStringLiteral("-"), options);
+    const Result<DumpFormat> shown = DumpFormatOfContents(contents, QStringLiteral("standard input"));
+    if (shown.ok() || contents.trimmed().isEmpty())
+        return shown;
+    return Failure{shown.kind(),
+                   QStringLiteral("%1; name its format with --format (%2)")
+                       .arg(shown.message(), DumpFormatNames().join(QStringLiteral(", ")))};
+}
+
+Result<LoadedDump> parsed(const QByteArray &contents, DumpFormat format, const QString &name, Output &out)
+{
+    const DumpLoad load = ParseDump(contents, format, name);
+    if (!load.ok())
+        return load.failure();
+    for (const QString &warning : DumpWarnings(contents, format, load.value(), name))
+        out.warning(warning);
+    return LoadedDump{load.value(), format};
 }
 
 void warnLossy(const QString &where, const CardImage &image, Output &out)
@@ -81,25 +101,35 @@ Check CheckDumpTarget(const QString &path, const CommonOptions &options)
     return {};
 }
 
-Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
+Result<LoadedDump> LoadDumpAndFormat(const QString &path, const CommonOptions &options, Output &out)
 {
-    const bool standardInput = IsStandardStream(path);
+    if (IsStandardStream(path)) {
+        const Result<QByteArray> contents = readStandardInput();
+        if (!contents.ok())
+            return contents.failure();
+        const Result<DumpFormat> format = standardInputFormat(contents.value(), options);
+        if (!format.ok())
+            return format.failure();
+        return parsed(contents.value(), format.value(), QStringLiteral("standard input"), out);
+    }
     // A folder or a device is said to be one before its name is asked for a format.
-    if (!standardInput)
-        if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
-            return regular.failure();
+    if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
+        return regular.failure();
     const Result<DumpFormat> format = ChosenDumpFormat(path, options);
     if (!format.ok())
         return format.failure();
-    const QString name = standardInput ? QStringLiteral("standard input") : path;
-    const Result<QByteArray> contents = standardInput ? readStandardInput() : ReadDumpBytes(path);
+    const Result<QByteArray> contents = ReadDumpBytes(path);
     if (!contents.ok())
         return contents.failure();
-    DumpLoad load = ParseDump(contents.value(), format.value(), name);
-    if (load.ok())
-        for (const QString &warning : DumpWarnings(contents.value(), format.value(), load.value(), name))
-            out.warning(warning);
-    return load;
+    return parsed(contents.value(), format.value(), path, out);
+}
+
+Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Output &out)
+{
+    Result<LoadedDump> loaded = LoadDumpAndFormat(path, options, out);
+    if (!loaded.ok())
+        return loaded.failure();
+    return std::move(loaded).value().image;
 }
 
 Check SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
@@ -129,16 +159,45 @@ QString ChosenFormatName(const CommonOptions &options)
     return options.format.empty() ? QStringLiteral("json") : QString::fromStdString(options.format);
 }
 
-QString FreeDumpName(const QString &folder, const QByteArray &uid, const QString &extension)
+Result<ReservedDumpFile> ReservedDumpFile::Take(const QString &folder, const Uid &uid, const QString &extension)
 {
-    const QString stem = QStringLiteral("hf-mf-%1-dump").arg(QString::fromLatin1(uid));
-    const auto inFolder
-        = [&folder](const QString &name) { return folder.isEmpty() ? name : QDir(folder).filePath(name); };
-    QString path = inFolder(stem + '.' + extension);
-    // A dangling symbolic link is taken too: writing through it would create its target.
-    for (int n = 1; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n)
-        path = inFolder(QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension));
-    return path;
+    const QString stem = QStringLiteral("hf-mf-%1-dump").arg(uid.text());
+    const QDir in(folder.isEmpty() ? QStringLiteral(".") : folder);
+    // Enough for every card a station meets; a folder that holds more of
+    // one card's dumps than this is refused rather than searched for ever.
+    constexpr int MostNames = 100000;
+    for (int n = 0; n < MostNames; ++n) {
+        const QString name = n == 0 ? QStringLiteral("%1.%2").arg(stem, extension)
+                                    : QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension);
+        const QString path = folder.isEmpty() ? name : in.filePath(name);
+        // Exclusive: a name another run took a moment ago, or any file,
+        // folder or link there (a dangling one too, whose target writing
+        // through it would create), is not free.
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return ReservedDumpFile(path);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            return Failure{FailureKind::File, QStringLiteral("%1: cannot be made: %2").arg(path, file.errorString())};
+    }
+    return Failure{FailureKind::File,
+                   QStringLiteral("%1: every name from %2.%3 to %2-%4.%3 is taken; move the dumps away")
+                       .arg(QDir::toNativeSeparators(in.path()), stem, extension)
+                       .arg(MostNames - 1)};
+}
+
+ReservedDumpFile::ReservedDumpFile(ReservedDumpFile &&other) noexcept
+    : path_(std::exchange(other.path_, QString()))
+{}
+
+ReservedDumpFile::~ReservedDumpFile()
+{
+    release();
+}
+
+void ReservedDumpFile::release()
+{
+    if (!path_.isEmpty())
+        QFile::remove(std::exchange(path_, QString()));
 }
 
 } // namespace kavrel::cli

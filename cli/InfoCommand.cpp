@@ -2,10 +2,12 @@
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "reader/ReaderSession.h"
+#include "result/PrintableText.h"
 
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Failure;
+using kavrel::result::PrintableBytes;
 
 namespace kavrel::cli {
 
@@ -15,12 +17,13 @@ struct InfoOptions {};
 
 Check runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
 {
-    return WithSession(common, [&out](ReaderSession &session) -> Check {
+    return WithSession(common, out, [&out](ReaderSession &session) -> Check {
         const auto serial = session.serialNumber();
         if (!serial.ok())
             return Failure{serial.kind(), "serial number: " + serial.message()};
+        // JSON escapes what a terminal would take as control; the lines escape it here.
         out.set("serialNumber", QString::fromLatin1(serial.value()));
-        out.line("serial number: " + QString::fromLatin1(serial.value()));
+        out.line("serial number: " + PrintableBytes(serial.value()));
         // The link stands on the serial number; the version only adds a line.
         const auto version = session.version();
         if (!version.ok()) {
@@ -28,7 +31,7 @@ Check runInfo(const InfoOptions &, const CommonOptions &common, Output &out)
             return {};
         }
         out.set("version", QString::fromLatin1(version.value()));
-        out.line("version: " + QString::fromLatin1(version.value()));
+        out.line("version: " + PrintableBytes(version.value()));
         return {};
     });
 }

@@ -1,11 +1,12 @@
 #include "cli/PortProbe.h"
 
+#include "files/CanonicalPath.h"
 #include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
 
-#include <QFileInfo>
 #include <QSet>
 
+using kavrel::files::CanonicalPath;
 using kavrel::link::Cancellation;
 using kavrel::link::PortOpener;
 using kavrel::link::ReaderLink;
@@ -14,23 +15,13 @@ using kavrel::reader::ReaderSession;
 
 namespace kavrel::cli {
 
-namespace {
-
-QString resolved(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-} // namespace
-
 QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice> &present)
 {
     QStringList candidates;
     QSet<QString> seen;
     const auto add = [&](const QString &path) {
-        if (!path.isEmpty() && !seen.contains(resolved(path))) {
-            seen.insert(resolved(path));
+        if (!path.isEmpty() && !seen.contains(CanonicalPath(path))) {
+            seen.insert(CanonicalPath(path));
             candidates.append(path);
         }
     };

@@ -7,19 +7,24 @@
 #include "cli/WholeNumber.h"
 #include "config/ComPorts.h"
 #include "config/Settings.h"
+#include "files/CanonicalPath.h"
 #include "link/PortUrl.h"
 #include "link/SerialDevices.h"
 #include "result/ExitStatus.h"
+#include "result/PrintableText.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 
 using kavrel::config::ComPortDevice;
+using kavrel::config::ComPortsOfDevice;
+using kavrel::config::LastComPort;
 using kavrel::config::PortPathSetting;
 using kavrel::config::RemovePortPathSetting;
 using kavrel::config::SetPortPathSetting;
 using kavrel::config::SettingsFilePath;
+using kavrel::files::CanonicalPath;
 using kavrel::link::IsPortUrl;
 using kavrel::link::ParsedPortUrl;
 using kavrel::link::ParsePortUrl;
@@ -28,6 +33,8 @@ using kavrel::link::PresentSerialDevices;
 using kavrel::link::SerialDevice;
 using kavrel::result::Check;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableBytes;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 
 namespace kavrel::cli {
@@ -50,22 +57,6 @@ struct AssignOptions {
 struct ClearOptions {
     int portNo = 0;
 };
-
-QString resolved(const QString &path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? path : canonical;
-}
-
-QList<int> comNumbersOf(const SerialDevice &device)
-{
-    QList<int> numbers;
-    const QString target = resolved(device.path);
-    for (int n = 1; n <= LastComPort; ++n)
-        if (resolved(ComPortDevice(n)) == target)
-            numbers.append(n);
-    return numbers;
-}
 
 QString idText(const std::optional<quint16> &id)
 {
@@ -100,9 +91,7 @@ Check runProbe(const PortsOptions &options, Output &out)
         if (Interrupted())
             break;
         const ProbedDevice device = ProbeDevice(path, InterruptionCancellation());
-        SerialDevice asListed;
-        asListed.path = path;
-        const QList<int> com = comNumbersOf(asListed);
+        const QList<int> com = ComPortsOfDevice(path);
         const QString mapping = com.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(comText(com));
         QJsonArray comNumbers;
         for (int n : com)
@@ -113,10 +102,10 @@ Check runProbe(const PortsOptions &options, Output &out)
             entry["serialNumber"] = QString::fromLatin1(*device.serialNumber);
             entry["version"] = device.version.isEmpty() ? QJsonValue() : QString::fromLatin1(device.version);
             out.line(QStringLiteral("%1%2: KAVREL-M1 reader, S/N %3%4")
-                         .arg(path, mapping, QString::fromLatin1(*device.serialNumber),
+                         .arg(path, mapping, PrintableBytes(*device.serialNumber),
                               device.version.isEmpty()
                                   ? QString()
-                                  : QStringLiteral(", version ") + QString::fromLatin1(device.version)));
+                                  : QStringLiteral(", version ") + PrintableBytes(device.version)));
         } else {
             entry["problem"] = device.problem;
             out.line(QStringLiteral("%1%2: %3").arg(path, mapping, device.problem));
@@ -148,9 +137,9 @@ Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
     const QList<SerialDevice> present = PresentSerialDevices();
     for (const SerialDevice &device : present) {
         QJsonArray comNumbers;
-        for (int n : comNumbersOf(device))
+        for (int n : ComPortsOfDevice(device.path))
             comNumbers.append(n);
-        const QString com = comText(comNumbersOf(device));
+        const QString com = comText(ComPortsOfDevice(device.path));
         const QString usb = device.vendorId ? idText(device.vendorId) + ':' + idText(device.productId) : QString();
         out.line(QStringLiteral("%1%2").arg(device.path, com.isEmpty() ? QString() : "  " + com));
         for (const auto &[label, value] : {std::pair{"by-id", device.byIdPath},
@@ -159,7 +148,8 @@ Check runPorts(const PortsOptions &options, const CommonOptions &, Output &out)
                                            {"usb", usb},
                                            {"serial number", device.serialNumber}})
             if (!value.isEmpty())
-                out.line(QStringLiteral("    %1: %2").arg(QString::fromLatin1(label), value));
+                // A USB device names itself, in any characters it likes.
+                out.line(QStringLiteral("    %1: %2").arg(QString::fromLatin1(label), PrintableText(value)));
         devices.append(QJsonObject{{"path", device.path},
                                    {"byId", device.byIdPath},
                                    {"description", device.description},

@@ -9,6 +9,7 @@
 using kavrel::card::Key;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::SectorOfBlock;
+using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Failure;
@@ -30,7 +31,7 @@ Check runRead(const ReadOptions &options, const CommonOptions &common, Output &o
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+    return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto read = session.readBlock(key.value(), block.value());
         out.set("block", block.value());
         out.set("sector", SectorOfBlock(block.value()));

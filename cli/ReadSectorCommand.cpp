@@ -11,6 +11,7 @@
 
 using kavrel::card::Key;
 using kavrel::card::ParseSectorNumber;
+using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Failure;
@@ -32,7 +33,7 @@ Check runReadSector(const ReadSectorOptions &options, const CommonOptions &commo
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+    return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto read = session.readSector(key.value(), sector.value());
         if (!read.ok())
             return Failure{read.kind(),

@@ -15,6 +15,7 @@ using kavrel::card::Key;
 using kavrel::card::MaxRunSectors;
 using kavrel::card::NamedRange;
 using kavrel::card::ParseSectorNumber;
+using kavrel::card::Uid;
 using kavrel::reader::CheckSectorRun;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
@@ -40,7 +41,7 @@ Check runReadSectors(const ReadSectorsOptions &options, const CommonOptions &com
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+    return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto read = session.readSectorRun(key.value(), first.value(), options.count);
         if (!read.ok())
             return Failure{read.kind(),

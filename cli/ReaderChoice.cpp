@@ -1,6 +1,7 @@
 #include "cli/ReaderChoice.h"
 
 #include "cli/Interruption.h"
+#include "cli/Output.h"
 #include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
@@ -11,9 +12,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 using kavrel::card::Key;
 using kavrel::config::ComPortDevice;
+using kavrel::config::ComPortsOfDevice;
+using kavrel::config::DefaultScanCommNo;
+using kavrel::config::LastComPort;
 using kavrel::config::LoadOperatorSettings;
+using kavrel::config::OperatorSettings;
+using kavrel::config::SaveScanCommNo;
 using kavrel::config::SettingsFilePath;
 using kavrel::link::IsPortUrl;
 using kavrel::link::ReaderLink;
@@ -23,7 +31,6 @@ using kavrel::reader::OpenLink;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Failure;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::cli {
@@ -38,25 +45,62 @@ QString CommandLineDevicePath(const QString &name)
     return QStringLiteral("/dev/") + name;
 }
 
-Check OpenReader(const CommonOptions &options, ReaderLink &link)
+namespace {
+
+// The device to open, and the COM port that a link on it makes the port of
+// the last successful link; none leaves the setting as it is.
+struct PortChoice {
+    QString devicePath;
+    std::optional<int> remembered;
+};
+
+// A path is remembered as the COM port it is the device of: the one
+// remembered already when it is among several.
+std::optional<int> comPortOf(const QString &devicePath)
 {
-    QString devicePath = CommandLineDevicePath(QString::fromStdString(options.port));
-    if (devicePath.isEmpty()) {
-        const int portNo = options.com > 0 ? options.com : LoadOperatorSettings().scanCommNo;
-        if (portNo < 1)
-            return Failure{FailureKind::Port,
-                           QStringLiteral("COM port %1 (the ScanCommNo setting in %2) is no port; "
-                                          "use --com N (1-20) or --port PATH")
-                               .arg(portNo)
-                               .arg(SettingsFilePath())};
-        devicePath = ComPortDevice(portNo);
+    const QList<int> ports = ComPortsOfDevice(devicePath);
+    if (ports.isEmpty())
+        return std::nullopt;
+    const int remembered = LoadOperatorSettings().scanCommNo;
+    return ports.contains(remembered) ? remembered : ports.first();
+}
+
+PortChoice chosenPort(const CommonOptions &options, Output &out)
+{
+    if (!options.port.empty()) {
+        const QString devicePath = CommandLineDevicePath(QString::fromStdString(options.port));
+        return {devicePath, comPortOf(devicePath)};
     }
+    if (options.com > 0)
+        return {ComPortDevice(options.com), options.com};
+    const OperatorSettings settings = LoadOperatorSettings();
+    if (settings.unlistedScanCommNo.isEmpty())
+        return {ComPortDevice(settings.scanCommNo), std::nullopt};
+    out.warning(QStringLiteral("ScanCommNo=%1 in %2 is no COM port (1-%3); using COM %4; pick a port with "
+                               "--com or --port")
+                    .arg(settings.unlistedScanCommNo, SettingsFilePath())
+                    .arg(LastComPort)
+                    .arg(DefaultScanCommNo));
+    return {ComPortDevice(DefaultScanCommNo), std::nullopt};
+}
+
+} // namespace
+
+Check OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
+{
+    const PortChoice port = chosenPort(options, out);
     // From here on Ctrl+C ends any wait on the reader, the open included.
     WatchInterruption();
     link.watchCancellation(InterruptionCancellation());
-    if (const Check open = OpenLink(link, devicePath); !open.ok())
+    if (const Check open = OpenLink(link, port.devicePath); !open.ok())
         return open;
-    return BringInStep(link);
+    if (const Check inStep = BringInStep(link); !inStep.ok())
+        return inStep;
+    // The reader answered S: the window's next start offers this port, and
+    // the tool's next run without --com or --port takes it.
+    if (port.remembered)
+        SaveScanCommNo(*port.remembered);
+    return {};
 }
 
 Check BringInStep(ReaderLink &link)

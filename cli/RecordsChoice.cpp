@@ -3,6 +3,7 @@
 #include "cli/Output.h"
 #include "config/Settings.h"
 #include "result/ExitStatus.h"
+#include "result/PrintableText.h"
 
 #include <QSysInfo>
 
@@ -13,6 +14,8 @@ using kavrel::config::LoadOperatorSettings;
 using kavrel::config::SettingsFilePath;
 using kavrel::records::RecordStore;
 using kavrel::records::StoreUrl;
+using kavrel::result::FirstUnprintable;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -35,29 +38,63 @@ Result<StoreUrl> ChosenStoreUrl(const CommonOptions &options)
     return url;
 }
 
-QString ChosenStation(const CommonOptions &options)
+namespace {
+
+Result<QString> givenName(const char *option, const std::string &given)
 {
-    return options.station.empty() ? QSysInfo::machineHostName() : QString::fromStdString(options.station);
+    const QString name = QString::fromStdString(given);
+    const qsizetype position = FirstUnprintable(name);
+    if (position < 0)
+        return name;
+    const char32_t character = name.toUcs4().at(position);
+    return Refused(QStringLiteral("%1: character %2 is %3, which a terminal or a report cannot show as it is; give "
+                                  "a name of letters, digits, spaces and punctuation")
+                       .arg(QString::fromLatin1(option))
+                       .arg(position + 1)
+                       .arg(PrintableText(QString::fromUcs4(&character, 1))));
 }
 
-QString ChosenOperator(const CommonOptions &options)
+} // namespace
+
+Result<QString> ChosenStation(const CommonOptions &options)
+{
+    if (options.station.empty())
+        return PrintableText(QSysInfo::machineHostName());
+    return givenName("--station", options.station);
+}
+
+Result<QString> ChosenOperator(const CommonOptions &options)
 {
     if (!options.operatorName.empty())
-        return QString::fromStdString(options.operatorName);
+        return givenName("--operator", options.operatorName);
     // The account the tool runs as, which su and sudo change and USER may not.
     if (const passwd *account = ::getpwuid(::getuid()))
-        return QString::fromLocal8Bit(account->pw_name);
-    return qEnvironmentVariable("USER");
+        return PrintableText(QString::fromLocal8Bit(account->pw_name));
+    return PrintableText(qEnvironmentVariable("USER"));
 }
 
-Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options)
+namespace {
+
+Result<std::unique_ptr<RecordStore>> openChosen(const CommonOptions &options, bool toRead)
 {
     const Result<StoreUrl> url = ChosenStoreUrl(options);
     if (!url.ok())
         return url.failure();
     if (url.value().isNone())
         return std::unique_ptr<RecordStore>();
-    return RecordStore::Open(url.value());
+    return toRead ? RecordStore::OpenExisting(url.value()) : RecordStore::Open(url.value());
+}
+
+} // namespace
+
+Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options)
+{
+    return openChosen(options, false);
+}
+
+Result<std::unique_ptr<RecordStore>> OpenChosenStoreToRead(const CommonOptions &options)
+{
+    return openChosen(options, true);
 }
 
 } // namespace kavrel::cli

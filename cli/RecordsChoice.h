@@ -16,14 +16,20 @@ namespace kavrel::cli {
 // where the URL came from.
 result::Result<records::StoreUrl> ChosenStoreUrl(const CommonOptions &options);
 
-// The names a record carries: --station, else the host name; --operator,
-// else the login name.
-QString ChosenStation(const CommonOptions &options);
-QString ChosenOperator(const CommonOptions &options);
+// The names a record and a report carry: --station, else the host name;
+// --operator, else the login name. A name given on the command line with a
+// character that a terminal or a report cannot show as it is (a control
+// character, an escape sequence) is refused, saying which option and where;
+// one from the system is shown with such characters escaped.
+result::Result<QString> ChosenStation(const CommonOptions &options);
+result::Result<QString> ChosenOperator(const CommonOptions &options);
 
 // Opens the chosen store; null when records are off (none). Refused (Input)
 // when the URL is malformed; a Store failure, naming the URL without a
 // password and the cause, when the store cannot be opened.
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStore(const CommonOptions &options);
+// The same for the commands that only read: a store that is not there is
+// refused as such and nothing is made (records::RecordStore::OpenExisting).
+result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStoreToRead(const CommonOptions &options);
 
 } // namespace kavrel::cli

@@ -1,18 +1,22 @@
-#include "card/RegularFile.h"
+#include "card/Uid.h"
 #include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "cli/Subcommands.h"
+#include "files/RegularFile.h"
 #include "records/RecordExport.h"
 #include "records/RecordStore.h"
+#include "result/PrintableText.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
 
 #include <algorithm>
 
-using kavrel::card::CheckWritableTarget;
+using kavrel::card::Uid;
+using kavrel::files::CheckWritableTarget;
 using kavrel::records::ExportFormat;
 using kavrel::records::ExportFormatOf;
+using kavrel::records::JobName;
 using kavrel::records::JobNamed;
 using kavrel::records::Record;
 using kavrel::records::RecordFilter;
@@ -20,6 +24,7 @@ using kavrel::records::RecordJob;
 using kavrel::records::RecordStore;
 using kavrel::records::SummaryRow;
 using kavrel::result::Check;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -81,11 +86,13 @@ Result<QDateTime> parseSince(const QString &text)
 Result<RecordFilter> filterFrom(const FilterOptions &options)
 {
     RecordFilter filter;
-    const QString uid = QString::fromStdString(options.uid);
-    static const QRegularExpression uidForm(QStringLiteral("^([0-9A-Fa-f]{8}|[0-9A-Fa-f]{14})$"));
-    if (!uid.isEmpty() && !uidForm.match(uid).hasMatch())
-        return Refused(QStringLiteral("--uid %1: a card's UID is 8 or 14 hexadecimal digits").arg(uid));
-    filter.uid = uid.toUpper();
+    if (!options.uid.empty()) {
+        const auto uid = Uid::FromHex(QByteArray::fromStdString(options.uid));
+        if (!uid)
+            return Refused(QStringLiteral("--uid %1: a card's UID is 8 or 14 hexadecimal digits")
+                               .arg(PrintableText(QString::fromStdString(options.uid))));
+        filter.uid = uid->text();
+    }
     if (!options.job.empty())
         filter.job = JobNamed(QString::fromStdString(options.job));
     filter.station = QString::fromStdString(options.station);
@@ -106,7 +113,7 @@ Check prepareReading(const FilterOptions &options, const CommonOptions &common, 
     if (!chosen.ok())
         return chosen.failure();
     filter = chosen.value();
-    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStore(common);
+    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStoreToRead(common);
     if (!opened.ok())
         return opened.failure();
     store = std::move(opened).value();
@@ -117,6 +124,8 @@ Check prepareReading(const FilterOptions &options, const CommonOptions &common, 
     return {};
 }
 
+// A store row's line; the store may be shared, and what another station put
+// there is shown with its control characters escaped.
 QString recordLine(const Record &record)
 {
     QString head = QStringLiteral("#%1 %2 UTC %3 %4 %5 at %6")
@@ -144,7 +153,7 @@ QString recordLine(const Record &record)
                      .arg(record.counts->notTried);
     if (record.refersTo)
         parts << (record.reissue ? QStringLiteral("re-issue of #%1") : QStringLiteral("see #%1")).arg(*record.refersTo);
-    return head + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    return PrintableText(head + QStringLiteral(": ") + parts.join(QStringLiteral("; ")));
 }
 
 Check runList(const ListOptions &options, const CommonOptions &common, Output &out)
@@ -212,22 +221,28 @@ Check runSummary(const SummaryOptions &options, const CommonOptions &common, Out
     QJsonArray rows;
     int stationWidth = int(qstrlen("station"));
     for (const SummaryRow &row : summary.value())
-        stationWidth = std::max(stationWidth, int(row.station.size()));
-    out.line(QStringLiteral("%1  %2  %3  %4")
-                 .arg(QStringLiteral("station"), -stationWidth)
-                 .arg(QStringLiteral("outcome"), -10)
-                 .arg(QStringLiteral("cards"), 8)
-                 .arg(QStringLiteral("median s"), 9));
+        stationWidth = std::max(stationWidth, int(PrintableText(row.station).size()));
+    const auto line = [stationWidth](const QString &station, const QString &job, const QString &outcome,
+                                     const QString &cards, const QString &jobs, const QString &median) {
+        return QStringLiteral("%1  %2  %3  %4  %5  %6")
+            .arg(station, -stationWidth)
+            .arg(job, -8)
+            .arg(outcome, -10)
+            .arg(cards, 6)
+            .arg(jobs, 6)
+            .arg(median, 8);
+    };
+    out.line(line("station", "job", "outcome", "cards", "jobs", "median s"));
     for (const SummaryRow &row : summary.value()) {
         rows.append(QJsonObject{{"station", row.station},
+                                {"job", JobName(row.job)},
                                 {"outcome", OutcomeName(row.outcome)},
-                                {"count", row.count},
+                                {"cards", row.cards},
+                                {"jobs", row.jobs},
                                 {"medianSeconds", row.medianSeconds}});
-        out.line(QStringLiteral("%1  %2  %3  %4")
-                     .arg(row.station, -stationWidth)
-                     .arg(OutcomeName(row.outcome), -10)
-                     .arg(row.count, 8)
-                     .arg(row.medianSeconds, 9, 'f', 2));
+        out.line(line(PrintableText(row.station), JobName(row.job), OutcomeName(row.outcome),
+                      QString::number(row.cards), QString::number(row.jobs),
+                      QString::number(row.medianSeconds, 'f', 2)));
     }
     out.set("summary", rows);
     return {};
@@ -266,7 +281,9 @@ void SetupRecordsCommand(CLI::App &app, CliRun &run)
 
     auto summaryOptions = std::make_shared<SummaryOptions>();
     auto *summary = records->add_subcommand(
-        "summary", "per station and outcome: the number of cards and the median seconds a card took");
+        "summary",
+        "per station, job and outcome: the cards (told apart by their UID; a selftest's units by their serial "
+        "number), the jobs, and the median seconds a job took");
     addFilterOptions(summary, summaryOptions->filter);
     ChooseOnCallback(summary, run, summaryOptions, runSummary);
 }

@@ -1,8 +1,8 @@
 #include "cli/CardSession.h"
 #include "cli/DumpFiles.h"
+#include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
-#include "cli/RecordsChoice.h"
 #include "cli/SelftestSteps.h"
 #include "cli/StationRecords.h"
 #include "cli/Subcommands.h"
@@ -19,6 +19,7 @@
 
 using kavrel::card::CardImage;
 using kavrel::card::Key;
+using kavrel::card::Uid;
 using kavrel::link::ReaderLink;
 using kavrel::reader::ReaderSession;
 using kavrel::records::Record;
@@ -29,10 +30,15 @@ using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
+using kavrel::selftest::CheckJsonLinesReport;
 using kavrel::selftest::CheckJunitReport;
 using kavrel::selftest::CheckReportTarget;
+using kavrel::selftest::InterruptedLines;
+using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::Limits;
 using kavrel::selftest::LoadLimits;
+using kavrel::selftest::StepName;
+using kavrel::selftest::StepNameText;
 using kavrel::selftest::StepResult;
 using kavrel::selftest::UnitInfo;
 using kavrel::selftest::UnitResult;
@@ -81,10 +87,13 @@ Result<SelftestPlan> planOf(const SelftestOptions &options, const CommonOptions 
 // that cannot take it.
 Check checkReportTargets(const SelftestOptions &options)
 {
-    if (!options.report.empty())
-        if (const Check target = CheckReportTarget(QString::fromStdString(options.report), QStringLiteral("--report"));
-            !target.ok())
+    if (!options.report.empty()) {
+        const QString report = QString::fromStdString(options.report);
+        if (const Check target = CheckReportTarget(report, QStringLiteral("--report")); !target.ok())
             return target;
+        if (const Check lines = CheckJsonLinesReport(report); !lines.ok())
+            return lines;
+    }
     if (options.junit.empty())
         return {};
     const QString junit = QString::fromStdString(options.junit);
@@ -95,7 +104,7 @@ Check checkReportTargets(const SelftestOptions &options)
 
 // What the test found beside the steps' verdicts, for the record.
 struct UnitFacts {
-    QByteArray uid;
+    std::optional<Uid> uid;
     QString version;
     int exchanges = 0;
 };
@@ -129,6 +138,17 @@ Check recordUnit(StationRecords &records, const UnitResult &unit, const UnitFact
     return {};
 }
 
+// A test given up while a step ran judges nothing: its lines say so, and no
+// report or record claims a verdict.
+Check reportInterrupted(const InterruptedUnit &unit, Output &out)
+{
+    for (const QString &line : InterruptedLines(unit))
+        out.line(line);
+    out.set("unit", unit.unit.isEmpty() ? QJsonValue() : QJsonValue(unit.unit));
+    out.set("interrupted", StepNameText(unit.step));
+    return Said(FailureKind::TestInterrupted);
+}
+
 Check runSelftest(const SelftestOptions &options, const CommonOptions &common, Output &out)
 {
     const Result<SelftestPlan> planned = planOf(options, common, out);
@@ -142,40 +162,49 @@ Check runSelftest(const SelftestOptions &options, const CommonOptions &common, O
         return opened.failure();
     StationRecords records = std::move(opened).value();
 
-    const UnitInfo info{{}, ChosenStation(common), ChosenOperator(common), plan.referenceUid()};
+    const UnitInfo info{{}, records.station(), records.operatorName(), plan.referenceUid()};
     const auto printStep = [&out](const StepResult &step) { out.line(StepLine(step)); };
-    std::optional<UnitResult> unit;
+    std::optional<UnitTest> test;
     UnitFacts facts;
-    const Check tested = WithReader(common, [&](ReaderLink &link) -> Check {
+    const Check tested = WithReader(common, out, [&](ReaderLink &link) -> Check {
         ReaderSession session(link);
         StepContext context(session, plan, [&out](const QString &text) { out.error(text); });
-        unit = RunUnitTest(context, info, printStep);
+        test = RunUnitTest(context, info, printStep);
         facts = {context.uid, context.versionText, session.exchanges()};
         return {};
     });
-    if (!unit) {
-        // A port that did not open, or a run given up before the first
-        // exchange, tested no unit.
-        if (!tested.failedWith(FailureKind::Lost))
+    if (!test) {
+        // Interrupted while the port opened or the line was brought in step:
+        // the link step was running. Otherwise a port that did not open, or a
+        // run given up before the first exchange, tested no unit.
+        if (Interrupted())
+            test = InterruptedUnit{{}, StepName::Link};
+        else if (!tested.failedWith(FailureKind::Lost))
             return tested;
-        unit = UnitNotAnswering(info, plan.limits, tested.message());
-        printStep(unit->steps().first());
+        else {
+            UnitResult notAnswering = UnitNotAnswering(info, plan.limits, tested.message());
+            printStep(notAnswering.steps().first());
+            test = std::move(notAnswering);
+        }
     }
-    for (qsizetype step = unit->stepsRun(); step < unit->steps().size(); ++step)
-        printStep(unit->steps().at(step));
-    out.line(UnitLine(*unit));
+    if (const auto *interrupted = std::get_if<InterruptedUnit>(&*test))
+        return reportInterrupted(*interrupted, out);
+    const UnitResult &unit = std::get<UnitResult>(*test);
+    for (qsizetype step = unit.stepsRun(); step < unit.steps().size(); ++step)
+        printStep(unit.steps().at(step));
+    out.line(UnitLine(unit));
 
     QJsonArray report;
-    for (const QJsonObject &line : UnitRecords(*unit))
+    for (const QJsonObject &line : UnitRecords(unit))
         report.append(line);
-    out.set("unit", unit->info().unit.isEmpty() ? QJsonValue() : QJsonValue(unit->info().unit));
-    out.set("passed", unit->passed());
+    out.set("unit", unit.info().unit.isEmpty() ? QJsonValue() : QJsonValue(unit.info().unit));
+    out.set("passed", unit.passed());
     out.set("report", report);
 
     // Both reports and the record are tried, whatever became of the others.
-    const Check reported = writeReports(options, *unit);
-    const Check recorded = recordUnit(records, *unit, facts);
-    if (unit->passed())
+    const Check reported = writeReports(options, unit);
+    const Check recorded = recordUnit(records, unit, facts);
+    if (unit.passed())
         return !reported.ok() ? reported : recorded;
     for (const Check &check : {reported, recorded})
         if (!check.ok())
@@ -193,7 +222,8 @@ void SetupSelftestCommand(CLI::App &app, CliRun &run)
         "the reader module's production test: link (S), version (V), detect (G), read (H60, N60, O60), write "
         "(I60 on the scratch block, put back) and timing, judged against limits; stops at the first failed step. "
         "The unit's serial number names it in every line, report and record. Exit status 0 the unit passed, 1 it "
-        "failed, 2 a file that cannot be read or written, 3 the port did not open, 4 the records store");
+        "failed, 2 a file that cannot be read or written, 3 the port did not open, 4 the records store, 130 "
+        "interrupted (SIGINT, SIGTERM) while a step ran: no verdict, and nothing reported or recorded");
     sub->add_option("--reference", options->reference,
                     "a dump (any format the tool reads) of the reference card on the reader: the detect step "
                     "expects its UID, the read step its blocks, its keys open the sectors (default: reads only "
@@ -201,8 +231,10 @@ void SetupSelftestCommand(CLI::App &app, CliRun &run)
     sub->add_option("--limits", options->limits,
                     "JSON limits, every key optional: {\"version\": \"^KAVREL-M1 V1\\\\.\", \"detect\": {\"tries\": "
                     "20, \"min\": 20}, \"replyMs\": {\"H60\": 150}, \"scratch\": \"1:0\"}");
-    sub->add_option("--report", options->report,
-                    "add the unit to this JSON lines report: one object per step, then one with \"step\": \"unit\"");
+    sub->add_option(
+        "--report", options->report,
+        "add the unit to this JSON lines report (.jsonl, new or this tool's): one object per step, then one "
+        "with \"step\": \"unit\"");
     sub->add_option("--junit", options->junit,
                     "add the unit to this JUnit XML report: a testsuite per unit, a testcase per step; the file "
                     "is replaced whole");

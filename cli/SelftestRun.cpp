@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::Limits;
 using kavrel::selftest::StepName;
 using kavrel::selftest::StepResult;
@@ -34,7 +35,7 @@ StepVerdict runStep(StepName step, StepContext &context)
 
 } // namespace
 
-UnitResult RunUnitTest(StepContext &context, UnitInfo info, const std::function<void(const StepResult &)> &stepDone)
+UnitTest RunUnitTest(StepContext &context, UnitInfo info, const std::function<void(const StepResult &)> &stepDone)
 {
     UnitResult unit(std::move(info), context.plan.limits);
     while (const std::optional<StepName> step = unit.nextStep()) {
@@ -42,10 +43,14 @@ UnitResult RunUnitTest(StepContext &context, UnitInfo info, const std::function<
         QElapsedTimer timer;
         timer.start();
         const StepVerdict verdict = runStep(*step, context);
-        unit.record({verdict.passed, verdict.measured, startedAt, double(timer.nsecsElapsed()) / 1e9, verdict.limit});
         // The serial number is the unit's name from the link step on.
         if (*step == StepName::Link && !context.serialNumber.isEmpty())
             unit.setUnit(context.serialNumber);
+        // A step cut short by SIGINT or SIGTERM would judge the unit on what it
+        // did not get to see: no verdict.
+        if (context.session.link().cancellation().interrupted())
+            return InterruptedUnit{unit.info().unit, *step};
+        unit.record({verdict.passed, verdict.measured, startedAt, double(timer.nsecsElapsed()) / 1e9, verdict.limit});
         stepDone(unit.steps().at(unit.stepsRun() - 1));
     }
     return unit;

@@ -1,6 +1,7 @@
 #include "cli/SelftestSteps.h"
 
 #include "cli/Output.h"
+#include "result/PrintableText.h"
 #include "selftest/StepLimits.h"
 
 #include <QJsonArray>
@@ -8,6 +9,8 @@
 
 using kavrel::card::CardImage;
 using kavrel::card::Key;
+using kavrel::card::Uid;
+using kavrel::result::PrintableBytes;
 using kavrel::selftest::Figure;
 using kavrel::selftest::Limits;
 using kavrel::selftest::SerialNumberLength;
@@ -50,13 +53,16 @@ StepVerdict LinkStep(StepContext &context)
     context.time(QStringLiteral("S"), serial);
     if (!serial.ok())
         return {false, CauseFigure(serial.message()), {}};
-    context.serialNumber = QString::fromLatin1(serial.value());
+    // The unit's name goes into every line and report, so a terminal or an
+    // XML file must be able to show it.
+    context.serialNumber = PrintableBytes(serial.value());
     const QString &text = context.serialNumber;
     const QJsonObject json{{QStringLiteral("serialNumber"), text}};
-    if (text.size() != SerialNumberLength)
+    const qsizetype length = serial.value().size();
+    if (length != SerialNumberLength)
         return {false,
                 {QStringLiteral("serial number \"%1\" of %2")
-                     .arg(text, Counted(text.size(), QStringLiteral("character"), QStringLiteral("characters"))),
+                     .arg(text, Counted(length, QStringLiteral("character"), QStringLiteral("characters"))),
                  json},
                 {}};
     return {true, {QStringLiteral("serial number ") + text, json}, {}};
@@ -68,7 +74,7 @@ StepVerdict VersionStep(StepContext &context)
     context.time(QStringLiteral("V"), version);
     if (!version.ok())
         return {false, CauseFigure(version.message()), {}};
-    context.versionText = QString::fromLatin1(version.value());
+    context.versionText = PrintableBytes(version.value());
     const bool matches = context.plan.limits.version.match(context.versionText).hasMatch();
     return {matches, {context.versionText, QJsonObject{{QStringLiteral("version"), context.versionText}}}, {}};
 }
@@ -78,7 +84,7 @@ StepVerdict DetectStep(StepContext &context)
     const Limits &limits = context.plan.limits;
     int seen = 0;
     int tries = 0;
-    QStringList uids;
+    QList<Uid> cards;
     QString cause;
     while (tries < limits.detectTries) {
         const auto id = context.session.cardId();
@@ -86,16 +92,18 @@ StepVerdict DetectStep(StepContext &context)
         ++tries;
         if (id.ok()) {
             ++seen;
-            const QString uid = QString::fromLatin1(id.value().toUpper());
-            if (!uids.contains(uid))
-                uids.append(uid);
+            if (!cards.contains(id.value()))
+                cards.append(id.value());
         } else if (context.session.lost()) {
             cause = id.message();
             break;
         }
     }
-    if (uids.size() == 1)
-        context.uid = uids.first().toLatin1();
+    if (cards.size() == 1)
+        context.uid = cards.first();
+    QStringList uids;
+    for (const Uid &card : cards)
+        uids.append(card.text());
 
     const std::optional<QString> referenceUid = context.plan.referenceUid();
     const bool sameCard = uids.size() <= 1 && (!referenceUid || uids == QStringList{*referenceUid});

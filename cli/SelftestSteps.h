@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 namespace kavrel::cli {
 
@@ -67,7 +68,7 @@ struct StepContext {
     selftest::ReplyTimes times;
     QString serialNumber;
     QString versionText;
-    QByteArray uid; // the card the detect step saw; empty when it saw none
+    std::optional<card::Uid> uid; // the card the detect step saw; none when it saw none or more than one
 };
 
 // The six steps, in the order the test runs them (AllSteps).
@@ -82,10 +83,15 @@ StepVerdict TimingStep(StepContext &context);
 // H60, N60 and O60 (those of them the reference knows, with a reference).
 QList<int> ReadStepBlocks();
 
-// Runs the steps in order on the context's session until one fails, telling
-// stepDone of each as it ends; the steps after a failed one stay not run.
-selftest::UnitResult RunUnitTest(StepContext &context, selftest::UnitInfo info,
-                                 const std::function<void(const selftest::StepResult &)> &stepDone);
+// What a test of a unit came to: the unit's result, or, when SIGINT or
+// SIGTERM came while a step ran, no verdict.
+using UnitTest = std::variant<selftest::UnitResult, selftest::InterruptedUnit>;
+
+// Runs the steps in order on the context's session until one fails or the
+// link's wait is interrupted, telling stepDone of each as it ends; the steps
+// after a failed one stay not run.
+UnitTest RunUnitTest(StepContext &context, selftest::UnitInfo info,
+                     const std::function<void(const selftest::StepResult &)> &stepDone);
 
 // The unit's test as far as it came when the reader did not answer on
 // opening: the link step failed with the cause.

@@ -12,6 +12,7 @@ using kavrel::card::Block;
 using kavrel::card::Key;
 using kavrel::card::ParseSectorNumber;
 using kavrel::card::TrailerBlock;
+using kavrel::card::Uid;
 using kavrel::config::LoadOperatorSettings;
 using kavrel::reader::KeyRole;
 using kavrel::reader::ReaderSession;
@@ -47,7 +48,7 @@ Check runSetKey(const SetKeyOptions &options, const CommonOptions &common, Outpu
     if (const Check refusal = CheckTrailerTail(tail, ToolWritePolicy(false, options.allowPermanent)); !refusal.ok())
         return refusal;
     const Block trailer = *Block::FromHex(newKey + tail);
-    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+    return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto written = session.writeTrailer(key.value(), sector.value(), trailer);
         out.set("sector", sector.value());
         out.set("block", TrailerBlock(sector.value()));

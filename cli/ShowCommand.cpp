@@ -84,12 +84,13 @@ void SetupShowCommand(CLI::App &app, CliRun &run)
         "per sector the keys, the access bytes and what key A and key B may do with each block, "
         "inconsistent and permanent trailers, block 0 decoded, value blocks, the application directory "
         "with its CRC, unknown bytes as ??. Colours on a terminal unless NO_COLOR is set");
-    sub->add_option("FILE", options->file, "the dump file to show, - for standard input (--format, default json)");
+    sub->add_option("FILE", options->file,
+                    "the dump file to show, - for standard input (in --format, else in the format its contents show)");
     sub->add_flag("--card", options->card, "read the card (keys from --key and --keys) instead of a file");
     sub->footer(R"(Examples:
   kavrel-m1-cli show card.mct
   kavrel-m1-cli --keys my.keys show --card
-  kavrel-m1-cli convert card.mct - | kavrel-m1-cli show -)");
+  kavrel-m1-cli dump --format mct - | kavrel-m1-cli show -)");
     ChooseOnCallback(sub, run, options, runShow);
 }
 

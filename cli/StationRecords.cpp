@@ -5,6 +5,7 @@
 #include "cli/RecordsChoice.h"
 #include "reader/ReaderSession.h"
 
+using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::RestoreTally;
 using kavrel::records::BlockCounts;
@@ -29,10 +30,16 @@ StationRecords::StationRecords(std::unique_ptr<RecordStore> store, QString stati
 
 Result<StationRecords> StationRecords::Open(const CommonOptions &options)
 {
+    const Result<QString> station = ChosenStation(options);
+    if (!station.ok())
+        return station.failure();
+    const Result<QString> operatorName = ChosenOperator(options);
+    if (!operatorName.ok())
+        return operatorName.failure();
     Result<std::unique_ptr<RecordStore>> store = OpenChosenStore(options);
     if (!store.ok())
         return store.failure();
-    return StationRecords(std::move(store).value(), ChosenStation(options), ChosenOperator(options));
+    return StationRecords(std::move(store).value(), station.value(), operatorName.value());
 }
 
 QString StationRecords::storeText() const
@@ -50,10 +57,10 @@ void StationRecords::identifyReader(ReaderSession &session)
         readerVersion_ = QString::fromLatin1(version.value()).trimmed();
 }
 
-Record StationRecords::draft(RecordJob job, const QByteArray &uid) const
+Record StationRecords::draft(RecordJob job, const std::optional<Uid> &uid) const
 {
     Record record;
-    record.uid = QString::fromLatin1(uid);
+    record.uid = uid ? uid->text() : QString();
     record.job = job;
     record.station = station_;
     record.operatorName = operator_;
@@ -105,7 +112,7 @@ Check RecordOneJob(StationRecords &records, ReaderSession &session, Record recor
         return job;
     ReaderSession identity(session.link());
     records.identifyReader(identity);
-    const Record identified = records.draft(record.job, record.uid.toLatin1());
+    const Record identified = records.draft(record.job, std::nullopt);
     record.readerSerial = identified.readerSerial;
     record.readerVersion = identified.readerVersion;
     const Result<qint64> inserted = records.insert(record);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/Uid.h"
 #include "cli/CommonOptions.h"
 #include "reader/CardRestore.h"
 #include "records/Claim.h"
@@ -28,8 +29,13 @@ class Output;
 class StationRecords {
 public:
     // A Store failure, naming the URL and the cause, when the store cannot be
-    // opened; refused when its URL is malformed.
+    // opened; refused when its URL is malformed or a name on the command
+    // line cannot be shown as it is (ChosenStation, ChosenOperator).
     static result::Result<StationRecords> Open(const CommonOptions &options);
+
+    // The names every record of the run carries, records on or off.
+    const QString &station() const { return station_; }
+    const QString &operatorName() const { return operator_; }
 
     bool on() const { return store_ != nullptr; }
     // The store as the operator reads it in messages, without a password.
@@ -40,7 +46,8 @@ public:
     void identifyReader(reader::ReaderSession &session);
 
     // A record of this run for a card job that starts now.
-    records::Record draft(records::RecordJob job, const QByteArray &uid) const;
+    // uid: the card the job met; none for a selftest that saw no card.
+    records::Record draft(records::RecordJob job, const std::optional<card::Uid> &uid) const;
 
     result::Result<records::ClaimOutcome> claim(const records::Record &draft, bool repeat);
     result::Result<qint64> finish(const records::Claim &claim, records::Record record);

@@ -4,6 +4,7 @@
 #include "cli/Subcommands.h"
 #include "reader/ReaderSession.h"
 
+using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Result;
@@ -16,12 +17,12 @@ struct UidOptions {};
 
 Check runUid(const UidOptions &, const CommonOptions &common, Output &out)
 {
-    return WithSession(common, [&out](ReaderSession &session) -> Check {
-        const Result<QByteArray> uid = AskCardUid(session);
-        out.set("uid", uid.ok() ? QJsonValue(QString::fromLatin1(uid.value())) : QJsonValue());
+    return WithSession(common, out, [&out](ReaderSession &session) -> Check {
+        const Result<Uid> uid = AskCardUid(session);
+        out.set("uid", uid.ok() ? QJsonValue(uid.value().text()) : QJsonValue());
         if (!uid.ok())
             return uid.failure();
-        out.line(QString::fromLatin1(uid.value()));
+        out.line(uid.value().text());
         return {};
     });
 }

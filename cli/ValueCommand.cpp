@@ -18,6 +18,7 @@ using kavrel::card::IsTrailer;
 using kavrel::card::Key;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::SectorOfBlock;
+using kavrel::card::Uid;
 using kavrel::card::ValueBlockDecoding;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
@@ -59,7 +60,7 @@ Check runValueRead(const ValueReadOptions &options, const CommonOptions &common,
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+    return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto read = session.readBlock(key.value(), block.value());
         out.set("block", block.value());
         if (!read.ok())
@@ -96,7 +97,7 @@ Check runValueWrite(const ValueWriteOptions &options, const CommonOptions &commo
     if (!key.ok())
         return key.failure();
     const Block data = *Block::FromBytes(EncodeValueBlock({options.value, std::uint8_t(address)}));
-    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+    return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto written = session.writeBlock(key.value(), block.value(), data);
         out.set("block", block.value());
         if (!written.ok())

@@ -12,6 +12,7 @@ using kavrel::card::Block;
 using kavrel::card::Key;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::SectorOfBlock;
+using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::ToolWritePolicy;
 using kavrel::result::Check;
@@ -42,7 +43,7 @@ Check runWrite(const WriteOptions &options, const CommonOptions &common, Output 
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    return WithCardSession(common, out, [&](ReaderSession &session, const QByteArray &) -> Check {
+    return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto written = session.write(key.value(), block.value(), data);
         out.set("block", block.value());
         out.set("sector", SectorOfBlock(block.value()));

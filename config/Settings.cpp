@@ -1,5 +1,7 @@
 #include "config/Settings.h"
 
+#include "config/ComPorts.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -57,10 +59,18 @@ OperatorSettings LoadOperatorSettings()
         return {};
     QSettings file = settingsFile();
     OperatorSettings settings;
+    const QVariant scanCommNo = file.value("ScanCommNo");
+    // QSettings reads a value with a comma as a list.
+    const QString written
+        = (scanCommNo.typeId() == QMetaType::QStringList ? scanCommNo.toStringList().join(QStringLiteral(", "))
+                                                         : scanCommNo.toString())
+              .trimmed();
     bool isNumber = false;
-    const int portNo = file.value("ScanCommNo").toString().toInt(&isNumber);
+    const int portNo = written.toInt(&isNumber);
     if (isNumber)
         settings.scanCommNo = portNo;
+    if (!written.isEmpty() && (!isNumber || portNo < 1 || portNo > LastComPort))
+        settings.unlistedScanCommNo = written;
     settings.defaultKey = hexOrDefault(file.value("DefaultKey"), 12, DefaultKeyText);
     settings.trailerTail = hexOrDefault(file.value("TrailerTail"), 20, DefaultTrailerTailText);
     settings.records = file.value("Records").toString().trimmed();

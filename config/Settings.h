@@ -14,8 +14,17 @@ inline constexpr auto DefaultKeyText = "FFFFFFFFFFFF";
 // general-purpose byte AA, key B FFFFFFFFFFFF.
 inline constexpr auto DefaultTrailerTailText = "FF0780AAFFFFFFFFFFFF";
 
+// The COM port of a link when no other is known.
+inline constexpr int DefaultScanCommNo = 1;
+
 struct OperatorSettings {
-    int scanCommNo = 1;                           // port of the last successful link, unchecked
+    // ScanCommNo, the port of the last successful link, as the window takes
+    // it: the number written, even one outside the list (which then selects
+    // none); DefaultScanCommNo when it is missing or no whole number.
+    int scanCommNo = DefaultScanCommNo;
+    // ScanCommNo as written when it names no COM port 1-LastComPort (out of
+    // range or no whole number), for the tool to say so; empty otherwise.
+    QString unlistedScanCommNo;
     QString defaultKey = DefaultKeyText;          // 12 hexadecimal digits
     QString trailerTail = DefaultTrailerTailText; // 20 hexadecimal digits
     // "Records": where the command-line tool records card jobs, a store URL
@@ -24,6 +33,8 @@ struct OperatorSettings {
 };
 
 OperatorSettings LoadOperatorSettings();
+// The one writer of ScanCommNo, for the window and the tool alike: called
+// once the reader on COM port portNo answered.
 void SaveScanCommNo(int portNo);
 
 // "Ports/COM<n>": the device path that COM port n stands for; empty when not set.

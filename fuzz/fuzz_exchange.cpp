@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+using kavrel::link::ByteBudget;
 using kavrel::link::Cancellation;
 using kavrel::link::CR;
 using kavrel::link::LinkReply;
+using kavrel::link::LongestFrame;
 using kavrel::link::LongTimeoutMs;
 using kavrel::link::OpenedPort;
 using kavrel::link::ReaderLink;
@@ -53,10 +55,12 @@ bool checksumMatches(const QByteArray &frame)
 }
 
 // Bytes are read in arrival order; the wait fails when the next byte comes
-// more than the time-out after the last one read (or after the start). A CR
+// more than the time-out after the last one read (or after the start), or
+// more than the deadline after the start. A CR
 // ends a frame that began with an STX, unless more than 1024 bytes have come
 // since that STX, which wrapped the buffer over it.
-Expected model(const std::vector<Arrival> &arrivals, std::uint32_t timeoutMs, const QByteArray &before)
+Expected model(const std::vector<Arrival> &arrivals, std::uint32_t timeoutMs, std::uint32_t deadlineMs,
+               const QByteArray &before)
 {
     Expected expected{false, false, 0, before};
     std::uint32_t now = 0;
@@ -66,7 +70,7 @@ Expected model(const std::vector<Arrival> &arrivals, std::uint32_t timeoutMs, co
     qsizetype count = 0;
     for (const Arrival &arrival : arrivals) {
         if (arrival.at > now) {
-            if (arrival.at - last > timeoutMs) {
+            if (arrival.at - last > timeoutMs || arrival.at > deadlineMs) {
                 expected.rxCount = int(count % RxBufferSize);
                 return expected;
             }
@@ -123,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     line.takesWrites = input.ConsumeIntegralInRange<int>(0, 15) != 0;
     const bool longCommand = input.ConsumeBool();
     const std::uint32_t timeoutMs = longCommand ? LongTimeoutMs : ShortTimeoutMs;
+    const std::uint32_t deadlineMs = input.ConsumeIntegralInRange<std::uint32_t>(0, 4 * LongTimeoutMs);
 
     // Each arrival: a gap after the one before it, then a byte. Framing bytes
     // come often enough to make whole frames.
@@ -139,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         line.arrive(arrival.at, QByteArray(1, arrival.byte));
 
     const QByteArray before = previousText;
-    const LinkReply reply = link().exchange("S", timeoutMs);
+    const LinkReply reply = link().exchange("S", timeoutMs, ByteBudget(LongestFrame), deadlineMs);
     previousText = reply.text;
 
     if (!line.takesWrites) {
@@ -147,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(line.written() == QByteArray::fromHex("015335320D"));
-    const Expected expected = model(arrivals, timeoutMs, before);
+    const Expected expected = model(arrivals, timeoutMs, deadlineMs, before);
     FUZZ_CHECK(reply.complete == expected.result);
     FUZZ_CHECK(reply.rxCount == expected.rxCount);
     FUZZ_CHECK(reply.text == expected.replyText);

@@ -134,6 +134,16 @@ void checkJudges(const Reply &reply, const std::optional<Block> &data)
     if (cardId.ok())
         FUZZ_CHECK(reply.rxCount == CardIdReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "G"
                    && reply.text.mid(4, 8) == cardId.value());
+    // A UID is the card ID when that is hexadecimal, and nothing else.
+    const auto uid = JudgeCardUid(reply);
+    checkCommon(uid, reply);
+    FUZZ_CHECK(uid.ok() == (cardId.ok() && hexDigits(cardId.value(), 8)));
+    if (uid.ok())
+        FUZZ_CHECK(uid.value().hex() == cardId.value().toUpper());
+    // A refused reply is shown with its control bytes escaped.
+    for (const QString &message : {cardId.message(), uid.message()})
+        for (const QChar c : message)
+            FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7F);
 
     const auto block = JudgeReadBlock(reply);
     checkCommon(block, reply);
@@ -277,7 +287,7 @@ void runOperation(Operation operation, const Fields &fields, const QByteArray &k
         break;
     }
     case Operation::CardId: {
-        const auto answer = session.cardId();
+        const auto answer = session.cardIdAsSent();
         checkSession(answer, JudgeCardId(answer.reply), "G", lineBytes);
         // A whole reply without a card ID says no card is in the field.
         const OperationResult outcome = CardIdOutcome(answer);

@@ -1,6 +1,8 @@
 // The settings reader on a settings file of any content: the key and the tail
-// come back as exactly 12 and 20 upper-case hexadecimal digits, whatever the
-// file holds.
+// come back as exactly 12 and 20 upper-case hexadecimal digits, and the port
+// is one of the COM ports unless the reader says it is not, whatever the file
+// holds.
+#include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "fuzz/FuzzCheck.h"
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+using kavrel::config::LastComPort;
 using kavrel::config::LoadOperatorSettings;
 using kavrel::config::OperatorSettings;
 using kavrel::config::PortPathSetting;
@@ -49,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const OperatorSettings settings = LoadOperatorSettings();
     FUZZ_CHECK(upperHex(settings.defaultKey, 12));
     FUZZ_CHECK(upperHex(settings.trailerTail, 20));
-    for (int portNo = 1; portNo <= 20; ++portNo)
+    // The tool opens scanCommNo's port whenever unlistedScanCommNo is empty.
+    FUZZ_CHECK(!settings.unlistedScanCommNo.isEmpty()
+               || (settings.scanCommNo >= 1 && settings.scanCommNo <= LastComPort));
+    for (int portNo = 1; portNo <= LastComPort; ++portNo)
         PortPathSetting(portNo);
     return 0;
 }

@@ -1,11 +1,10 @@
 #include "issuing/CardTable.h"
 
 #include "card/LoadError.h"
-
-#include <QFile>
+#include "files/BoundedRead.h"
 
 using kavrel::card::LoadFailure;
-using kavrel::result::FailureKind;
+using kavrel::files::ReadBounded;
 using kavrel::result::Result;
 
 namespace kavrel::issuing {
@@ -122,13 +121,10 @@ Result<CardTable> ParseCardTable(const QByteArray &contents, const QString &file
 
 Result<CardTable> LoadCardTable(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadFailure(path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()), FailureKind::File);
-    const QByteArray contents = file.read(LongestCardTable + 1);
-    if (contents.size() > LongestCardTable)
-        return LoadFailure(path, 0, QStringLiteral("more than %1 MiB").arg(LongestCardTable / 1024 / 1024));
-    return ParseCardTable(contents, path);
+    const Result<QByteArray> contents = ReadBounded(path, LongestCardTable, QStringLiteral("a cards' table may hold"));
+    if (!contents.ok())
+        return contents.failure();
+    return ParseCardTable(contents.value(), path);
 }
 
 } // namespace kavrel::issuing

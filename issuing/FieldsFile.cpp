@@ -6,8 +6,8 @@
 #include "card/JsonKeyLine.h"
 #include "card/JsonRepeatedKey.h"
 #include "card/LoadError.h"
+#include "files/BoundedRead.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,8 +25,8 @@ using kavrel::card::LineAtOffset;
 using kavrel::card::LoadFailure;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::ParseSectorNumber;
+using kavrel::files::ReadBounded;
 using kavrel::result::Failure;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::issuing {
@@ -348,14 +348,10 @@ Result<IssueFields> ParseFieldsFile(const QByteArray &contents, const QString &f
 
 Result<IssueFields> LoadFieldsFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadFailure(path, 0, QStringLiteral("cannot be read: %1").arg(file.errorString()), FailureKind::File);
-    const QByteArray contents = file.read(LongestFieldsFile + 1);
-    if (contents.size() > LongestFieldsFile)
-        return LoadFailure(path, 0,
-                           QStringLiteral("more than %1 bytes, more than any fields file").arg(LongestFieldsFile));
-    return ParseFieldsFile(contents, path);
+    const Result<QByteArray> contents = ReadBounded(path, LongestFieldsFile, QStringLiteral("any fields file"));
+    if (!contents.ok())
+        return contents.failure();
+    return ParseFieldsFile(contents.value(), path);
 }
 
 } // namespace kavrel::issuing

@@ -5,7 +5,6 @@
 #include "card/HexText.h"
 #include "card/ValueBlock.h"
 
-
 #include <limits>
 
 using kavrel::card::BlockAddressName;

@@ -1,6 +1,7 @@
 #include "issuing/MasterKeyFile.h"
 
 #include "card/HexText.h"
+#include "files/BoundedRead.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 using kavrel::card::IsHexDigit;
+using kavrel::files::ReadBounded;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Refused;
@@ -46,15 +48,10 @@ Result<LoadedMasterKey> LoadMasterKeyFile(const QString &path)
                                       "opens every card of the site: chmod 600 %2")
                            .arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'))
                            .arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{FailureKind::File,
-                       QStringLiteral("master key file %1: cannot be read: %2").arg(path, file.errorString())};
-    const QByteArray text = file.read(LongestKeyFile + 1).trimmed();
-    if (text.size() > LongestKeyFile)
-        return refused(
-            path,
-            QStringLiteral("more than %1 bytes; it holds the key alone, 32 hexadecimal digits").arg(LongestKeyFile));
+    const Result<QByteArray> contents = ReadBounded(path, LongestKeyFile, QStringLiteral("a master key file may hold"));
+    if (!contents.ok())
+        return contents.failure();
+    const QByteArray text = contents.value().trimmed();
     for (qsizetype i = 0; i < text.size(); ++i)
         if (!IsHexDigit(text.at(i)))
             return refused(path,

@@ -57,8 +57,16 @@ QString outcomeText(const ExchangeDetail &detail)
         return QStringLiteral("given up: interrupted");
     case ExchangeEnd::OutOfTime:
         return QStringLiteral("given up: out of time");
+    case ExchangeEnd::Overdue:
+        return QStringLiteral("given up: no reply had ended %1 ms after the request").arg(detail.deadlineMs);
     }
     return {};
+}
+
+// What came began as the command's own reply: a slow reader or line, not another device.
+bool beganAsReplyTo(const QString &command, const QByteArray &shown)
+{
+    return !command.isEmpty() && shown.size() >= 2 && shown.at(0) == '\x02' && shown.at(1) == command.at(0).toLatin1();
 }
 
 // The checksum the reader should have sent.
@@ -121,9 +129,25 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
             .arg(detail.lineBytes);
     case ExchangeEnd::Cancelled:
         return QStringLiteral("The wait for the reply to %1 was given up: interrupted.").arg(command);
+    case ExchangeEnd::Overdue:
+        if (beganAsReplyTo(command, shown))
+            return QStringLiteral("The reply to %1 did not end within %2 ms of the request: it began (%3 bytes came, "
+                                  "%4), but its bytes came too far apart; check the cable and that the line runs at "
+                                  "115200 baud, and for a network reader that its server does not hold bytes back "
+                                  "(ser2net's chardelay).")
+                .arg(command)
+                .arg(detail.deadlineMs)
+                .arg(detail.lineBytes)
+                .arg(printable(shown));
+        return QStringLiteral("No reply to %1: the reply did not end within %2 ms of the request (the line kept "
+                              "sending slowly: %3 bytes came, %4, and no reply frame); is another device on this "
+                              "port?")
+            .arg(command)
+            .arg(detail.deadlineMs)
+            .arg(detail.lineBytes)
+            .arg(printable(shown));
     case ExchangeEnd::OutOfTime:
-        // A reply that began as this command's own is a slow reader or line, not another device.
-        if (!command.isEmpty() && shown.size() >= 2 && shown.at(0) == '\x02' && shown.at(1) == command.at(0).toLatin1())
+        if (beganAsReplyTo(command, shown))
             return QStringLiteral("No reply to %1 in the time it was given: a reply began (%2 bytes, %3) but did not "
                                   "end; the reader or the line sends its bytes far apart.")
                 .arg(command)

@@ -23,7 +23,8 @@ enum class ExchangeEnd {
     PortFailed,    // the device is gone (unplugged, the far end closed)
     Flooded,       // more bytes came than a reply and the receive ring hold, and no frame
     Cancelled,     // given up on request (Ctrl+C, the window closed)
-    OutOfTime,     // the whole exchange's deadline passed (a port probe's)
+    OutOfTime,     // the cancellation's deadline passed (a port probe's)
+    Overdue,       // bytes kept coming, and no reply frame had ended by the exchange's deadline
 };
 
 struct ExchangeDetail {
@@ -31,9 +32,10 @@ struct ExchangeDetail {
     QByteArray received; // what came: the frame from its STX, or stray bytes, as the ring holds them
     ExchangeEnd end = ExchangeEnd::Complete;
     unsigned timeoutMs = 0;
-    QString portFailure;   // the device's own words when the port failed
-    qint64 lineBytes = 0;  // every byte that came during the exchange, the true count
-    qint64 frameBytes = 0; // of them, since the last STX (all of them when none came)
+    QString portFailure;     // the device's own words when the port failed
+    qint64 lineBytes = 0;    // every byte that came during the exchange, the true count
+    qint64 frameBytes = 0;   // of them, since the last STX (all of them when none came)
+    unsigned deadlineMs = 0; // how long after the request the reply had to end
 };
 
 // Logs the reply's line on the frames category.

@@ -76,14 +76,22 @@ std::optional<LinkReply> ReaderLink::portFailed(ExchangeDetail &detail)
 }
 
 // Reads until a complete frame, the end of the silence, a line that keeps
-// sending past the budget, a failed device, the deadline or a cancellation.
-LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget, std::uint32_t since)
+// sending past the budget or past the exchange's deadline, a failed device
+// or a cancellation.
+LinkReply ReaderLink::receive(ExchangeDetail &detail, qint64 byteBudget, std::uint32_t since)
 {
     std::uint32_t last = since;
     for (;;) {
         if (cancel_.requested()) {
             port_->purgeOutput();
             return ended(detail, cancel_.interrupted() ? ExchangeEnd::Cancelled : ExchangeEnd::OutOfTime, false);
+        }
+        // Bytes that come just often enough to keep the silence short would
+        // otherwise hold the wait for as long as the budget lasts. A reply
+        // that ends exactly at the deadline is taken.
+        if (std::uint32_t(clock_() - since) > detail.deadlineMs) {
+            port_->purgeOutput();
+            return ended(detail, ExchangeEnd::Overdue, false);
         }
         if (pending_.isEmpty()) {
             const LineChunk chunk = port_->read();
@@ -120,7 +128,7 @@ LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, q
         } else if (detail.lineBytes > byteBudget) {
             port_->purgeOutput();
             return ended(detail, ExchangeEnd::Flooded, false);
-        } else if (std::uint32_t(clock_() - last) > timeoutMs) {
+        } else if (std::uint32_t(clock_() - last) > detail.timeoutMs) {
             // A silence of exactly the time-out does not end the wait. What
             // the driver still holds of the request would reach the card
             // after the failure was reported, so it goes.
@@ -131,9 +139,9 @@ LinkReply ReaderLink::receive(ExchangeDetail &detail, std::uint32_t timeoutMs, q
     }
 }
 
-LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs, qint64 byteBudget)
+LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs, qint64 byteBudget, unsigned deadlineMs)
 {
-    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs, {}, 0, 0};
+    ExchangeDetail detail{text, {}, ExchangeEnd::NotSent, timeoutMs, {}, 0, 0, deadlineMs};
     // The length travels in one byte, so a longer text cannot be framed.
     if (!port_ || text.isEmpty() || text.size() > 255)
         return ended(detail, ExchangeEnd::NotSent, false);
@@ -152,18 +160,18 @@ LinkReply ReaderLink::exchange(const QByteArray &text, unsigned timeoutMs, qint6
             return *failed;
         return ended(detail, ExchangeEnd::NotSent, false);
     }
-    return receive(detail, timeoutMs, byteBudget, clock_());
+    return receive(detail, byteBudget, clock_());
 }
 
-LinkReply ReaderLink::receiveNext(unsigned timeoutMs, qint64 byteBudget)
+LinkReply ReaderLink::receiveNext(unsigned timeoutMs, qint64 byteBudget, unsigned deadlineMs)
 {
-    ExchangeDetail detail{{}, {}, ExchangeEnd::NotSent, timeoutMs, {}, 0, 0};
+    ExchangeDetail detail{{}, {}, ExchangeEnd::NotSent, timeoutMs, {}, 0, 0, deadlineMs};
     if (!port_)
         return ended(detail, ExchangeEnd::NotSent, false);
     if (auto failed = portFailed(detail))
         return *failed;
     rxCount_ = 0;
-    return receive(detail, timeoutMs, byteBudget, clock_());
+    return receive(detail, byteBudget, clock_());
 }
 
 } // namespace kavrel::link

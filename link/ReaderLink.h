@@ -28,6 +28,25 @@ inline constexpr qint64 ByteBudget(int longestReply)
     return qint64(longestReply) + RxBufferSize;
 }
 inline const QString CommMode = QStringLiteral("115200,n,8,1");
+// CommMode's speed.
+inline constexpr int LineBaud = 115200;
+
+// Milliseconds that bytes take on the line, 10 bits a byte, rounded up.
+inline constexpr unsigned LineMs(qint64 bytes)
+{
+    return unsigned((bytes * 10 * 1000 + LineBaud - 1) / LineBaud);
+}
+// What a whole exchange is given besides its reply's time on the line and the
+// reader's own time: enough for S's 13 bytes to come 200 ms apart, and for a
+// network reader's server to hold a reply back.
+inline constexpr unsigned SlowLineMarginMs = 2600;
+// How long after its request a reply of up to longestReply bytes may end,
+// from a reader that takes readerMs for the command: past it, the exchange
+// ends however the bytes keep the silence short.
+inline constexpr unsigned ReplyDeadlineMs(int longestReply, unsigned readerMs)
+{
+    return LineMs(longestReply) + readerMs + SlowLineMarginMs;
+}
 
 // What one exchange brought back.
 struct [[nodiscard]] LinkReply {
@@ -73,23 +92,31 @@ public:
     // Purges what has arrived, sends the text in one frame and waits for the
     // reply until the line has been silent for longer than the time-out
     // (300 ms, or 2000 ms for the sector reads); bytes that keep coming keep
-    // the wait going, up to byteBudget bytes without a frame (Flooded), and
-    // never past the cancellation (Cancelled, or OutOfTime for its deadline).
-    LinkReply send(const QByteArray &text) { return exchange(text, ShortTimeoutMs); }
-    LinkReply sendLong(const QByteArray &text) { return exchange(text, LongTimeoutMs); }
-    LinkReply exchange(const QByteArray &text, unsigned timeoutMs, qint64 byteBudget = ByteBudget(LongestFrame));
+    // the wait going, up to byteBudget bytes without a frame (Flooded) and
+    // deadlineMs after the request (Overdue), and never past the
+    // cancellation (Cancelled, or OutOfTime for its deadline).
+    LinkReply exchange(const QByteArray &text, unsigned timeoutMs, qint64 byteBudget, unsigned deadlineMs);
+    // For a command the caller knows nothing more of: the budget and the
+    // deadline of a reply of any length, from a reader that may take up to
+    // the time-out for it.
+    LinkReply send(const QByteArray &text) { return anyReply(text, ShortTimeoutMs); }
+    LinkReply sendLong(const QByteArray &text) { return anyReply(text, LongTimeoutMs); }
 
-    // The next reply frame on the line, without purging or sending anything:
-    // for dropping the late replies to requests given up on, until the one
-    // asked for comes.
-    LinkReply receiveNext(unsigned timeoutMs, qint64 byteBudget = ByteBudget(LongestFrame));
+    // The next reply frame on the line, without purging or sending anything,
+    // with the same limits counted from the call: for dropping the late
+    // replies to requests given up on, until the one asked for comes.
+    LinkReply receiveNext(unsigned timeoutMs, qint64 byteBudget, unsigned deadlineMs);
 
 private:
+    LinkReply anyReply(const QByteArray &text, unsigned timeoutMs)
+    {
+        return exchange(text, timeoutMs, ByteBudget(LongestFrame), ReplyDeadlineMs(LongestFrame, timeoutMs));
+    }
     bool sendRequest(const QByteArray &text);
     bool takeByte(char byte);
     LinkReply ended(ExchangeDetail &detail, ExchangeEnd end, bool complete);
     std::optional<LinkReply> portFailed(ExchangeDetail &detail);
-    LinkReply receive(ExchangeDetail &detail, std::uint32_t timeoutMs, qint64 byteBudget, std::uint32_t since);
+    LinkReply receive(ExchangeDetail &detail, qint64 byteBudget, std::uint32_t since);
 
     PortOpener opener_;
     MsClock clock_;

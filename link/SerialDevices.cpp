@@ -1,18 +1,16 @@
 #include "link/SerialDevices.h"
 
+#include "files/CanonicalPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+using kavrel::files::CanonicalPath;
+
 namespace kavrel::link {
 
 namespace {
-
-QString resolved(const QString &path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    return target.isEmpty() ? path : target;
-}
 
 SerialDevice fromInfo(const QSerialPortInfo &info)
 {
@@ -44,7 +42,7 @@ QList<SerialDevice> PresentSerialDevices(const QString &byIdFolder)
         if (target.isEmpty())
             continue;
         auto known = std::find_if(devices.begin(), devices.end(),
-                                  [&](const SerialDevice &device) { return resolved(device.path) == target; });
+                                  [&](const SerialDevice &device) { return CanonicalPath(device.path) == target; });
         if (known == devices.end()) {
             SerialDevice device;
             device.path = target;
@@ -59,9 +57,9 @@ QList<SerialDevice> PresentSerialDevices(const QString &byIdFolder)
 
 std::optional<SerialDevice> SerialDeviceAt(const QString &path, const QString &byIdFolder)
 {
-    const QString target = resolved(path);
+    const QString target = CanonicalPath(path);
     for (const SerialDevice &device : PresentSerialDevices(byIdFolder)) {
-        if (resolved(device.path) == target)
+        if (CanonicalPath(device.path) == target)
             return device;
     }
     return std::nullopt;

@@ -16,6 +16,7 @@ using kavrel::card::KeyATrailerAccess;
 using kavrel::card::KeyDigits;
 using kavrel::card::MaxRunSectors;
 using kavrel::card::TrailerGroup;
+using kavrel::card::Uid;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
@@ -124,6 +125,18 @@ Result<QByteArray> JudgeCardId(const Reply &reply)
     if (const auto kind = verdictOf(reply, 'G', reply.rxCount == CardIdReplyLength))
         return ReplyRefusal(*kind, reply, {"G", QString::number(CardIdReplyLength)});
     return Field(reply.text, FirstDataPosition, 8);
+}
+
+Result<Uid> JudgeCardUid(const Reply &reply)
+{
+    const Result<QByteArray> id = JudgeCardId(reply);
+    if (!id.ok())
+        return id.failure();
+    if (const auto uid = Uid::FromHex(id.value()))
+        return *uid;
+    RefusalWords words{"G", {}};
+    words.expected = QStringLiteral("a card ID of 8 hexadecimal digits at positions 5-12");
+    return ReplyRefusal(FailureKind::Malformed, reply, words);
 }
 
 QByteArray ReadBlockBody(const Key &key, int block)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/FixedBytes.h"
+#include "card/Uid.h"
 #include "protocol/Reply.h"
 #include "result/Result.h"
 
@@ -48,9 +49,14 @@ result::Result<QByteArray> JudgeSerialNumber(const Reply &reply);
 QByteArray VersionBody();
 result::Result<QByteArray> JudgeVersion(const Reply &reply);
 
-// G: the card ID, positions 5-12 of a 15-byte reply with status "00".
+// G: the card ID, positions 5-12 of a 15-byte reply with status "00", as the
+// reader sent them (the window shows them so, hexadecimal or not).
 QByteArray CardIdBody();
 result::Result<QByteArray> JudgeCardId(const Reply &reply);
+// The card ID as a UID: an ID that is not 8 hexadecimal digits is a
+// malformed reply, whatever else it names (a path, a store row, a terminal's
+// escape sequence).
+result::Result<card::Uid> JudgeCardUid(const Reply &reply);
 
 // H60: one block, positions 5-36 of a 39-byte reply with status "00".
 QByteArray ReadBlockBody(const card::Key &key, int block);

@@ -2,15 +2,18 @@
 
 #include "protocol/Commands.h"
 #include "protocol/MaskedKeys.h"
+#include "result/PrintableText.h"
 
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableBytes;
 
 namespace kavrel::protocol {
 
 namespace {
 
-// The frame between its STX and its CR, as the operator reads it, keys masked.
+// The frame between its STX and its CR, as the operator reads it, keys masked
+// and control bytes escaped: a reply may carry a terminal's escape sequence.
 QString frameBody(const QByteArray &text)
 {
     QByteArray body = MaskedKeys(text);
@@ -18,15 +21,15 @@ QString frameBody(const QByteArray &text)
         body.remove(0, 1);
     if (body.endsWith('\r'))
         body.chop(1);
-    return QString::fromLatin1(body);
+    return PrintableBytes(body);
 }
 
 // Digits from shown on stand for a key and are masked.
 QString masked(const QByteArray &digits, int shown)
 {
     if (shown < 0 || shown >= digits.size())
-        return QString::fromLatin1(digits);
-    return QString::fromLatin1(digits.left(shown)) + QString(digits.size() - shown, QLatin1Char('*'));
+        return PrintableBytes(digits);
+    return PrintableBytes(digits.left(shown)) + QString(digits.size() - shown, QLatin1Char('*'));
 }
 
 } // namespace
@@ -39,7 +42,7 @@ Failure ReplyRefusal(FailureKind kind, const Reply &reply, const RefusalWords &w
     if (shortRefusal || kind == FailureKind::Status)
         return {kind,
                 QStringLiteral("The reader refused %1 with status %2.")
-                    .arg(words.command, QString::fromLatin1(Field(reply.text, 3, 2)))};
+                    .arg(words.command, PrintableBytes(Field(reply.text, 3, 2)))};
     switch (kind) {
     case FailureKind::OutOfStep:
         return {kind,
@@ -62,6 +65,10 @@ Failure ReplyRefusal(FailureKind kind, const Reply &reply, const RefusalWords &w
                 .arg(masked(echoed, words.shownDigits), masked(words.sent, words.shownDigits),
                      keyDiffers ? QStringLiteral(" (they differ in key B)") : QString())};
     }
+    case FailureKind::Malformed:
+        return {kind,
+                QStringLiteral("The reply to %1 does not hold %2: %3; the reader or its line is faulty.")
+                    .arg(words.command, words.expected, frameBody(reply.text))};
     default:
         return {FailureKind::Exchange, QStringLiteral("No reply to %1.").arg(words.command)};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/FixedBytes.h"
+#include "card/Uid.h"
 #include "link/ReaderLink.h"
 #include "protocol/Reply.h"
 #include "result/Result.h"
@@ -55,6 +56,16 @@ struct [[nodiscard]] ReaderAnswer : result::Result<T> {
     bool refusedByReader() const { return !readerStatus.isEmpty(); }
 };
 
+// Another card answered in the place of the card a run works on.
+struct CardChange {
+    card::Uid expected;
+    card::Uid found;
+
+    // "card 07000001 or card 07000002": where something done since the last
+    // check may be.
+    QString eitherCard() const { return QStringLiteral("card %1 or card %2").arg(expected.text(), found.text()); }
+};
+
 class ReaderSession {
 public:
     // KeepInStep: resynchronise after a failed exchange and ask a lost read
@@ -69,7 +80,13 @@ public:
 
     ReaderAnswer<QByteArray> serialNumber();
     ReaderAnswer<QByteArray> version();
-    ReaderAnswer<QByteArray> cardId();
+    // The card in the field by its UID. A card ID that is not hexadecimal is
+    // a Malformed failure, and the session sends nothing more (lost()): a
+    // reader that garbles the ID may garble what it writes too.
+    ReaderAnswer<card::Uid> cardId();
+    // The card ID as positions 5-12 of the reply hold it, hexadecimal or not:
+    // the window's Read card ID shows it so.
+    ReaderAnswer<QByteArray> cardIdAsSent();
     // Reads answer with the block's hexadecimal digits as the reply holds them.
     ReaderAnswer<QByteArray> readBlock(const card::Key &key, int block);
     ReaderAnswer<QByteArray> writeBlock(const card::Key &key, int block, const card::Block &data);
@@ -83,8 +100,8 @@ public:
     ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const card::Key &key, int firstSector, int count);
 
     // Sends S (the exchange drops what has arrived before it) and drops every
-    // reply until S's own, waiting for each up to waitMs of silence. False, with lost() set, when
-    // no S reply comes.
+    // reply until S's own, waiting for each up to waitMs of silence and S's
+    // deadline. False, with lost() set, when no S reply comes.
     [[nodiscard]] bool synchronise(unsigned waitMs);
 
     // Brings the line back in step when an earlier exchange failed; false,
@@ -94,10 +111,11 @@ public:
 
     // The card the run works on, by the UID it answered first. From now on
     // cardStillThere() also fails when another card answers.
-    void expectCard(const QByteArray &uid) { expectedUid_ = uid.toUpper(); }
-    const QByteArray &expectedCard() const { return expectedUid_; }
-    // The UID that answered in the expected card's place; empty while none did.
-    const QByteArray &changedTo() const { return changedTo_; }
+    void expectCard(const card::Uid &uid) { expectedUid_ = uid; }
+    const std::optional<card::Uid> &expectedCard() const { return expectedUid_; }
+    // The expected card and the one that answered in its place; none while
+    // no other card did.
+    const std::optional<CardChange> &cardChange() const { return cardChange_; }
 
     // Asks for the card ID: after a refusal, to tell a card that left the
     // field from a key or access bits that do not allow the command, and at
@@ -147,8 +165,8 @@ private:
     bool sent_ = false;
     std::optional<result::Failure> lost_;
     bool outOfStep_ = false;
-    QByteArray expectedUid_;
-    QByteArray changedTo_;
+    std::optional<card::Uid> expectedUid_;
+    std::optional<CardChange> cardChange_;
     int exchanges_ = 0;
     qint64 replyBytes_ = 0;
 };

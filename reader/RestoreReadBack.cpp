@@ -14,7 +14,6 @@ using kavrel::card::IsHexDigits;
 using kavrel::card::Key;
 using kavrel::card::KeyDigits;
 using kavrel::card::SectorOfBlock;
-using kavrel::result::FailureKind;
 
 namespace kavrel::reader {
 
@@ -101,7 +100,9 @@ void RestoreReadBack::read(const QList<RestoreOutcome> &outcomes)
     QList<qsizetype> blocks;
     QList<int> sectors;
     for (qsizetype i = readUpTo_; i < outcomes.size(); ++i) {
-        if (steps_[i]->what != RestoreStep::What::Data || outcomes[i].result != Result::Written)
+        // A write whose reply did not come is read back too: the block may
+        // hold the template after all.
+        if (steps_[i]->what != RestoreStep::What::Data || outcomes[i].result == Result::Failed)
             continue;
         blocks.append(i);
         if (!sectors.contains(SectorOfBlock(steps_[i]->block)))
@@ -195,12 +196,12 @@ QString RestoreReadBack::whyNotRead(int block, const QList<BlockReadFailure> &fa
 
 void RestoreReadBack::confirm(QList<RestoreOutcome> &outcomes)
 {
-    settle(outcomes, true);
+    settle(outcomes, std::nullopt);
 }
 
 void RestoreReadBack::finish(QList<RestoreOutcome> &outcomes)
 {
-    settle(outcomes, !session_.lost() || session_.lost()->kind != FailureKind::CardChanged);
+    settle(outcomes, session_.cardChange());
     for (qsizetype i = readUpTo_; i < outcomes.size(); ++i) {
         if (steps_[i]->what != RestoreStep::What::Data || outcomes[i].result != Result::Written)
             continue;
@@ -210,19 +211,26 @@ void RestoreReadBack::finish(QList<RestoreOutcome> &outcomes)
     readUpTo_ = outcomes.size();
 }
 
-void RestoreReadBack::settle(QList<RestoreOutcome> &outcomes, bool stands)
+void RestoreReadBack::settle(QList<RestoreOutcome> &outcomes, const std::optional<CardChange> &change)
 {
     for (const Verdict &verdict : pending_) {
         RestoreOutcome &outcome = outcomes[verdict.outcome];
+        // A block that may have been written and reads back as the template
+        // holds what the write was for; read back otherwise, it stays in doubt.
+        if (outcome.result == Result::MayBeWritten) {
+            if (!change && verdict.kind == Verdict::Kind::Matches) {
+                outcome.result = Result::Written;
+                outcome.failure.clear();
+            }
+            continue;
+        }
         // A write after the last check of the card when another card
         // answered at the next is no longer written.
         if (outcome.result != Result::Written)
             continue;
-        if (!stands) {
+        if (change) {
             outcome.notVerified = true;
-            outcome.failure
-                = QStringLiteral("read back while card %1 or card %2 was in the field")
-                      .arg(QString::fromLatin1(session_.expectedCard()), QString::fromLatin1(session_.changedTo()));
+            outcome.failure = QStringLiteral("read back while %1 was in the field").arg(change->eitherCard());
             continue;
         }
         switch (verdict.kind) {

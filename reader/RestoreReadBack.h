@@ -20,7 +20,8 @@ class ReaderSession;
 // once the last of them is written, before the card check after its writes,
 // with the key A and access bits each sector has then (a trailer written
 // brings its own). A block that came back different is read again once with
-// its sector before it is failed.
+// its sector before it is failed; one that may have been written (its
+// write's reply did not come) and comes back as the template is written.
 //
 // What a read-back found stands only once the card check after it met the
 // expected card or an empty field: when another card answered, what was read
@@ -34,8 +35,9 @@ public:
     // The writes of this sector close a run that is read back together.
     bool dueAfter(int sector) const { return runEnds_.contains(sector); }
 
-    // Reads back every data block written since the last read-back; outcomes
-    // are the restore's so far, one per write step.
+    // Reads back every data block written, or that may have been written,
+    // since the last read-back; outcomes are the restore's so far, one per
+    // write step.
     void read(const QList<RestoreOutcome> &outcomes);
 
     // The card check after the read-back met the expected card: what it
@@ -68,7 +70,9 @@ private:
     // Reads the sector once more; a block that came back different the
     // first time is judged by this read when it gives the block.
     void readAgain(int sector);
-    void settle(QList<RestoreOutcome> &outcomes, bool stands);
+    // change: another card answered since the read-back, so what it read
+    // may be that card's.
+    void settle(QList<RestoreOutcome> &outcomes, const std::optional<CardChange> &change);
 
     ReaderSession &session_;
     QList<const RestoreStep *> steps_;

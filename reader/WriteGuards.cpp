@@ -10,6 +10,7 @@ using kavrel::card::AccessConditionSet;
 using kavrel::card::BlockDigits;
 using kavrel::card::CardImage;
 using kavrel::card::DecodeAccessBytes;
+using kavrel::card::HexDigitsFault;
 using kavrel::card::IsHexDigits;
 using kavrel::card::IsTrailer;
 using kavrel::card::KeyATrailerAccess;
@@ -56,9 +57,9 @@ Check CheckKey(const QByteArray &key, KeyRole role, GuardVoice voice)
     if (voice == GuardVoice::Window)
         return Refused(role == KeyRole::Key ? QStringLiteral("Key must be 12 hexadecimal digits!")
                                             : QStringLiteral("New key must be 12 hexadecimal digits!"));
-    return Refused(
-        QStringLiteral("%1 must be 12 hexadecimal digits, not \"%2\"")
-            .arg(role == KeyRole::Key ? QStringLiteral("key") : QStringLiteral("new key"), QString::fromLatin1(key)));
+    return Refused(QStringLiteral("%1: %2; a key is 12 hexadecimal digits")
+                       .arg(role == KeyRole::Key ? QStringLiteral("key") : QStringLiteral("new key"),
+                            HexDigitsFault(key, KeyDigits)));
 }
 
 Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy)
@@ -104,7 +105,8 @@ Check CheckBlockDigits(const QByteArray &data, GuardVoice voice)
         return {};
     if (voice == GuardVoice::Window)
         return Refused(QStringLiteral("Data must be 32 hexadecimal digits!"));
-    return Refused(QStringLiteral("data must be 32 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(data)));
+    // A trailer's data holds its keys: none of its digits are shown.
+    return Refused(QStringLiteral("data: %1; a block is 32 hexadecimal digits").arg(HexDigitsFault(data, BlockDigits)));
 }
 
 Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &policy)
@@ -129,8 +131,8 @@ Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &polic
 Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy)
 {
     if (!IsHexDigits(tail, TrailerTailDigits))
-        return Refused(
-            QStringLiteral("trailer tail must be 20 hexadecimal digits, not \"%1\"").arg(QString::fromLatin1(tail)));
+        return Refused(QStringLiteral("trailer tail: %1; a trailer tail is 20 hexadecimal digits")
+                           .arg(HexDigitsFault(tail, TrailerTailDigits)));
     return CheckTrailerAccess(tail.left(6), policy);
 }
 

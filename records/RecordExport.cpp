@@ -1,14 +1,17 @@
 #include "records/RecordExport.h"
 
+#include "files/FileReplacement.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
+using kavrel::files::FileReplacement;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
@@ -35,23 +38,25 @@ QByteArray csvLine(const QStringList &fields)
     return quoted.join(QLatin1Char(',')).toUtf8() + '\n';
 }
 
-// Writes every record to the device: the count, or the store's failure, or a
-// File failure with the device's error once a write failed.
-Result<qint64> writeRecords(RecordStore &store, const RecordFilter &filter, ExportFormat format, QIODevice &out)
+// Writes every record through put: the count, or the store's failure, or
+// put's first.
+Result<qint64> writeRecords(RecordStore &store, const RecordFilter &filter, ExportFormat format,
+                            const std::function<Check(const QByteArray &)> &put)
 {
-    bool written = format != ExportFormat::Csv || out.write(csvLine(RecordCsvHeader())) >= 0;
+    Check written = format == ExportFormat::Csv ? put(csvLine(RecordCsvHeader())) : Check();
     qint64 count = 0;
     const Check read = store.forEach(filter, [&](const Record &record) {
-        const QByteArray line = format == ExportFormat::Csv
-            ? csvLine(RecordCsvRow(record))
-            : QJsonDocument(RecordJson(record)).toJson(QJsonDocument::Compact) + '\n';
-        written = written && out.write(line) == line.size();
+        if (!written.ok())
+            return;
+        written = put(format == ExportFormat::Csv
+                          ? csvLine(RecordCsvRow(record))
+                          : QJsonDocument(RecordJson(record)).toJson(QJsonDocument::Compact) + '\n');
         ++count;
     });
     if (!read.ok())
         return read.failure();
-    if (!written)
-        return Failure{FailureKind::File, out.errorString()};
+    if (!written.ok())
+        return written.failure();
     return count;
 }
 
@@ -71,32 +76,31 @@ Result<qint64> ExportRecords(RecordStore &store, const RecordFilter &filter, con
 {
     if (path == QLatin1String("-")) {
         QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly))
-            return Failure{FailureKind::File, QStringLiteral("standard output: %1").arg(out.errorString())};
-        Result<qint64> exported = writeRecords(store, filter, format, out);
-        if (!exported.ok() && exported.kind() != FailureKind::File)
-            return exported;
-        if (exported.ok() && out.flush())
-            return exported;
-        return Failure{FailureKind::File,
-                       QStringLiteral("standard output: cannot write the records: %1")
-                           .arg(exported.ok() ? out.errorString() : exported.message())};
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot write the records: %2").arg(path, out.errorString())};
-    Result<qint64> exported = writeRecords(store, filter, format, out);
-    if (!exported.ok()) {
-        out.cancelWriting();
-        if (exported.kind() == FailureKind::File)
+        const auto failed = [&out] {
             return Failure{FailureKind::File,
-                           QStringLiteral("%1: cannot write the records: %2").arg(path, exported.message())};
+                           QStringLiteral("standard output: cannot write the records: %1").arg(out.errorString())};
+        };
+        if (!out.open(stdout, QIODevice::WriteOnly))
+            return failed();
+        const Result<qint64> exported = writeRecords(store, filter, format, [&](const QByteArray &line) -> Check {
+            if (out.write(line) != line.size())
+                return failed();
+            return {};
+        });
+        if (exported.ok() && !out.flush())
+            return failed();
         return exported;
     }
-    if (!out.commit())
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot write the records: %2").arg(path, out.errorString())};
+    Result<std::unique_ptr<FileReplacement>> begun = FileReplacement::Begin(path);
+    if (!begun.ok())
+        return begun.failure();
+    const std::unique_ptr<FileReplacement> out = std::move(begun).value();
+    const Result<qint64> exported
+        = writeRecords(store, filter, format, [&out](const QByteArray &line) { return out->write(line); });
+    if (!exported.ok())
+        return exported;
+    if (const Check committed = out->commit(); !committed.ok())
+        return committed.failure();
     return exported;
 }
 

@@ -28,6 +28,17 @@ Result<std::unique_ptr<RecordStore>> RecordStore::Open(const StoreUrl &url, cons
     return store;
 }
 
+Result<std::unique_ptr<RecordStore>> RecordStore::OpenExisting(const StoreUrl &url, const StoreOptions &options)
+{
+    auto connection = StoreConnection::Open(url, options.busyTimeout, StoreConnection::Access::Existing);
+    if (!connection.ok())
+        return connection.failure();
+    std::unique_ptr<RecordStore> store(new RecordStore(std::move(connection).value(), options));
+    if (const Check schema = CheckSchema(*store->connection_); !schema.ok())
+        return schema.failure();
+    return store;
+}
+
 const StoreUrl &RecordStore::url() const
 {
     return connection_->url();
@@ -109,19 +120,27 @@ Result<QList<SummaryRow>> RecordStore::summary(const RecordFilter &filter)
 {
     const FilterSql where = FilterClause(filter);
     auto read = connection_->run(
-        QStringLiteral("SELECT station, outcome, started_at, ended_at FROM card_records%1").arg(where.where),
+        QStringLiteral("SELECT station, job, outcome, uid, reader_serial, started_at, ended_at FROM card_records%1")
+            .arg(where.where),
         where.values, QStringLiteral("cannot read the records"));
     if (!read.ok())
         return read.failure();
     QSqlQuery rows = std::move(read).value();
     SummaryTally tally;
     while (rows.next()) {
-        const std::optional<RecordOutcome> outcome = OutcomeNamed(rows.value(1).toString());
-        if (!outcome)
+        const std::optional<RecordJob> job = JobNamed(rows.value(1).toString());
+        const std::optional<RecordOutcome> outcome = OutcomeNamed(rows.value(2).toString());
+        if (!job || !outcome)
             continue;
-        const QDateTime started = TimeFromText(rows.value(2).toString());
-        const QDateTime ended = TimeFromText(rows.value(3).toString());
-        tally.add(rows.value(0).toString(), *outcome, double(started.msecsTo(ended)) / 1000.0);
+        Record record;
+        record.station = rows.value(0).toString();
+        record.job = *job;
+        record.outcome = *outcome;
+        record.uid = rows.value(3).toString();
+        record.readerSerial = rows.value(4).toString();
+        record.startedAt = TimeFromText(rows.value(5).toString());
+        record.endedAt = TimeFromText(rows.value(6).toString());
+        tally.add(record);
     }
     if (rows.lastError().isValid())
         return connection_->failure(QStringLiteral("cannot read the records"), rows.lastError());

@@ -39,6 +39,11 @@ public:
     // Opens the store, making its tables or upgrading them to this
     // program's version; a store of a newer version is refused, naming both.
     static result::Result<std::unique_ptr<RecordStore>> Open(const StoreUrl &url, const StoreOptions &options = {});
+    // Opens a store that is there, to read it, and makes nothing: no file,
+    // folder or table. A store that is not there, or holds no tables of this
+    // program, is refused as such (FailureKind::Store).
+    static result::Result<std::unique_ptr<RecordStore>> OpenExisting(const StoreUrl &url,
+                                                                     const StoreOptions &options = {});
     ~RecordStore();
     RecordStore(const RecordStore &) = delete;
     RecordStore &operator=(const RecordStore &) = delete;
@@ -72,8 +77,8 @@ public:
     // The filter's records, newest first, one at a time.
     result::Check forEach(const RecordFilter &filter, const std::function<void(const Record &)> &visit);
     result::Result<QList<Record>> list(const RecordFilter &filter);
-    // Per station and outcome of the filter's records: the count and the
-    // median seconds a card took.
+    // Per station, job and outcome of the filter's records: the cards (a
+    // selftest's units), the jobs and the median seconds a job took.
     result::Result<QList<SummaryRow>> summary(const RecordFilter &filter);
 
 private:

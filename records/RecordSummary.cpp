@@ -17,25 +17,24 @@ double Median(std::vector<double> values)
     return (lower + upper) / 2;
 }
 
-void SummaryTally::add(const QString &station, RecordOutcome outcome, double seconds)
+void SummaryTally::add(const Record &record)
 {
-    seconds_[station][int(outcome)].push_back(seconds);
+    Group &group = groups_[{record.station, record.job, record.outcome}];
+    const QString card = record.job == RecordJob::Selftest ? record.readerSerial : record.uid;
+    if (card.isEmpty())
+        ++group.unnamed;
+    else
+        group.cards.insert(card);
+    group.seconds.push_back(record.seconds());
 }
 
 QList<SummaryRow> SummaryTally::rows() const
 {
-    QStringList stations = seconds_.keys();
-    stations.sort();
     QList<SummaryRow> rows;
-    for (const QString &station : stations) {
-        const auto &byOutcome = seconds_.value(station);
-        for (const RecordOutcome outcome :
-             {RecordOutcome::Success, RecordOutcome::Failed, RecordOutcome::Incomplete, RecordOutcome::Skipped}) {
-            const auto found = byOutcome.constFind(int(outcome));
-            if (found == byOutcome.constEnd())
-                continue;
-            rows.append(SummaryRow{station, outcome, qint64(found->size()), Median(*found)});
-        }
+    for (const auto &[key, group] : groups_) {
+        const auto &[station, job, outcome] = key;
+        rows.append(SummaryRow{station, job, outcome, group.cards.size() + group.unnamed, qint64(group.seconds.size()),
+                               Median(group.seconds)});
     }
     return rows;
 }

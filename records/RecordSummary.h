@@ -2,33 +2,45 @@
 
 #include "records/Record.h"
 
-#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
-#include <utility>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace kavrel::records {
 
-// One station's cards of one outcome: how many and the median time a card took.
+// One station's jobs of one kind and outcome: how many cards they were done
+// on, how many jobs, and the median time a job took.
 struct SummaryRow {
     QString station;
+    RecordJob job = RecordJob::Restore;
     RecordOutcome outcome = RecordOutcome::Success;
-    qint64 count = 0;
+    qint64 cards = 0; // told apart by their UID; a selftest's units by their serial number
+    qint64 jobs = 0;
     double medianSeconds = 0;
 };
 
-// Gathers the seconds of each card by station and outcome; the median is
-// taken here, since SQLite has no median.
+// Gathers the records by station, job and outcome; the median is taken here,
+// since SQLite has no median.
 class SummaryTally {
 public:
-    void add(const QString &station, RecordOutcome outcome, double seconds);
-    // By station, then by outcome in the order success, failed, incomplete, skipped.
+    // The record's station, job, outcome, card (or unit) and time.
+    void add(const Record &record);
+    // By station, then by job (restore, dump, selftest), then by outcome
+    // (success, failed, incomplete, skipped).
     QList<SummaryRow> rows() const;
 
 private:
-    QHash<QString, QHash<int, std::vector<double>>> seconds_;
+    struct Group {
+        QSet<QString> cards;
+        // A unit that gave no serial number cannot be told from another: each counts.
+        qint64 unnamed = 0;
+        std::vector<double> seconds;
+    };
+    std::map<std::tuple<QString, RecordJob, RecordOutcome>, Group> groups_;
 };
 
 // The middle value, or the mean of the two middle ones; 0 for none.

@@ -98,6 +98,26 @@ Check refuseNewer(const StoreConnection &connection, int version)
 
 } // namespace
 
+Check CheckSchema(StoreConnection &connection)
+{
+    const Result<int> found = versionOf(connection);
+    if (!found.ok())
+        return found.failure();
+    if (found.value() == 0)
+        return connection.failure(QStringLiteral("cannot read it"),
+                                  QStringLiteral("it holds no records store (no tables of kavrel-m1); name the store "
+                                                 "the stations record to with --records"));
+    if (const Check newer = refuseNewer(connection, found.value()); !newer.ok())
+        return newer;
+    if (found.value() < SchemaVersion)
+        return connection.failure(QStringLiteral("cannot read it"),
+                                  QStringLiteral("its schema version is %1, older than this kavrel-m1's %2; a job "
+                                                 "that records (dump, restore, selftest) brings it up to date")
+                                      .arg(found.value())
+                                      .arg(SchemaVersion));
+    return {};
+}
+
 Check PrepareSchema(StoreConnection &connection)
 {
     const Result<int> found = versionOf(connection);

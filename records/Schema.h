@@ -15,4 +15,9 @@ inline constexpr int SchemaVersion = 1;
 // naming both versions.
 result::Check PrepareSchema(StoreConnection &connection);
 
+// For reading only, making nothing: passes a store whose tables are of
+// SchemaVersion; refuses one without them ("it holds no records store"),
+// and one of another version, naming both.
+result::Check CheckSchema(StoreConnection &connection);
+
 } // namespace kavrel::records

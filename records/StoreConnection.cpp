@@ -82,7 +82,7 @@ StoreConnection::~StoreConnection()
 }
 
 Result<std::unique_ptr<StoreConnection>> StoreConnection::Open(const StoreUrl &url,
-                                                               std::chrono::milliseconds busyTimeout)
+                                                               std::chrono::milliseconds busyTimeout, Access access)
 {
     if (url.isNone())
         return Refused(QStringLiteral("records are off (none); there is no store to open"));
@@ -91,20 +91,26 @@ Result<std::unique_ptr<StoreConnection>> StoreConnection::Open(const StoreUrl &u
                        QStringLiteral("records store %1: Qt SQL's %2 driver is not installed; install %3")
                            .arg(url.display(), driverOf(url), driverPackageOf(url))};
     std::unique_ptr<StoreConnection> connection(new StoreConnection(url, connectionName(), busyTimeout));
-    if (const Check started = connection->start(); !started.ok())
+    if (const Check started = connection->start(access); !started.ok())
         return started.failure();
     return connection;
 }
 
-Check StoreConnection::start()
+Check StoreConnection::start(Access access)
 {
+    const bool existing = access == Access::Existing;
     if (isSqlite()) {
         const QString folder = QFileInfo(url_.path).absolutePath();
-        if (!QDir().mkpath(folder))
+        if (existing) {
+            if (const Check there = checkSqliteFileThere(); !there.ok())
+                return there;
+        } else if (!QDir().mkpath(folder)) {
             return failure(QStringLiteral("cannot make the folder %1").arg(folder),
                            QStringLiteral("check that it can be made there and is writable"));
+        }
         db_.setDatabaseName(url_.path);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout_.count()));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout_.count())
+                              + (existing ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     } else {
         db_.setHostName(url_.host);
         if (url_.port != 0)
@@ -116,14 +122,30 @@ Check StoreConnection::start()
     }
     if (!db_.open())
         return failure(QStringLiteral("cannot open it"), db_.lastError());
+    // A reader takes the file's journal mode as the writers left it.
     if (isSqlite())
-        return useWriteAheadLog();
+        return existing ? Check() : useWriteAheadLog();
     for (const QString &statement :
          {QStringLiteral("SET client_min_messages = warning"), QStringLiteral("SET statement_timeout = '30s'"),
           QStringLiteral("SET lock_timeout = '10s'")})
         if (const auto done = run(statement, {}, QStringLiteral("cannot set it up")); !done.ok())
             return done.failure();
     return {};
+}
+
+Check StoreConnection::checkSqliteFileThere() const
+{
+    const QFileInfo file(url_.path);
+    if (file.isFile())
+        return {};
+    QString missing = QStringLiteral("no file %1").arg(url_.path);
+    if (!file.dir().exists())
+        missing = QStringLiteral("no folder %1").arg(file.absolutePath());
+    else if (file.exists())
+        missing = QStringLiteral("%1 is not a file").arg(url_.path);
+    return Failure{FailureKind::Store,
+                   QStringLiteral("records store %1: there is no such store (%2); name an existing one with --records")
+                       .arg(url_.display(), missing)};
 }
 
 // Stations that open a new file at once race to turn its write-ahead log on,

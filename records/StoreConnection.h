@@ -19,12 +19,19 @@ namespace kavrel::records {
 // "records store URL: what was being done: the cause[; what to do]".
 class StoreConnection {
 public:
+    // What opening may make: Create makes what is missing, Existing makes
+    // nothing and opens an SQLite file read-only, for the commands that
+    // only read, which must not leave a store behind where a name was
+    // mistyped.
+    enum class Access { Create, Existing };
+
     // SQLite: the file's folder made, WAL mode, writers waiting up to
-    // busyTimeout for another process's transaction. PostgreSQL: through
-    // libpq (password from PGPASSWORD or ~/.pgpass), connecting within 5 s,
-    // a statement within 30 s, a lock within 10 s.
-    static result::Result<std::unique_ptr<StoreConnection>> Open(const StoreUrl &url,
-                                                                 std::chrono::milliseconds busyTimeout);
+    // busyTimeout for another process's transaction; with Existing, a file
+    // that is not there is refused ("there is no such store"). PostgreSQL:
+    // through libpq (password from PGPASSWORD or ~/.pgpass), connecting
+    // within 5 s, a statement within 30 s, a lock within 10 s.
+    static result::Result<std::unique_ptr<StoreConnection>>
+    Open(const StoreUrl &url, std::chrono::milliseconds busyTimeout, Access access = Access::Create);
     ~StoreConnection();
     StoreConnection(const StoreConnection &) = delete;
     StoreConnection &operator=(const StoreConnection &) = delete;
@@ -59,8 +66,9 @@ public:
 
 private:
     StoreConnection(const StoreUrl &url, const QString &name, std::chrono::milliseconds busyTimeout);
-    result::Check start();
+    result::Check start(Access access);
     result::Check useWriteAheadLog();
+    result::Check checkSqliteFileThere() const;
 
     StoreUrl url_;
     QString name_;

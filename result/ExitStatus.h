@@ -14,6 +14,10 @@ enum ExitStatus : int {
     ExitUsage = 2, // a wrong argument or a file that cannot be read or written
     ExitPort = 3,  // the port did not open
     ExitStore = 4, // the records store cannot be opened, read or written
+    // selftest only: SIGINT or SIGTERM came while a step ran, so the unit
+    // has no verdict (128 + SIGINT, as a shell reports a program that Ctrl+C
+    // ended). Other commands keep their own statuses on a signal.
+    ExitInterrupted = 130,
 };
 
 // The status of a run that ended with a failure of this kind.
@@ -27,6 +31,8 @@ constexpr ExitStatus ExitStatusOf(FailureKind kind)
         return ExitPort;
     case FailureKind::Store:
         return ExitStore;
+    case FailureKind::TestInterrupted:
+        return ExitInterrupted;
     default:
         return ExitRefused;
     }

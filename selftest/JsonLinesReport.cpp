@@ -1,15 +1,21 @@
 #include "selftest/JsonLinesReport.h"
 
 #include "Version.h"
+#include "files/AppendedContents.h"
+#include "files/AppendingFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 #include <cmath>
 
+using kavrel::files::AppendedContents;
+using kavrel::files::AppendingFile;
+using kavrel::files::JsonLinesHead;
+using kavrel::files::NotARecordOf;
+using kavrel::files::ReadAppendedContents;
 using kavrel::result::Check;
-using kavrel::result::Failure;
-using kavrel::result::FailureKind;
+using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::selftest {
 
@@ -60,16 +66,13 @@ QJsonObject unitRecord(const UnitResult &unit, int sequence)
     return line;
 }
 
-bool endsWithNewline(QFile &file)
-{
-    return file.size() == 0 || (file.seek(file.size() - 1) && file.read(1) == "\n");
-}
+const QString ReportTool = QStringLiteral("kavrel-m1-cli");
 
 } // namespace
 
 QString ToolText()
 {
-    return QStringLiteral("kavrel-m1-cli %1").arg(QLatin1String(KavrelVersion));
+    return QStringLiteral("%1 %2").arg(ReportTool, QLatin1String(KavrelVersion));
 }
 
 QList<QJsonObject> UnitRecords(const UnitResult &unit)
@@ -87,22 +90,42 @@ QList<QJsonObject> UnitRecords(const UnitResult &unit)
     return records;
 }
 
+Check CheckJsonLinesReport(const QString &path)
+{
+    if (!path.endsWith(QLatin1String(".jsonl"), Qt::CaseInsensitive))
+        return Refused(QStringLiteral("%1: a report is a JSON lines file; name one that ends in .jsonl").arg(path));
+    const Result<AppendedContents> contents = ReadAppendedContents(path);
+    if (!contents.ok())
+        return contents.failure();
+    const QString whose = QStringLiteral("this tool's selftest report");
+    const Result<QJsonObject> head = JsonLinesHead(
+        path, contents.value(),
+        {QStringLiteral("step"), QStringLiteral("verdict"), QStringLiteral("schemaVersion"), QStringLiteral("tool")},
+        whose);
+    if (!head.ok())
+        return head.failure();
+    const QString tool = head.value().value(QStringLiteral("tool")).toString();
+    if (!contents.value().blank() && tool.section(QLatin1Char(' '), 0, 0) != ReportTool)
+        return NotARecordOf(path, contents.value(), whose,
+                            QStringLiteral("its tool is \"%1\", not %2").arg(tool, ReportTool));
+    return {};
+}
+
 Check AppendJsonLinesReport(const QString &path, const UnitResult &unit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot open the report to add to it: %2").arg(path, file.errorString())};
-    // A last line cut short (an editor, a full disk) keeps its own line.
-    QByteArray lines = endsWithNewline(file) ? QByteArray() : QByteArray("\n");
+    const Result<AppendedContents> contents = ReadAppendedContents(path);
+    if (!contents.ok())
+        return contents.failure();
+    Result<std::unique_ptr<AppendingFile>> opened = AppendingFile::Open(path, QStringLiteral("the report"));
+    if (!opened.ok())
+        return opened.failure();
+    // A last line cut short (an editor) keeps its own line.
+    QByteArray lines = contents.value().endsWithNewline ? QByteArray() : QByteArray("\n");
     for (const QJsonObject &line : UnitRecords(unit))
         lines += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     // The unit's lines in one write to the end of the file, so that another
     // station adding to the same report does not land between them.
-    if (file.write(lines) != lines.size() || !file.flush())
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot add to the report: %2").arg(path, file.errorString())};
-    return {};
+    return opened.value()->append(lines);
 }
 
 } // namespace kavrel::selftest

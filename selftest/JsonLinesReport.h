@@ -25,8 +25,16 @@ QString ToolText();
 // {"stepsToPass": 6}.
 QList<QJsonObject> UnitRecords(const UnitResult &unit);
 
-// Adds the unit's records to the report at path, one JSON object a line. A
-// report is only ever added to; a last line cut short keeps its own line.
+// Refused, naming the file and why, unless path ends in .jsonl and, when it
+// holds any record, its first is one of this tool's report lines (a JSON
+// object with "step", "verdict", "schemaVersion" and the "tool"
+// kavrel-m1-cli): adding lines to another file (the reference dump, a limits
+// file) would ruin it. Checked before the test, with CheckReportTarget.
+result::Check CheckJsonLinesReport(const QString &path);
+
+// Adds the unit's records to the report at path, one JSON object a line,
+// all of them or none (files::AppendingFile). A report is only ever added
+// to; a last line cut short keeps its own line.
 result::Check AppendJsonLinesReport(const QString &path, const UnitResult &unit);
 
 } // namespace kavrel::selftest

@@ -1,19 +1,18 @@
 #include "selftest/JunitReport.h"
 
 #include "card/LoadError.h"
-#include "card/RegularFile.h"
+#include "files/BoundedRead.h"
+#include "files/FileReplacement.h"
 #include "selftest/ResultLines.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-using kavrel::card::FileUse;
 using kavrel::card::LoadFailure;
+using kavrel::files::ReadBounded;
+using kavrel::files::ReplaceFile;
 using kavrel::result::Check;
-using kavrel::result::Failure;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::selftest {
@@ -68,18 +67,16 @@ void writeCounts(QXmlStreamWriter &xml, const Counts &counts)
     xml.writeAttribute(QStringLiteral("time"), secondsText(counts.seconds));
 }
 
+// A shift's units, a few kilobytes each, fit many times over; a file larger
+// than this is read and rewritten for no unit.
+constexpr qint64 MaxReportSize = 64 * 1024 * 1024;
+
 // The report's contents; empty when there is no file yet.
 Result<QByteArray> existingReport(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return QByteArray();
-    if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
-        return regular.failure();
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot read the report to add to it: %2").arg(path, file.errorString())};
-    return file.readAll();
+    return ReadBounded(path, MaxReportSize, QStringLiteral("a JUnit report this tool adds to"));
 }
 
 // Goes through the suites of an existing report: adds up their counts and,
@@ -223,11 +220,8 @@ Check AddToJunitReport(const QString &path, const UnitResult &unit)
     Counts all = existing.value();
     all.add(unitCounts(unit));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot write the report: %2").arg(path, file.errorString())};
-    QXmlStreamWriter xml(&file);
+    QByteArray contents;
+    QXmlStreamWriter xml(&contents);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(SuitesElement);
@@ -238,11 +232,8 @@ Check AddToJunitReport(const QString &path, const UnitResult &unit)
     writeSuite(xml, unit);
     xml.writeEndElement();
     xml.writeEndDocument();
-    // Not committed, the file stays as it was.
-    if (xml.hasError() || !file.commit())
-        return Failure{FailureKind::File,
-                       QStringLiteral("%1: cannot write the report: %2").arg(path, file.errorString())};
-    return {};
+    // Written whole or not at all: a run that breaks off leaves the file as it was.
+    return ReplaceFile(path, contents);
 }
 
 } // namespace kavrel::selftest

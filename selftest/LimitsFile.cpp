@@ -5,9 +5,9 @@
 #include "card/JsonKeyLine.h"
 #include "card/JsonRepeatedKey.h"
 #include "card/LoadError.h"
-#include "card/RegularFile.h"
+#include "files/BoundedRead.h"
+#include "result/PrintableText.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +18,6 @@
 #include <optional>
 
 using kavrel::card::BlockInSector;
-using kavrel::card::FileUse;
 using kavrel::card::FindRepeatedJsonKey;
 using kavrel::card::IsTrailer;
 using kavrel::card::JsonKeyLine;
@@ -26,9 +25,11 @@ using kavrel::card::LineAtOffset;
 using kavrel::card::LoadFailure;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::SectorOfBlock;
+using kavrel::files::ReadBounded;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableText;
 using kavrel::result::Result;
 
 namespace kavrel::selftest {
@@ -85,11 +86,12 @@ public:
             return refused(1, QStringLiteral("the limits are a JSON object, e.g. {\"detect\": {\"tries\": 20}}"));
         // Qt keeps one of two values silently; which one the file meant is unknown.
         if (const auto repeated = FindRepeatedJsonKey(contents_)) {
-            const QString where
-                = repeated->parentKey.isEmpty() ? QString() : QStringLiteral(" in \"%1\"").arg(repeated->parentKey);
+            const QString where = repeated->parentKey.isEmpty()
+                ? QString()
+                : QStringLiteral(" in \"%1\"").arg(PrintableText(repeated->parentKey));
             return refused(repeated->line,
                            QStringLiteral("\"%1\" appears twice%2 (first on line %3)")
-                               .arg(repeated->key, where)
+                               .arg(PrintableText(repeated->key), where)
                                .arg(repeated->firstLine));
         }
         const QJsonObject root = document.object();
@@ -140,11 +142,12 @@ private:
         std::stable_sort(unknown.begin(), unknown.end(),
                          [](const KeyAt &a, const KeyAt &b) { return a.line < b.line; });
         if (unknown.size() == 1)
-            return refused(unknown.first().line,
-                           QStringLiteral("unknown key \"%1\"; %2").arg(unknown.first().name, KnownKeys));
+            return refused(
+                unknown.first().line,
+                QStringLiteral("unknown key \"%1\"; %2").arg(PrintableText(unknown.first().name), KnownKeys));
         QStringList named;
         for (const KeyAt &key : unknown)
-            named.append(QStringLiteral("\"%1\" (line %2)").arg(key.name).arg(key.line));
+            named.append(QStringLiteral("\"%1\" (line %2)").arg(PrintableText(key.name)).arg(key.line));
         return refused(unknown.first().line,
                        QStringLiteral("unknown keys %1; %2").arg(named.join(QStringLiteral(", ")), KnownKeys));
     }
@@ -225,7 +228,7 @@ private:
                 return refused(command.line,
                                QStringLiteral("replyMs names \"%1\", a command the test does not send; it "
                                               "sends %2")
-                                   .arg(command.name, TestCommands().join(QStringLiteral(", "))));
+                                   .arg(PrintableText(command.name), TestCommands().join(QStringLiteral(", "))));
             const QJsonValue ms = replyMs.value(command.name);
             if (!ms.isDouble() || ms.toDouble() <= 0)
                 return refused(command.line,
@@ -282,13 +285,10 @@ Result<Limits> ParseLimits(const QByteArray &contents, const QString &fileName)
 
 Result<Limits> LoadLimits(const QString &path)
 {
-    if (const Check regular = CheckRegularFile(path, FileUse::Read); !regular.ok())
-        return regular.failure();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadFailure(path, 0, QStringLiteral("cannot read the limits: %1").arg(file.errorString()),
-                           FailureKind::File);
-    return ParseLimits(file.readAll(), path);
+    const Result<QByteArray> contents = ReadBounded(path, MaxLimitsFileSize, QStringLiteral("a limits file may hold"));
+    if (!contents.ok())
+        return contents.failure();
+    return ParseLimits(contents.value(), path);
 }
 
 } // namespace kavrel::selftest

@@ -20,6 +20,10 @@ namespace kavrel::selftest {
 // test does not send, a scratch block that is block 0, a trailer or no block.
 result::Result<Limits> ParseLimits(const QByteArray &contents, const QString &fileName);
 
+// A limits file is a few lines; one larger than this is not one and is
+// refused before it is read.
+inline constexpr qint64 MaxLimitsFileSize = 1024 * 1024;
+
 // Reads and parses the file at path; a path that is not a regular file or
 // cannot be read is a File failure.
 result::Result<Limits> LoadLimits(const QString &path);

@@ -1,10 +1,10 @@
 #include "selftest/ReportTarget.h"
 
-#include "card/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QFileInfo>
 
-using kavrel::card::CheckWritableTarget;
+using kavrel::files::CheckWritableTarget;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;

@@ -1,6 +1,18 @@
 #include "selftest/ResultLines.h"
 
+#include <algorithm>
+
 namespace kavrel::selftest {
+
+namespace {
+
+// A unit whose serial number was never read is "unit (serial number unknown)".
+QString unitName(const QString &serialNumber)
+{
+    return serialNumber.isEmpty() ? QStringLiteral("(serial number unknown)") : serialNumber;
+}
+
+} // namespace
 
 QString JudgedText(const StepResult &step)
 {
@@ -27,9 +39,19 @@ QString StepLine(const StepResult &step)
     return {};
 }
 
+QStringList InterruptedLines(const InterruptedUnit &unit)
+{
+    QStringList lines{QStringLiteral("INTERRUPTED %1").arg(StepNameText(unit.step))};
+    for (auto step = std::find(AllSteps.begin(), AllSteps.end(), unit.step) + 1; step != AllSteps.end(); ++step)
+        lines.append(StepLine({*step, Verdict::NotRun, {}, {}, {}, 0}));
+    lines.append(QStringLiteral("INTERRUPTED unit %1 during %2: no verdict; nothing reported or recorded")
+                     .arg(unitName(unit.unit), StepNameText(unit.step)));
+    return lines;
+}
+
 QString UnitLine(const UnitResult &unit)
 {
-    const QString id = unit.info().unit.isEmpty() ? QStringLiteral("(serial number unknown)") : unit.info().unit;
+    const QString id = unitName(unit.info().unit);
     if (unit.passed())
         return QStringLiteral("PASS unit %1 (%2 steps, %3 s)")
             .arg(id)

@@ -1,11 +1,13 @@
 #include "selftest/StepLimits.h"
 
 #include "card/BlockAddressText.h"
+#include "result/PrintableText.h"
 #include "selftest/ReplyTiming.h"
 
 #include <QJsonObject>
 
 using kavrel::card::BlockAddressName;
+using kavrel::result::PrintableText;
 
 namespace kavrel::selftest {
 
@@ -19,7 +21,8 @@ Figure StepLimit(StepName step, const Limits &limits, const std::optional<QStrin
         const QString pattern = limits.version.pattern();
         if (pattern.isEmpty())
             return {QStringLiteral("any text"), QJsonObject{{QStringLiteral("pattern"), QJsonValue::Null}}};
-        return {QStringLiteral("matches \"%1\"").arg(pattern), QJsonObject{{QStringLiteral("pattern"), pattern}}};
+        return {QStringLiteral("matches \"%1\"").arg(PrintableText(pattern)),
+                QJsonObject{{QStringLiteral("pattern"), pattern}}};
     }
     case StepName::Detect: {
         QString text = QStringLiteral("%1/%2").arg(limits.detectMin).arg(limits.detectTries);

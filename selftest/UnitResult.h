@@ -64,4 +64,11 @@ private:
     bool failed_ = false;
 };
 
+// A test given up while a step ran (SIGINT, SIGTERM): no verdict on the
+// unit, so nothing of it goes to a report or a record.
+struct InterruptedUnit {
+    QString unit;                   // the serial number when the link step read it; else empty
+    StepName step = StepName::Link; // the step that was running
+};
+
 } // namespace kavrel::selftest

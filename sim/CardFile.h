@@ -20,8 +20,10 @@ card::DumpFormat CardFileFormat(const QString &path);
 // regular file, cannot be read or does not parse.
 card::DumpLoad ReadCardFile(const QString &path);
 
-// Writes the whole card in the file's format through a temporary file renamed
-// into place, so the file is either the whole new card or left as it was.
+// Writes the whole card in the file's format through a temporary file synced
+// and renamed into place (files::ReplaceFile), so the file is either the
+// whole new card or left as it was, a full disk too; the failure gives the
+// system's reason.
 result::Check SaveCardFile(const QString &path, const Card &card);
 
 } // namespace kavrel::sim

@@ -1,6 +1,6 @@
 #include "sim/app/DeviceLink.h"
 
-#include "card/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using kavrel::card::FileKindText;
+using kavrel::files::FileKindText;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;

@@ -1,6 +1,6 @@
 #include "Version.h"
-#include "card/RegularFile.h"
 #include "config/Settings.h"
+#include "files/RegularFile.h"
 #include "result/ExitStatus.h"
 #include "sim/CardFile.h"
 #include "sim/EmulatorServer.h"
@@ -18,8 +18,9 @@
 
 using kavrel::card::CardImage;
 using kavrel::card::DumpLoad;
-using kavrel::card::FileUse;
 using kavrel::config::SettingsFilePath;
+using kavrel::files::CheckRegularFile;
+using kavrel::files::FileUse;
 using kavrel::result::Check;
 using kavrel::result::ExitDone;
 using kavrel::result::ExitRefused;

@@ -17,6 +17,7 @@ using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
 using kavrel::card::DumpFormatNamed;
 using kavrel::card::DumpFormatNames;
+using kavrel::card::DumpFormatOfContents;
 using kavrel::card::DumpFormatOfPath;
 using kavrel::card::DumpLoad;
 using kavrel::card::DumpSave;
@@ -130,6 +131,60 @@ private slots:
         QVERIFY(!DumpFormatNamed("txt"));
         QVERIFY(!DumpFormatNamed(""));
         QCOMPARE(DumpFormatNamed("JSON"), std::optional(DumpFormat::Json));
+    }
+
+    // What comes on standard input has no name to tell its format.
+    void formatOfContents_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<DumpFormat>("format");
+        const QByteArray bom = "\xEF\xBB\xBF";
+        QTest::newRow("mct") << contentsOf(fixture("partial.mct")) << DumpFormat::Mct;
+        QTest::newRow("mct with comments, lower case, CRLF") << contentsOf(fixture("commented.mct")) << DumpFormat::Mct;
+        QTest::newRow("mct with a byte order mark") << bom + contentsOf(fixture("partial.mct")) << DumpFormat::Mct;
+        QTest::newRow("json mfc v2") << contentsOf(fixture("card.json")) << DumpFormat::Json;
+        QTest::newRow("json mfc v3") << contentsOf(fixture("card-mfc-v3.json")) << DumpFormat::Json;
+        QTest::newRow("json after blank lines") << "\n  \n" + contentsOf(fixture("card.json")) << DumpFormat::Json;
+        QTest::newRow("bin") << contentsOf(fixture("card.bin")) << DumpFormat::Binary;
+        QTest::newRow("mfd of 1024 bytes") << contentsOf(fixture("card-1k.mfd")) << DumpFormat::Binary;
+        QTest::newRow("bin whose UID begins with {")
+            << "{" + contentsOf(fixture("card.bin")).mid(1) << DumpFormat::Binary;
+        QTest::newRow("4096 printable bytes") << QByteArray(4096, 'A') << DumpFormat::Binary;
+        // The raw reader names the size that no raw dump has.
+        QTest::newRow("bytes that are not text") << QByteArray("\x01\x02\x03") << DumpFormat::Binary;
+        QTest::newRow("eml") << contentsOf(fixture("card.eml")) << DumpFormat::Eml;
+        QTest::newRow("eml with a byte order mark") << bom + contentsOf(fixture("card.eml")) << DumpFormat::Eml;
+        // The eml reader counts the blocks and names the line that is wrong.
+        QTest::newRow("eml cut short") << contentsOf(fixture("card.eml")).left(33 * 3) << DumpFormat::Eml;
+    }
+    void formatOfContents()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(DumpFormat, format);
+        const auto found = DumpFormatOfContents(contents, "standard input");
+        QVERIFY2(found.ok(), qPrintable(found.message()));
+        QCOMPARE(found.value(), format);
+    }
+
+    void contentsOfNoFormat_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing") << QByteArray() << "standard input: it is empty";
+        QTest::newRow("blank lines") << QByteArray("\n \r\n\t\n") << "standard input: it holds only blank lines";
+        QTest::newRow("one line") << QByteArray("hello\n") << "standard input: a line of text in none of the";
+        // A key file shows only its shape, never a key.
+        QTest::newRow("a key file") << QByteArray("FFFFFFFFFFFF\nA0A1A2A3A4A5\n")
+                                    << "standard input: 2 lines of text in none of the dump formats";
+    }
+    void contentsOfNoFormat()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, reason);
+        const auto found = DumpFormatOfContents(contents, "standard input");
+        QVERIFY(!found.ok());
+        QVERIFY2(found.message().startsWith(reason), qPrintable(found.message()));
+        QVERIFY2(!found.message().contains("A0A1"), qPrintable(found.message()));
     }
 
     void fixturesRead_data()

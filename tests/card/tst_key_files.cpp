@@ -58,15 +58,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<QString>("message");
+        // A bad line may be a key mistyped: the message says what is wrong
+        // with it, and none of its digits.
+        const QString rule = QStringLiteral("; a key is 12 hexadecimal digits, and a comment starts with #");
         QTest::newRow("short key") << QByteArray("FFFFFFFFFFFF\nFFFFFFFFFF\n")
-                                   << "keys.dic:2: a key is 12 hexadecimal digits, not \"FFFFFFFFFF\"";
-        QTest::newRow("long key") << QByteArray("\n\nFFFFFFFFFFFFFF\n")
-                                  << "keys.dic:3: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFFFF\"";
+                                   << "keys.dic:2: not a key: 10 digits" + rule;
+        QTest::newRow("long key") << QByteArray("\n\nFFFFFFFFFFFFFF\n") << "keys.dic:3: not a key: 14 digits" + rule;
         QTest::newRow("bad hex") << QByteArray("FFFFFFFFFFFG\n")
-                                 << "keys.dic:1: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFG\"";
+                                 << "keys.dic:1: not a key: \"G\" at column 12 is not a hexadecimal digit" + rule;
+        QTest::newRow("column counted from the line's start")
+            << QByteArray("   A0A1A2A3A4AZ\n")
+            << "keys.dic:1: not a key: \"Z\" at column 15 is not a hexadecimal digit" + rule;
         QTest::newRow("two keys on a line")
             << QByteArray("# a\nFFFFFFFFFFFF 000000000000\n")
-            << "keys.dic:2: a key is 12 hexadecimal digits, not \"FFFFFFFFFFFF 000000000000\"";
+            << "keys.dic:2: not a key: \" \" at column 13 is not a hexadecimal digit" + rule;
+        QTest::newRow("a comment after ;")
+            << QByteArray("A0A1A2A3A4A5 ; main office\n")
+            << "keys.dic:1: not a key: \" \" at column 13 is not a hexadecimal digit" + rule;
+        QTest::newRow("escape sequence and bell")
+            << QByteArray("\x1B[31mA0A1A2A3A4A5\x07\n")
+            << "keys.dic:1: not a key: \"\\x1B\" at column 1 is not a hexadecimal digit" + rule;
+        QTest::newRow("a byte beyond ASCII")
+            << QByteArray("A0A1A2\xC3\xA9"
+                          "A3A4A5\n")
+            << "keys.dic:1: not a key: \"\\xC3\" at column 7 is not a hexadecimal digit" + rule;
         QTest::newRow("huge file") << QByteArray(2 * 1024 * 1024, '#')
                                    << "keys.dic: 2097152 bytes, more than a key file may hold (at most 1048576)";
     }

@@ -1,12 +1,15 @@
+#include "card/Uid.h"
 #include "cli/BatchLog.h"
 #include "tests/support/FileLines.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
+using kavrel::card::Uid;
 using kavrel::cli::BatchLog;
 using kavrel::cli::CardRecord;
 using kavrel::cli::CsvField;
@@ -17,9 +20,8 @@ namespace {
 
 CardRecord failedCard()
 {
-    CardRecord record;
+    CardRecord record(*Uid::FromHex("04A1B2C3"));
     record.time = QDateTime(QDate(2026, 12, 16), QTime(7, 31, 2, 412), Qt::UTC);
-    record.uid = "04A1B2C3";
     record.job = QStringLiteral("restore");
     record.templateFile = QStringLiteral("master.json");
     record.tally = RestoreTally{30, 1, 1, 0, 183, false};
@@ -213,16 +215,29 @@ private slots:
                                   << "not a regular file";
         QTest::newRow("in a missing folder") << "none/cards.csv"
                                              << "cannot open the log";
+        // Records added there would mix with lines of another kind.
+        QTest::newRow("a selftest report")
+            << "report.jsonl"
+            << ":1: not a record of this tool's batch log (no field \"time\"); nothing was added";
+        QTest::newRow("not JSON lines") << "text.jsonl"
+                                        << ":1: not a record of this tool's batch log (not a JSON object)";
     }
     void refusedLogs()
     {
         QFETCH(QString, name);
         QFETCH(QString, said);
         QVERIFY(QDir(dir.path()).mkpath("folder.jsonl"));
+        const QMap<QString, QByteArray> existing{
+            {"report.jsonl", "{\"step\":\"unit\",\"verdict\":\"pass\",\"tool\":\"kavrel-m1-cli 0.1\"}\n"},
+            {"text.jsonl", "uid,outcome\n04A1B2C3,done\n"}};
+        for (auto file = existing.cbegin(); file != existing.cend(); ++file)
+            QVERIFY(WriteFileBytes(dir.filePath(file.key()), file.value()));
         const auto log = BatchLog::Open(dir.filePath(name));
         QVERIFY(!log.ok());
         const QString error = log.message();
         QVERIFY2(error.startsWith(dir.filePath(name)) && error.contains(said), qPrintable(error));
+        if (existing.contains(name))
+            QCOMPARE(FileBytes(dir.filePath(name)), existing.value(name));
     }
 };
 

@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
+using kavrel::card::DumpFormatNamed;
 using kavrel::card::DumpLoad;
 
 namespace {
@@ -22,16 +22,6 @@ QString fixture(const QString &name)
 // A device path no reader can be at: a command that gets as far as opening
 // the port ends with the status 3 and names it.
 const QString NoDevice = QStringLiteral("/nonexistent/ttyKAVREL");
-
-// The program with input written to its standard input, then closed.
-CliRun runWithInput(const QStringList &arguments, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(KAVREL_CLI_PROGRAM), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    return FinishCli(process);
-}
 
 QByteArray fileContents(const QString &path)
 {
@@ -194,6 +184,59 @@ private slots:
         saysUsageError(arguments, error);
     }
 
+    // A key mistyped is nearly the key: its refusal says what is wrong and
+    // shows none of its digits, on standard error and in --json's errors.
+    void keysAreNeverEchoed_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // KEYS stands for a key file holding keyFile
+        QTest::addColumn<QByteArray>("keyFile");
+        QTest::addColumn<QByteArray>("secret"); // digits that must not come back
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--key, one digit too many")
+            << QStringList{"--key", "A0A1A2A3A4A55", "read", "4"} << QByteArray() << QByteArray("A0A1A2A3A4A55")
+            << "key: 13 digits; a key is 12 hexadecimal digits";
+        QTest::newRow("--key, a character that is no digit")
+            << QStringList{"--key", "A0A1A2A3A4AZ", "read", "4"} << QByteArray() << QByteArray("A0A1A2A3A4A")
+            << "key: \"Z\" at column 12 is not a hexadecimal digit";
+        QTest::newRow("set-key's new key") << QStringList{"set-key", "1", "B0B1B2B3B4B5 "} << QByteArray()
+                                           << QByteArray("B0B1B2B3B4B5") << "new key: \" \" at column 13";
+        QTest::newRow("--tail, key B cut short")
+            << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "FF078069B0B1B2B3B4B"} << QByteArray()
+            << QByteArray("B0B1B2B3B4B") << "trailer tail: 19 digits; a trailer tail is 20 hexadecimal digits";
+        QTest::newRow("a trailer's data")
+            << QStringList{"write", "7", "C0C1C2C3C4C5FF078069B0B1B2B3B4B"} << QByteArray()
+            << QByteArray("C0C1C2C3C4C5") << "data: 31 digits; a block is 32 hexadecimal digits";
+        QTest::newRow("key file line with a comment after ;")
+            << QStringList{"--keys", "KEYS", "dump"} << QByteArray("FFFFFFFFFFFF\nA0A1A2A3A4A5 ; main office\n")
+            << QByteArray("A0A1A2A3A4A5") << "my.keys:2: not a key: \" \" at column 13 is not a hexadecimal digit";
+        QTest::newRow("key file line with an escape sequence")
+            << QStringList{"--keys", "KEYS", "keys"} << QByteArray("\x1B[2JA0A1A2A3A4A5\n")
+            << QByteArray("A0A1A2A3A4A5") << "my.keys:1: not a key: \"\\x1B\" at column 1";
+    }
+    void keysAreNeverEchoed()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, keyFile);
+        QFETCH(QByteArray, secret);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (!keyFile.isEmpty()) {
+            QFile file(dir.filePath("my.keys"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(keyFile) == keyFile.size());
+            arguments.replace(arguments.indexOf("KEYS"), file.fileName());
+        }
+        arguments = QStringList{"--port", NoDevice} + arguments;
+        saysUsageError(arguments, error);
+        for (const bool json : {false, true}) {
+            const CliRun run = RunCli((json ? QStringList{"--json"} : QStringList{}) + arguments);
+            // No six digits of it in a row, in either case.
+            for (qsizetype at = 0; at + 6 <= secret.size(); ++at)
+                for (const QByteArray &digits : {secret.mid(at, 6), secret.mid(at, 6).toLower()})
+                    QVERIFY2(!run.out.contains(digits) && !run.err.contains(digits), (run.out + run.err).constData());
+        }
+    }
+
     void standardStreams()
     {
         QTemporaryDir dir;
@@ -205,22 +248,66 @@ private slots:
         QCOMPARE(toStdout.out, json);
 
         const QString written = dir.filePath("from-stdin.mct");
-        const CliRun fromStdin = runWithInput({"convert", "-", written}, json);
+        const CliRun fromStdin = RunCliWithInput({"convert", "-", written}, json);
         QCOMPARE(fromStdin.exitCode, 0);
         const DumpLoad reread = ReadDumpFile(written, DumpFormat::Mct);
         QVERIFY(reread.ok());
         QCOMPARE(reread.value().bytes(), image.bytes());
 
         const CliRun through
-            = runWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
+            = RunCliWithInput({"convert", "--format", "mct", "-", "-"}, fileContents(fixture("show.mct")));
         QCOMPARE(through.exitCode, 0);
         QCOMPARE(through.out, FormatDump(image, DumpFormat::Mct).contents);
 
         const CliRun shownFile = RunCli({"show", fixture("show.mct")});
-        const CliRun shownStdin = runWithInput({"show", "-"}, json);
+        const CliRun shownStdin = RunCliWithInput({"show", "-"}, json);
         QCOMPARE(shownFile.exitCode, 0);
         QCOMPARE(shownStdin.exitCode, 0);
         QCOMPARE(shownStdin.out, shownFile.out);
+    }
+
+    // What comes on standard input is shown in the format it is in, whatever
+    // the writer named it; --format still says which.
+    void standardInputInAnyFormat_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("mct") << QStringList() << "mct" << 0 << QString();
+        QTest::newRow("json") << QStringList() << "json" << 0 << QString();
+        QTest::newRow("bin") << QStringList() << "bin" << 0 << QString();
+        QTest::newRow("eml") << QStringList() << "eml" << 0 << QString();
+        QTest::newRow("mct, --format mct") << QStringList{"--format", "mct"} << "mct" << 0 << QString();
+        QTest::newRow("mct, --format json")
+            << QStringList{"--format", "json"} << "mct" << 2 << "standard input:1: not valid JSON";
+    }
+    void standardInputInAnyFormat()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, extension);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("card." + extension);
+        QVERIFY(WriteDumpFile(path, fixtureImage(), *DumpFormatNamed(extension)).ok());
+        const CliRun shown = RunCliWithInput(options + QStringList{"show", "-"}, fileContents(path));
+        QCOMPARE(shown.exitCode, exitCode);
+        QVERIFY2(shown.err.contains(error.toUtf8()), shown.err.constData());
+        if (exitCode == 0)
+            QCOMPARE(shown.out, RunCli({"show", path}).out);
+    }
+
+    void standardInputOfNoFormat()
+    {
+        QTemporaryDir dir;
+        const QString written = dir.filePath("out.json");
+        const CliRun run = RunCliWithInput({"convert", "-", written}, "FFFFFFFFFFFF\n");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("standard input: a line of text in none of the dump formats")
+                     && run.err.contains("name its format with --format (mct, json, bin, mfd, eml)"),
+                 run.err.constData());
+        QVERIFY(!QFile::exists(written));
     }
 
     // With --json the document owns standard output; nothing is read or written.
@@ -303,7 +390,8 @@ private slots:
         // CLI11 wraps the help's lines; the words are compared without the breaks.
         const QString help = QString::fromUtf8(run.out).simplified();
         QVERIFY2(help.contains("Exit status 0 when every card that failed was done on a later try, 1 when one was not "
-                               "or the reader stopped answering, 4 when the records store did not take a card"),
+                               "or the reader stopped answering, 2 when the log or a dump file could not be written, 4 "
+                               "when the records store did not take a card"),
                  run.out.constData());
         QVERIFY2(!help.contains("1 when any card failed"), run.out.constData());
     }
@@ -326,7 +414,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
         file.close();
         const CliRun run
-            = fromStdin ? runWithInput({"show", "--format", "mct", "-"}, contents) : RunCli({"show", path});
+            = fromStdin ? RunCliWithInput({"show", "--format", "mct", "-"}, contents) : RunCli({"show", path});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains((where + " sector 0 has 1 of 4 blocks").toUtf8()), run.err.constData());
     }

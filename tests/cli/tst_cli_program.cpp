@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 using kavrel::card::BlockAddress;
@@ -67,11 +68,12 @@ class CliProgramTest : public QObject {
 
     Run cli(const QStringList &arguments, int timeoutMs = 120000) { return RunCli(arguments, timeoutMs); }
 
-    // The same run with --json: the output is one JSON object carrying the exit status.
-    QJsonObject jsonRun(QStringList arguments, int expectedExit)
+    // The same run with --json: the output is one JSON object carrying the
+    // exit status. input, when there is one, goes to standard input.
+    QJsonObject jsonRun(QStringList arguments, int expectedExit, const std::optional<QByteArray> &input = {})
     {
         arguments.prepend(QStringLiteral("--json"));
-        const Run run = cli(arguments);
+        const Run run = input ? RunCliWithInput(arguments, *input) : cli(arguments);
         [&] { QCOMPARE(run.exitCode, expectedExit); }();
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
@@ -513,7 +515,8 @@ private slots:
                                          << "access bytes AD8522 are inconsistent";
         QTest::newRow("locking tail") << QStringList{"set-key", "1", "A0A1A2A3A4A5", "--tail", "AD8522DFCEBBCADDBACE"}
                                       << "access bytes AD8522 are inconsistent";
-        QTest::newRow("short data") << QStringList{"write", "4", "0011"} << "data must be 32 hexadecimal digits";
+        QTest::newRow("short data") << QStringList{"write", "4", "0011"}
+                                    << "data: 4 digits; a block is 32 hexadecimal digits";
         QTest::newRow("trailer nobody can write again")
             << QStringList{"write", "23", "FFFFFFFFFFFF778F0869FFFFFFFFFFFF"}
             << "access bytes 778F08 let no key write key A or the access "
@@ -585,17 +588,29 @@ private slots:
         QVERIFY(!QFile::exists(file("out.mct")));
     }
 
-    // A raw file holds zeros where key A could not read key B.
+    // A raw file holds zeros where key A could not read key B; raw bytes on
+    // standard input are such a file too.
+    void restoreFromARawFileKeepsAnUnreadKeyBOffTheCard_data()
+    {
+        QTest::addColumn<bool>("fromStandardInput");
+        QTest::newRow("file") << false;
+        QTest::newRow("standard input") << true;
+    }
     void restoreFromARawFileKeepsAnUnreadKeyBOffTheCard()
     {
+        QFETCH(bool, fromStandardInput);
         QByteArray image = Card(DefaultUid).image();
         setTrailer(image, 5, trailerBytes("FFFFFFFFFFFF", "7F0788", "000000000000"));
-        QVERIFY(WriteDumpFile(file("unread-key-b.bin"), *CardImage::FromBytes(image), DumpFormat::Binary).ok());
+        const QString path = file("unread-key-b.bin");
+        QVERIFY(WriteDumpFile(path, *CardImage::FromBytes(image), DumpFormat::Binary).ok());
+        const QString source = fromStandardInput ? QStringLiteral("-") : path;
+        const std::optional<QByteArray> input
+            = fromStandardInput ? std::optional(readFile(path)) : std::optional<QByteArray>();
         Emulator emulator;
         QVERIFY(emulator.started());
         const QByteArray before = emulator.server().block(23);
         const QStringList restore{"--port", emulator.path(), "restore", "--trailers", "--allow-permanent"};
-        const QJsonObject skipped = jsonRun(restore + QStringList{file("unread-key-b.bin")}, 1);
+        const QJsonObject skipped = jsonRun(restore + QStringList{source}, 1, input);
         QCOMPARE(emulator.server().block(23), before);
         QString reason;
         for (const QJsonValue &step : skipped.value("steps").toArray())
@@ -603,7 +618,7 @@ private slots:
                 reason = step.toObject().value("skipped").toString();
         QVERIFY2(reason.contains("may be a placeholder") && reason.contains("--trust-key-b"), qPrintable(reason));
 
-        jsonRun(restore + QStringList{"--trust-key-b", file("unread-key-b.bin")}, 0);
+        jsonRun(restore + QStringList{"--trust-key-b", source}, 0, input);
         QCOMPARE(emulator.server().block(23).mid(6), image.mid(23 * BlockSize + 6, 10));
     }
 

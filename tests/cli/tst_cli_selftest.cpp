@@ -6,12 +6,16 @@
 #include "tests/support/EmulatorProgram.h"
 #include "tests/support/FileLines.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamReader>
+
+#include <csignal>
 
 using kavrel::card::BlockSize;
 using kavrel::card::CardImage;
@@ -34,6 +38,12 @@ struct Fault {
     int referenceDiffersIn = -1; // a block where the reference file differs from the card
     QByteArray limits;           // the limits file's contents; empty: none
 };
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
 
 bool writeFile(const QString &path, const QByteArray &contents)
 {
@@ -353,6 +363,82 @@ private slots:
         QVERIFY2(run.out.contains(cause.toUtf8()), run.out.constData());
     }
 
+    // SIGINT or SIGTERM while a step waits for a reply (the emulator holds
+    // that reply back 250 ms): no verdict on the unit, so no unit line of
+    // one, nothing added to either report and no record, and exit status 130.
+    // Cut short after the pattern went out, the write step still says that
+    // the reference card may be changed.
+    void anInterruptedTestLeavesNoVerdict_data()
+    {
+        QTest::addColumn<int>("signalNo");
+        QTest::addColumn<int>("slowRequest"); // the request whose reply is held back
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("the S on opening, SIGINT") << SIGINT << 1 << "link"
+                                                  << "(serial number unknown)";
+        QTest::newRow("detect, SIGTERM") << SIGTERM << 1 + 2 + 2 << "detect"
+                                         << "M1000001";
+        // S on opening, S, V, 20 G, 9 H60, N60, O60, H60, then the pattern's I60.
+        QTest::newRow("the pattern's write, SIGINT") << SIGINT << 1 + 2 + 20 + 11 + 2 << "write"
+                                                     << "M1000001";
+    }
+    void anInterruptedTestLeavesNoVerdict()
+    {
+        QFETCH(int, signalNo);
+        QFETCH(int, slowRequest);
+        QFETCH(QString, step);
+        QFETCH(QString, unit);
+        Station station = newStation();
+        station.reference.clear();
+        // A unit tested before, so that both reports and the store hold one.
+        const Card card = cardFrom(patternedImage());
+        {
+            EmulatorOptions options;
+            options.card = card;
+            EmulatorServer earlier(options);
+            QVERIFY(earlier.start());
+            QCOMPARE(RunCli(QStringList{"--port", earlier.slavePath()} + station.options()).exitCode, 0);
+        }
+        const QByteArray report = fileBytes(station.report);
+        const QByteArray junit = fileBytes(station.junit);
+        QVERIFY(!report.isEmpty() && !junit.isEmpty());
+
+        CountingEmulator emulator(card);
+        QVERIFY(emulator.started());
+        if (slowRequest == 1)
+            emulator.server().setFaults(DelayedReplies(250));
+        else
+            emulator.faultsAfter(slowRequest - 1, DelayedReplies(250));
+        QProcess selftest;
+        StartCli(selftest, QStringList{"--port", emulator.path()} + station.options());
+        QElapsedTimer waiting;
+        waiting.start();
+        while (emulator.requests() < slowRequest && waiting.elapsed() < 10000)
+            QThread::msleep(1);
+        QCOMPARE(emulator.requests(), slowRequest);
+        ::kill(pid_t(selftest.processId()), signalNo);
+        const CliRun run = FinishCli(selftest, 30000);
+
+        QVERIFY2(run.exitCode == 130, run.out + run.err);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        const int interrupted = int(Steps.indexOf(step));
+        QCOMPARE(lines.size(), Steps.size() + 1);
+        for (int i = 0; i < Steps.size(); ++i) {
+            const QString head = i < interrupted ? "PASS " + Steps[i]
+                : i == interrupted               ? "INTERRUPTED " + Steps[i]
+                                                 : "NOT RUN " + Steps[i];
+            QVERIFY2(lines[i].startsWith(head.toUtf8()), lines[i].constData());
+        }
+        QCOMPARE(
+            QString::fromUtf8(lines.last()),
+            QStringLiteral("INTERRUPTED unit %1 during %2: no verdict; nothing reported or recorded").arg(unit, step));
+        QCOMPARE(fileBytes(station.report), report);
+        QCOMPARE(fileBytes(station.junit), junit);
+        QCOMPARE(selftestRecords(station).size(), 1);
+        QCOMPARE(run.err.contains("THE REFERENCE CARD IS CHANGED: block 1:0 (block 4) may hold the test pattern"),
+                 step == "write");
+    }
+
     // The line goes silent right after the pattern's write: the block cannot
     // be put back, and the operator is told at once which block holds what
     // and the command that puts it back, which does.
@@ -417,25 +503,53 @@ private slots:
     }
 
     // What the test needs is checked before the unit is: nothing is sent
-    // for a report, a limits file, a reference or a store that will not do.
+    // for a report, a limits file, a reference, a store or a name (which
+    // every line, report and record carries) that will not do.
     void whatTheTestNeedsIsCheckedFirst_data()
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QByteArray>("contents"); // of the file the option names; empty: no file
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("--junit names another XML file")
-            << "--junit" << QByteArray("<html/>") << 2 << "not <testsuites>";
-        QTest::newRow("--report in a missing folder") << "--report" << QByteArray() << 2 << "--report";
-        QTest::newRow("--limits with an unknown key") << "--limits" << QByteArray(R"({"speed": 3})") << 2 << "speed";
+        QTest::addColumn<QString>("name"); // the file in the station's folder; empty: the option's own
+        QTest::newRow("--junit names another XML file") << "--junit" << QByteArray("<html/>") << 2 << "not <testsuites>"
+                                                        << "";
+        QTest::newRow("--report in a missing folder") << "--report" << QByteArray() << 2 << "--report"
+                                                      << "";
+        // Lines added to the reference dump would ruin it for the next unit.
+        QTest::newRow("--report names the reference dump")
+            << "--report" << QByteArray("{\n  \"Created\": \"kavrel-m1\"\n}\n") << 2
+            << "ref.json: a report is a JSON lines file; name one that ends in .jsonl"
+            << "ref.json";
+        QTest::newRow("--report names another file's lines")
+            << "--report" << QByteArray("{\"Created\": \"kavrel-m1\"}\n") << 2
+            << "master.jsonl:1: not a record of this tool's selftest report (no field \"step\")"
+            << "master.jsonl";
+        QTest::newRow("--limits with an unknown key") << "--limits" << QByteArray(R"({"speed": 3})") << 2 << "speed"
+                                                      << "";
         QTest::newRow("--reference that does not parse")
-            << "--reference" << QByteArray("+Sector: 0\nxyz\n") << 2 << "reference.mct";
+            << "--reference" << QByteArray("+Sector: 0\nxyz\n") << 2 << "reference.mct"
+            << "";
         QTest::newRow("--reference without sectors 1-3")
             << "--reference"
             << QByteArray("+Sector: 0\n" + QByteArray(32, '0') + "\n" + QByteArray(32, '-') + "\n" + QByteArray(32, '-')
                           + "\n" + QByteArray(32, '-') + "\n")
-            << 2 << "knows no data block of sectors 1-3";
-        QTest::newRow("--records that cannot be made") << "--records" << QByteArray() << 4 << "records store";
+            << 2 << "knows no data block of sectors 1-3"
+            << "";
+        QTest::newRow("--records that cannot be made") << "--records" << QByteArray() << 4 << "records store"
+                                                       << "";
+        // For a name, contents is the name itself.
+        QTest::newRow("--operator with a control character") << "--operator"
+                                                             << QByteArray("a\x01"
+                                                                           "b")
+                                                             << 2 << "--operator: character 2 is \\x01"
+                                                             << "";
+        QTest::newRow("--station with an escape sequence")
+            << "--station" << QByteArray("bench\x1B[31m") << 2 << "--station: character 6 is \\x1B"
+            << "";
+        QTest::newRow("--station with a line end")
+            << "--station" << QByteArray("bench\n3") << 2 << "--station: character 6 is \\x0A"
+            << "";
     }
     void whatTheTestNeedsIsCheckedFirst()
     {
@@ -443,6 +557,7 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(int, status);
         QFETCH(QString, message);
+        QFETCH(QString, name);
         CountingEmulator emulator(cardFrom(patternedImage()));
         QVERIFY(emulator.started());
         Station station = newStation();
@@ -454,7 +569,12 @@ private slots:
             path = dir.filePath("missing/units.jsonl");
         else if (option == "--records")
             path = "sqlite:/proc/kavrel-m1/records.sqlite";
-        if (!contents.isEmpty())
+        const bool nameOption = option == "--operator" || option == "--station";
+        if (nameOption)
+            path = QString::fromUtf8(contents);
+        else if (!name.isEmpty())
+            path = dir.filePath(name);
+        if (!nameOption && !contents.isEmpty())
             QVERIFY(writeFile(path, contents));
         QStringList arguments = QStringList{"--port", emulator.path()} + station.options();
         const qsizetype given = arguments.indexOf(option);
@@ -467,8 +587,12 @@ private slots:
         QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
         QVERIFY(run.out.isEmpty());
         QCOMPARE(emulator.requests(), 0);
-        if (option == "--junit")
-            QCOMPARE(FileLines(path), QList<QByteArray>{"<html/>"});
+        // What the test refused is left as it was.
+        if (!nameOption && !contents.isEmpty())
+            QCOMPARE(FileBytes(path), contents);
+        QVERIFY(!QFile::exists(station.report));
+        if (option != "--records")
+            QCOMPARE(selftestRecords(station).size(), 0);
     }
 };
 

@@ -11,6 +11,9 @@ namespace {
 // No run may outlast this on a device that keeps talking; a hang fails the
 // test as a run that did not finish.
 constexpr int NeverLongerMs = 15000;
+// What a run on such a device takes at most: the S on opening ends at its
+// deadline however slowly the device talks.
+constexpr int EndsWithinMs = 10000;
 
 } // namespace
 
@@ -23,35 +26,48 @@ private slots:
     void aDeviceThatKeepsTalkingEndsTheRun_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("talk");
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<int>("exitStatus");
         QTest::addColumn<QString>("said");
         // The S on opening waits with S's own budget: its reply and the receive ring.
-        QTest::newRow("info, a GPS receiver") << QStringList{"info"} << 0 << 1 << "the line kept sending: 1038 bytes";
-        QTest::newRow("dump, a GPS receiver") << QStringList{"dump", "-"} << 0 << 1 << "the line kept sending";
+        QTest::newRow("info, a GPS receiver")
+            << QStringList{"info"} << NmeaSentences << 0 << 1 << "the line kept sending: 1038 bytes";
+        QTest::newRow("dump, a GPS receiver")
+            << QStringList{"dump", "-"} << NmeaSentences << 0 << 1 << "the line kept sending";
+        // ... and S's deadline, from the request.
+        QTest::newRow("info, a byte every 150 ms")
+            << QStringList{"info"} << QByteArray("x") << 150 << 1
+            << "the reply did not end within 2702 ms of the request (the line kept sending slowly";
         // The probe gives each device one second, even one that talks slowly.
-        QTest::newRow("probe, a GPS receiver") << QStringList{"ports", "--probe"} << 0 << 1 << "no reader answered";
+        QTest::newRow("probe, a GPS receiver")
+            << QStringList{"ports", "--probe"} << NmeaSentences << 0 << 1 << "no reader answered";
         QTest::newRow("probe, a slow talker")
-            << QStringList{"ports", "--probe"} << 150 << 1 << "in the time it was given";
+            << QStringList{"ports", "--probe"} << NmeaSentences << 150 << 1 << "in the time it was given";
     }
     void aDeviceThatKeepsTalkingEndsTheRun()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, talk);
         QFETCH(int, gapMs);
         QFETCH(int, exitStatus);
         QFETCH(QString, said);
-        const TalkingLine device(NmeaSentences, gapMs);
+        const TalkingLine device(talk, gapMs);
         if (arguments.first() == "ports")
             arguments.append(device.slavePath());
         else
             arguments = QStringList{"--port", device.slavePath()} + arguments;
+        QElapsedTimer running;
+        running.start();
         const CliRun run = RunCli(arguments, NeverLongerMs);
+        QVERIFY2(running.elapsed() < EndsWithinMs, qPrintable(QString::number(running.elapsed())));
         QCOMPARE(run.exitCode, exitStatus);
         QVERIFY2(run.err.contains(said.toUtf8()) || run.out.contains(said.toUtf8()), run.err.constData());
     }
 
-    // A device that sends a byte every 150 ms never lets the silence run out,
-    // so only the operator ends the wait: SIGINT or SIGTERM within a second.
+    // A device that sends a byte every 150 ms never lets the silence run out;
+    // SIGINT or SIGTERM end the wait within a second, long before its
+    // deadline would.
     void aSignalEndsADrippingWaitAtOnce_data()
     {
         QTest::addColumn<int>("signalNo");

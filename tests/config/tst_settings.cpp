@@ -27,26 +27,32 @@ private slots:
 
     void fileLivesWhereTheOperatorExpectsIt() { QVERIFY(rawFile().fileName().endsWith("/TIRAX/KAVRELConfig.conf")); }
 
+    // The window takes the number as it is (one outside the list selects
+    // none); the tool is told what names no COM port, to say so.
     void scanCommNo_data()
     {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<int>("loaded");
-        QTest::newRow("absent") << QVariant() << 1;
-        QTest::newRow("7") << QVariant(7) << 7;
-        QTest::newRow("20") << QVariant(20) << 20;
-        QTest::newRow("0, unchanged") << QVariant(0) << 0;
-        QTest::newRow("21, unchanged") << QVariant(21) << 21;
-        QTest::newRow("negative, unchanged") << QVariant(-4) << -4;
-        QTest::newRow("a text") << QVariant("COM7") << 1;
-        QTest::newRow("empty") << QVariant("") << 1;
+        QTest::addColumn<QString>("unlisted");
+        QTest::newRow("absent") << QVariant() << 1 << "";
+        QTest::newRow("7") << QVariant(7) << 7 << "";
+        QTest::newRow("20") << QVariant(20) << 20 << "";
+        QTest::newRow("0, unchanged") << QVariant(0) << 0 << "0";
+        QTest::newRow("21, unchanged") << QVariant(21) << 21 << "21";
+        QTest::newRow("negative, unchanged") << QVariant(-4) << -4 << "-4";
+        QTest::newRow("a text") << QVariant("COM7") << 1 << "COM7";
+        QTest::newRow("a list") << QVariant(QStringList{"3", "4"}) << 1 << "3, 4";
+        QTest::newRow("empty") << QVariant("") << 1 << "";
     }
     void scanCommNo()
     {
         QFETCH(QVariant, stored);
         QFETCH(int, loaded);
+        QFETCH(QString, unlisted);
         if (stored.isValid())
             rawFile().setValue("ScanCommNo", stored);
         QCOMPARE(LoadOperatorSettings().scanCommNo, loaded);
+        QCOMPARE(LoadOperatorSettings().unlistedScanCommNo, unlisted);
     }
 
     void savedPortIsLoadedAtTheNextStart()

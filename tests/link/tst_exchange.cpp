@@ -11,6 +11,7 @@ using kavrel::link::ByteBudget;
 using kavrel::link::Cancellation;
 using kavrel::link::ExchangeEnd;
 using kavrel::link::LinkReply;
+using kavrel::link::LongestFrame;
 using kavrel::link::OpenedPort;
 using kavrel::link::ReaderLink;
 using kavrel::link::ReplyFrame;
@@ -21,6 +22,8 @@ namespace {
 
 // S's reply, STX to CR.
 constexpr int SerialReply = 13;
+// A deadline no test of the other limits comes near.
+constexpr unsigned FarDeadlineMs = 600'000;
 
 // A well-formed reply frame of exactly length bytes.
 QByteArray frameOfLength(int length)
@@ -134,7 +137,7 @@ private slots:
         QFETCH(bool, taken);
         // Noise without STX or CR, then the reply, all 1 ms apart: never a silence.
         line.trickle(0, QByteArray(noise, 'x') + ReplyFrame("S12345678"), 1);
-        last = link->exchange("S", ShortTimeoutMs, ByteBudget(SerialReply));
+        last = link->exchange("S", ShortTimeoutMs, ByteBudget(SerialReply), FarDeadlineMs);
         QCOMPARE(last.complete, taken);
         if (taken)
             return;
@@ -202,7 +205,7 @@ private slots:
         QTest::newRow("long, reply after 2001 ms") << true << 2001 << 0 << false;
         QTest::newRow("short, bytes 200 ms apart") << false << 0 << 200 << true;
         QTest::newRow("short, bytes 301 ms apart") << false << 0 << 301 << false;
-        QTest::newRow("long, bytes 1500 ms apart") << true << 0 << 1500 << true;
+        QTest::newRow("long, bytes 301 ms apart") << true << 0 << 301 << true;
     }
     void silenceLimit()
     {
@@ -212,6 +215,47 @@ private slots:
         QFETCH(bool, accepted);
         line.trickle(std::uint32_t(firstByteAt), ReplyFrame("S12345678"), std::uint32_t(gap));
         QCOMPARE(exchange(longCommand, "S"), accepted);
+    }
+
+    // Bytes that come often enough to keep the silence short hold the wait
+    // only until the exchange's deadline, counted from the request: a reply
+    // that ends at the deadline is taken, one that ends later is not.
+    void theDeadlineEndsAReplyThatTrickles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<uint>("gap");
+        QTest::addColumn<uint>("deadline");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("said");
+        const QByteArray reply = ReplyFrame("S12345678");
+        QTest::newRow("a reply that ends at the deadline") << reply << 100u << 1200u << true << QString();
+        QTest::newRow("a reply that ends 1 ms past it")
+            << reply << 100u << 1199u << false
+            << "The reply to S did not end within 1199 ms of the request: it began (12 bytes came, <STX>S12345678";
+        const QString drip
+            = QStringLiteral("No reply to S: the reply did not end within 2702 ms of the request (the line kept "
+                             "sending slowly: 19 bytes came, xxxxxxxxxxxxxxxxxxx, and no reply frame)");
+        QTest::newRow("a byte every 150 ms") << QByteArray(100, 'x') << 150u << 2702u << false << drip;
+    }
+    void theDeadlineEndsAReplyThatTrickles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(uint, gap);
+        QFETCH(uint, deadline);
+        QFETCH(bool, taken);
+        QFETCH(QString, said);
+        constexpr std::uint32_t start = 1000;
+        line.now = start;
+        line.trickle(start, bytes, gap);
+        last = link->exchange("S", ShortTimeoutMs, ByteBudget(LongestFrame), deadline);
+        QCOMPARE(last.complete, taken);
+        if (taken)
+            return;
+        QCOMPARE(last.detail.end, ExchangeEnd::Overdue);
+        QCOMPARE(std::uint32_t(line.now - start), std::uint32_t(deadline + 1));
+        QCOMPARE(line.outputPurges, 1);
+        const QString text = ExchangeFailureText(last.detail, "S", last.detail.received);
+        QVERIFY2(text.contains(said), qPrintable(text));
     }
 
     void silentLineEndsTheWaitJustPastTheLimit_data()

@@ -10,7 +10,7 @@ using kavrel::protocol::Reply;
 namespace {
 
 // The replies whose judges can refuse them.
-enum class ReplyKind { SerialNumber, CardId, ReadBlock, WriteBlock, WriteTrailer, ReadSector, ReadSectorRun };
+enum class ReplyKind { SerialNumber, CardId, CardUid, ReadBlock, WriteBlock, WriteTrailer, ReadSector, ReadSectorRun };
 
 // The judge's words on the reply; empty when it accepts it.
 QString refusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent = {}, const QString &subject = {})
@@ -20,6 +20,8 @@ QString refusalText(ReplyKind kind, const Reply &reply, const QByteArray &sent =
         return JudgeSerialNumber(reply).message();
     case ReplyKind::CardId:
         return JudgeCardId(reply).message();
+    case ReplyKind::CardUid:
+        return JudgeCardUid(reply).message();
     case ReplyKind::ReadBlock:
         return JudgeReadBlock(reply, subject).message();
     case ReplyKind::WriteBlock:
@@ -87,6 +89,19 @@ private slots:
                                              << QStringList{"where it must be 103 or 487"};
         QTest::newRow("sector run, length") << int(ReplyKind::ReadSectorRun) << replyWith("O00" + data) << QByteArray()
                                             << QStringList{"must be 7 plus a multiple of 96"};
+        // What the reader sends reaches a terminal only with its control bytes escaped.
+        QTest::newRow("card ID that is not hexadecimal")
+            << int(ReplyKind::CardUid) << replyWith("G00\x1B[31mABC") << QByteArray()
+            << QStringList{"The reply to G does not hold a card ID of 8 hexadecimal digits at positions 5-12: "
+                           "G00\\x1B[31mABC"};
+        QTest::newRow("serial number, length, control bytes") << int(ReplyKind::SerialNumber) << replyWith("S\x07\r\n")
+                                                              << QByteArray() << QStringList{"S\\x07\\x0D\\x0A"};
+        QTest::newRow("read block, status that is an escape sequence")
+            << int(ReplyKind::ReadBlock) << replyWith("H\x1B[" + data) << QByteArray()
+            << QStringList{"refused H60 with status \\x1B[."};
+        QTest::newRow("write block, echo with control bytes")
+            << int(ReplyKind::WriteBlock) << replyWith("I00\x1B[2J" + data.mid(4)) << data
+            << QStringList{"echoed \\x1B[2J" + data.mid(4) + " where"};
     }
 
     void refusalsSayWhatCameAndWhatWasWanted()
@@ -98,6 +113,8 @@ private slots:
         const QString text = refusalText(ReplyKind(kind), reply, sent);
         for (const QString &part : parts)
             QVERIFY2(text.contains(part), qPrintable(text));
+        for (const QChar c : text)
+            QVERIFY2(c.isPrint(), qPrintable(text.toUtf8().toHex(' ')));
         QVERIFY2(!text.contains("C0C1C2C3C4C5"), qPrintable(text));
         if (ReplyKind(kind) == ReplyKind::WriteTrailer)
             QVERIFY2(!text.contains(sent.right(12)) && !text.contains("0123456789AB"), qPrintable(text));

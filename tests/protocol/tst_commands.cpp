@@ -7,6 +7,7 @@
 
 using kavrel::card::Block;
 using kavrel::card::Key;
+using kavrel::card::Uid;
 using kavrel::link::ReplyFrame;
 using kavrel::protocol::AddressText;
 using kavrel::protocol::CardIdBody;
@@ -134,6 +135,36 @@ private slots:
                                                        : JudgeReadBlock(reply);
         QCOMPARE(VerdictOf(judged), refusal);
         QCOMPARE(judged.valueOr({}), text);
+    }
+
+    // A card ID names files, store rows and lines: only 8 hexadecimal
+    // digits make a UID, any other ID is a malformed reply.
+    void cardUid_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Verdict>("refusal");
+        QTest::addColumn<QByteArray>("uid");
+        QTest::newRow("upper case") << replyWith("G00A1B2C3D4") << Verdict() << QByteArray("A1B2C3D4");
+        QTest::newRow("lower case") << replyWith("G00a1b2c3d4") << Verdict() << QByteArray("A1B2C3D4");
+        QTest::newRow("a path out of the folder")
+            << replyWith("G00../../AB") << Verdict(FailureKind::Malformed) << QByteArray();
+        QTest::newRow("a path into a folder")
+            << replyWith("G001A2B/C4D") << Verdict(FailureKind::Malformed) << QByteArray();
+        QTest::newRow("letters") << replyWith("G00ZZZZZZZZ") << Verdict(FailureKind::Malformed) << QByteArray();
+        QTest::newRow("CSV and quotes") << replyWith("G001A,B\"C4D") << Verdict(FailureKind::Malformed) << QByteArray();
+        QTest::newRow("escape sequence") << replyWith("G00\x1B[31mABC") << Verdict(FailureKind::Malformed)
+                                         << QByteArray();
+        QTest::newRow("status 01") << replyWith("G01ZZZZZZZZ") << Verdict(FailureKind::Status) << QByteArray();
+        QTest::newRow("13 bytes") << replyWith("G00A1B2C3") << Verdict(FailureKind::Length) << QByteArray();
+    }
+    void cardUid()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Verdict, refusal);
+        QFETCH(QByteArray, uid);
+        const Result<Uid> judged = JudgeCardUid(reply);
+        QCOMPARE(VerdictOf(judged), refusal);
+        QCOMPARE(judged.ok() ? judged.value().hex() : QByteArray(), uid);
     }
 
     void writeBlock_data()

@@ -1,4 +1,5 @@
 #include "card/AccessConditions.h"
+#include "card/Uid.h"
 #include "reader/CardRestore.h"
 #include "reader/ReaderSession.h"
 #include "tests/support/EmulatedCard.h"
@@ -13,6 +14,7 @@ using kavrel::card::EncodeAccessBytes;
 using kavrel::card::IsTrailer;
 using kavrel::card::Key;
 using kavrel::card::KeyDigits;
+using kavrel::card::Uid;
 using kavrel::reader::PlanRestore;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::RestoreOptions;
@@ -85,6 +87,8 @@ QByteArray withSectorKey(QByteArray image, int sector, const QByteArray &key)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(RestoreOutcome::Result)
 
 // restore's read-back against the emulator: the written data blocks come back
 // by sector runs, a dropped write is caught, and a read-back that may have
@@ -174,6 +178,45 @@ private slots:
                                   QString::fromLatin1(plan[outcome.block].data)));
     }
 
+    // The reply to block 1's write comes too late, so the write may have been
+    // carried out; the read-back settles it when the block holds the template.
+    void aWriteWhoseReplyWasLostIsSettledByItsReadBack_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<QList<int>>("droppedWrites");
+        QTest::addColumn<RestoreOutcome::Result>("result");
+        QTest::newRow("read back as the template") << true << QList<int>{} << RestoreOutcome::Result::Written;
+        QTest::newRow("read back with its old bytes") << true << QList<int>{1} << RestoreOutcome::Result::MayBeWritten;
+        QTest::newRow("not read back") << false << QList<int>{} << RestoreOutcome::Result::MayBeWritten;
+    }
+    void aWriteWhoseReplyWasLostIsSettledByItsReadBack()
+    {
+        QFETCH(bool, verify);
+        QFETCH(QList<int>, droppedWrites);
+        QFETCH(RestoreOutcome::Result, result);
+        ModuleFaults module;
+        module.droppedWriteBlocks = droppedWrites;
+        EmulatedReader reader(Card(DefaultUid), 0, module);
+        QVERIFY(reader.started());
+        // 40 trailer reads and a card check, then block 1's write, whose
+        // reply comes after the silence has ended its wait.
+        reader.faultsAfter(41, DelayedReplies(400));
+        reader.faultsAfter(42, {});
+        ReaderSession session(reader.link());
+        const QList<RestoreStep> plan = PlanRestore(*CardImage::FromBytes(patternedImage()), {});
+        const RestoreResult restored = RunRestore(session, plan, {DefaultKey}, verify);
+        QVERIFY2(!restored.stopped, qPrintable(restored.stopped ? restored.stopped->message : QString()));
+        const RestoreOutcome &block1 = restored.outcomes.first();
+        QCOMPARE(block1.block, 1);
+        QCOMPARE(block1.result, result);
+        QVERIFY(!block1.notVerified);
+        QCOMPARE(block1.failure.isEmpty(), result == RestoreOutcome::Result::Written);
+        const RestoreTally tally = TallyRestore(plan, restored);
+        QCOMPARE(tally.mayBeWritten, result == RestoreOutcome::Result::MayBeWritten ? 1 : 0);
+        QCOMPARE(blocksWith(restored, RestoreOutcome::Result::MayBeWritten).size(), qsizetype(tally.mayBeWritten));
+        QCOMPARE(tally.allDone(), result == RestoreOutcome::Result::Written);
+    }
+
     // Another card in the field when the read-back runs, one that holds the
     // template already: what came back matches, but it may be that card's, so
     // the first card's blocks are written, not verified.
@@ -188,7 +231,7 @@ private slots:
         // a check each; blocks 36-38 of sector 9; then the O60 of sectors 0-9.
         reader.cardSwappedAfter(40 + 3 + 8 * 4 + 3, cardFrom(done));
         ReaderSession session(reader.link());
-        session.expectCard(first);
+        session.expectCard(*Uid::FromHex(first));
         const QList<RestoreStep> plan = PlanRestore(*CardImage::FromBytes(patternedImage()), {});
         const RestoreResult result = RunRestore(session, plan, {DefaultKey}, true);
         QVERIFY(result.stopped);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+using kavrel::card::Block;
 using kavrel::card::Key;
 using kavrel::link::ByteBudget;
 using kavrel::link::Cancellation;
@@ -32,6 +33,26 @@ QByteArray withWrongChecksum(QByteArray frame)
 
 const QByteArray CardIdReply = ReplyFrame("G0012345678");
 const QByteArray SerialReply = ReplyFrame("S12345678");
+
+// Sends the command (by its letters, on block 4 or from sector 1) and gives
+// its failure; empty when its reply was taken.
+QString ask(ReaderSession &session, const QString &command)
+{
+    const Key key = *Key::FromHex("FFFFFFFFFFFF");
+    if (command == "S")
+        return session.serialNumber().message();
+    if (command == "V")
+        return session.version().message();
+    if (command == "G")
+        return session.cardId().message();
+    if (command == "H60")
+        return session.readBlock(key, 4).message();
+    if (command == "I60")
+        return session.writeBlock(key, 4, *Block::FromHex(QByteArray(32, '0'))).message();
+    if (command == "N60")
+        return session.readSector(key, 1).message();
+    return session.readSectorRun(key, 1, 10).message();
+}
 
 } // namespace
 
@@ -62,41 +83,105 @@ private slots:
         link.reset();
     }
 
-    // A device that keeps talking ends each wait for S's reply once more bytes
-    // came than S's reply and the receive ring hold.
-    void everyWaitForSHasItsBudget_data()
+    // A device that keeps talking ends each wait for S's reply: one that
+    // floods once more bytes came than S's reply and the receive ring hold,
+    // one that drips a byte every 150 ms at S's deadline.
+    void everyWaitForSEndsOnATalkingLine_data()
     {
         QTest::addColumn<QString>("wait");
-        QTest::newRow("the S that brings the line in step") << "synchronise";
-        QTest::newRow("the next reply after a reply to another command") << "next reply";
-        QTest::newRow("the S after a failed read") << "after a failure";
-        QTest::newRow("the serial number asked for") << "serial number";
+        QTest::addColumn<bool>("drips");
+        QTest::addColumn<QString>("said");
+        const QString flooded = QStringLiteral("the line kept sending: %1 bytes").arg(SerialBudget + 1);
+        const QString dripped = QStringLiteral("the reply did not end within 2702 ms of the request (the line kept "
+                                               "sending slowly: ");
+        for (const char *wait : {"synchronise", "next reply", "after a failure", "serial number"}) {
+            QTest::addRow("%s, a flood", wait) << QString(wait) << false << flooded;
+            QTest::addRow("%s, a drip", wait) << QString(wait) << true << dripped;
+        }
     }
-    void everyWaitForSHasItsBudget()
+    void everyWaitForSEndsOnATalkingLine()
     {
         QFETCH(QString, wait);
-        const QByteArray flood(20000, 'x');
-        QString said;
+        QFETCH(bool, drips);
+        QFETCH(QString, said);
+        const auto talk = [&](std::uint32_t from) {
+            if (drips)
+                line.trickle(from, QByteArray(100, 'x'), 150);
+            else
+                line.arrive(from, QByteArray(20000, 'x'));
+        };
         if (wait == "synchronise") {
-            line.arrive(0, flood);
+            talk(0);
             QVERIFY(!session->synchronise(ShortTimeoutMs));
-            said = session->lost()->message;
         } else if (wait == "next reply") {
-            line.arrive(0, CardIdReply + flood);
+            // Another command's reply, then the talk.
+            line.arrive(0, CardIdReply);
+            talk(1);
             QVERIFY(!session->synchronise(ShortTimeoutMs));
-            said = session->lost()->message;
         } else if (wait == "after a failure") {
-            // G meets silence; asking it once more first sends S, which meets the flood.
-            line.arrive(1000, flood);
+            // G meets silence; asking it once more first sends S, which meets the talk.
+            talk(1000);
             QVERIFY(!session->cardId().ok());
-            QVERIFY(session->lost());
-            said = session->lost()->message;
         } else {
-            line.arrive(0, flood);
-            said = session->serialNumber().message();
+            talk(0);
+            QVERIFY(!session->serialNumber().ok());
         }
-        QVERIFY2(said.contains(QStringLiteral("the line kept sending: %1 bytes").arg(SerialBudget + 1)),
-                 qPrintable(said));
+        QVERIFY(session->lost());
+        const QString message = session->lost()->message;
+        QVERIFY2(message.contains(said), qPrintable(message));
+    }
+
+    // A reply as late as the silence allows, or whose bytes come 200 ms
+    // apart, ends before its command's deadline and is taken whole.
+    void aSlowReplyWithinItsDeadlineIsTaken_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<uint>("firstByteAt");
+        QTest::addColumn<uint>("gap");
+        QTest::newRow("S, bytes 200 ms apart") << "S" << SerialReply << 200u << 200u;
+        QTest::newRow("H60, after 300 ms") << "H60" << ReplyFrame("H00" + QByteArray(32, '0')) << 300u << 0u;
+        QTest::newRow("N60 of 15 blocks, after 2000 ms")
+            << "N60" << ReplyFrame("N00" + QByteArray(15 * 32, '0')) << 2000u << 0u;
+        QTest::newRow("O60 of ten sectors, after 2000 ms, bytes 2 ms apart")
+            << "O60" << ReplyFrame("O00" + QByteArray(30 * 32, '0')) << 2000u << 2u;
+    }
+    void aSlowReplyWithinItsDeadlineIsTaken()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(uint, firstByteAt);
+        QFETCH(uint, gap);
+        line.trickle(firstByteAt, reply, gap);
+        ReaderSession once(*link, ReaderSession::LineCare::AsIs);
+        const QString failure = ask(once, command);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Each command's deadline, as the README lists them: a line that drips a
+    // byte every 150 ms ends the exchange just past it.
+    void aDripEndsEachCommandAtItsDeadline_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<uint>("deadline");
+        QTest::newRow("S") << "S" << 2702u;
+        QTest::newRow("V") << "V" << 2789u;
+        QTest::newRow("G") << "G" << 2702u;
+        QTest::newRow("H60") << "H60" << 2754u;
+        QTest::newRow("I60") << "I60" << 2754u;
+        QTest::newRow("N60") << "N60" << 2943u;
+        QTest::newRow("O60") << "O60" << 4184u;
+    }
+    void aDripEndsEachCommandAtItsDeadline()
+    {
+        QFETCH(QString, command);
+        QFETCH(uint, deadline);
+        line.trickle(0, QByteArray(100, 'x'), 150);
+        ReaderSession once(*link, ReaderSession::LineCare::AsIs);
+        const QString failure = ask(once, command);
+        QCOMPARE(line.now, std::uint32_t(deadline + 1));
+        QVERIFY2(failure.contains(QStringLiteral("did not end within %1 ms of the request").arg(deadline)),
+                 qPrintable(failure));
     }
 
     // A resynchronisation that gets frames but no sound reply to S says what

@@ -13,20 +13,25 @@ class WriteGuardsTest : public QObject {
 private slots:
     void keys_data()
     {
+        // A refusal says what is wrong without the digits: a near-key is nearly the key.
         QTest::addColumn<QByteArray>("key");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("12 digits") << QByteArray("A0A1A2A3A4A5") << false;
-        QTest::newRow("lower case") << QByteArray("a0a1a2a3a4a5") << false;
-        QTest::newRow("11 digits") << QByteArray("A0A1A2A3A4A") << true;
-        QTest::newRow("13 digits") << QByteArray("A0A1A2A3A4A50") << true;
-        QTest::newRow("not hexadecimal") << QByteArray("A0A1A2A3A4G5") << true;
-        QTest::newRow("empty") << QByteArray() << true;
+        QTest::addColumn<QString>("refusal");
+        const QString rule = QStringLiteral("; a key is 12 hexadecimal digits");
+        QTest::newRow("12 digits") << QByteArray("A0A1A2A3A4A5") << QString();
+        QTest::newRow("lower case") << QByteArray("a0a1a2a3a4a5") << QString();
+        QTest::newRow("11 digits") << QByteArray("A0A1A2A3A4A") << "key: 11 digits" + rule;
+        QTest::newRow("13 digits") << QByteArray("A0A1A2A3A4A50") << "key: 13 digits" + rule;
+        QTest::newRow("not hexadecimal") << QByteArray("A0A1A2A3A4G5")
+                                         << "key: \"G\" at column 11 is not a hexadecimal digit" + rule;
+        QTest::newRow("a control character")
+            << QByteArray("A0A1A2A3A4A5\x1B") << "key: \"\\x1B\" at column 13 is not a hexadecimal digit" + rule;
+        QTest::newRow("empty") << QByteArray() << "key: 0 digits" + rule;
     }
     void keys()
     {
         QFETCH(QByteArray, key);
-        QFETCH(bool, refused);
-        QCOMPARE(CheckKey(key).ok(), !refused);
+        QFETCH(QString, refusal);
+        QCOMPARE(CheckKey(key).message(), refusal);
     }
 
     void blockData_data()

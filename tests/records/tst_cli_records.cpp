@@ -76,6 +76,7 @@ class CliRecordsTest : public QObject {
     QTemporaryDir dir;
     QTemporaryDir data;
     QString store;
+    QString shared; // a store that holds what a hostile station wrote
     QList<Record> records;
 
     CliRun records_(const QStringList &arguments) const { return RunCli(QStringList{"--records", store} + arguments); }
@@ -91,9 +92,51 @@ private slots:
         Result<std::unique_ptr<RecordStore>> opened = RecordStore::Open(StoreUrl::Parse(store).value());
         QVERIFY2(opened.ok(), qPrintable(opened.message()));
         QVERIFY(opened.value()->insertMany(records).ok());
+
+        shared = "sqlite:" + dir.filePath("shared.sqlite");
+        Result<std::unique_ptr<RecordStore>> sharedStore = RecordStore::Open(StoreUrl::Parse(shared).value());
+        QVERIFY2(sharedStore.ok(), qPrintable(sharedStore.message()));
+        Record hostile;
+        hostile.job = RecordJob::Selftest;
+        hostile.station = QStringLiteral("bench\r\n\x1B[31mB");
+        hostile.operatorName = QStringLiteral("bob\x07");
+        hostile.readerSerial = QStringLiteral("M1\x1B]0;x\x07");
+        hostile.startedAt = QDateTime::currentDateTimeUtc();
+        hostile.endedAt = hostile.startedAt.addSecs(1);
+        hostile.outcome = RecordOutcome::Success;
+        QVERIFY(sharedStore.value()->insert(hostile).ok());
     }
 
     void init() { settingsFile().clear(); }
+
+    // A store the stations share holds whatever another station wrote; its
+    // control characters reach this station's terminal escaped, and its
+    // JSON and CSV keep the text as it is.
+    void storeRowsReachTheTerminalEscaped_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("list") << QStringList{"records", "list"} << 1
+                              << QByteArray("selftest success at bench\\x0D\\x0A\\x1B[31mB by bob\\x07: unit "
+                                            "M1\\x1B]0;x\\x07; ");
+        QTest::newRow("summary") << QStringList{"records", "summary"} << 2
+                                 << QByteArray("bench\\x0D\\x0A\\x1B[31mB  selftest  success");
+    }
+    void storeRowsReachTheTerminalEscaped()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, lines);
+        QFETCH(QByteArray, shown);
+        const CliRun run = RunCli(QStringList{"--records", shared} + arguments);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(shown), run.out.constData());
+        QCOMPARE(run.out.count('\n'), lines);
+        for (const char c : run.out)
+            QVERIFY2(static_cast<unsigned char>(c) >= 0x20 || c == '\n', run.out.toHex(' ').constData());
+        const CliRun json = RunCli(QStringList{"--json", "--records", shared} + arguments);
+        QVERIFY2(json.out.contains("bench\\r\\n\\u001b[31mB"), json.out.constData());
+    }
 
     void listChoosesRecords_data()
     {
@@ -229,18 +272,20 @@ private slots:
         QVERIFY2(run.err.contains(why.toUtf8()), run.err.constData());
     }
 
-    void summaryPerStationAndOutcome()
+    void summaryPerStationJobAndOutcome()
     {
         const CliRun text = records_({"records", "summary"});
         QVERIFY2(text.exitCode == 0, text.err.constData());
-        QCOMPARE(
-            QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts),
-            QStringList({"station    outcome        cards   median s", "station-A  success            2       3.00",
-                         "station-B  success            1       3.00", "station-B  skipped            1       0.00"}));
+        QCOMPARE(QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts),
+                 QStringList({"station    job       outcome      cards    jobs  median s",
+                              "station-A  restore   success          2       2      3.00",
+                              "station-B  restore   skipped          1       1      0.00",
+                              "station-B  dump      success          1       1      3.00"}));
         const CliRun json = records_({"--json", "records", "summary", "--station", "station-A"});
         QVERIFY2(json.exitCode == 0, json.err.constData());
         const QJsonObject stationA{
-            {"station", "station-A"}, {"outcome", "success"}, {"count", 2}, {"medianSeconds", 3.0}};
+            {"station", "station-A"}, {"job", "restore"}, {"outcome", "success"}, {"cards", 2}, {"jobs", 2},
+            {"medianSeconds", 3.0}};
         QCOMPARE(json.json().value("summary").toArray(), QJsonArray{stationA});
     }
 
@@ -248,44 +293,75 @@ private slots:
     {
         QTest::addColumn<QString>("option");  // --records, or empty
         QTest::addColumn<QString>("setting"); // Records, or empty
+        QTest::addColumn<bool>("madeFirst");  // the default store made by a job before
         QTest::addColumn<int>("exitStatus");
-        QTest::addColumn<QString>("said"); // the store used, or the error's words
+        QTest::addColumn<QString>("said");    // the store used, or the error's words
+        QTest::addColumn<QString>("notMade"); // what reading must not make
         const QString plainFile = dir.filePath("plain-file");
-        QTest::newRow("--records") << store << "" << 0 << store;
-        QTest::newRow("the Records setting") << "" << store << 0 << store;
-        QTest::newRow("--records before the setting") << store << "none" << 0 << store;
-        QTest::newRow("the default store") << ""
-                                           << "" << 0 << "sqlite:" + data.path() + "/kavrel-m1/records.sqlite";
+        const QString defaultFolder = data.path() + "/kavrel-m1";
+        QTest::newRow("--records") << store << "" << false << 0 << store << "";
+        QTest::newRow("the Records setting") << "" << store << false << 0 << store << "";
+        QTest::newRow("--records before the setting") << store << "none" << false << 0 << store << "";
+        QTest::newRow("the default store, made by a job")
+            << ""
+            << "" << true << 0 << "sqlite:" + defaultFolder + "/records.sqlite"
+            << "";
+        QTest::newRow("the default store, never made")
+            << ""
+            << "" << false << 4
+            << "records store sqlite:" + defaultFolder + "/records.sqlite: there is no such store (no folder "
+                + defaultFolder + "); name an existing one with --records"
+            << defaultFolder;
+        QTest::newRow("a mistyped folder")
+            << "sqlite:" + dir.filePath("typo/recs.sqlite") << "" << false << 4
+            << "there is no such store (no folder " + dir.filePath("typo") + ")" << dir.filePath("typo");
+        QTest::newRow("a file that is not there")
+            << "sqlite:" + dir.filePath("none.sqlite") << "" << false << 4
+            << "there is no such store (no file " + dir.filePath("none.sqlite") + ")" << dir.filePath("none.sqlite");
+        QTest::newRow("a folder that is a file")
+            << "sqlite:" + plainFile + "/records.sqlite"
+            << "" << false << 4 << "records store sqlite:" + plainFile + "/records.sqlite: there is no such store"
+            << "";
+        QTest::newRow("a file without the tables")
+            << "sqlite:" + dir.filePath("empty.sqlite") << "" << false << 4
+            << "records store sqlite:" + dir.filePath("empty.sqlite") + ": cannot read it: it holds no records store"
+            << "";
         QTest::newRow("--records malformed, no password shown")
             << "postgresql://station:s3cret@db.example/kavrel"
-            << "" << 2
-            << "--records: records store \"postgresql://station@db.example/kavrel\": a password does not go in the URL";
+            << "" << false << 2
+            << "--records: records store \"postgresql://station@db.example/kavrel\": a password does not go in the URL"
+            << "";
         QTest::newRow("the Records setting malformed") << ""
-                                                       << "mysql://db/kavrel" << 2 << "the Records setting of ";
+                                                       << "mysql://db/kavrel" << false << 2 << "the Records setting of "
+                                                       << "";
         QTest::newRow("records off") << "none"
-                                     << "" << 2 << "records are off";
-        QTest::newRow("a file that cannot be made")
-            << "sqlite:" + plainFile + "/records.sqlite"
-            << "" << 4 << "records store sqlite:" + plainFile + "/records.sqlite: cannot make the folder";
+                                     << "" << false << 2 << "records are off"
+                                     << "";
         QTest::newRow("a server that is not there") << "postgresql://kavrel@127.0.0.1:1/kavrel"
-                                                    << "" << 4
+                                                    << "" << false << 4
                                                     << "records store postgresql://kavrel@127.0.0.1:1/kavrel: cannot "
-                                                       "open it: ";
+                                                       "open it: "
+                                                    << "";
     }
     void whereTheRecordsAre()
     {
         QFETCH(QString, option);
         QFETCH(QString, setting);
+        QFETCH(bool, madeFirst);
         QFETCH(int, exitStatus);
         QFETCH(QString, said);
-        QFile plain(dir.filePath("plain-file"));
-        QVERIFY(plain.open(QIODevice::WriteOnly));
-        plain.close();
+        QFETCH(QString, notMade);
+        for (const char *name : {"plain-file", "empty.sqlite"}) {
+            QFile plain(dir.filePath(name));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
         if (!setting.isEmpty()) {
             QSettings file = settingsFile();
             file.setValue("Records", setting);
             file.sync();
         }
+        if (madeFirst)
+            QVERIFY(RecordStore::Open(StoreUrl::Default()).ok());
         QStringList arguments;
         if (!option.isEmpty())
             arguments << "--records" << option;
@@ -299,6 +375,12 @@ private slots:
             QVERIFY(!run.err.contains("s3cret"));
             QCOMPARE(run.json().value("exitStatus").toInt(), exitStatus);
         }
+        // Reading makes no store, no folder and no table.
+        if (!notMade.isEmpty())
+            QVERIFY2(!QFileInfo::exists(notMade), qPrintable(notMade));
+        QCOMPARE(QFileInfo(dir.filePath("empty.sqlite")).size(), 0);
+        if (madeFirst)
+            QVERIFY(QDir(data.path() + "/kavrel-m1").removeRecursively());
     }
 };
 

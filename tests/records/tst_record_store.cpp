@@ -4,6 +4,7 @@
 #include "tests/records/StoreBackends.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -22,6 +23,7 @@ using kavrel::records::SchemaVersion;
 using kavrel::records::StoreOptions;
 using kavrel::records::StoreUrl;
 using kavrel::records::SummaryRow;
+using kavrel::records::SummaryTally;
 using kavrel::records::TemplateSha256;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
@@ -349,6 +351,34 @@ private slots:
                  qPrintable(refused.message()));
     }
 
+    // The commands that only read leave no store behind where a name was
+    // mistyped: no file or folder, no tables in a database without them.
+    void readingMakesNothing_data() { addKindRows(); }
+    void readingMakesNothing()
+    {
+        QFETCH(QString, kind);
+        NEW_STORE_URL(backends, kind, url);
+        const Result<std::unique_ptr<RecordStore>> missing = RecordStore::OpenExisting(url);
+        QVERIFY(missing.failedWith(FailureKind::Store));
+        const QString said = kind == "sqlite"
+            ? "records store " + url.display() + ": there is no such store (no folder "
+            : "records store " + url.display() + ": cannot read it: it holds no records store";
+        QVERIFY2(missing.message().startsWith(said), qPrintable(missing.message()));
+        if (kind == "sqlite")
+            QVERIFY(!QFileInfo::exists(QFileInfo(url.path).absolutePath()));
+        else
+            QVERIFY(!RunRawSql(url, "SELECT version FROM kavrel_schema").isEmpty());
+
+        const auto store = open(url);
+        QVERIFY(store);
+        QVERIFY(store->insert(ended(draftAt("station-A"), RecordOutcome::Success)).ok());
+        const Result<std::unique_ptr<RecordStore>> existing = RecordStore::OpenExisting(url);
+        QVERIFY2(existing.ok(), qPrintable(existing.message()));
+        const Result<QList<Record>> listed = existing.value()->list({});
+        QVERIFY2(listed.ok(), qPrintable(listed.message()));
+        QCOMPARE(listed.value().size(), 1);
+    }
+
     void recordsComeBackWhole_data() { addKindRows(); }
     void recordsComeBackWhole()
     {
@@ -455,6 +485,9 @@ private slots:
         }
     }
 
+    // Cards, not jobs: a card failed twice is one card; a selftest's unit is
+    // its serial number, whatever card it saw; and each kind of job has its
+    // own median.
     void summaryCountsAndMedians_data() { addKindRows(); }
     void summaryCountsAndMedians()
     {
@@ -466,26 +499,45 @@ private slots:
         Record slow = records.at(2); // station-B fails another card, slowly
         slow.uid = QStringLiteral("0D000009");
         slow.endedAt = slow.startedAt.addSecs(9);
-        records.append(slow);
+        Record again = records.at(2); // and the first card once more
+        again.endedAt = again.startedAt.addSecs(3);
+        Record retest = records.at(4); // station-A tests the same unit with another card
+        retest.uid = QStringLiteral("0D000005");
+        retest.endedAt = retest.startedAt.addSecs(8);
+        records << slow << again << retest;
         QVERIFY(store->insertMany(records).ok());
 
         const Result<QList<SummaryRow>> summary = store->summary({});
         QVERIFY2(summary.ok(), qPrintable(summary.message()));
         QStringList rows;
         for (const SummaryRow &row : summary.value())
-            rows << QStringLiteral("%1 %2 %3 %4")
-                        .arg(row.station, OutcomeName(row.outcome))
-                        .arg(row.count)
+            rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                        .arg(row.station, JobName(row.job), OutcomeName(row.outcome))
+                        .arg(row.cards)
+                        .arg(row.jobs)
                         .arg(row.medianSeconds);
         QCOMPARE(rows,
-                 QStringList({"station-A success 3 4", "station-B success 1 3", "station-B failed 2 5",
-                              "station-C skipped 1 0"}));
+                 QStringList({"station-A restore success 2 2 3", "station-A selftest success 1 2 7",
+                              "station-B restore failed 2 3 3", "station-B dump success 1 1 3",
+                              "station-C restore skipped 1 1 0"}));
 
         const Result<QList<SummaryRow>> restoresOfA = store->summary({{}, RecordJob::Restore, "station-A", {}, 0});
         QVERIFY(restoresOfA.ok());
         QCOMPARE(restoresOfA.value().size(), 1);
-        QCOMPARE(restoresOfA.value().first().count, 2);
+        QCOMPARE(restoresOfA.value().first().cards, 2);
         QCOMPARE(restoresOfA.value().first().medianSeconds, 3.0);
+    }
+
+    // A unit that gave no serial number cannot be told from another.
+    void summaryCountsEachUnnamedUnit()
+    {
+        SummaryTally tally;
+        Record unit = fewRecords().at(4);
+        unit.readerSerial.clear();
+        tally.add(unit);
+        tally.add(unit);
+        QCOMPARE(tally.rows().size(), 1);
+        QCOMPARE(tally.rows().first().cards, 2);
     }
 
     void median_data()

@@ -231,7 +231,7 @@ private slots:
         QVERIFY(dir.isValid());
         const Result<Limits> missing = LoadLimits(dir.filePath("none.json"));
         QCOMPARE(missing.kind(), FailureKind::File);
-        QCOMPARE(missing.message(), dir.filePath("none.json") + ": cannot read the limits: No such file or directory");
+        QCOMPARE(missing.message(), dir.filePath("none.json") + ": cannot be read: No such file or directory");
         const Result<Limits> folder = LoadLimits(dir.path());
         QCOMPARE(folder.kind(), FailureKind::File);
         QCOMPARE(folder.message(),

@@ -16,9 +16,11 @@
 
 using kavrel::result::Check;
 using kavrel::result::FailureKind;
+using kavrel::selftest::CheckJsonLinesReport;
 using kavrel::selftest::CheckJunitReport;
 using kavrel::selftest::CheckReportTarget;
 using kavrel::selftest::Limits;
+using kavrel::selftest::UnitRecords;
 using kavrel::selftest::UnitResult;
 
 namespace {
@@ -235,6 +237,51 @@ private slots:
         QCOMPARE(lines[before + 7].value("sequence").toInt(), 1);
         QCOMPARE(lines[before + 7].value("unit").toString(), QStringLiteral("M1000002"));
         QCOMPARE(lines.last().value("sequence").toInt(), 7);
+    }
+
+    // A report is only added to a file of its own lines: the reference
+    // dump, a limits file or another tool's lines would be ruined.
+    void jsonLinesOnlyGoToAReportOfTheirOwn_data()
+    {
+        const QByteArray ours = QJsonDocument(UnitRecords(passedUnit()).first()).toJson(QJsonDocument::Compact) + '\n';
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("existing"); // empty: no file
+        QTest::addColumn<QString>("reason");      // empty: taken
+        QTest::newRow("a new .jsonl") << "new.jsonl" << QByteArray() << "";
+        QTest::newRow("this tool's report") << "units.jsonl" << ours << "";
+        QTest::newRow("this tool's, after blank lines") << "blank-first.jsonl"
+                                                        << "\n\n" + ours << "";
+        QTest::newRow("only blank lines") << "blank.jsonl" << QByteArray("\n \n") << "";
+        QTest::newRow("the reference dump") << "ref.json" << QByteArray("{\"Card\": {}}\n")
+                                            << ": a report is a JSON lines file; name one that ends in .jsonl";
+        QTest::newRow("a text file") << "notes.txt" << QByteArray("a note\n")
+                                     << ": a report is a JSON lines file; name one that ends in .jsonl";
+        QTest::newRow("another tool's lines")
+            << "other.jsonl" << QByteArray("{\"level\":\"info\"}\n")
+            << ":1: not a record of this tool's selftest report (no field \"step\"); nothing was added. Name a new "
+               "file, or one this tool began";
+        QTest::newRow("not JSON") << "text.jsonl" << QByteArray("\nstep,verdict\n")
+                                  << ":2: not a record of this tool's selftest report (not a JSON object); nothing was "
+                                     "added. Name a new file, or one this tool began";
+        QTest::newRow("another tool's report")
+            << "theirs.jsonl"
+            << QByteArray("{\"step\":\"a\",\"verdict\":\"pass\",\"schemaVersion\":1,\"tool\":\"x 2\"}\n")
+            << ":1: not a record of this tool's selftest report (its tool is \"x 2\", not kavrel-m1-cli); nothing "
+               "was added. Name a new file, or one this tool began";
+    }
+    void jsonLinesOnlyGoToAReportOfTheirOwn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, existing);
+        QFETCH(QString, reason);
+        QTemporaryDir reports;
+        const QString path = reports.filePath(name);
+        if (!existing.isEmpty())
+            QVERIFY(writeFile(path, existing));
+        const Check checked = CheckJsonLinesReport(path);
+        QCOMPARE(checked.message(), reason.isEmpty() ? QString() : path + reason);
+        if (!reason.isEmpty())
+            QCOMPARE(contents(path), existing);
     }
 
     void junitNamesTheFailedStep()

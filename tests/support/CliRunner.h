@@ -40,3 +40,13 @@ inline CliRun RunCli(const QStringList &arguments, int timeoutMs = 120000)
     StartCli(process, arguments);
     return FinishCli(process, timeoutMs);
 }
+
+// The same with input written to its standard input, then closed.
+inline CliRun RunCliWithInput(const QStringList &arguments, const QByteArray &input, int timeoutMs = 120000)
+{
+    QProcess process;
+    process.start(QStringLiteral(KAVREL_CLI_PROGRAM), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    return FinishCli(process, timeoutMs);
+}

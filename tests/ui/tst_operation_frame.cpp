@@ -254,6 +254,26 @@ private slots:
         QCOMPARE(form->findChild<QLineEdit *>("edID")->text(), QString("A1B2C3D4"));
     }
 
+    // Read card ID shows positions 5-12 as the reader sent them, letter case
+    // and all, hexadecimal or not.
+    void theCardIdIsShownAsSent_data()
+    {
+        QTest::addColumn<QByteArray>("id");
+        QTest::newRow("lower case") << QByteArray("a1b2c3d4");
+        QTest::newRow("not hexadecimal") << QByteArray("zz/..!??");
+    }
+    void theCardIdIsShownAsSent()
+    {
+        QFETCH(QByteArray, id);
+        linkOn(1);
+        reader->answerWith([id](const QByteArray &) { return "G00" + id; });
+        QSignalSpy ended(form.get(), &TfrmMain::operationEnded);
+        QTest::mouseClick(form->findChild<QPushButton *>("btnCard"), Qt::LeftButton);
+        QVERIFY(WaitForEnds(ended));
+        QCOMPARE(lines(list), QStringList{"Read ID Data = [ " + QString::fromLatin1(id) + " ] ..... OK"});
+        QCOMPARE(form->findChild<QLineEdit *>("edID")->text(), QString::fromLatin1(id));
+    }
+
     // A close while an operation waits ends a read at once and lets a write
     // have its reply judged first; then the window closes, without a tone,
     // and the port is closed.

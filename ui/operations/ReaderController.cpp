@@ -160,7 +160,7 @@ OperationResult LinkWorker::cardOperation(const OperationRequest &request, const
 {
     using Kind = OperationRequest::Kind;
     if (request.kind == Kind::CardId)
-        return CardIdOutcome(session().cardId());
+        return CardIdOutcome(session().cardIdAsSent());
     // A key that is not complete hexadecimal would shift every field after it
     // in the body: nothing is sent. The writes' fields were checked already.
     const std::optional<Key> key = Key::FromHex(request.key);

@@ -1,4 +1,4 @@
-#include "card/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@ using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 
-namespace kavrel::card {
+namespace kavrel::files {
 
 QString FileKindText(unsigned mode)
 {
@@ -79,4 +79,4 @@ Check CheckWritableTarget(const QString &path)
     return {};
 }
 
-} // namespace kavrel::card
+} // namespace kavrel::files

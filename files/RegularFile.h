@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace kavrel::card {
+namespace kavrel::files {
 
 // Files are read and replaced only when they are regular files (or symbolic
 // links to one): opening a FIFO waits for a writer for ever, reading a device
@@ -30,4 +30,4 @@ result::Check CheckWritableFolder(const QString &folder, const QString &what);
 // not lost to a target that cannot take it.
 result::Check CheckWritableTarget(const QString &path);
 
-} // namespace kavrel::card
+} // namespace kavrel::files
