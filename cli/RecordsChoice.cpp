@@ -1,5 +1,6 @@
 #include "cli/RecordsChoice.h"
 
+#include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "config/Settings.h"
 #include "result/ExitStatus.h"
@@ -12,6 +13,7 @@
 using kavrel::config::LoadOperatorSettings;
 using kavrel::config::SettingsFilePath;
 using kavrel::records::RecordStore;
+using kavrel::records::StoreOptions;
 using kavrel::records::StoreUrl;
 using kavrel::result::Refused;
 using kavrel::result::Result;
@@ -57,7 +59,12 @@ Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &option
         return url.failure();
     if (url.value().isNone())
         return std::unique_ptr<RecordStore>();
-    return RecordStore::Open(url.value());
+    // From here on Ctrl+C gives up a wait on the store rather than ending the
+    // program in the middle of it.
+    WatchInterruption();
+    StoreOptions store;
+    store.waits.stop = InterruptionFlag();
+    return RecordStore::Open(url.value(), store);
 }
 
 } // namespace kavrel::cli

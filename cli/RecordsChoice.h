@@ -23,7 +23,8 @@ QString ChosenOperator(const CommonOptions &options);
 
 // Opens the chosen store; null when records are off (none). Refused (Input)
 // when the URL is malformed; a Store failure, naming the URL without a
-// password and the cause, when the store cannot be opened.
+// password and the cause, when the store cannot be opened. Its waits are the
+// store's bounds, and SIGINT or SIGTERM give them up (Interrupted).
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStore(const CommonOptions &options);
 
 } // namespace kavrel::cli
