@@ -12,6 +12,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <utility>
 
 using kavrel::result::Check;
@@ -46,14 +47,16 @@ QString driverPackageOf(const StoreUrl &url)
     return url.kind == StoreUrl::Kind::Sqlite ? QStringLiteral("libqt6sql6-sqlite") : QStringLiteral("libqt6sql6-psql");
 }
 
-// libpq's settings: a server that does not answer fails the connection
-// within the connect bound, and a network that stops carrying packets fails
-// a statement within about 10 s instead of leaving it waiting. A server that
-// stops answering on a live network (frozen, overloaded) is bounded only by
-// the caller's own wait (StoreThread).
+// libpq's settings: a server that does not answer fails the connection a
+// second before the caller's bound, so that libpq, not the caller, ends the
+// usual wait and its thread is not left inside the driver; a network that
+// stops carrying packets fails a statement within about 10 s instead of
+// leaving it waiting. A server that stops answering on a live network
+// (frozen, overloaded) is bounded only by the caller's own wait (StoreThread).
 QString postgresqlOptions(const StoreUrl &url, const StoreWaits &waits)
 {
-    const auto connectSeconds = (waits.connect.count() + 999) / 1000;
+    // libpq takes whole seconds, and no fewer than 2.
+    const auto connectSeconds = std::max<qint64>(2, waits.connect.count() / 1000 - 1);
     QStringList options{QStringLiteral("connect_timeout=%1").arg(connectSeconds),
                         "application_name=kavrel-m1",
                         "keepalives_idle=5",
@@ -91,8 +94,8 @@ StoreConnection::~StoreConnection()
     QSqlDatabase::removeDatabase(name_);
 }
 
-Result<std::unique_ptr<StoreConnection>> StoreConnection::Open(const StoreUrl &url, const StoreWaits &waits,
-                                                               const std::atomic<bool> &givenUp)
+Check StoreConnection::Open(const StoreUrl &url, const StoreWaits &waits, const std::atomic<bool> &givenUp,
+                            std::unique_ptr<StoreConnection> &connection)
 {
     if (url.isNone())
         return Refused(QStringLiteral("records are off (none); there is no store to open"));
@@ -100,10 +103,8 @@ Result<std::unique_ptr<StoreConnection>> StoreConnection::Open(const StoreUrl &u
         return Failure{FailureKind::Store,
                        QStringLiteral("records store %1: Qt SQL's %2 driver is not installed; install %3")
                            .arg(url.display(), driverOf(url), driverPackageOf(url))};
-    std::unique_ptr<StoreConnection> connection(new StoreConnection(url, connectionName(), waits, givenUp));
-    if (const Check started = connection->start(); !started.ok())
-        return started.failure();
-    return connection;
+    connection.reset(new StoreConnection(url, connectionName(), waits, givenUp));
+    return connection->start();
 }
 
 Check StoreConnection::start()
@@ -145,7 +146,8 @@ namespace {
 PGconn *postgresqlHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // Qt names the type by the struct behind libpq's typedef.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
 }
@@ -230,6 +232,8 @@ Check StoreConnection::startReading(const QString &sql, const QVariantList &valu
 Result<bool> StoreConnection::readRows(int count, const std::function<void(const QSqlQuery &)> &row,
                                        const QString &doing)
 {
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return failure(doing, refused);
     if (!reading_)
         return false;
     for (int read = 0; read < count; ++read) {
@@ -262,7 +266,8 @@ Check StoreConnection::commit(const QString &doing)
 void StoreConnection::rollback()
 {
     inTransaction_ = false;
-    if (lostCause_.isEmpty() && db_.isOpen())
+    // A connection given up or lost is rolled back by its close.
+    if (refusal().isEmpty())
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
 }
 
@@ -306,10 +311,12 @@ Failure StoreConnection::driverFailure(const QString &doing, const QSqlError &er
                                             "the tool again")
                            : QStringLiteral("the server gave no reason; see the server's log, then run the tool again");
     // The statement that lost the connection says why; the ones after it
-    // say that it is lost, and why, without asking the driver.
+    // say that it is lost, and why, without asking the driver. A server that
+    // ends the session sends its reason and closes: libpq learns of the close
+    // only once it reads again.
     if (!isSqlite() && lostCause_.isEmpty()) {
         PGconn *connection = postgresqlHandle(db_);
-        if (!db_.isOpen() || !connection || PQstatus(connection) == CONNECTION_BAD)
+        if (!db_.isOpen() || !connection || PQconsumeInput(connection) == 0 || PQstatus(connection) == CONNECTION_BAD)
             lostCause_ = cause;
     }
     return failure(doing, cause);

@@ -30,9 +30,12 @@ public:
     // fails at once). PostgreSQL: through libpq (password from PGPASSWORD or
     // ~/.pgpass), the server limiting a statement to waits.statement and a
     // lock to 10 s. Once givenUp is set (the caller stopped waiting), every
-    // statement fails at once and nothing more is committed.
-    static result::Result<std::unique_ptr<StoreConnection>> Open(const StoreUrl &url, const StoreWaits &waits,
-                                                                 const std::atomic<bool> &givenUp);
+    // statement fails at once, nothing more is committed and Qt SQL is asked
+    // nothing more: the program may be ending around this thread.
+    // The connection goes to connection even when it does not open, so that
+    // its thread closes it where it chooses.
+    static result::Check Open(const StoreUrl &url, const StoreWaits &waits, const std::atomic<bool> &givenUp,
+                              std::unique_ptr<StoreConnection> &connection);
     ~StoreConnection();
     StoreConnection(const StoreConnection &) = delete;
     StoreConnection &operator=(const StoreConnection &) = delete;

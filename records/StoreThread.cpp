@@ -163,10 +163,14 @@ StoreThread::~StoreThread()
     const bool finished = shared_->changed.wait_for(lock, CloseGrace, [this] { return shared_->finished; });
     shared_->abandoned = !finished;
     lock.unlock();
-    if (finished)
+    if (finished) {
         thread_.join();
-    else
-        thread_.detach();
+        return;
+    }
+    // Whatever holds the thread, it asks Qt SQL nothing more once it returns.
+    shared_->givenUp.store(true);
+    shared_->cutSocket();
+    thread_.detach();
 }
 
 Check StoreThread::open()
@@ -177,14 +181,9 @@ Check StoreThread::open()
     const Check answered
         = await(QStringLiteral("cannot open it"), waits_.connect,
                 [answer, shared, url = url_, waits = waits_](std::unique_ptr<StoreConnection> &connection) {
-                    auto opened = StoreConnection::Open(url, waits, shared->givenUp);
-                    if (!opened.ok()) {
-                        answer->emplace(opened.failure());
-                        return;
-                    }
-                    connection = std::move(opened).value();
-                    shared->keepSocket(connection->socket());
-                    answer->emplace();
+                    answer->emplace(StoreConnection::Open(url, waits, shared->givenUp, connection));
+                    if (connection)
+                        shared->keepSocket(connection->socket());
                 });
     if (!answered.ok())
         return answered;
