@@ -65,6 +65,14 @@ private:
     int made_ = 0;
 };
 
+// One row per kind of store, in the column "kind".
+inline void AddKindRows()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : StoreBackends::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
 // Declares StoreUrl url: a new store of the kind, or skips the row (no
 // PostgreSQL installed) or fails it (its server did not start).
 #define NEW_STORE_URL(backends, kind, url)                                                      \

@@ -50,6 +50,24 @@ QString unreachableStore()
     return QStringLiteral("postgresql://kavrel@127.0.0.1:%1/kavrel").arg(probe.serverPort());
 }
 
+// The two ends of a wait for a store that hangs, in the column "interrupt":
+// its bound, or a SIGINT.
+void addEndingRows()
+{
+    QTest::addColumn<bool>("interrupt");
+    QTest::newRow("the bound") << false;
+    QTest::newRow("SIGINT") << true;
+}
+
+// A second on, SIGINT to the process, as an operator's Ctrl+C; since then
+// counts from the signal.
+void interruptAfterASecond(qint64 pid, QElapsedTimer &since)
+{
+    QTest::qWait(1000);
+    ::kill(pid_t(pid), SIGINT);
+    since.start();
+}
+
 } // namespace
 
 // The tool's jobs in the records store: what a restore and a dump record,
@@ -117,12 +135,7 @@ private slots:
     // Two stations, each a reader and a batch, on one store: a card one
     // station issued is skipped by the other, which names it, and nothing is
     // written to it there.
-    void twoStationsIssueEachCardOnce_data()
-    {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : StoreBackends::kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
+    void twoStationsIssueEachCardOnce_data() { AddKindRows(); }
     void twoStationsIssueEachCardOnce()
     {
         QFETCH(QString, kind);
@@ -285,12 +298,7 @@ private slots:
     // logged as soon as it is done, and the batch gives the store up at its
     // bound (30 s), or within a second of SIGINT, naming the card that is not
     // in the store.
-    void aStalledStoreDuringACard_data()
-    {
-        QTest::addColumn<bool>("interrupt");
-        QTest::newRow("the bound") << false;
-        QTest::newRow("SIGINT") << true;
-    }
+    void aStalledStoreDuringACard_data() { addEndingRows(); }
     void aStalledStoreDuringACard()
     {
         QFETCH(bool, interrupt);
@@ -313,11 +321,8 @@ private slots:
         QVERIFY(logged.open(QIODevice::ReadOnly));
         const QByteArray record = logged.readAll();
         QVERIFY2(record.contains(uid) && record.contains("\"outcome\":\"done\""), record.constData());
-        if (interrupt) {
-            QTest::qWait(1000);
-            ::kill(pid_t(batch.pid()), SIGINT);
-            waited.restart();
-        }
+        if (interrupt)
+            interruptAfterASecond(batch.pid(), waited);
         const CliRun run = batch.finish(60000);
         const qint64 ms = waited.elapsed();
         QVERIFY2(ms < (interrupt ? 1000 : 35000), qPrintable(QString::number(ms)));
@@ -334,12 +339,7 @@ private slots:
     // Another connection holds the store while the batch claims a card: a
     // SIGINT ends the wait within a second as an interruption, not as a
     // store error, and the card is not written.
-    void aHeldStoreGivesWayToCtrlC_data()
-    {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : StoreBackends::kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
+    void aHeldStoreGivesWayToCtrlC_data() { AddKindRows(); }
     void aHeldStoreGivesWayToCtrlC()
     {
         QFETCH(QString, kind);
@@ -354,10 +354,8 @@ private slots:
         QVERIFY(batch.waitingFor(1));
         // The G that finds the card, then the claim waits.
         QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() > 0, BatchProcess::WaitMs);
-        QTest::qWait(1000);
-        ::kill(pid_t(batch.pid()), SIGINT);
         QElapsedTimer waited;
-        waited.start();
+        interruptAfterASecond(batch.pid(), waited);
         const CliRun run = batch.finish();
         QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(run.exitCode, 0);
@@ -368,12 +366,7 @@ private slots:
 
     // A store that hangs at the start: the tool's reading of it ends at the
     // connect bound, or within a second of SIGINT, and exits cleanly either way.
-    void aStalledStoreAtTheStart_data()
-    {
-        QTest::addColumn<bool>("interrupt");
-        QTest::newRow("the bound") << false;
-        QTest::newRow("SIGINT") << true;
-    }
+    void aStalledStoreAtTheStart_data() { addEndingRows(); }
     void aStalledStoreAtTheStart()
     {
         QFETCH(bool, interrupt);
@@ -386,11 +379,8 @@ private slots:
         QVERIFY(list.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        if (interrupt) {
-            QTest::qWait(1000);
-            ::kill(pid_t(list.processId()), SIGINT);
-            waited.restart();
-        }
+        if (interrupt)
+            interruptAfterASecond(list.processId(), waited);
         const CliRun run = FinishCli(list, 30000);
         QVERIFY2(waited.elapsed() < (interrupt ? 1000 : 7000), qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(run.exitCode, interrupt ? 1 : 4);

@@ -65,13 +65,6 @@ std::unique_ptr<RecordStore> open(const StoreUrl &url, const StoreOptions &optio
     return store.ok() ? std::move(store).value() : nullptr;
 }
 
-void addKindRows()
-{
-    QTest::addColumn<QString>("kind");
-    for (const QString &kind : StoreBackends::kinds())
-        QTest::newRow(qPrintable(kind)) << kind;
-}
-
 // A few cards of three stations and every job, oldest first, with the
 // fields that CSV must quote.
 QList<Record> fewRecords()
@@ -150,7 +143,7 @@ class RecordStoreTest : public QObject {
 private slots:
     void initTestCase() { backends.start(); }
 
-    void aCardIsIssuedOnce_data() { addKindRows(); }
+    void aCardIsIssuedOnce_data() { AddKindRows(); }
     void aCardIsIssuedOnce()
     {
         QFETCH(QString, kind);
@@ -254,7 +247,7 @@ private slots:
         QCOMPARE(records.value().first().counts->notTried, 183);
     }
 
-    void aClaimLeftByAStationIsTakenOver_data() { addKindRows(); }
+    void aClaimLeftByAStationIsTakenOver_data() { AddKindRows(); }
     void aClaimLeftByAStationIsTakenOver()
     {
         QFETCH(QString, kind);
@@ -295,7 +288,7 @@ private slots:
         QCOMPARE(left.value().claim.tookOverFrom, QString("station-C"));
     }
 
-    void racingStationsOneWins_data() { addKindRows(); }
+    void racingStationsOneWins_data() { AddKindRows(); }
     void racingStationsOneWins()
     {
         QFETCH(QString, kind);
@@ -319,7 +312,7 @@ private slots:
 
     // Stations started at once on a new store: one makes the tables, the
     // others wait for it and use them.
-    void stationsOpeningANewStoreAtOnce_data() { addKindRows(); }
+    void stationsOpeningANewStoreAtOnce_data() { AddKindRows(); }
     void stationsOpeningANewStoreAtOnce()
     {
         QFETCH(QString, kind);
@@ -333,7 +326,7 @@ private slots:
         }
     }
 
-    void aNewerSchemaIsRefused_data() { addKindRows(); }
+    void aNewerSchemaIsRefused_data() { AddKindRows(); }
     void aNewerSchemaIsRefused()
     {
         QFETCH(QString, kind);
@@ -349,7 +342,7 @@ private slots:
                  qPrintable(refused.message()));
     }
 
-    void recordsComeBackWhole_data() { addKindRows(); }
+    void recordsComeBackWhole_data() { AddKindRows(); }
     void recordsComeBackWhole()
     {
         QFETCH(QString, kind);
@@ -455,7 +448,7 @@ private slots:
         }
     }
 
-    void summaryCountsAndMedians_data() { addKindRows(); }
+    void summaryCountsAndMedians_data() { AddKindRows(); }
     void summaryCountsAndMedians()
     {
         QFETCH(QString, kind);

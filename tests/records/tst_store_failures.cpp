@@ -56,6 +56,14 @@ StoreOptions shortWaits()
     return options;
 }
 
+// A store whose waits the flag gives up.
+Result<std::unique_ptr<RecordStore>> openStoppedBy(const StoreUrl &url, const std::atomic<bool> &stop)
+{
+    StoreOptions options;
+    options.waits.stop = &stop;
+    return RecordStore::Open(url, options);
+}
+
 // "records store URL: ..." with the cause after it.
 void verifyStoreFailure(const Failure &failure, const StoreUrl &url, const QString &cause)
 {
@@ -237,9 +245,7 @@ private slots:
         QFETCH(bool, frozen);
         NEW_STORE_URL(backends, kind, url);
         std::atomic<bool> stop{false};
-        StoreOptions options;
-        options.waits.stop = &stop;
-        Result<std::unique_ptr<RecordStore>> opened = RecordStore::Open(url, options);
+        Result<std::unique_ptr<RecordStore>> opened = openStoppedBy(url, stop);
         QVERIFY2(opened.ok(), qPrintable(opened.message()));
         const auto store = std::move(opened).value();
         std::optional<FrozenServer> hung;
@@ -267,20 +273,13 @@ private slots:
 
     // A call made once the flag is set still gets its answer from a store that
     // gives one, so an interrupted job's record is kept.
-    void aStopLeavesAMomentForAStoreThatAnswers_data()
-    {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : StoreBackends::kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
+    void aStopLeavesAMomentForAStoreThatAnswers_data() { AddKindRows(); }
     void aStopLeavesAMomentForAStoreThatAnswers()
     {
         QFETCH(QString, kind);
         NEW_STORE_URL(backends, kind, url);
-        std::atomic<bool> stop{true};
-        StoreOptions options;
-        options.waits.stop = &stop;
-        Result<std::unique_ptr<RecordStore>> opened = RecordStore::Open(url, options);
+        const std::atomic<bool> stop{true};
+        Result<std::unique_ptr<RecordStore>> opened = openStoppedBy(url, stop);
         QVERIFY2(opened.ok(), qPrintable(opened.message()));
         const Result<qint64> recorded = opened.value()->insert(success(draftAt("station-A", "0D000001")));
         QVERIFY2(recorded.ok(), qPrintable(recorded.message()));
