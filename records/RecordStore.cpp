@@ -4,11 +4,13 @@
 #include "records/RecordRows.h"
 #include "records/Schema.h"
 #include "records/StoreConnection.h"
+#include "records/StoreFailure.h"
 #include "records/StoreThread.h"
 
 #include <limits>
 
 using kavrel::result::Check;
+using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::records {
@@ -127,6 +129,11 @@ Check RecordStore::forEach(const RecordFilter &filter, const std::function<void(
             visit(record);
         if (part.value().size() < RecordsAPart)
             return {};
+        // A long listing gives way to the stop flag between its parts: the
+        // moment a call gets once the flag is set is for keeping records.
+        if (options_.waits.stop && options_.waits.stop->load())
+            return StoreFailure(url(), ReadingRecords, QStringLiteral("interrupted"), options_.waits.busy,
+                                FailureKind::Interrupted);
         part = thread_->call<QList<Record>>(ReadingRecords, nextRecords);
     }
 }

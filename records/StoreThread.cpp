@@ -138,8 +138,8 @@ void StoreThread::close(Shared &shared, std::unique_ptr<StoreConnection> connect
 {
     {
         std::unique_lock end(processEnd().mutex);
+        // Parked, it keeps the connection: closing it would ask Qt SQL.
         if (processEnd().ending) {
-            (void)connection.release();
             end.unlock();
             park();
         }

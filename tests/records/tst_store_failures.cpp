@@ -284,6 +284,31 @@ private slots:
         const Result<qint64> recorded = opened.value()->insert(success(draftAt("station-A", "0D000001")));
         QVERIFY2(recorded.ok(), qPrintable(recorded.message()));
     }
+
+    // A listing longer than one part stops at the next part once the flag is
+    // set, however quickly the store answers.
+    void aListingGivesWayToTheStop_data() { AddKindRows(); }
+    void aListingGivesWayToTheStop()
+    {
+        QFETCH(QString, kind);
+        NEW_STORE_URL(backends, kind, url);
+        std::atomic<bool> stop{false};
+        Result<std::unique_ptr<RecordStore>> opened = openStoppedBy(url, stop);
+        QVERIFY2(opened.ok(), qPrintable(opened.message()));
+        const auto store = std::move(opened).value();
+        QList<Record> many;
+        for (int n = 0; n < 2500; ++n)
+            many.append(success(draftAt("station-A", QStringLiteral("0D%1").arg(n, 6, 10, QLatin1Char('0')))));
+        QVERIFY(store->insertMany(many).ok());
+        int seen = 0;
+        const auto read = store->forEach({}, [&](const Record &) {
+            ++seen;
+            stop.store(true);
+        });
+        QCOMPARE(read.kind(), FailureKind::Interrupted);
+        QVERIFY2(read.message().endsWith(": cannot read the records: interrupted"), qPrintable(read.message()));
+        QVERIFY2(seen < many.size(), qPrintable(QString::number(seen)));
+    }
 };
 
 QTEST_GUILESS_MAIN(StoreFailuresTest)
