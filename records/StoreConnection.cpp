@@ -75,6 +75,24 @@ bool isLocked(const QSqlError &error)
     return error.databaseText().contains(QLatin1String("database is locked"));
 }
 
+void bindAll(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+}
+
+// One try of a statement. PostgreSQL prepares no transaction or SET
+// statement, so one without values is sent as it is.
+bool send(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    bindAll(query, values);
+    return query.exec();
+}
+
 } // namespace
 
 StoreConnection::StoreConnection(const StoreUrl &url, const QString &name, const StoreWaits &waits,
@@ -186,8 +204,7 @@ Check StoreConnection::execute(QSqlQuery &query, const QVariantList &values, con
 {
     if (const QString refused = refusal(); !refused.isEmpty())
         return failure(doing, refused);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+    bindAll(query, values);
     if (!query.exec())
         return driverFailure(doing, query.lastError());
     return {};
@@ -201,16 +218,7 @@ Result<QSqlQuery> StoreConnection::run(const QString &sql, const QVariantList &v
             return failure(doing, refused);
         QSqlQuery query(db_);
         query.setForwardOnly(true);
-        // PostgreSQL prepares no transaction or SET statement, so those run as they are.
-        bool done = false;
-        if (values.isEmpty()) {
-            done = query.exec(sql);
-        } else if (query.prepare(sql)) {
-            for (int i = 0; i < values.size(); ++i)
-                query.bindValue(i, values.at(i));
-            done = query.exec();
-        }
-        if (done)
+        if (send(query, sql, values))
             return query;
         const QSqlError error = query.lastError();
         if (!isSqlite() || !isLocked(error) || inTransaction_ || busy.hasExpired())
