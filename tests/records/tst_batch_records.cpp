@@ -334,6 +334,7 @@ private slots:
         QVERIFY2(run.err.trimmed().endsWith("not in the records store " + url.display().toUtf8() + ": card " + uid
                                             + " (see --log)"),
                  run.err.constData());
+        QVERIFY2(!run.err.contains("QSql"), run.err.constData());
     }
 
     // Another connection holds the store while the batch claims a card: a
