@@ -151,6 +151,27 @@ private:
     QSet<Uid> failing_; // cards whose last attempt failed
 };
 
+// How the batch ends: the first failure that stopped it, else a stop that
+// was not asked for, else the cards that failed; but a card that is not in
+// the store outweighs them all (exit status 4), and each such card is named.
+Check ending(const std::optional<Failure> &failure, const QString &stopped, const Tally &tally,
+             const QStringList &unrecorded, const QString &store, bool logged, Output &out)
+{
+    Check ended = tally.failed() > 0 ? Check(Said(FailureKind::Incomplete)) : Check();
+    if (failure)
+        ended = *failure;
+    else if (!stopped.isEmpty() && stopped != InterruptedText)
+        ended = Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(stopped)};
+    if (unrecorded.isEmpty())
+        return ended;
+    if (!ended.ok() && !ended.message().isEmpty())
+        out.error(ended.message());
+    return Failure{FailureKind::Store,
+                   QStringLiteral("not in the records store %1: %2%3")
+                       .arg(store, Listed(QStringLiteral("card"), QStringLiteral("cards"), unrecorded),
+                            logged ? QStringLiteral(" (see --log)") : QString())};
+}
+
 Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, const BatchJob &job, CardIssuing &issuing,
                BatchLog *log)
 {
@@ -174,6 +195,10 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         session.expectCard(*uid);
         // A card is never written without its claim in the store.
         const Result<std::optional<CardRecord>> decided = issuing.before(card);
+        if (decided.failedWith(FailureKind::Interrupted)) {
+            stopped = InterruptedText;
+            break;
+        }
         if (!decided.ok()) {
             failure = Failure{decided.kind(),
                               QStringLiteral("batch stopped before card %1 was written: %2; %3, %4")
@@ -187,12 +212,13 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         CardRecord record = decided.value() ? *decided.value() : runJob(session, card, job.run);
         record.time = QDateTime::currentDateTimeUtc();
         tally.count(record);
-        const Check stored = issuing.after(record);
-        // Logged before it is shown: a card reported is a card logged.
+        // Logged, then shown, then stored: a card done is reported however
+        // long the store takes to answer, or if it never does.
         const Check logged = log ? log->append(record) : Check();
         out.line(record.line());
         std::fflush(stdout);
         cards.append(record.json());
+        const Check stored = issuing.after(record);
         if (!stored.ok()) {
             out.error(QStringLiteral("card %1: %2").arg(uid->text(), NotRecorded(stored.failure())));
             unrecorded.append(uid->text());
@@ -202,8 +228,14 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
             stopped = failure->message;
             break;
         }
-        if (Interrupted()) {
+        if (Interrupted() || stored.failedWith(FailureKind::Interrupted)) {
             stopped = InterruptedText;
+            break;
+        }
+        // A store that can take nothing more would only refuse the next card.
+        if (!stored.ok() && !issuing.storeUsable()) {
+            stopped = stored.message();
+            failure = Said(FailureKind::Store);
             break;
         }
         if (settings.count > 0 && tally.done() >= settings.count)
@@ -215,17 +247,7 @@ Check runCards(ReaderLink &link, const BatchSettings &settings, Output &out, con
         }
     }
     tally.report(out, cards, stopped);
-    if (failure)
-        return *failure;
-    if (!stopped.isEmpty() && stopped != InterruptedText)
-        return Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(stopped)};
-    if (!unrecorded.isEmpty())
-        return Failure{
-            FailureKind::Store,
-            QStringLiteral("not in the records store %1: %2 (see --log)")
-                .arg(issuing.storeText(), Listed(QStringLiteral("card"), QStringLiteral("cards"), unrecorded))};
-    // Each card's line said why it failed.
-    return tally.failed() > 0 ? Check(Said(FailureKind::Incomplete)) : Check();
+    return ending(failure, stopped, tally, unrecorded, issuing.storeText(), log != nullptr, out);
 }
 
 } // namespace

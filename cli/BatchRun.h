@@ -49,14 +49,17 @@ struct BatchJob {
 // Opens the log, the records store, then the reader, then, until interrupted
 // or --count cards are done: waits for a card (G every 250 ms, with one line
 // on standard error that it waits), runs the job unless the card is to be
-// skipped (CardIssuing), reports one line, one log record and one record in
-// the store, and waits for the card to leave the field (G refused, or
-// another card's UID). Ends with a summary of the cards done, failed and
-// skipped; a card that failed and was then done counts as done (its failed
-// attempts are in the log). Done when every card that failed was done later
-// and the reader kept answering; a File failure when the log or a card's
-// file cannot be written (CardRecord::halt); a Store failure when the store
-// cannot be reached at the start or before a card is written.
+// skipped (CardIssuing), adds its log record and reports its line, and only
+// then records it in the store, so a store that is slow or gone never keeps
+// a card done from being reported; then waits for the card to leave the field
+// (G refused, or another card's UID). Ends with a summary of the cards done,
+// failed and skipped; a card that failed and was then done counts as done
+// (its failed attempts are in the log). Done when every card that failed was
+// done later and the reader kept answering; a File failure when the log
+// or a card's file cannot be written (CardRecord::halt); a Store failure when the store cannot be reached at the
+// start or before a card is written, or can take nothing more after a card;
+// and however the batch ends, a Store failure naming every card that is not
+// in the store.
 result::Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const BatchJob &job);
 
 } // namespace kavrel::cli

@@ -33,6 +33,8 @@ public:
     result::Check after(const CardRecord &record);
     int recorded() const { return recorded_; }
     QString storeText() const { return records_.storeText(); }
+    // False once the store was given up or lost: it takes nothing more.
+    bool storeUsable() const { return records_.usable(); }
 
 private:
     records::Record storeRecordOf(const CardRecord &card) const;

@@ -46,4 +46,9 @@ bool Interrupted()
     return interrupted.load();
 }
 
+const std::atomic<bool> *InterruptionFlag()
+{
+    return &interrupted;
+}
+
 } // namespace kavrel::cli

@@ -1,5 +1,6 @@
 #include "cli/RecordsChoice.h"
 
+#include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "config/Settings.h"
 #include "result/ExitStatus.h"
@@ -13,6 +14,7 @@
 using kavrel::config::LoadOperatorSettings;
 using kavrel::config::SettingsFilePath;
 using kavrel::records::RecordStore;
+using kavrel::records::StoreOptions;
 using kavrel::records::StoreUrl;
 using kavrel::result::FirstUnprintable;
 using kavrel::result::PrintableText;
@@ -82,7 +84,12 @@ Result<std::unique_ptr<RecordStore>> openChosen(const CommonOptions &options, bo
         return url.failure();
     if (url.value().isNone())
         return std::unique_ptr<RecordStore>();
-    return toRead ? RecordStore::OpenExisting(url.value()) : RecordStore::Open(url.value());
+    // From here on Ctrl+C gives up a wait on the store rather than ending the
+    // program in the middle of it.
+    WatchInterruption();
+    StoreOptions store;
+    store.waits.stop = InterruptionFlag();
+    return toRead ? RecordStore::OpenExisting(url.value(), store) : RecordStore::Open(url.value(), store);
 }
 
 } // namespace

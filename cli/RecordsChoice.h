@@ -26,7 +26,8 @@ result::Result<QString> ChosenOperator(const CommonOptions &options);
 
 // Opens the chosen store; null when records are off (none). Refused (Input)
 // when the URL is malformed; a Store failure, naming the URL without a
-// password and the cause, when the store cannot be opened.
+// password and the cause, when the store cannot be opened. Its waits are the
+// store's bounds, and SIGINT or SIGTERM give them up (Interrupted).
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStore(const CommonOptions &options);
 // The same for the commands that only read: a store that is not there is
 // refused as such and nothing is made (records::RecordStore::OpenExisting).

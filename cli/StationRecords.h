@@ -38,6 +38,8 @@ public:
     const QString &operatorName() const { return operator_; }
 
     bool on() const { return store_ != nullptr; }
+    // False once the store was given up or its connection lost (RecordStore::usable).
+    bool usable() const { return !store_ || store_->usable(); }
     // The store as the operator reads it in messages, without a password.
     QString storeText() const;
 

@@ -136,12 +136,17 @@ ClaimOutcome claimed(const Record &draft, const QString &token, std::optional<qi
 
 } // namespace
 
+QString ClaimingCard(const QString &uid)
+{
+    return QStringLiteral("cannot claim card %1").arg(uid);
+}
+
 Result<ClaimOutcome> ClaimCard(StoreConnection &connection, const Record &draft, bool repeat,
                                std::chrono::seconds staleAfter)
 {
     if (const Check usable = claimable(draft); !usable.ok())
         return usable.failure();
-    const QString doing = QStringLiteral("cannot claim card %1").arg(draft.uid);
+    const QString doing = ClaimingCard(draft.uid);
     for (int attempt = 0; attempt < ClaimAttempts; ++attempt) {
         WriteTransaction transaction(connection);
         if (const Check begun = transaction.begin(doing); !begun.ok())
@@ -210,18 +215,14 @@ Result<qint64> FinishClaim(StoreConnection &connection, const Claim &claim, Reco
         return Refused(QStringLiteral("card %1 was claimed, so its record is not a skip; "
                                       "record a skip with insert instead of claiming")
                            .arg(record.uid));
-    const QString doing = QStringLiteral("cannot record card %1").arg(record.uid);
+    const QString doing = RecordingCard(record.uid);
     WriteTransaction transaction(connection);
     if (const Check begun = transaction.begin(doing); !begun.ok())
         return begun.failure();
-    auto inserted = connection.run(InsertRecordSql(), RecordValues(record), doing);
+    const Result<qint64> inserted = InsertRecord(connection, record, doing);
     if (!inserted.ok())
         return inserted.failure();
-    QSqlQuery insertedRow = std::move(inserted).value();
-    if (!insertedRow.next())
-        return connection.failure(doing, QStringLiteral("the store gave no id for the record"));
-    const qint64 id = insertedRow.value(0).toLongLong();
-    insertedRow.finish();
+    const qint64 id = inserted.value();
     // Only this claim is touched: one taken over by another station meanwhile
     // stays that station's.
     const bool issued = record.outcome == RecordOutcome::Success;

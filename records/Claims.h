@@ -19,6 +19,9 @@ class StoreConnection;
 result::Result<ClaimOutcome> ClaimCard(StoreConnection &connection, const Record &draft, bool repeat,
                                        std::chrono::seconds staleAfter);
 
+// What a failed claim says was being done: "cannot claim card UID".
+QString ClaimingCard(const QString &uid);
+
 // Records the card's job and, in the same transaction, marks the card issued
 // (success) or lets the claim go (failed, incomplete). The id of the record.
 result::Result<qint64> FinishClaim(StoreConnection &connection, const Claim &claim, Record record);

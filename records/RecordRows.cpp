@@ -1,10 +1,13 @@
 #include "records/RecordRows.h"
 
+#include "records/StoreConnection.h"
+
 #include <QMetaType>
 #include <QStringList>
 
 using kavrel::result::Check;
 using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::records {
 
@@ -61,6 +64,24 @@ QVariantList RecordValues(const Record &record)
             textOrNull(record.toolVersion),
             record.refersTo ? QVariant(*record.refersTo) : QVariant(QMetaType::fromType<qlonglong>()),
             record.reissue ? 1 : 0};
+}
+
+Result<qint64> InsertRecord(StoreConnection &connection, const Record &record, const QString &doing)
+{
+    auto inserted = connection.run(InsertRecordSql(), RecordValues(record), doing);
+    if (!inserted.ok())
+        return inserted.failure();
+    QSqlQuery row = std::move(inserted).value();
+    if (!row.next())
+        return connection.failure(doing, QStringLiteral("the store gave no id for the record"));
+    const qint64 id = row.value(0).toLongLong();
+    row.finish();
+    return id;
+}
+
+QString RecordingCard(const QString &uid)
+{
+    return QStringLiteral("cannot record card %1").arg(uid);
 }
 
 QString RecordColumnsSql()

@@ -10,12 +10,18 @@
 
 namespace kavrel::records {
 
+class StoreConnection;
+
 // How a Record lies in the table card_records.
 
 // INSERT of one record with its values bound in order (RecordValues), giving
 // back its id.
 QString InsertRecordSql();
 QVariantList RecordValues(const Record &record);
+// Runs that INSERT: the record's id.
+result::Result<qint64> InsertRecord(StoreConnection &connection, const Record &record, const QString &doing);
+// What a failure to record a card says was being done: "cannot record card UID".
+QString RecordingCard(const QString &uid);
 
 // SELECT of whole records: the column list, then a row read back.
 QString RecordColumnsSql();

@@ -4,14 +4,38 @@
 #include "records/RecordRows.h"
 #include "records/Schema.h"
 #include "records/StoreConnection.h"
+#include "records/StoreFailure.h"
+#include "records/StoreThread.h"
+
+#include <limits>
 
 using kavrel::result::Check;
+using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::records {
 
-RecordStore::RecordStore(std::unique_ptr<StoreConnection> connection, const StoreOptions &options)
-    : connection_(std::move(connection))
+namespace {
+
+const QString ReadingRecords = QStringLiteral("cannot read the records");
+
+// A part of a listing: one call's worth, however many records there are.
+constexpr int RecordsAPart = 1000;
+
+Result<QList<Record>> nextRecords(StoreConnection &connection)
+{
+    QList<Record> records;
+    const Result<bool> read = connection.readRows(
+        RecordsAPart, [&records](const QSqlQuery &row) { records.append(RecordFromRow(row)); }, ReadingRecords);
+    if (!read.ok())
+        return read.failure();
+    return records;
+}
+
+} // namespace
+
+RecordStore::RecordStore(std::unique_ptr<StoreThread> thread, const StoreOptions &options)
+    : thread_(std::move(thread))
     , options_(options)
 {}
 
@@ -19,54 +43,58 @@ RecordStore::~RecordStore() = default;
 
 Result<std::unique_ptr<RecordStore>> RecordStore::Open(const StoreUrl &url, const StoreOptions &options)
 {
-    auto connection = StoreConnection::Open(url, options.busyTimeout);
-    if (!connection.ok())
-        return connection.failure();
-    std::unique_ptr<RecordStore> store(new RecordStore(std::move(connection).value(), options));
-    if (const Check schema = PrepareSchema(*store->connection_); !schema.ok())
+    auto thread = std::make_unique<StoreThread>(url, options.waits);
+    if (const Check opened = thread->open(); !opened.ok())
+        return opened.failure();
+    const Check schema = thread->call<void>(QStringLiteral("cannot prepare its tables"), PrepareSchema);
+    if (!schema.ok())
         return schema.failure();
-    return store;
+    return std::unique_ptr<RecordStore>(new RecordStore(std::move(thread), options));
 }
 
 Result<std::unique_ptr<RecordStore>> RecordStore::OpenExisting(const StoreUrl &url, const StoreOptions &options)
 {
-    auto connection = StoreConnection::Open(url, options.busyTimeout, StoreConnection::Access::Existing);
-    if (!connection.ok())
-        return connection.failure();
-    std::unique_ptr<RecordStore> store(new RecordStore(std::move(connection).value(), options));
-    if (const Check schema = CheckSchema(*store->connection_); !schema.ok())
+    auto thread = std::make_unique<StoreThread>(url, options.waits);
+    if (const Check opened = thread->open(StoreConnection::Access::Existing); !opened.ok())
+        return opened.failure();
+    const Check schema = thread->call<void>(QStringLiteral("cannot read it"), CheckSchema);
+    if (!schema.ok())
         return schema.failure();
-    return store;
+    return std::unique_ptr<RecordStore>(new RecordStore(std::move(thread), options));
 }
 
 const StoreUrl &RecordStore::url() const
 {
-    return connection_->url();
+    return thread_->url();
+}
+
+bool RecordStore::usable() const
+{
+    return thread_->usable();
 }
 
 Result<ClaimOutcome> RecordStore::claim(const Record &draft, bool repeat)
 {
-    return ClaimCard(*connection_, draft, repeat, options_.staleClaimAge);
+    return thread_->call<ClaimOutcome>(
+        ClaimingCard(draft.uid), [draft, repeat, staleAfter = options_.staleClaimAge](StoreConnection &connection) {
+            return ClaimCard(connection, draft, repeat, staleAfter);
+        });
 }
 
 Result<qint64> RecordStore::finish(const Claim &claim, const Record &record)
 {
-    return FinishClaim(*connection_, claim, record);
+    return thread_->call<qint64>(RecordingCard(claim.uid), [claim, record](StoreConnection &connection) {
+        return FinishClaim(connection, claim, record);
+    });
 }
 
 Result<qint64> RecordStore::insert(const Record &record)
 {
     if (const Check storable = CheckStorable(record); !storable.ok())
         return storable.failure();
-    auto inserted = connection_->run(InsertRecordSql(), RecordValues(record),
-                                     QStringLiteral("cannot record card %1").arg(record.uid));
-    if (!inserted.ok())
-        return inserted.failure();
-    QSqlQuery row = std::move(inserted).value();
-    if (!row.next())
-        return connection_->failure(QStringLiteral("cannot record card %1").arg(record.uid),
-                                    QStringLiteral("the store gave no id for the record"));
-    return row.value(0).toLongLong();
+    const QString doing = RecordingCard(record.uid);
+    return thread_->call<qint64>(
+        doing, [record, doing](StoreConnection &connection) { return InsertRecord(connection, record, doing); });
 }
 
 Check RecordStore::insertMany(const QList<Record> &records)
@@ -75,19 +103,21 @@ Check RecordStore::insertMany(const QList<Record> &records)
         if (const Check storable = CheckStorable(record); !storable.ok())
             return storable;
     const QString doing = QStringLiteral("cannot add %1 records").arg(records.size());
-    WriteTransaction transaction(*connection_);
-    if (const Check begun = transaction.begin(doing); !begun.ok())
-        return begun;
-    auto prepared = connection_->prepare(InsertRecordSql(), doing);
-    if (!prepared.ok())
-        return prepared.failure();
-    QSqlQuery insert = std::move(prepared).value();
-    for (const Record &record : records) {
-        if (const Check done = connection_->execute(insert, RecordValues(record), doing); !done.ok())
-            return done;
-        insert.finish();
-    }
-    return transaction.commit(doing);
+    return thread_->call<void>(doing, [records, doing](StoreConnection &connection) -> Check {
+        WriteTransaction transaction(connection);
+        if (const Check begun = transaction.begin(doing); !begun.ok())
+            return begun;
+        auto prepared = connection.prepare(InsertRecordSql(), doing);
+        if (!prepared.ok())
+            return prepared.failure();
+        QSqlQuery insert = std::move(prepared).value();
+        for (const Record &record : records) {
+            if (const Check done = connection.execute(insert, RecordValues(record), doing); !done.ok())
+                return done;
+            insert.finish();
+        }
+        return transaction.commit(doing);
+    });
 }
 
 Check RecordStore::forEach(const RecordFilter &filter, const std::function<void(const Record &)> &visit)
@@ -97,15 +127,26 @@ Check RecordStore::forEach(const RecordFilter &filter, const std::function<void(
                       .arg(RecordColumnsSql(), where.where);
     if (filter.limit > 0)
         sql += QStringLiteral(" LIMIT %1").arg(filter.limit);
-    auto read = connection_->run(sql, where.values, QStringLiteral("cannot read the records"));
-    if (!read.ok())
-        return read.failure();
-    QSqlQuery rows = std::move(read).value();
-    while (rows.next())
-        visit(RecordFromRow(rows));
-    if (rows.lastError().isValid())
-        return connection_->failure(QStringLiteral("cannot read the records"), rows.lastError());
-    return {};
+    Result<QList<Record>> part = thread_->call<QList<Record>>(
+        ReadingRecords, [sql, values = where.values](StoreConnection &connection) -> Result<QList<Record>> {
+            if (const Check started = connection.startReading(sql, values, ReadingRecords); !started.ok())
+                return started.failure();
+            return nextRecords(connection);
+        });
+    for (;;) {
+        if (!part.ok())
+            return part.failure();
+        for (const Record &record : part.value())
+            visit(record);
+        if (part.value().size() < RecordsAPart)
+            return {};
+        // A long listing gives way to the stop flag between its parts: the
+        // moment a call gets once the flag is set is for keeping records.
+        if (options_.waits.stop && options_.waits.stop->load())
+            return StoreFailure(url(), ReadingRecords, QStringLiteral("interrupted"), options_.waits.busy,
+                                FailureKind::Interrupted);
+        part = thread_->call<QList<Record>>(ReadingRecords, nextRecords);
+    }
 }
 
 Result<QList<Record>> RecordStore::list(const RecordFilter &filter)
@@ -119,32 +160,36 @@ Result<QList<Record>> RecordStore::list(const RecordFilter &filter)
 Result<QList<SummaryRow>> RecordStore::summary(const RecordFilter &filter)
 {
     const FilterSql where = FilterClause(filter);
-    auto read = connection_->run(
-        QStringLiteral("SELECT station, job, outcome, uid, reader_serial, started_at, ended_at FROM card_records%1")
-            .arg(where.where),
-        where.values, QStringLiteral("cannot read the records"));
-    if (!read.ok())
-        return read.failure();
-    QSqlQuery rows = std::move(read).value();
-    SummaryTally tally;
-    while (rows.next()) {
-        const std::optional<RecordJob> job = JobNamed(rows.value(1).toString());
-        const std::optional<RecordOutcome> outcome = OutcomeNamed(rows.value(2).toString());
-        if (!job || !outcome)
-            continue;
-        Record record;
-        record.station = rows.value(0).toString();
-        record.job = *job;
-        record.outcome = *outcome;
-        record.uid = rows.value(3).toString();
-        record.readerSerial = rows.value(4).toString();
-        record.startedAt = TimeFromText(rows.value(5).toString());
-        record.endedAt = TimeFromText(rows.value(6).toString());
-        tally.add(record);
-    }
-    if (rows.lastError().isValid())
-        return connection_->failure(QStringLiteral("cannot read the records"), rows.lastError());
-    return tally.rows();
+    const QString sql
+        = QStringLiteral("SELECT station, job, outcome, uid, reader_serial, started_at, ended_at FROM card_records%1")
+              .arg(where.where);
+    return thread_->call<QList<SummaryRow>>(
+        ReadingRecords, [sql, values = where.values](StoreConnection &connection) -> Result<QList<SummaryRow>> {
+            SummaryTally tally;
+            if (const Check started = connection.startReading(sql, values, ReadingRecords); !started.ok())
+                return started.failure();
+            const Result<bool> read = connection.readRows(
+                std::numeric_limits<int>::max(),
+                [&tally](const QSqlQuery &row) {
+                    const std::optional<RecordJob> job = JobNamed(row.value(1).toString());
+                    const std::optional<RecordOutcome> outcome = OutcomeNamed(row.value(2).toString());
+                    if (!job || !outcome)
+                        return;
+                    Record record;
+                    record.station = row.value(0).toString();
+                    record.job = *job;
+                    record.outcome = *outcome;
+                    record.uid = row.value(3).toString();
+                    record.readerSerial = row.value(4).toString();
+                    record.startedAt = TimeFromText(row.value(5).toString());
+                    record.endedAt = TimeFromText(row.value(6).toString());
+                    tally.add(record);
+                },
+                ReadingRecords);
+            if (!read.ok())
+                return read.failure();
+            return tally.rows();
+        });
 }
 
 } // namespace kavrel::records

@@ -5,6 +5,7 @@
 #include "records/RecordFilter.h"
 #include "records/RecordSummary.h"
 #include "records/StoreUrl.h"
+#include "records/StoreWaits.h"
 #include "result/Result.h"
 
 #include <QList>
@@ -15,12 +16,11 @@
 
 namespace kavrel::records {
 
-class StoreConnection;
+class StoreThread;
 
 struct StoreOptions {
-    // SQLite: how long a write waits for another process's transaction
-    // before it fails ("database is locked").
-    std::chrono::milliseconds busyTimeout{5000};
+    // How long each call waits for the store, and the flag that ends a wait.
+    StoreWaits waits;
     // A claim still being written after this long, by the store's clock, is
     // taken to be left by a station that crashed. A card's restore takes
     // seconds; ten minutes leave room for a slow reader and none for a
@@ -31,9 +31,11 @@ struct StoreOptions {
 // The records of one store: every card job of every station that shares
 // it, and the claims that issue a card once. Every failure to reach, read or
 // write the store is FailureKind::Store, naming the URL (without a password)
-// and the cause; a record refused for missing fields is FailureKind::Input.
-// One object a thread; the calls wait for nothing longer than the timeouts of
-// StoreOptions and StoreConnection.
+// and the cause; a record refused for missing fields is FailureKind::Input;
+// a call given up for the stop flag is FailureKind::Interrupted. The
+// connection lives on a thread of its own, so every call (the open included)
+// ends within the bounds of StoreOptions::waits, whatever the store does; the
+// calls come from one thread at a time.
 class RecordStore {
 public:
     // Opens the store, making its tables or upgrading them to this
@@ -49,6 +51,9 @@ public:
     RecordStore &operator=(const RecordStore &) = delete;
 
     const StoreUrl &url() const;
+    // False once a call was given up or the connection to the server was
+    // lost: every call fails at once from then on, naming the cause.
+    bool usable() const;
 
     // Before a restore writes a card: claims the draft's (uid,
     // templateSha256) for the draft's station and operator, in one
@@ -74,7 +79,8 @@ public:
     // Many records in one transaction.
     result::Check insertMany(const QList<Record> &records);
 
-    // The filter's records, newest first, one at a time.
+    // The filter's records, newest first, one at a time; they come from the
+    // store in parts of a thousand, each part a call.
     result::Check forEach(const RecordFilter &filter, const std::function<void(const Record &)> &visit);
     result::Result<QList<Record>> list(const RecordFilter &filter);
     // Per station, job and outcome of the filter's records: the cards (a
@@ -82,9 +88,9 @@ public:
     result::Result<QList<SummaryRow>> summary(const RecordFilter &filter);
 
 private:
-    RecordStore(std::unique_ptr<StoreConnection> connection, const StoreOptions &options);
+    RecordStore(std::unique_ptr<StoreThread> thread, const StoreOptions &options);
 
-    std::unique_ptr<StoreConnection> connection_;
+    std::unique_ptr<StoreThread> thread_;
     StoreOptions options_;
 };
 

@@ -1,12 +1,18 @@
 #include "records/StoreConnection.h"
 
+#include "records/StoreFailure.h"
+
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QStringList>
 #include <QThread>
 
+#include <libpq-fe.h>
+
+#include <algorithm>
 #include <utility>
 
 using kavrel::result::Check;
@@ -18,6 +24,12 @@ using kavrel::result::Result;
 namespace kavrel::records {
 
 namespace {
+
+// SQLite's own wait for a file held by another process, before it answers
+// "database is locked": short, so that the wait is ours and looks at the
+// caller's stop between its tries.
+constexpr int SqliteBusySliceMs = 25;
+constexpr int LockedRetryPauseMs = 5;
 
 QString connectionName()
 {
@@ -35,54 +47,73 @@ QString driverPackageOf(const StoreUrl &url)
     return url.kind == StoreUrl::Kind::Sqlite ? QStringLiteral("libqt6sql6-sqlite") : QStringLiteral("libqt6sql6-psql");
 }
 
-// libpq's settings: a server that does not answer fails the connection within
-// 5 s, and one that stops answering later fails the next statement within
-// about 10 s instead of leaving it waiting on the network.
-QString postgresqlOptions(const StoreUrl &url)
+// libpq's settings: a server that does not answer fails the connection a
+// second before the caller's bound, so that libpq, not the caller, ends the
+// usual wait and its thread is not left inside the driver; a network that
+// stops carrying packets fails a statement within about 10 s instead of
+// leaving it waiting. A server that stops answering on a live network
+// (frozen, overloaded) is bounded only by the caller's own wait (StoreThread).
+QString postgresqlOptions(const StoreUrl &url, const StoreWaits &waits)
 {
-    QStringList options{"connect_timeout=5",     "application_name=kavrel-m1", "keepalives_idle=5",
-                        "keepalives_interval=2", "keepalives_count=3",         "tcp_user_timeout=10000"};
+    // libpq takes whole seconds, and no fewer than 2.
+    const auto connectSeconds = std::max<qint64>(2, waits.connect.count() / 1000 - 1);
+    QStringList options{QStringLiteral("connect_timeout=%1").arg(connectSeconds),
+                        "application_name=kavrel-m1",
+                        "keepalives_idle=5",
+                        "keepalives_interval=2",
+                        "keepalives_count=3",
+                        "tcp_user_timeout=10000"};
     if (!url.sslMode.isEmpty())
         options << QStringLiteral("sslmode=") + url.sslMode;
     return options.join(QLatin1Char(';'));
 }
 
-// What to do about the causes an operator meets, by words of the message,
-// where the driver does not say it.
-QString hintFor(const QString &cause, std::chrono::milliseconds busyTimeout)
+// A statement that found another process's write lock on the file did
+// nothing, so outside a transaction it may be sent again.
+bool isLocked(const QSqlError &error)
 {
-    if (cause.contains(QLatin1String("database is locked")))
-        return QStringLiteral("another process has held the store's file for more than %1 s; "
-                              "try again once it is done")
-            .arg(double(busyTimeout.count()) / 1000.0);
-    if (cause.contains(QLatin1String("password authentication failed"))
-        || cause.contains(QLatin1String("no password supplied")))
-        return QStringLiteral("put the password in ~/.pgpass or PGPASSWORD");
-    if (cause.contains(QLatin1String("terminating connection"))
-        || cause.contains(QLatin1String("server closed the connection"))
-        || cause.contains(QLatin1String("no connection to the server")))
-        return QStringLiteral("the server stopped or the connection broke");
-    return {};
+    return error.databaseText().contains(QLatin1String("database is locked"));
+}
+
+void bindAll(QSqlQuery &query, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+}
+
+// One try of a statement. PostgreSQL prepares no transaction or SET
+// statement, so one without values is sent as it is.
+bool send(QSqlQuery &query, const QString &sql, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    bindAll(query, values);
+    return query.exec();
 }
 
 } // namespace
 
-StoreConnection::StoreConnection(const StoreUrl &url, const QString &name, std::chrono::milliseconds busyTimeout)
+StoreConnection::StoreConnection(const StoreUrl &url, const QString &name, const StoreWaits &waits,
+                                 const std::atomic<bool> &givenUp)
     : url_(url)
     , name_(name)
-    , busyTimeout_(busyTimeout)
+    , waits_(waits)
+    , givenUp_(givenUp)
     , db_(QSqlDatabase::addDatabase(driverOf(url), name))
 {}
 
 StoreConnection::~StoreConnection()
 {
+    reading_.reset();
     db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
 }
 
-Result<std::unique_ptr<StoreConnection>> StoreConnection::Open(const StoreUrl &url,
-                                                               std::chrono::milliseconds busyTimeout, Access access)
+Check StoreConnection::Open(const StoreUrl &url, const StoreWaits &waits, const std::atomic<bool> &givenUp,
+                            std::unique_ptr<StoreConnection> &connection, Access access)
 {
     if (url.isNone())
         return Refused(QStringLiteral("records are off (none); there is no store to open"));
@@ -90,10 +121,8 @@ Result<std::unique_ptr<StoreConnection>> StoreConnection::Open(const StoreUrl &u
         return Failure{FailureKind::Store,
                        QStringLiteral("records store %1: Qt SQL's %2 driver is not installed; install %3")
                            .arg(url.display(), driverOf(url), driverPackageOf(url))};
-    std::unique_ptr<StoreConnection> connection(new StoreConnection(url, connectionName(), busyTimeout));
-    if (const Check started = connection->start(access); !started.ok())
-        return started.failure();
-    return connection;
+    connection.reset(new StoreConnection(url, connectionName(), waits, givenUp));
+    return connection->start(access);
 }
 
 Check StoreConnection::start(Access access)
@@ -109,7 +138,7 @@ Check StoreConnection::start(Access access)
                            QStringLiteral("check that it can be made there and is writable"));
         }
         db_.setDatabaseName(url_.path);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout_.count())
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusySliceMs)
                               + (existing ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     } else {
         db_.setHostName(url_.host);
@@ -118,16 +147,20 @@ Check StoreConnection::start(Access access)
         db_.setDatabaseName(url_.database);
         if (!url_.user.isEmpty())
             db_.setUserName(url_.user);
-        db_.setConnectOptions(postgresqlOptions(url_));
+        db_.setConnectOptions(postgresqlOptions(url_, waits_));
     }
     if (!db_.open())
-        return failure(QStringLiteral("cannot open it"), db_.lastError());
-    // A reader takes the file's journal mode as the writers left it.
-    if (isSqlite())
-        return existing ? Check() : useWriteAheadLog();
-    for (const QString &statement :
-         {QStringLiteral("SET client_min_messages = warning"), QStringLiteral("SET statement_timeout = '30s'"),
-          QStringLiteral("SET lock_timeout = '10s'")})
+        return driverFailure(QStringLiteral("cannot open it"), db_.lastError());
+    // SQLite: the mode stays with the file once it is on, and a reader takes
+    // it as the writers left it. Stations that open a new file at once race
+    // to turn it on, and SQLite answers the loser "database is locked"
+    // without a busy wait: run() tries again.
+    const QStringList setUp = isSqlite()
+        ? (existing ? QStringList() : QStringList{QStringLiteral("PRAGMA journal_mode = WAL")})
+        : QStringList{QStringLiteral("SET client_min_messages = warning"),
+                      QStringLiteral("SET statement_timeout = %1").arg(waits_.statement.count()),
+                      QStringLiteral("SET lock_timeout = '10s'")};
+    for (const QString &statement : setUp)
         if (const auto done = run(statement, {}, QStringLiteral("cannot set it up")); !done.ok())
             return done.failure();
     return {};
@@ -148,74 +181,124 @@ Check StoreConnection::checkSqliteFileThere() const
                        .arg(url_.display(), missing)};
 }
 
-// Stations that open a new file at once race to turn its write-ahead log on,
-// and SQLite answers the loser "database is locked" at once, without its busy
-// wait: so the wait is here. The mode stays with the file once it is on.
-Check StoreConnection::useWriteAheadLog()
+namespace {
+
+PGconn *postgresqlHandle(const QSqlDatabase &db)
 {
-    const QDeadlineTimer deadline(busyTimeout_);
-    for (;;) {
-        QSqlQuery query(db_);
-        if (query.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
-            return {};
-        if (!query.lastError().databaseText().contains(QLatin1String("database is locked")) || deadline.hasExpired())
-            return failure(QStringLiteral("cannot set it up"), query.lastError());
-        QThread::msleep(10);
-    }
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type by the struct behind libpq's typedef.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+} // namespace
+
+int StoreConnection::socket() const
+{
+    PGconn *connection = isSqlite() ? nullptr : postgresqlHandle(db_);
+    return connection ? PQsocket(connection) : -1;
+}
+
+QString StoreConnection::refusal() const
+{
+    if (givenUp_.load())
+        return QStringLiteral("the wait for the store was given up");
+    if (!lostCause_.isEmpty())
+        return QStringLiteral("the connection to the server was lost (%1)").arg(lostCause_);
+    if (!db_.isOpen())
+        return QStringLiteral("the connection to the server was lost");
+    return {};
 }
 
 Result<QSqlQuery> StoreConnection::prepare(const QString &sql, const QString &doing)
 {
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return failure(doing, refused);
     QSqlQuery query(db_);
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        return failure(doing, query.lastError());
+        return driverFailure(doing, query.lastError());
     return query;
 }
 
 Check StoreConnection::execute(QSqlQuery &query, const QVariantList &values, const QString &doing)
 {
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return failure(doing, refused);
+    bindAll(query, values);
     if (!query.exec())
-        return failure(doing, query.lastError());
+        return driverFailure(doing, query.lastError());
     return {};
 }
 
 Result<QSqlQuery> StoreConnection::run(const QString &sql, const QVariantList &values, const QString &doing)
 {
-    // PostgreSQL prepares no transaction or SET statement, so those run as they are.
-    if (values.isEmpty()) {
+    const QDeadlineTimer busy(waits_.busy);
+    for (;;) {
+        if (const QString refused = refusal(); !refused.isEmpty())
+            return failure(doing, refused);
         QSqlQuery query(db_);
         query.setForwardOnly(true);
-        if (!query.exec(sql))
-            return failure(doing, query.lastError());
-        return query;
+        if (send(query, sql, values))
+            return query;
+        const QSqlError error = query.lastError();
+        if (!isSqlite() || !isLocked(error) || inTransaction_ || busy.hasExpired())
+            return driverFailure(doing, error);
+        QThread::msleep(LockedRetryPauseMs);
     }
-    Result<QSqlQuery> prepared = prepare(sql, doing);
-    if (!prepared.ok())
-        return prepared;
-    QSqlQuery query = std::move(prepared).value();
-    if (const Check done = execute(query, values, doing); !done.ok())
-        return done.failure();
-    return query;
+}
+
+Check StoreConnection::startReading(const QString &sql, const QVariantList &values, const QString &doing)
+{
+    reading_.reset();
+    Result<QSqlQuery> started = run(sql, values, doing);
+    if (!started.ok())
+        return started.failure();
+    reading_ = std::move(started).value();
+    return {};
+}
+
+Result<bool> StoreConnection::readRows(int count, const std::function<void(const QSqlQuery &)> &row,
+                                       const QString &doing)
+{
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return failure(doing, refused);
+    if (!reading_)
+        return false;
+    for (int read = 0; read < count; ++read) {
+        if (!reading_->next()) {
+            const QSqlError error = reading_->lastError();
+            reading_.reset();
+            if (error.isValid())
+                return driverFailure(doing, error);
+            return false;
+        }
+        row(*reading_);
+    }
+    return true;
 }
 
 Check StoreConnection::begin(const QString &doing)
 {
     const auto begun = run(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {}, doing);
+    inTransaction_ = begun.ok();
     return begun.ok() ? Check() : Check(begun.failure());
 }
 
 Check StoreConnection::commit(const QString &doing)
 {
     const auto committed = run(QStringLiteral("COMMIT"), {}, doing);
+    inTransaction_ = inTransaction_ && !committed.ok();
     return committed.ok() ? Check() : Check(committed.failure());
 }
 
 void StoreConnection::rollback()
 {
-    QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+    inTransaction_ = false;
+    // A connection given up or lost is rolled back by its close.
+    if (refusal().isEmpty())
+        QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
 }
 
 QString StoreConnection::nowMsSql() const
@@ -247,23 +330,31 @@ QString StoreConnection::schemaLockSql() const
     return isSqlite() ? QString() : QStringLiteral("SELECT pg_advisory_xact_lock(7314019)");
 }
 
-Failure StoreConnection::failure(const QString &doing, const QSqlError &error) const
+Failure StoreConnection::driverFailure(const QString &doing, const QSqlError &error)
 {
     QString cause = error.databaseText().simplified();
     const QString driverText = error.driverText().simplified();
     if (cause.isEmpty())
         cause = driverText;
     if (cause.isEmpty())
-        cause = QStringLiteral("the driver gave no reason");
+        cause = isSqlite() ? QStringLiteral("SQLite gave no reason; check the file, its folder and the disk, then run "
+                                            "the tool again")
+                           : QStringLiteral("the server gave no reason; see the server's log, then run the tool again");
+    // The statement that lost the connection says why; the ones after it
+    // say that it is lost, and why, without asking the driver. A server that
+    // ends the session sends its reason and closes: libpq learns of the close
+    // only once it reads again.
+    if (!isSqlite() && lostCause_.isEmpty()) {
+        PGconn *connection = postgresqlHandle(db_);
+        if (!db_.isOpen() || !connection || PQconsumeInput(connection) == 0 || PQstatus(connection) == CONNECTION_BAD)
+            lostCause_ = cause;
+    }
     return failure(doing, cause);
 }
 
 Failure StoreConnection::failure(const QString &doing, const QString &cause) const
 {
-    QString message = QStringLiteral("records store %1: %2: %3").arg(url_.display(), doing, cause);
-    if (const QString hint = hintFor(cause, busyTimeout_); !hint.isEmpty())
-        message += QStringLiteral("; ") + hint;
-    return {FailureKind::Store, message};
+    return StoreFailure(url_, doing, cause, waits_.busy);
 }
 
 } // namespace kavrel::records

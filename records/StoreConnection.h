@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/StoreUrl.h"
+#include "records/StoreWaits.h"
 #include "result/Result.h"
 
 #include <QSqlDatabase>
@@ -9,13 +10,17 @@
 #include <QString>
 #include <QVariantList>
 
-#include <chrono>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavrel::records {
 
 // One Qt SQL connection to a store and the few places where SQLite and
-// PostgreSQL differ. Every failure is FailureKind::Store and reads
+// PostgreSQL differ. It is made, used and closed on one thread (a
+// StoreThread's), as Qt SQL requires; nothing of it (a query least of all)
+// leaves that thread. Every failure is FailureKind::Store and reads
 // "records store URL: what was being done: the cause[; what to do]".
 class StoreConnection {
 public:
@@ -25,13 +30,20 @@ public:
     // mistyped.
     enum class Access { Create, Existing };
 
-    // SQLite: the file's folder made, WAL mode, writers waiting up to
-    // busyTimeout for another process's transaction; with Existing, a file
-    // that is not there is refused ("there is no such store"). PostgreSQL:
-    // through libpq (password from PGPASSWORD or ~/.pgpass), connecting
-    // within 5 s, a statement within 30 s, a lock within 10 s.
-    static result::Result<std::unique_ptr<StoreConnection>>
-    Open(const StoreUrl &url, std::chrono::milliseconds busyTimeout, Access access = Access::Create);
+    // SQLite: the file's folder made, WAL mode; a statement that finds the
+    // file held by another process's transaction is tried again for up to
+    // waits.busy, unless a transaction of this connection is open (then it
+    // fails at once). PostgreSQL: through libpq (password from PGPASSWORD or
+    // ~/.pgpass), the server limiting a statement to waits.statement and a
+    // lock to 10 s. Once givenUp is set (the caller stopped waiting), every
+    // statement fails at once, nothing more is committed and Qt SQL is asked
+    // nothing more: the program may be ending around this thread.
+    // The connection goes to connection even when it does not open, so that
+    // its thread closes it where it chooses.
+    // With Existing, an SQLite file that is not there is refused ("there is
+    // no such store").
+    static result::Check Open(const StoreUrl &url, const StoreWaits &waits, const std::atomic<bool> &givenUp,
+                              std::unique_ptr<StoreConnection> &connection, Access access = Access::Create);
     ~StoreConnection();
     StoreConnection(const StoreConnection &) = delete;
     StoreConnection &operator=(const StoreConnection &) = delete;
@@ -39,11 +51,24 @@ public:
     const StoreUrl &url() const { return url_; }
     bool isSqlite() const { return url_.kind == StoreUrl::Kind::Sqlite; }
 
+    // The socket to the server, so that a caller who gives up can shut it
+    // down and end a statement that waits on it; -1 for SQLite.
+    int socket() const;
+    // Why the connection to the server is gone, once it is; every statement
+    // fails at once with it from then on. Empty while the connection holds.
+    const QString &lostCause() const { return lostCause_; }
+
     // Prepared once, run many times with execute.
     result::Result<QSqlQuery> prepare(const QString &sql, const QString &doing);
     result::Check execute(QSqlQuery &query, const QVariantList &values, const QString &doing);
     // One statement, its values bound to its ? in order; read forward only.
     result::Result<QSqlQuery> run(const QString &sql, const QVariantList &values, const QString &doing);
+
+    // A query kept open from one call to the next, so that a long listing
+    // comes in parts; readRows hands up to count of its rows to row, and
+    // says whether more may follow.
+    result::Check startReading(const QString &sql, const QVariantList &values, const QString &doing);
+    result::Result<bool> readRows(int count, const std::function<void(const QSqlQuery &)> &row, const QString &doing);
 
     // A transaction that writes: SQLite takes the file's write lock at once,
     // so two processes' claims run one after the other.
@@ -61,19 +86,26 @@ public:
     // Keeps a second station from making the same tables at the same time.
     QString schemaLockSql() const;
 
-    result::Failure failure(const QString &doing, const QSqlError &error) const;
     result::Failure failure(const QString &doing, const QString &cause) const;
 
 private:
-    StoreConnection(const StoreUrl &url, const QString &name, std::chrono::milliseconds busyTimeout);
+    StoreConnection(const StoreUrl &url, const QString &name, const StoreWaits &waits,
+                    const std::atomic<bool> &givenUp);
     result::Check start(Access access);
-    result::Check useWriteAheadLog();
     result::Check checkSqliteFileThere() const;
+    // Empty when a statement may be sent; else why not.
+    QString refusal() const;
+    // The driver's words, or ours where it has none; notes a lost connection.
+    result::Failure driverFailure(const QString &doing, const QSqlError &error);
 
     StoreUrl url_;
     QString name_;
-    std::chrono::milliseconds busyTimeout_;
+    StoreWaits waits_;
+    const std::atomic<bool> &givenUp_;
     QSqlDatabase db_;
+    bool inTransaction_ = false;
+    QString lostCause_;
+    std::optional<QSqlQuery> reading_;
 };
 
 // Rolls back unless committed, so that an early return leaves nothing half done.

@@ -3,6 +3,9 @@
 #include "records/StoreUrl.h"
 #include "tests/support/PostgresServer.h"
 
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 // The two kinds of store the cases run on: "sqlite", a new file in a
@@ -61,6 +65,14 @@ private:
     int made_ = 0;
 };
 
+// One row per kind of store, in the column "kind".
+inline void AddKindRows()
+{
+    QTest::addColumn<QString>("kind");
+    for (const QString &kind : StoreBackends::kinds())
+        QTest::newRow(qPrintable(kind)) << kind;
+}
+
 // Declares StoreUrl url: a new store of the kind, or skips the row (no
 // PostgreSQL installed) or fails it (its server did not start).
 #define NEW_STORE_URL(backends, kind, url)                                                      \
@@ -71,33 +83,162 @@ private:
     const StoreUrl url = (backends).fresh(kind, url##Error);                                    \
     QVERIFY2(url##Error.isEmpty(), qPrintable(url##Error))
 
-// One statement on the store's database behind the store's back, as another
-// program (or an older or newer kavrel-m1) would run it. Empty when it ran.
+// A connection of its own to the store's database, behind the store's back,
+// as another program (or an older or newer kavrel-m1) would make it; closed
+// and removed when it goes.
+class RawConnection {
+public:
+    RawConnection(const kavrel::records::StoreUrl &url, const QString &name)
+        : name_(name)
+    {
+        db_ = QSqlDatabase::addDatabase(url.kind == kavrel::records::StoreUrl::Kind::Sqlite ? QStringLiteral("QSQLITE")
+                                                                                            : QStringLiteral("QPSQL"),
+                                        name);
+        if (url.kind == kavrel::records::StoreUrl::Kind::Sqlite) {
+            db_.setDatabaseName(url.path);
+        } else {
+            db_.setHostName(url.host);
+            db_.setPort(url.port);
+            db_.setUserName(url.user);
+            db_.setDatabaseName(url.database);
+        }
+        if (!db_.open())
+            error_ = db_.lastError().text();
+    }
+    ~RawConnection()
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    // Runs the statements in turn; empty when all ran, else the first error.
+    QString run(const QStringList &statements)
+    {
+        for (const QString &sql : statements) {
+            if (!error_.isEmpty())
+                break;
+            QSqlQuery query(db_);
+            if (!query.exec(sql))
+                error_ = query.lastError().text();
+        }
+        return error_;
+    }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+    QString error_;
+};
+
+// One statement on the store's database behind the store's back. Empty when it ran.
 inline QString RunRawSql(const kavrel::records::StoreUrl &url, const QString &sql)
 {
-    const QString name = QStringLiteral("raw");
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            url.kind == kavrel::records::StoreUrl::Kind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
-            name);
-        if (url.kind == kavrel::records::StoreUrl::Kind::Sqlite) {
-            db.setDatabaseName(url.path);
-        } else {
-            db.setHostName(url.host);
-            db.setPort(url.port);
-            db.setUserName(url.user);
-            db.setDatabaseName(url.database);
-        }
-        QSqlQuery query(db);
-        if (!db.open())
-            error = db.lastError().text();
-        else if (!query.exec(sql))
-            error = query.lastError().text();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return error;
+    return RawConnection(url, QStringLiteral("raw")).run({sql});
 }
+
+// Another connection that holds the store in an open transaction, so that a
+// claim waits for it: SQLite's file (BEGIN EXCLUSIVE), PostgreSQL's claims
+// table (LOCK TABLE). The store's tables must be there. Let go when it goes.
+class HeldStore {
+public:
+    explicit HeldStore(const kavrel::records::StoreUrl &url)
+        : connection_(url, QStringLiteral("held"))
+    {
+        error_ = connection_.run(url.kind == kavrel::records::StoreUrl::Kind::Sqlite
+                                     ? QStringList{QStringLiteral("BEGIN EXCLUSIVE")}
+                                     : QStringList{QStringLiteral("BEGIN"),
+                                                   QStringLiteral("LOCK TABLE card_claims IN ACCESS EXCLUSIVE MODE")});
+    }
+    ~HeldStore() { (void)connection_.run({QStringLiteral("ROLLBACK")}); }
+    // Empty when the store is held.
+    const QString &error() const { return error_; }
+
+private:
+    RawConnection connection_;
+    QString error_;
+};
+
+// Every process of a PostgreSQL server stopped (SIGSTOP), as a server that
+// hangs: its kernel still takes connections and acknowledges what is sent,
+// and nothing answers. They go on (SIGCONT) when the guard goes, however the
+// test ended.
+class FrozenServer {
+public:
+    explicit FrozenServer(qint64 postmaster)
+    {
+        // The postmaster first, so that it forks no child after the list is read.
+        freeze(postmaster);
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(postmaster));
+        if (children.open(QIODevice::ReadOnly))
+            for (const QByteArray &child : children.readAll().simplified().split(' '))
+                if (!child.isEmpty())
+                    freeze(child.toLongLong());
+    }
+    ~FrozenServer()
+    {
+        for (const pid_t pid : frozen_)
+            ::kill(pid, SIGCONT);
+    }
+    FrozenServer(const FrozenServer &) = delete;
+    FrozenServer &operator=(const FrozenServer &) = delete;
+
+    // The postmaster and at least one child are stopped.
+    bool frozen() const { return frozen_.size() > 1; }
+
+private:
+    void freeze(qint64 pid)
+    {
+        if (pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0)
+            frozen_.append(pid_t(pid));
+    }
+
+    QList<pid_t> frozen_;
+};
+
+// Every message that goes through Qt's message handler meanwhile (Qt's own
+// warnings among them), from any thread.
+class CapturedMessages {
+public:
+    CapturedMessages()
+    {
+        {
+            const QMutexLocker locker(&mutex());
+            noted().clear();
+        }
+        previous_ = qInstallMessageHandler(note);
+    }
+    ~CapturedMessages() { qInstallMessageHandler(previous_); }
+    CapturedMessages(const CapturedMessages &) = delete;
+    CapturedMessages &operator=(const CapturedMessages &) = delete;
+
+    QStringList messages() const
+    {
+        const QMutexLocker locker(&mutex());
+        return noted();
+    }
+
+private:
+    static void note(QtMsgType, const QMessageLogContext &, const QString &text)
+    {
+        const QMutexLocker locker(&mutex());
+        noted().append(text);
+    }
+    static QMutex &mutex()
+    {
+        static QMutex lock;
+        return lock;
+    }
+    static QStringList &noted()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+    QtMessageHandler previous_ = nullptr;
+};
 
 // A station in another process (records_station, KAVREL_RECORDS_STATION)
 // that has opened the store and waits to claim.

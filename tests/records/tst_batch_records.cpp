@@ -1,20 +1,26 @@
 #include "card/DumpFile.h"
 #include "records/Record.h"
+#include "records/RecordStore.h"
 #include "tests/records/StoreBackends.h"
 #include "tests/support/BatchProcess.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
+
+#include <csignal>
 
 using kavrel::card::BlockCount;
 using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
 using kavrel::card::SectorCount;
+using kavrel::records::RecordStore;
 using kavrel::records::StoreUrl;
 using kavrel::records::TemplateSha256;
 using kavrel::sim::Card;
@@ -42,6 +48,24 @@ QString unreachableStore()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return QStringLiteral("postgresql://kavrel@127.0.0.1:%1/kavrel").arg(probe.serverPort());
+}
+
+// The two ends of a wait for a store that hangs, in the column "interrupt":
+// its bound, or a SIGINT.
+void addEndingRows()
+{
+    QTest::addColumn<bool>("interrupt");
+    QTest::newRow("the bound") << false;
+    QTest::newRow("SIGINT") << true;
+}
+
+// A second on, SIGINT to the process, as an operator's Ctrl+C; since then
+// counts from the signal.
+void interruptAfterASecond(qint64 pid, QElapsedTimer &since)
+{
+    QTest::qWait(1000);
+    ::kill(pid_t(pid), SIGINT);
+    since.start();
 }
 
 } // namespace
@@ -111,12 +135,7 @@ private slots:
     // Two stations, each a reader and a batch, on one store: a card one
     // station issued is skipped by the other, which names it, and nothing is
     // written to it there.
-    void twoStationsIssueEachCardOnce_data()
-    {
-        QTest::addColumn<QString>("kind");
-        for (const QString &kind : StoreBackends::kinds())
-            QTest::newRow(qPrintable(kind)) << kind;
-    }
+    void twoStationsIssueEachCardOnce_data() { AddKindRows(); }
     void twoStationsIssueEachCardOnce()
     {
         QFETCH(QString, kind);
@@ -208,6 +227,7 @@ private slots:
         QVERIFY(batch.nextLine().startsWith(uidOf(30) + " done in "));
         emulator.server().setCardPresent(false);
         QVERIFY(batch.waitingFor(2));
+        const auto restart = qScopeGuard([this] { backends.server().start(); });
         backends.server().stop();
         const int before = emulator.requests();
         emulator.server().putCard(Card(QByteArray::fromHex(uidOf(31))));
@@ -222,39 +242,153 @@ private slots:
                                   + url.display().toUtf8()),
                  run.err.constData());
         QVERIFY2(run.err.contains("; 1 card done, 1 record in the store"), run.err.constData());
+        QVERIFY2(!run.err.contains("QSqlQuery") && !run.err.contains("gave no reason"), run.err.constData());
         // The G that found the card, and nothing after it.
         QCOMPARE(emulator.requests(), before + 1);
         QCOMPARE(DataBlocksLike(emulator.server(), templateImage), 0);
     }
 
-    // The server stops while a card is written: the card is reported and
-    // logged as it went, the message says its record is not in the store,
-    // and the batch ends with exit status 4.
+    // The server stops while the second card is written: that card is
+    // reported and logged as it went, and since the store can take nothing
+    // more the batch ends at once, saying so in its own words and naming the
+    // card that is not in the store.
     void aStoreGoneDuringACard()
     {
         NEW_STORE_URL(backends, "postgresql", url);
         CountingEmulator emulator{Card(QByteArray::fromHex(uidOf(40)))};
         QVERIFY(emulator.started());
-        emulator.server().setFaults(DelayedReplies(3));
         const QString log = backends.path("during.jsonl");
-        BatchProcess batch({"--records", url.display(), "--port", emulator.path(), "batch", "restore", "--count", "1",
+        BatchProcess batch({"--records", url.display(), "--port", emulator.path(), "batch", "restore", "--count", "3",
                             "--log", log, templateFile});
-        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() > 60, BatchProcess::WaitMs);
+        QVERIFY(batch.nextLine().startsWith(uidOf(40) + " done in "));
+        emulator.server().setCardPresent(false);
+        QVERIFY(batch.waitingFor(2));
+        emulator.server().setFaults(DelayedReplies(3));
+        const int before = emulator.requests();
+        emulator.server().putCard(Card(QByteArray::fromHex(uidOf(41))));
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() > before + 60, BatchProcess::WaitMs);
+        const auto restart = qScopeGuard([this] { backends.server().start(); });
         backends.server().stop();
         const QByteArray line = batch.nextLine();
-        QVERIFY2(line.startsWith(uidOf(40) + " done in "), line.constData());
+        QVERIFY2(line.startsWith(uidOf(41) + " done in "), line.constData());
         const CliRun run = batch.finish();
         QVERIFY(backends.server().start());
         QCOMPARE(run.exitCode, 4);
-        QVERIFY2(run.err.contains("card " + uidOf(40) + ": not in the records store: "), run.err.constData());
-        QVERIFY2(run.err.contains("not in the records store " + url.display().toUtf8() + ": card " + uidOf(40)
-                                  + " (see --log)"),
+        QVERIFY2(run.out.startsWith("batch: done 2, failed 0, skipped 0; stopped: records store "
+                                    + url.display().toUtf8() + ": cannot record card " + uidOf(41) + ": "),
+                 run.out.constData());
+        QVERIFY2(run.err.contains("card " + uidOf(41) + ": not in the records store: records store "
+                                  + url.display().toUtf8() + ": cannot record card " + uidOf(41) + ": "),
                  run.err.constData());
+        QVERIFY2(run.err.trimmed().endsWith("not in the records store " + url.display().toUtf8() + ": card " + uidOf(41)
+                                            + " (see --log)"),
+                 run.err.constData());
+        QVERIFY2(!run.err.contains("QSqlQuery") && !run.err.contains("gave no reason"), run.err.constData());
+        // It did not wait for a third card.
+        QCOMPARE(run.err.count("waiting for a card"), 2);
         QFile logged(log);
         QVERIFY(logged.open(QIODevice::ReadOnly));
-        QVERIFY(logged.readAll().contains("\"outcome\":\"done\""));
+        QCOMPARE(logged.readAll().count("\"outcome\":\"done\""), 2);
         QCOMPARE(DataBlocksLike(emulator.server(), templateImage), TemplateDataBlocks);
-        QCOMPARE(recordsOf(url.display(), uidOf(40)).size(), 0);
+        QCOMPARE(recordsOf(url.display(), uidOf(40)).size(), 1);
+        QCOMPARE(recordsOf(url.display(), uidOf(41)).size(), 0);
+    }
+
+    // The server hangs while a card is written: the card is reported and
+    // logged as soon as it is done, and the batch gives the store up at its
+    // bound (30 s), or within a second of SIGINT, naming the card that is not
+    // in the store.
+    void aStalledStoreDuringACard_data() { addEndingRows(); }
+    void aStalledStoreDuringACard()
+    {
+        QFETCH(bool, interrupt);
+        NEW_STORE_URL(backends, "postgresql", url);
+        const QByteArray uid = uidOf(interrupt ? 51 : 50);
+        CountingEmulator emulator{Card(QByteArray::fromHex(uid))};
+        QVERIFY(emulator.started());
+        emulator.server().setFaults(DelayedReplies(3));
+        const QString log = backends.path(QStringLiteral("stalled-%1.jsonl").arg(interrupt));
+        BatchProcess batch({"--records", url.display(), "--port", emulator.path(), "batch", "restore", "--count", "2",
+                            "--log", log, templateFile});
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() > 60, BatchProcess::WaitMs);
+        const FrozenServer frozen(backends.server().pid());
+        QVERIFY(frozen.frozen());
+        const QByteArray line = batch.nextLine();
+        QVERIFY2(line.startsWith(uid + " done in "), line.constData());
+        QElapsedTimer waited;
+        waited.start();
+        QFile logged(log);
+        QVERIFY(logged.open(QIODevice::ReadOnly));
+        const QByteArray record = logged.readAll();
+        QVERIFY2(record.contains(uid) && record.contains("\"outcome\":\"done\""), record.constData());
+        if (interrupt)
+            interruptAfterASecond(batch.pid(), waited);
+        const CliRun run = batch.finish(60000);
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(ms < (interrupt ? 1000 : 35000), qPrintable(QString::number(ms)));
+        QCOMPARE(run.exitCode, 4);
+        const QByteArray cause = interrupt ? "interrupted" : "the server did not answer within 30 s";
+        QVERIFY2(run.err.contains("card " + uid + ": not in the records store: records store " + url.display().toUtf8()
+                                  + ": cannot record card " + uid + ": " + cause),
+                 run.err.constData());
+        QVERIFY2(run.err.trimmed().endsWith("not in the records store " + url.display().toUtf8() + ": card " + uid
+                                            + " (see --log)"),
+                 run.err.constData());
+        QVERIFY2(!run.err.contains("QSql"), run.err.constData());
+    }
+
+    // Another connection holds the store while the batch claims a card: a
+    // SIGINT ends the wait within a second as an interruption, not as a
+    // store error, and the card is not written.
+    void aHeldStoreGivesWayToCtrlC_data() { AddKindRows(); }
+    void aHeldStoreGivesWayToCtrlC()
+    {
+        QFETCH(QString, kind);
+        NEW_STORE_URL(backends, kind, url);
+        QVERIFY2(RecordStore::Open(url).ok(), "the store's tables are not made");
+        const HeldStore held(url);
+        QVERIFY2(held.error().isEmpty(), qPrintable(held.error()));
+        CountingEmulator emulator{Card(QByteArray::fromHex(uidOf(60)))};
+        QVERIFY(emulator.started());
+        BatchProcess batch(
+            {"--records", url.display(), "--port", emulator.path(), "batch", "restore", "--count", "1", templateFile});
+        QVERIFY(batch.waitingFor(1));
+        // The G that finds the card, then the claim waits.
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.requests() > 0, BatchProcess::WaitMs);
+        QElapsedTimer waited;
+        interruptAfterASecond(batch.pid(), waited);
+        const CliRun run = batch.finish();
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray("batch: done 0, failed 0, skipped 0; stopped: interrupted\n"));
+        QVERIFY2(!run.err.contains("records store"), run.err.constData());
+        QCOMPARE(DataBlocksLike(emulator.server(), templateImage), 0);
+    }
+
+    // A store that hangs at the start: the tool's reading of it ends at the
+    // connect bound, or within a second of SIGINT, and exits cleanly either way.
+    void aStalledStoreAtTheStart_data() { addEndingRows(); }
+    void aStalledStoreAtTheStart()
+    {
+        QFETCH(bool, interrupt);
+        NEW_STORE_URL(backends, "postgresql", url);
+        QVERIFY2(RecordStore::Open(url).ok(), "the store's tables are not made");
+        const FrozenServer frozen(backends.server().pid());
+        QVERIFY(frozen.frozen());
+        QProcess list;
+        StartCli(list, {"--records", url.display(), "records", "list"});
+        QVERIFY(list.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        if (interrupt)
+            interruptAfterASecond(list.processId(), waited);
+        const CliRun run = FinishCli(list, 30000);
+        QVERIFY2(waited.elapsed() < (interrupt ? 1000 : 7000), qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(run.exitCode, interrupt ? 1 : 4);
+        QVERIFY2(run.err.contains("records store " + url.display().toUtf8() + ": cannot open it: "),
+                 run.err.constData());
+        if (interrupt)
+            QVERIFY2(run.err.trimmed().endsWith(": cannot open it: interrupted"), run.err.constData());
     }
 };
 

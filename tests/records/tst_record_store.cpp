@@ -67,13 +67,6 @@ std::unique_ptr<RecordStore> open(const StoreUrl &url, const StoreOptions &optio
     return store.ok() ? std::move(store).value() : nullptr;
 }
 
-void addKindRows()
-{
-    QTest::addColumn<QString>("kind");
-    for (const QString &kind : StoreBackends::kinds())
-        QTest::newRow(qPrintable(kind)) << kind;
-}
-
 // A few cards of three stations and every job, oldest first, with the
 // fields that CSV must quote.
 QList<Record> fewRecords()
@@ -152,7 +145,7 @@ class RecordStoreTest : public QObject {
 private slots:
     void initTestCase() { backends.start(); }
 
-    void aCardIsIssuedOnce_data() { addKindRows(); }
+    void aCardIsIssuedOnce_data() { AddKindRows(); }
     void aCardIsIssuedOnce()
     {
         QFETCH(QString, kind);
@@ -256,7 +249,7 @@ private slots:
         QCOMPARE(records.value().first().counts->notTried, 183);
     }
 
-    void aClaimLeftByAStationIsTakenOver_data() { addKindRows(); }
+    void aClaimLeftByAStationIsTakenOver_data() { AddKindRows(); }
     void aClaimLeftByAStationIsTakenOver()
     {
         QFETCH(QString, kind);
@@ -297,7 +290,7 @@ private slots:
         QCOMPARE(left.value().claim.tookOverFrom, QString("station-C"));
     }
 
-    void racingStationsOneWins_data() { addKindRows(); }
+    void racingStationsOneWins_data() { AddKindRows(); }
     void racingStationsOneWins()
     {
         QFETCH(QString, kind);
@@ -321,7 +314,7 @@ private slots:
 
     // Stations started at once on a new store: one makes the tables, the
     // others wait for it and use them.
-    void stationsOpeningANewStoreAtOnce_data() { addKindRows(); }
+    void stationsOpeningANewStoreAtOnce_data() { AddKindRows(); }
     void stationsOpeningANewStoreAtOnce()
     {
         QFETCH(QString, kind);
@@ -335,7 +328,7 @@ private slots:
         }
     }
 
-    void aNewerSchemaIsRefused_data() { addKindRows(); }
+    void aNewerSchemaIsRefused_data() { AddKindRows(); }
     void aNewerSchemaIsRefused()
     {
         QFETCH(QString, kind);
@@ -353,7 +346,7 @@ private slots:
 
     // The commands that only read leave no store behind where a name was
     // mistyped: no file or folder, no tables in a database without them.
-    void readingMakesNothing_data() { addKindRows(); }
+    void readingMakesNothing_data() { AddKindRows(); }
     void readingMakesNothing()
     {
         QFETCH(QString, kind);
@@ -379,7 +372,7 @@ private slots:
         QCOMPARE(listed.value().size(), 1);
     }
 
-    void recordsComeBackWhole_data() { addKindRows(); }
+    void recordsComeBackWhole_data() { AddKindRows(); }
     void recordsComeBackWhole()
     {
         QFETCH(QString, kind);
@@ -488,7 +481,7 @@ private slots:
     // Cards, not jobs: a card failed twice is one card; a selftest's unit is
     // its serial number, whatever card it saw; and each kind of job has its
     // own median.
-    void summaryCountsAndMedians_data() { addKindRows(); }
+    void summaryCountsAndMedians_data() { AddKindRows(); }
     void summaryCountsAndMedians()
     {
         QFETCH(QString, kind);

@@ -40,9 +40,9 @@ public:
         return true;
     }
 
-    CliRun finish()
+    CliRun finish(int timeoutMs = WaitMs)
     {
-        CliRun run = FinishCli(process_, WaitMs);
+        CliRun run = FinishCli(process_, timeoutMs);
         run.err.prepend(err_);
         return run;
     }

@@ -67,6 +67,8 @@ public:
     // Empty when the server runs; else what went wrong.
     const QString &error() const { return error_; }
     quint16 port() const { return port_; }
+    // The postmaster, the parent of the server's other processes.
+    qint64 pid() const { return server_.processId(); }
 
     QString url(const QString &database) const
     {
