@@ -5,6 +5,7 @@
 #include "cli/CardSession.h"
 #include "cli/Interruption.h"
 #include "cli/Output.h"
+#include "cli/RecordsChoice.h"
 #include "cli/WholeNumber.h"
 #include "reader/ReaderSession.h"
 
@@ -25,6 +26,9 @@ using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
+
+using kavrel::station::NotRecorded;
+using kavrel::station::StationRecords;
 
 namespace kavrel::cli {
 
@@ -274,7 +278,7 @@ Check RunBatch(const BatchSettings &settings, const CommonOptions &common, Outpu
             return opened.failure();
         log = std::move(opened).value();
     }
-    Result<StationRecords> opened = StationRecords::Open(common);
+    Result<StationRecords> opened = OpenStationRecords(common);
     if (!opened.ok())
         return opened.failure();
     StationRecords records = std::move(opened).value();

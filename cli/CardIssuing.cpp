@@ -8,6 +8,10 @@ using kavrel::records::RecordOutcome;
 using kavrel::result::Check;
 using kavrel::result::Result;
 
+using kavrel::station::CountsOf;
+using kavrel::station::JobOutcome;
+using kavrel::station::StationRecords;
+
 namespace kavrel::cli {
 
 namespace {

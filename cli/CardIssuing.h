@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/CardRecord.h"
-#include "cli/StationRecords.h"
 #include "result/Result.h"
+#include "station/StationRecords.h"
 
 #include <QSet>
 
@@ -23,7 +23,7 @@ public:
         QString name;
         QString sha256;
     };
-    CardIssuing(StationRecords &records, std::optional<Template> claims, bool repeat);
+    CardIssuing(station::StationRecords &records, std::optional<Template> claims, bool repeat);
 
     // Before the job: none to go ahead, or the card's record as skipped (in
     // the store too). A Store failure: the card must not be written.
@@ -39,7 +39,7 @@ public:
 private:
     records::Record storeRecordOf(const CardRecord &card) const;
 
-    StationRecords &records_;
+    station::StationRecords &records_;
     std::optional<Template> claims_;
     bool repeat_ = false;
     std::optional<records::Claim> claim_; // the claim of the card in hand

@@ -5,9 +5,8 @@
 #include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
-#include "reader/LinkOpening.h"
-#include "reader/ReaderSession.h"
 #include "reader/WriteGuards.h"
+#include "station/ReaderOpening.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,12 +24,8 @@ using kavrel::config::SaveScanCommNo;
 using kavrel::config::SettingsFilePath;
 using kavrel::link::IsPortUrl;
 using kavrel::link::ReaderLink;
-using kavrel::link::ShortTimeoutMs;
 using kavrel::reader::CheckKey;
-using kavrel::reader::OpenLink;
-using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
-using kavrel::result::Failure;
 using kavrel::result::Result;
 
 namespace kavrel::cli {
@@ -91,26 +86,13 @@ Check OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
     const PortChoice port = chosenPort(options, out);
     // From here on Ctrl+C ends any wait on the reader, the open included.
     WatchInterruption();
-    link.watchCancellation(InterruptionCancellation());
-    if (const Check open = OpenLink(link, port.devicePath); !open.ok())
-        return open;
-    if (const Check inStep = BringInStep(link); !inStep.ok())
-        return inStep;
+    if (const Check opened = station::OpenReader(link, port.devicePath, InterruptionCancellation()); !opened.ok())
+        return opened;
     // The reader answered S: the window's next start offers this port, and
     // the tool's next run without --com or --port takes it.
     if (port.remembered)
         SaveScanCommNo(*port.remembered);
     return {};
-}
-
-Check BringInStep(ReaderLink &link)
-{
-    // A reply to a request of an earlier run (one killed while it waited) may
-    // still come; S's own reply marks where this run's replies begin.
-    ReaderSession session(link);
-    if (session.synchronise(ShortTimeoutMs))
-        return {};
-    return Failure{session.lost()->kind, QStringLiteral("%1: %2").arg(link.devicePath(), session.lost()->message)};
 }
 
 Result<Key> ChosenKey(const CommonOptions &options)

@@ -17,17 +17,12 @@ QString CommandLineDevicePath(const QString &name);
 // Opens the reader's port on the link: --port PATH, --com N, or else the port
 // of the last successful link (the ScanCommNo setting; COM 1, with a warning,
 // when it names no COM port), with SIGINT and SIGTERM ending any wait on it;
-// then brings the line in step (BringInStep). Once the reader answered, the
+// then brings the line in step (station::OpenReader). Once the reader answered, the
 // port is remembered in ScanCommNo as the window remembers it: --com N, or
 // the COM port whose device PATH is; a PATH that is no COM port's device
 // leaves the setting alone. A Port failure names the device and why it did
 // not open.
 result::Check OpenReader(const CommonOptions &options, Output &out, link::ReaderLink &link);
-
-// Sends S and drops every reply until S's own, so that no late reply to an
-// earlier run is taken for this run's first; a Lost failure, naming the
-// device, when the reader does not answer.
-result::Check BringInStep(link::ReaderLink &link);
 
 // The key A of a single operation: --key, else the DefaultKey setting.
 // Refused when it is not 12 hexadecimal digits.

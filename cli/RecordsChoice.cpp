@@ -1,42 +1,34 @@
 #include "cli/RecordsChoice.h"
 
+#include "Version.h"
 #include "cli/Interruption.h"
 #include "cli/Output.h"
-#include "config/Settings.h"
-#include "result/ExitStatus.h"
-#include "result/PrintableText.h"
+#include "station/StationChoice.h"
 
-#include <QSysInfo>
-
-#include <pwd.h>
-#include <unistd.h>
-
-using kavrel::config::LoadOperatorSettings;
-using kavrel::config::SettingsFilePath;
 using kavrel::records::RecordStore;
 using kavrel::records::StoreOptions;
 using kavrel::records::StoreUrl;
-using kavrel::result::FirstUnprintable;
-using kavrel::result::PrintableText;
+using kavrel::result::Check;
 using kavrel::result::Refused;
 using kavrel::result::Result;
+using kavrel::station::GivenName;
+using kavrel::station::NotRecorded;
+using kavrel::station::RecordedJob;
+using kavrel::station::StationIdentity;
+using kavrel::station::StationRecords;
+using kavrel::station::StoreUrlFromSettings;
+using kavrel::station::SystemOperatorName;
+using kavrel::station::SystemStationName;
 
 namespace kavrel::cli {
 
 Result<StoreUrl> ChosenStoreUrl(const CommonOptions &options)
 {
-    if (!options.records.empty()) {
-        Result<StoreUrl> url = StoreUrl::Parse(QString::fromStdString(options.records));
-        if (!url.ok())
-            return Refused(QStringLiteral("--records: ") + url.message());
-        return url;
-    }
-    const QString setting = LoadOperatorSettings().records;
-    if (setting.isEmpty())
-        return StoreUrl::Default();
-    Result<StoreUrl> url = StoreUrl::Parse(setting);
+    if (options.records.empty())
+        return StoreUrlFromSettings();
+    Result<StoreUrl> url = StoreUrl::Parse(QString::fromStdString(options.records));
     if (!url.ok())
-        return Refused(QStringLiteral("the Records setting of %1: %2").arg(SettingsFilePath(), url.message()));
+        return Refused(QStringLiteral("--records: ") + url.message());
     return url;
 }
 
@@ -44,35 +36,34 @@ namespace {
 
 Result<QString> givenName(const char *option, const std::string &given)
 {
-    const QString name = QString::fromStdString(given);
-    const qsizetype position = FirstUnprintable(name);
-    if (position < 0)
-        return name;
-    const char32_t character = name.toUcs4().at(position);
-    return Refused(QStringLiteral("%1: character %2 is %3, which a terminal or a report cannot show as it is; give "
-                                  "a name of letters, digits, spaces and punctuation")
-                       .arg(QString::fromLatin1(option))
-                       .arg(position + 1)
-                       .arg(PrintableText(QString::fromUcs4(&character, 1))));
+    Result<QString> name = GivenName(QString::fromStdString(given));
+    if (!name.ok())
+        return Refused(QStringLiteral("%1: %2").arg(QString::fromLatin1(option), name.message()));
+    return name;
 }
 
 } // namespace
 
 Result<QString> ChosenStation(const CommonOptions &options)
 {
-    if (options.station.empty())
-        return PrintableText(QSysInfo::machineHostName());
-    return givenName("--station", options.station);
+    return options.station.empty() ? SystemStationName() : givenName("--station", options.station);
 }
 
 Result<QString> ChosenOperator(const CommonOptions &options)
 {
-    if (!options.operatorName.empty())
-        return givenName("--operator", options.operatorName);
-    // The account the tool runs as, which su and sudo change and USER may not.
-    if (const passwd *account = ::getpwuid(::getuid()))
-        return PrintableText(QString::fromLocal8Bit(account->pw_name));
-    return PrintableText(qEnvironmentVariable("USER"));
+    return options.operatorName.empty() ? SystemOperatorName() : givenName("--operator", options.operatorName);
+}
+
+Result<StationIdentity> ChosenIdentity(const CommonOptions &options)
+{
+    const Result<QString> station = ChosenStation(options);
+    if (!station.ok())
+        return station.failure();
+    const Result<QString> operatorName = ChosenOperator(options);
+    if (!operatorName.ok())
+        return operatorName.failure();
+    return StationIdentity{station.value(), operatorName.value(),
+                           QStringLiteral("kavrel-m1-cli ") + QString::fromLatin1(KavrelVersion)};
 }
 
 namespace {
@@ -97,6 +88,25 @@ Result<std::unique_ptr<RecordStore>> openChosen(const CommonOptions &options, bo
 Result<std::unique_ptr<RecordStore>> OpenChosenStore(const CommonOptions &options)
 {
     return openChosen(options, false);
+}
+
+Result<StationRecords> OpenStationRecords(const CommonOptions &options)
+{
+    const Result<StationIdentity> identity = ChosenIdentity(options);
+    if (!identity.ok())
+        return identity.failure();
+    const Result<StoreUrl> url = ChosenStoreUrl(options);
+    if (!url.ok())
+        return url.failure();
+    WatchInterruption();
+    return StationRecords::Open(url.value(), identity.value(), InterruptionFlag());
+}
+
+Check ReportRecorded(const RecordedJob &recorded, Output &out)
+{
+    if (recorded.notRecorded)
+        out.error(NotRecorded(*recorded.notRecorded));
+    return recorded.run;
 }
 
 Result<std::unique_ptr<RecordStore>> OpenChosenStoreToRead(const CommonOptions &options)

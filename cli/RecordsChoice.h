@@ -4,12 +4,16 @@
 #include "records/RecordStore.h"
 #include "records/StoreUrl.h"
 #include "result/Result.h"
+#include "station/StationIdentity.h"
+#include "station/StationRecords.h"
 
 #include <QString>
 
 #include <memory>
 
 namespace kavrel::cli {
+
+class Output;
 
 // The store the records go to: --records, else the Records setting, else
 // StoreUrl::Default(). Refused (FailureKind::Input) when malformed, saying
@@ -23,12 +27,20 @@ result::Result<records::StoreUrl> ChosenStoreUrl(const CommonOptions &options);
 // one from the system is shown with such characters escaped.
 result::Result<QString> ChosenStation(const CommonOptions &options);
 result::Result<QString> ChosenOperator(const CommonOptions &options);
+// Both names, and this tool as the program that did the job.
+result::Result<station::StationIdentity> ChosenIdentity(const CommonOptions &options);
 
 // Opens the chosen store; null when records are off (none). Refused (Input)
 // when the URL is malformed; a Store failure, naming the URL without a
 // password and the cause, when the store cannot be opened. Its waits are the
 // store's bounds, and SIGINT or SIGTERM give them up (Interrupted).
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStore(const CommonOptions &options);
+// The records of a job: the chosen store, opened with SIGINT and SIGTERM
+// giving up its waits, and the chosen names (ChosenIdentity).
+result::Result<station::StationRecords> OpenStationRecords(const CommonOptions &options);
+// A single job's result once its record went in or did not: the store's
+// refusal is said beside a job that failed (RecordedJob::notRecorded).
+result::Check ReportRecorded(const station::RecordedJob &recorded, Output &out);
 // The same for the commands that only read: a store that is not there is
 // refused as such and nothing is made (records::RecordStore::OpenExisting).
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStoreToRead(const CommonOptions &options);

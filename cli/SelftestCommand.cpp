@@ -3,8 +3,8 @@
 #include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
+#include "cli/RecordsChoice.h"
 #include "cli/SelftestSteps.h"
-#include "cli/StationRecords.h"
 #include "cli/Subcommands.h"
 #include "reader/ReaderSession.h"
 #include "selftest/JsonLinesReport.h"
@@ -42,6 +42,9 @@ using kavrel::selftest::StepNameText;
 using kavrel::selftest::StepResult;
 using kavrel::selftest::UnitInfo;
 using kavrel::selftest::UnitResult;
+
+using kavrel::station::NotRecorded;
+using kavrel::station::StationRecords;
 
 namespace kavrel::cli {
 
@@ -157,12 +160,12 @@ Check runSelftest(const SelftestOptions &options, const CommonOptions &common, O
     const SelftestPlan &plan = planned.value();
     if (const Check targets = checkReportTargets(options); !targets.ok())
         return targets;
-    Result<StationRecords> opened = StationRecords::Open(common);
+    Result<StationRecords> opened = OpenStationRecords(common);
     if (!opened.ok())
         return opened.failure();
     StationRecords records = std::move(opened).value();
 
-    const UnitInfo info{{}, records.station(), records.operatorName(), plan.referenceUid()};
+    const UnitInfo info{{}, records.identity().station, records.identity().operatorName, plan.referenceUid()};
     const auto printStep = [&out](const StepResult &step) { out.line(StepLine(step)); };
     std::optional<UnitTest> test;
     UnitFacts facts;

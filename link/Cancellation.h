@@ -24,6 +24,9 @@ public:
     bool requested() const { return interrupted() || deadline_.hasExpired(); }
     // The same flag with a deadline of its own.
     Cancellation within(QDeadlineTimer deadline) const { return Cancellation(flag_, deadline); }
+    // The flag itself, for waits outside the link that give up with it (the
+    // records store's); null for a cancellation without one.
+    const std::atomic<bool> *flag() const { return flag_; }
     // What gave up the wait, for the operator.
     const char *reason() const { return interrupted() ? "interrupted" : "out of time"; }
 

@@ -1,41 +1,40 @@
 #pragma once
 
 #include "card/Uid.h"
-#include "cli/CommonOptions.h"
 #include "reader/CardRestore.h"
 #include "records/Claim.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
+#include "records/StoreUrl.h"
 #include "result/Result.h"
+#include "station/StationIdentity.h"
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 namespace kavrel::reader {
 class ReaderSession;
 }
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
-class Output;
-
-// The records one run of the tool keeps: the store the options choose (none
-// when records are off), and what every record of the run carries (station,
-// operator, the reader, the tool's version). Opened before anything is sent,
-// so a store that cannot be reached stops the run before the card is touched.
+// The records one job keeps: its store (none when records are off), and what
+// every record of the job carries (station, operator, the reader, the
+// program). Opened before anything is sent, so a store that cannot be reached
+// stops the job before the card is touched.
 class StationRecords {
 public:
     // A Store failure, naming the URL and the cause, when the store cannot be
-    // opened; refused when its URL is malformed or a name on the command
-    // line cannot be shown as it is (ChosenStation, ChosenOperator).
-    static result::Result<StationRecords> Open(const CommonOptions &options);
+    // opened. stop gives up any wait on the store once it is set (the job's
+    // cancellation); none never does.
+    static result::Result<StationRecords> Open(const records::StoreUrl &url, const StationIdentity &identity,
+                                               const std::atomic<bool> *stop = nullptr);
 
-    // The names every record of the run carries, records on or off.
-    const QString &station() const { return station_; }
-    const QString &operatorName() const { return operator_; }
+    // The names every record of the job carries, records on or off.
+    const StationIdentity &identity() const { return identity_; }
 
     bool on() const { return store_ != nullptr; }
     // False once the store was given up or its connection lost (RecordStore::usable).
@@ -43,11 +42,11 @@ public:
     // The store as the operator reads it in messages, without a password.
     QString storeText() const;
 
-    // The reader's serial number and version, for every record of the run;
+    // The reader's serial number and version, for every record of the job;
     // asked (S, V) on a session of their own, so a job's counts stay its own.
     void identifyReader(reader::ReaderSession &session);
 
-    // A record of this run for a card job that starts now.
+    // A record of this job for a card job that starts now.
     // uid: the card the job met; none for a selftest that saw no card.
     records::Record draft(records::RecordJob job, const std::optional<card::Uid> &uid) const;
 
@@ -56,11 +55,10 @@ public:
     result::Result<qint64> insert(records::Record record);
 
 private:
-    StationRecords(std::unique_ptr<records::RecordStore> store, QString station, QString operatorName);
+    StationRecords(std::unique_ptr<records::RecordStore> store, StationIdentity identity);
 
     std::shared_ptr<records::RecordStore> store_;
-    QString station_;
-    QString operator_;
+    StationIdentity identity_;
     QString readerSerial_;
     QString readerVersion_;
 };
@@ -75,11 +73,19 @@ records::BlockCounts CountsOf(const reader::RestoreTally &tally);
 // "not in the records store" and why, for a job whose record did not go in.
 QString NotRecorded(const result::Failure &failure);
 
-// A single job's record into the store, the reader identified on a session
-// of its own: the job's result, or, when the job did what it should and the
-// store did not take its record, a Store failure saying so. Either way a
-// record that did not go in is said.
-result::Check RecordOneJob(StationRecords &records, reader::ReaderSession &session, records::Record record,
-                           const result::Check &job, Output &out);
+// What became of a single job's record.
+struct RecordedJob {
+    // The job's own result, or, when the job did what it should and the
+    // store did not take its record, a Store failure saying so.
+    result::Check run;
+    // The store did not take the record of a job that failed: run keeps the
+    // job's failure, and this says why the record is missing.
+    std::optional<result::Failure> notRecorded;
+};
 
-} // namespace kavrel::cli
+// A single job's record into the store, the reader identified on a session
+// of its own.
+RecordedJob RecordOneJob(StationRecords &records, reader::ReaderSession &session, records::Record record,
+                         const result::Check &job);
+
+} // namespace kavrel::station

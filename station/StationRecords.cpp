@@ -1,8 +1,5 @@
-#include "cli/StationRecords.h"
+#include "station/StationRecords.h"
 
-#include "Version.h"
-#include "cli/Output.h"
-#include "cli/RecordsChoice.h"
 #include "reader/ReaderSession.h"
 
 using kavrel::card::Uid;
@@ -15,31 +12,31 @@ using kavrel::records::Record;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
 using kavrel::records::RecordStore;
+using kavrel::records::StoreOptions;
+using kavrel::records::StoreUrl;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
-StationRecords::StationRecords(std::unique_ptr<RecordStore> store, QString station, QString operatorName)
+StationRecords::StationRecords(std::unique_ptr<RecordStore> store, StationIdentity identity)
     : store_(std::move(store))
-    , station_(std::move(station))
-    , operator_(std::move(operatorName))
+    , identity_(std::move(identity))
 {}
 
-Result<StationRecords> StationRecords::Open(const CommonOptions &options)
+Result<StationRecords> StationRecords::Open(const StoreUrl &url, const StationIdentity &identity,
+                                            const std::atomic<bool> *stop)
 {
-    const Result<QString> station = ChosenStation(options);
-    if (!station.ok())
-        return station.failure();
-    const Result<QString> operatorName = ChosenOperator(options);
-    if (!operatorName.ok())
-        return operatorName.failure();
-    Result<std::unique_ptr<RecordStore>> store = OpenChosenStore(options);
+    if (url.isNone())
+        return StationRecords(nullptr, identity);
+    StoreOptions options;
+    options.waits.stop = stop;
+    Result<std::unique_ptr<RecordStore>> store = RecordStore::Open(url, options);
     if (!store.ok())
         return store.failure();
-    return StationRecords(std::move(store).value(), station.value(), operatorName.value());
+    return StationRecords(std::move(store).value(), identity);
 }
 
 QString StationRecords::storeText() const
@@ -62,12 +59,12 @@ Record StationRecords::draft(RecordJob job, const std::optional<Uid> &uid) const
     Record record;
     record.uid = uid ? uid->text() : QString();
     record.job = job;
-    record.station = station_;
-    record.operatorName = operator_;
+    record.station = identity_.station;
+    record.operatorName = identity_.operatorName;
     record.readerSerial = readerSerial_;
     record.readerVersion = readerVersion_;
     record.startedAt = QDateTime::currentDateTimeUtc();
-    record.toolVersion = QStringLiteral("kavrel-m1-cli ") + QString::fromLatin1(KavrelVersion);
+    record.toolVersion = identity_.tool;
     return record;
 }
 
@@ -106,10 +103,10 @@ QString NotRecorded(const Failure &failure)
     return QStringLiteral("not in the records store: %1").arg(failure.message);
 }
 
-Check RecordOneJob(StationRecords &records, ReaderSession &session, Record record, const Check &job, Output &out)
+RecordedJob RecordOneJob(StationRecords &records, ReaderSession &session, Record record, const Check &job)
 {
     if (!records.on())
-        return job;
+        return {job, std::nullopt};
     ReaderSession identity(session.link());
     records.identifyReader(identity);
     const Record identified = records.draft(record.job, std::nullopt);
@@ -117,12 +114,10 @@ Check RecordOneJob(StationRecords &records, ReaderSession &session, Record recor
     record.readerVersion = identified.readerVersion;
     const Result<qint64> inserted = records.insert(record);
     if (inserted.ok())
-        return job;
-    if (!job.ok()) {
-        out.error(NotRecorded(inserted.failure()));
-        return job;
-    }
-    return Failure{FailureKind::Store, NotRecorded(inserted.failure())};
+        return {job, std::nullopt};
+    if (!job.ok())
+        return {job, inserted.failure()};
+    return {Failure{FailureKind::Store, NotRecorded(inserted.failure())}, std::nullopt};
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::station
