@@ -1,7 +1,6 @@
 #include "cli/Interruption.h"
 #include "cli/MistypedName.h"
 #include "cli/Output.h"
-#include "cli/PortProbe.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "cli/WholeNumber.h"
@@ -12,6 +11,7 @@
 #include "link/SerialDevices.h"
 #include "result/ExitStatus.h"
 #include "result/PrintableText.h"
+#include "station/PortProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +36,9 @@ using kavrel::result::FailureKind;
 using kavrel::result::PrintableBytes;
 using kavrel::result::PrintableText;
 using kavrel::result::Refused;
+using kavrel::station::ProbeCandidates;
+using kavrel::station::ProbedDevice;
+using kavrel::station::ProbeDevice;
 
 namespace kavrel::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/PortProbe.h"
+#include "station/PortProbe.h"
 
 #include "files/CanonicalPath.h"
 #include "link/ReaderLink.h"
@@ -13,7 +13,7 @@ using kavrel::link::ReaderLink;
 using kavrel::link::SerialDevice;
 using kavrel::reader::ReaderSession;
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice> &present)
 {
@@ -56,4 +56,4 @@ ProbedDevice ProbeDevice(const QString &path, const Cancellation &cancel, const 
     return probed;
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::station

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 // A device tried as a reader: what answered, or why it is no reader.
 struct ProbedDevice {
@@ -33,4 +33,4 @@ inline constexpr int ProbeDeadlineMs = 1000;
 ProbedDevice ProbeDevice(const QString &path, const link::Cancellation &cancel = {},
                          const link::PortOpener &opener = link::OpenReaderPort);
 
-} // namespace kavrel::cli
+} // namespace kavrel::station
