@@ -56,6 +56,7 @@ ModuleTestOutcome testUnit(const ModuleTestSetup &setup, const UnitInfo &info, c
         return InterruptedUnit{{}, StepName::Link};
     if (opened.failedWith(FailureKind::Lost)) {
         UnitResult notAnswering = UnitNotAnswering(info, setup.plan.limits, opened.message());
+        observer.stepStarted(StepName::Link);
         observer.stepDone(notAnswering.steps().first());
         return notAnswering;
     }
