@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 using kavrel::files::CanonicalPath;
 using kavrel::link::Cancellation;
 using kavrel::link::PortOpener;
@@ -54,6 +56,24 @@ ProbedDevice ProbeDevice(const QString &path, const Cancellation &cancel, const 
     if (const auto version = session.version(); version.ok())
         probed.version = version.value();
     return probed;
+}
+
+int PortProbeReport::readers() const
+{
+    return int(std::count_if(devices.begin(), devices.end(),
+                             [](const ProbedDevice &device) { return device.serialNumber.has_value(); }));
+}
+
+PortProbeReport ProbePorts(const QStringList &devices, const Cancellation &cancel, PortProbeObserver &observer)
+{
+    PortProbeReport report;
+    for (const QString &path : devices) {
+        if (cancel.interrupted())
+            break;
+        report.devices.append(ProbeDevice(path, cancel));
+        observer.deviceProbed(report.devices.last());
+    }
+    return report;
 }
 
 } // namespace kavrel::station

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Cancellation.h"
 #include "link/ReaderPort.h"
 #include "link/ReaderPorts.h"
 #include "link/SerialDevices.h"
@@ -32,5 +33,25 @@ QStringList ProbeCandidates(const QStringList &mapped, const QList<link::SerialD
 inline constexpr int ProbeDeadlineMs = 1000;
 ProbedDevice ProbeDevice(const QString &path, const link::Cancellation &cancel = {},
                          const link::PortOpener &opener = link::OpenReaderPort);
+
+// Hears of each device as the probe is done with it, on the probe's thread.
+class PortProbeObserver {
+public:
+    virtual ~PortProbeObserver() = default;
+    virtual void deviceProbed(const ProbedDevice &) {}
+};
+
+// The devices a probe tried, in order: all of them, or those before it was
+// cancelled.
+struct PortProbeReport {
+    QList<ProbedDevice> devices;
+
+    // How many answered as a reader.
+    int readers() const;
+};
+
+// Probes the devices one after the other (ProbeDevice), and no more once
+// cancel is interrupted.
+PortProbeReport ProbePorts(const QStringList &devices, const link::Cancellation &cancel, PortProbeObserver &observer);
 
 } // namespace kavrel::station
