@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
@@ -119,14 +121,26 @@ Result<FileLock> FileLock::Take(const QString &path, const QString &what, Among 
     const QString lockPath = path + QStringLiteral(".lock");
     held->acrossProcesses = std::make_unique<QLockFile>(lockPath);
     QLockFile &lockFile = *held->acrossProcesses;
-    if (waitFor([&lockFile](int ms) { return lockFile.tryLock(ms); }, deadline, stop))
-        return FileLock(std::move(held));
-    if (lockFile.error() == QLockFile::LockFailedError)
+    // QLockFile says only that it could not make its file; the system's
+    // reason (a full disk, a folder not writable) is left in errno.
+    int reason = 0;
+    const auto attempt = [&lockFile, &reason](int ms) {
+        errno = 0;
+        const bool taken = lockFile.tryLock(ms);
+        reason = errno;
+        return taken || lockFile.error() != QLockFile::LockFailedError;
+    };
+    if (!waitFor(attempt, deadline, stop))
         return notTaken(path, what, stop, lockFileHolder(lockFile, lockPath), waitMs);
-    return Failure{FailureKind::File,
-                   QStringLiteral("%1: the lock file %2 cannot be made; %3 is left as it was, check "
-                                  "that its folder is writable")
-                       .arg(path, lockPath, what)};
+    if (lockFile.error() == QLockFile::NoError)
+        return FileLock(std::move(held));
+    return Failure{
+        FailureKind::File,
+        QStringLiteral("%1: cannot be written: its lock file %2 cannot be made: %3; %4 is "
+                       "left as it was")
+            .arg(path, lockPath,
+                 reason ? QString::fromLocal8Bit(std::strerror(reason)) : QStringLiteral("the system gave no reason"),
+                 what)};
 }
 
 } // namespace kavrel::files

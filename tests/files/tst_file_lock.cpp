@@ -78,6 +78,22 @@ private slots:
                  qPrintable(taken.message()));
     }
 
+    // A lock file that cannot be made at all ends the wait at once, with
+    // the system's reason.
+    void aLockFileThatCannotBeMadeSaysWhy()
+    {
+        const QString path = dir.filePath("missing/units.xml");
+        std::future<Result<FileLock>> taking = std::async(std::launch::async, [&] {
+            return FileLock::Take(path, "the report", FileLock::Among::Processes, nullptr, 600000);
+        });
+        QCOMPARE(taking.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const Result<FileLock> taken = taking.get();
+        QVERIFY(taken.failedWith(FailureKind::File));
+        QCOMPARE(taken.message(),
+                 path + ": cannot be written: its lock file " + path
+                     + ".lock cannot be made: No such file or directory; the report is left as it was");
+    }
+
     // The stop flag ends a wait long before its bound.
     void theStopFlagEndsTheWait_data() { addAmongRows(); }
     void theStopFlagEndsTheWait()
