@@ -68,9 +68,11 @@ struct ModuleTestReport {
 
 // Opens the reader on the device (OpenReader), runs the steps and, for a
 // unit with a verdict, adds it to both reports and records it, trying each
-// whatever became of the others. cancel gives up any wait on the line,
-// the store and the reports. A reader that does not answer on opening fails
-// the link step. The observer hears of each step on this thread.
+// whatever became of the others. cancel gives up any wait on the line and
+// on a report another job holds; the store's waits end with the stop flag it
+// was opened with (give it cancel's flag). A reader that does not answer on
+// opening fails the link step. The observer hears of each step on this
+// thread.
 ModuleTestReport RunModuleTest(ModuleTestSetup setup, const link::Cancellation &cancel, ModuleTestObserver &observer);
 
 } // namespace kavrel::station
