@@ -8,6 +8,8 @@
 #include "card/LoadError.h"
 #include "files/BoundedRead.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -352,6 +354,11 @@ Result<IssueFields> LoadFieldsFile(const QString &path)
     if (!contents.ok())
         return contents.failure();
     return ParseFieldsFile(contents.value(), path);
+}
+
+QString MasterKeyFilePath(const KeyDiversifying &keys, const QString &fieldsPath)
+{
+    return QFileInfo(fieldsPath).dir().filePath(keys.masterKeyFile);
 }
 
 } // namespace kavrel::issuing

@@ -23,4 +23,8 @@ namespace kavrel::issuing {
 result::Result<IssueFields> ParseFieldsFile(const QByteArray &contents, const QString &fileName);
 result::Result<IssueFields> LoadFieldsFile(const QString &path);
 
+// The master key file the fields file at fieldsPath names: a relative name
+// is taken from the fields file's folder, as the file was written beside it.
+QString MasterKeyFilePath(const KeyDiversifying &keys, const QString &fieldsPath);
+
 } // namespace kavrel::issuing
