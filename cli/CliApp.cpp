@@ -74,6 +74,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupPortsCommand(app, run);
     SetupBatchCommand(app, run);
     SetupRecordsCommand(app, run);
+    SetupIssueCommand(app, run);
     SetupSelftestCommand(app, run);
     // Set last, or every subcommand would take it on instead of its own examples.
     app.footer(footer());

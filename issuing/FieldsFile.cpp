@@ -348,9 +348,14 @@ Result<IssueFields> ParseFieldsFile(const QByteArray &contents, const QString &f
     return FieldsParser(contents, fileName).parse();
 }
 
+Result<QByteArray> ReadFieldsFile(const QString &path)
+{
+    return ReadBounded(path, LongestFieldsFile, QStringLiteral("any fields file"));
+}
+
 Result<IssueFields> LoadFieldsFile(const QString &path)
 {
-    const Result<QByteArray> contents = ReadBounded(path, LongestFieldsFile, QStringLiteral("any fields file"));
+    const Result<QByteArray> contents = ReadFieldsFile(path);
     if (!contents.ok())
         return contents.failure();
     return ParseFieldsFile(contents.value(), path);
@@ -358,7 +363,7 @@ Result<IssueFields> LoadFieldsFile(const QString &path)
 
 QString MasterKeyFilePath(const KeyDiversifying &keys, const QString &fieldsPath)
 {
-    return QFileInfo(fieldsPath).dir().filePath(keys.masterKeyFile);
+    return QDir::cleanPath(QFileInfo(fieldsPath).dir().filePath(keys.masterKeyFile));
 }
 
 } // namespace kavrel::issuing

@@ -57,9 +57,9 @@ Result<Revocation> RevokeCard(StoreConnection &connection, const Revocation &rev
         const Result<std::optional<Revocation>> earlier = FindRevocation(connection, revocation.uid, doing);
         if (!earlier.ok())
             return earlier.failure();
-        return Refused(QStringLiteral("%1 already; nothing changed")
+        return Refused(QStringLiteral("%1; nothing changed")
                            .arg(earlier.value() ? RevocationText(*earlier.value())
-                                                : QStringLiteral("card %1 was revoked").arg(revocation.uid)));
+                                                : QStringLiteral("card %1 was revoked already").arg(revocation.uid)));
     }
     if (const Check committed = transaction.commit(doing); !committed.ok())
         return committed.failure();
