@@ -33,7 +33,7 @@ void SetupIssueCommand(CLI::App &app, CliRun &run)
         "keys, the manifest of what was issued");
     issue->require_subcommand(1);
     issue->footer(R"(Examples:
-  kavrel-m1-cli issue create badges --template master.json --fields fields.json --data cards.csv
+  kavrel-m1-cli issue create badges --template master.json --fields fields.json --data employees.csv
   kavrel-m1-cli issue status badges
   kavrel-m1-cli issue list
   kavrel-m1-cli issue release badges 1A2B3C4D

@@ -109,7 +109,7 @@ Check checkColumnNames(const CardTable &table, const QString &path)
 struct JobRows {
     QStringList columns;
     QList<JobRowValues> values;
-    QString from; // "cards.csv" or "--count 50"
+    QString from; // the table, or "--count 50"
 };
 
 Result<JobRows> jobRows(const CreateOptions &options, const IssueFields &fields, const QString &fieldsPath)
@@ -242,7 +242,7 @@ void SetupIssueCreateCommand(CLI::App *issue, CliRun &run)
                       ->check(WholeNumber("--count", 1, MostRows));
     data->excludes(count);
     sub->footer(R"(Examples:
-  kavrel-m1-cli issue create badges --template master.json --fields fields.json --data cards.csv
+  kavrel-m1-cli issue create badges --template master.json --fields fields.json --data employees.csv
   kavrel-m1-cli issue create visitors --template master.json --fields visitors.json --count 500)");
     ChooseOnCallback(sub, run, options, runCreate);
 }

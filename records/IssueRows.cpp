@@ -13,11 +13,6 @@ namespace kavrel::records {
 
 namespace {
 
-// A station that finds the row it chose taken by another station a moment
-// before tries the next one; each try follows another station's commit, so
-// only a crowd of stations taking rows at once uses them up.
-constexpr int TakeAttempts = 20;
-
 QString now()
 {
     return TimeText(QDateTime::currentDateTimeUtc());
@@ -38,21 +33,18 @@ RowTaking statusOnly(RowTaking::Status status)
     return taking;
 }
 
-// The card's own row taken again (it failed part way); true when it was.
-Result<bool> takeAgain(StoreConnection &connection, qint64 jobId, const IssueRow &row, const QString &station,
-                       const QString &operatorName, const QString &doing)
+// The card's own row taken again (it failed part way).
+Check takeAgain(StoreConnection &connection, qint64 jobId, const IssueRow &row, const QString &station,
+                const QString &operatorName, const QString &doing)
 {
     auto updated = connection.run(
         QStringLiteral("UPDATE issue_rows SET state = 'issuing', station = ?, operator = ?, changed_at = ? "
                        "WHERE job_id = ? AND number = ? AND uid = ?"),
         {station, operatorName, now(), jobId, row.number, row.uid}, doing);
-    if (!updated.ok())
-        return updated.failure();
-    return updated.value().numRowsAffected() == 1;
+    return updated.ok() ? Check() : Check(updated.failure());
 }
 
-// The first queued row taken for the card; false when another station took
-// it first or none is queued.
+// The first queued row taken for the card; false when none is queued.
 Result<bool> takeNext(StoreConnection &connection, qint64 jobId, const QString &uid, const QString &station,
                       const QString &operatorName, const QString &doing)
 {
@@ -66,16 +58,23 @@ Result<bool> takeNext(StoreConnection &connection, qint64 jobId, const QString &
     return updated.value().numRowsAffected() == 1;
 }
 
-Result<bool> anyQueued(StoreConnection &connection, qint64 jobId, const QString &doing)
+// Begins the transaction, finds the job in it and holds the job until the
+// transaction ends, so that the stations change its rows one after the other:
+// what a station read of them holds until it commits. SQLite's transaction
+// holds the whole file already; PostgreSQL locks the job's row. The job's id.
+Result<qint64> beginOnJob(WriteTransaction &transaction, StoreConnection &connection, const QString &job,
+                          const QString &doing)
 {
-    auto read = connection.run(QStringLiteral("SELECT count(*) FROM issue_rows WHERE job_id = ? AND state = 'queued'"),
-                               {jobId}, doing);
-    if (!read.ok())
-        return read.failure();
-    QSqlQuery row = std::move(read).value();
-    const bool any = row.next() && row.value(0).toLongLong() > 0;
-    row.finish();
-    return any;
+    if (const Check begun = transaction.begin(doing); !begun.ok())
+        return begun.failure();
+    const Result<qint64> id = IssueJobId(connection, job, doing);
+    if (!id.ok() || connection.isSqlite())
+        return id;
+    const auto locked
+        = connection.run(QStringLiteral("SELECT id FROM issue_jobs WHERE id = ? FOR UPDATE"), {id.value()}, doing);
+    if (!locked.ok())
+        return locked.failure();
+    return id;
 }
 
 QString rowName(const QString &job, int number)
@@ -91,62 +90,53 @@ Result<RowTaking> TakeIssueRow(StoreConnection &connection, const QString &job, 
     if (uid.isEmpty() || station.isEmpty())
         return Refused(QStringLiteral("a row is taken for a card's UID at a station"));
     const QString doing = DoingOnJob(QStringLiteral("take a row for card %1 of").arg(uid), job);
-    for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
-        WriteTransaction transaction(connection);
-        if (const Check begun = transaction.begin(doing); !begun.ok())
-            return begun.failure();
-        const Result<qint64> jobId = IssueJobId(connection, job, doing);
-        if (!jobId.ok())
-            return jobId.failure();
-        const Result<std::optional<Revocation>> revoked = FindRevocation(connection, uid, doing);
-        if (!revoked.ok())
-            return revoked.failure();
-        if (revoked.value()) {
-            RowTaking refused = statusOnly(RowTaking::Status::Revoked);
-            refused.revocation = revoked.value();
-            return refused;
-        }
-        const Result<std::optional<IssueRow>> own = IssueRowOfCard(connection, jobId.value(), uid, doing);
-        if (!own.ok())
-            return own.failure();
-        if (own.value() && own.value()->state == RowState::Issued) {
-            RowTaking issued = statusOnly(RowTaking::Status::AlreadyIssued);
-            issued.row = *own.value();
-            return issued;
-        }
-        const bool again = own.value().has_value();
-        const Result<bool> took = again
-            ? takeAgain(connection, jobId.value(), *own.value(), station, operatorName, doing)
-            : takeNext(connection, jobId.value(), uid, station, operatorName, doing);
+    WriteTransaction transaction(connection);
+    const Result<qint64> jobId = beginOnJob(transaction, connection, job, doing);
+    if (!jobId.ok())
+        return jobId.failure();
+    const Result<std::optional<Revocation>> revoked = FindRevocation(connection, uid, doing);
+    if (!revoked.ok())
+        return revoked.failure();
+    if (revoked.value()) {
+        RowTaking refused = statusOnly(RowTaking::Status::Revoked);
+        refused.revocation = revoked.value();
+        return refused;
+    }
+    const Result<std::optional<IssueRow>> own = IssueRowOfCard(connection, jobId.value(), uid, doing);
+    if (!own.ok())
+        return own.failure();
+    if (own.value() && own.value()->state == RowState::Issued) {
+        RowTaking issued = statusOnly(RowTaking::Status::AlreadyIssued);
+        issued.row = *own.value();
+        return issued;
+    }
+    const bool again = own.value().has_value();
+    if (again) {
+        if (const Check took = takeAgain(connection, jobId.value(), *own.value(), station, operatorName, doing);
+            !took.ok())
+            return took.failure();
+    } else {
+        const Result<bool> took = takeNext(connection, jobId.value(), uid, station, operatorName, doing);
         if (!took.ok())
             return took.failure();
-        if (!took.value()) {
-            const Result<bool> queued = anyQueued(connection, jobId.value(), doing);
-            if (!queued.ok())
-                return queued.failure();
-            if (!queued.value() && !again)
-                return statusOnly(RowTaking::Status::NoneLeft);
-            continue;
-        }
-        const Result<std::optional<IssueRow>> row = IssueRowOfCard(connection, jobId.value(), uid, doing);
-        if (!row.ok())
-            return row.failure();
-        if (!row.value())
-            continue;
-        if (const Check committed = transaction.commit(doing); !committed.ok())
-            return committed.failure();
-        return taken(*row.value(), again);
+        if (!took.value())
+            return statusOnly(RowTaking::Status::NoneLeft);
     }
-    return connection.failure(doing, QStringLiteral("other stations kept taking the rows first; lay the card again"));
+    const Result<std::optional<IssueRow>> row = IssueRowOfCard(connection, jobId.value(), uid, doing);
+    if (!row.ok())
+        return row.failure();
+    if (!row.value())
+        return connection.failure(doing, QStringLiteral("the row taken is not there"));
+    if (const Check committed = transaction.commit(doing); !committed.ok())
+        return committed.failure();
+    return taken(*row.value(), again);
 }
 
 Check FinishIssueRow(StoreConnection &connection, const QString &job, const IssueRow &row, bool issued)
 {
     const QString doing = QStringLiteral("cannot record %1 of card %2").arg(rowName(job, row.number), row.uid);
     WriteTransaction transaction(connection);
-    if (const Check begun = transaction.begin(doing); !begun.ok())
-        return begun;
-    const Result<qint64> jobId = IssueJobId(connection, job, doing);
+    const Result<qint64> jobId = beginOnJob(transaction, connection, job, doing);
     if (!jobId.ok())
         return jobId.failure();
     auto updated = connection.run(
@@ -166,9 +156,7 @@ Result<IssueRow> ReleaseIssueRow(StoreConnection &connection, const QString &job
 {
     const QString doing = DoingOnJob(QStringLiteral("release the row of card %1 in").arg(uid), job);
     WriteTransaction transaction(connection);
-    if (const Check begun = transaction.begin(doing); !begun.ok())
-        return begun.failure();
-    const Result<qint64> jobId = IssueJobId(connection, job, doing);
+    const Result<qint64> jobId = beginOnJob(transaction, connection, job, doing);
     if (!jobId.ok())
         return jobId.failure();
     const Result<std::optional<IssueRow>> own = IssueRowOfCard(connection, jobId.value(), uid, doing);
@@ -197,65 +185,55 @@ Result<IssueRow> ReleaseIssueRow(StoreConnection &connection, const QString &job
 Result<IssueRow> ReissueIssueRow(StoreConnection &connection, const QString &job, int number)
 {
     const QString doing = QStringLiteral("cannot re-issue %1").arg(rowName(job, number));
-    for (int attempt = 0; attempt < TakeAttempts; ++attempt) {
-        WriteTransaction transaction(connection);
-        if (const Check begun = transaction.begin(doing); !begun.ok())
-            return begun.failure();
-        const Result<qint64> jobId = IssueJobId(connection, job, doing);
-        if (!jobId.ok())
-            return jobId.failure();
-        const Result<std::optional<IssueRow>> found = IssueRowNumbered(connection, jobId.value(), number, doing);
-        if (!found.ok())
-            return found.failure();
-        if (!found.value())
-            return Refused(QStringLiteral("job %1 has no row %2; issue manifest lists its rows").arg(job).arg(number));
-        const IssueRow &row = *found.value();
-        if (row.state != RowState::Issued)
-            return Refused(QStringLiteral("%1 is %2, not issued: only the row of a card issued and revoked since is "
-                                          "re-issued")
-                               .arg(rowName(job, number), RowStateName(row.state)));
-        const Result<std::optional<Revocation>> revoked = FindRevocation(connection, row.uid, doing);
-        if (!revoked.ok())
-            return revoked.failure();
-        if (!revoked.value())
-            return Refused(QStringLiteral("%1 is issued to card %2, which is not revoked; revoke the card first "
-                                          "(records revoke %2 --reason TEXT)")
-                               .arg(rowName(job, number), row.uid));
-        auto last = connection.run(
-            QStringLiteral("SELECT max(number), max(CASE WHEN reissues = ? THEN number END) FROM issue_rows "
-                           "WHERE job_id = ?"),
-            {number, jobId.value()}, doing);
-        if (!last.ok())
-            return last.failure();
-        QSqlQuery numbers = std::move(last).value();
-        if (!numbers.next())
-            return connection.failure(doing, QStringLiteral("the store did not count the job's rows"));
-        const int next = numbers.value(0).toInt() + 1;
-        const bool reissuedAlready = !numbers.isNull(1);
-        const int reissuedAs = numbers.value(1).toInt();
-        numbers.finish();
-        if (reissuedAlready)
-            return Refused(
-                QStringLiteral("%1 was re-issued already, as row %2").arg(rowName(job, number)).arg(reissuedAs));
-        IssueRow reissue;
-        reissue.number = next;
-        reissue.values = row.values;
-        reissue.sequence = row.sequence;
-        reissue.reissues = number;
-        auto inserted = connection.run(
-            QStringLiteral("INSERT INTO issue_rows (job_id, number, row_values, sequence_number, state, reissues) "
-                           "VALUES (?, ?, ?, ?, 'queued', ?) ON CONFLICT DO NOTHING"),
-            {jobId.value(), next, RowValuesText(row.values), row.sequence, number}, doing);
-        if (!inserted.ok())
-            return inserted.failure();
-        // Another operator's re-issue or row came first: look again.
-        if (inserted.value().numRowsAffected() != 1)
-            continue;
-        if (const Check committed = transaction.commit(doing); !committed.ok())
-            return committed.failure();
-        return reissue;
-    }
-    return connection.failure(doing, QStringLiteral("other stations kept adding rows first; try again"));
+    WriteTransaction transaction(connection);
+    const Result<qint64> jobId = beginOnJob(transaction, connection, job, doing);
+    if (!jobId.ok())
+        return jobId.failure();
+    const Result<std::optional<IssueRow>> found = IssueRowNumbered(connection, jobId.value(), number, doing);
+    if (!found.ok())
+        return found.failure();
+    if (!found.value())
+        return Refused(QStringLiteral("job %1 has no row %2; issue manifest lists its rows").arg(job).arg(number));
+    const IssueRow &row = *found.value();
+    if (row.state != RowState::Issued)
+        return Refused(
+            QStringLiteral("%1 is %2, not issued: only the row of a card issued and revoked since is re-issued")
+                .arg(rowName(job, number), RowStateName(row.state)));
+    const Result<std::optional<Revocation>> revoked = FindRevocation(connection, row.uid, doing);
+    if (!revoked.ok())
+        return revoked.failure();
+    if (!revoked.value())
+        return Refused(QStringLiteral("%1 is issued to card %2, which is not revoked; revoke the card first "
+                                      "(records revoke %2 --reason TEXT)")
+                           .arg(rowName(job, number), row.uid));
+    auto last = connection.run(
+        QStringLiteral("SELECT max(number), max(CASE WHEN reissues = ? THEN number END) FROM issue_rows "
+                       "WHERE job_id = ?"),
+        {number, jobId.value()}, doing);
+    if (!last.ok())
+        return last.failure();
+    QSqlQuery numbers = std::move(last).value();
+    if (!numbers.next())
+        return connection.failure(doing, QStringLiteral("the store did not count the job's rows"));
+    IssueRow reissue;
+    reissue.number = numbers.value(0).toInt() + 1;
+    reissue.values = row.values;
+    reissue.sequence = row.sequence;
+    reissue.reissues = number;
+    const bool reissuedAlready = !numbers.isNull(1);
+    const int reissuedAs = numbers.value(1).toInt();
+    numbers.finish();
+    if (reissuedAlready)
+        return Refused(QStringLiteral("%1 was re-issued already, as row %2").arg(rowName(job, number)).arg(reissuedAs));
+    auto inserted = connection.run(
+        QStringLiteral("INSERT INTO issue_rows (job_id, number, row_values, sequence_number, state, reissues) "
+                       "VALUES (?, ?, ?, ?, 'queued', ?)"),
+        {jobId.value(), reissue.number, RowValuesText(row.values), row.sequence, number}, doing);
+    if (!inserted.ok())
+        return inserted.failure();
+    if (const Check committed = transaction.commit(doing); !committed.ok())
+        return committed.failure();
+    return reissue;
 }
 
 } // namespace kavrel::records

@@ -9,9 +9,9 @@ namespace kavrel::records {
 
 class StoreConnection;
 
-// The rows of a job as cards take them, each in one transaction, so that
-// across every station sharing the store a row goes to one card and a card
-// gets one row of a job. See RecordStore.
+// The rows of a job as cards take them, each change in one transaction that
+// holds the job, so that across every station sharing the store a row goes to
+// one card and a card gets one row of a job. See RecordStore.
 
 // The card's row of the job if it has one (issued, or taken by a try that
 // did not finish), else the next queued row, taken for the card by the

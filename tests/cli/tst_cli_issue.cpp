@@ -3,6 +3,7 @@
 #include "issuing/KeyDiversification.h"
 #include "issuing/MasterKeyFile.h"
 #include "records/RecordStore.h"
+#include "tests/issuing/SiteFields.h"
 #include "tests/support/BatchProcess.h"
 #include "tests/support/CliRunner.h"
 #include "tests/support/EmulatedCard.h"
@@ -36,13 +37,6 @@ namespace {
 
 // A master key no other text of a run could hold by chance.
 const QByteArray MasterDigits("5A17C0DE9E3779B97F4A7C15F39CC060");
-
-const QByteArray SiteFields = R"({"fields": [
-   {"block": "1:0", "offset": 0, "length": 16, "encoding": "ascii", "from": "employee"},
-   {"block": "1:1", "offset": 0, "length": 4,  "encoding": "uint",  "from": "sequence", "first": 1000},
-   {"block": "1:2", "offset": 0, "length": 4,  "encoding": "hex",   "from": "uid"},
-   {"value": "2:0", "from": "balance"}],
-  "diversify": {"masterKeyFile": "site.key", "sectors": "1-2", "keys": "A", "system": "4B41"}})";
 
 const QByteArray Cards("employee,balance\nAnn Smith,2500\nBob Jones,0\n\"Lee, Chris\",-120\n");
 

@@ -2,6 +2,7 @@
 #include "records/RecordStore.h"
 #include "records/Schema.h"
 #include "tests/records/StoreBackends.h"
+#include "tests/support/FileLines.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -90,17 +91,6 @@ Laid lay(RecordStore &store, const QString &job, const QString &uid, const QStri
 Revocation revocationOf(const QString &uid, const QString &reason)
 {
     return Revocation{uid, Made.addDays(1), reason, QStringLiteral("station-B"), QStringLiteral("bob")};
-}
-
-QList<QByteArray> fileLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 } // namespace
@@ -320,7 +310,7 @@ private slots:
         const QString path = backends.path(kind + "-hotlist.csv");
         const Result<qint64> written = WriteHotList(hot.value(), path, ExportFormat::Csv);
         QVERIFY2(written.ok(), qPrintable(written.message()));
-        QCOMPARE(fileLines(path),
+        QCOMPARE(FileLines(path),
                  QList<QByteArray>({"uid,revokedAt,reason,station,operator",
                                     "0D000007,2026-12-17T10:42:00.000Z,\"lost, on the bus\",station-B,bob",
                                     "0D000008,2026-12-17T10:42:00.000Z,returned,station-B,bob"}));
@@ -374,7 +364,7 @@ private slots:
 
         const QString csv = backends.path(kind + "-manifest.csv");
         QVERIFY(WriteManifest(manifest.value(), 1000, csv, ExportFormat::Csv).ok());
-        const QList<QByteArray> lines = fileLines(csv);
+        const QList<QByteArray> lines = FileLines(csv);
         QCOMPARE(lines.size(), 4);
         QCOMPARE(
             lines.at(0),
@@ -388,12 +378,12 @@ private slots:
 
         const QString jsonl = backends.path(kind + "-manifest.jsonl");
         QVERIFY(WriteManifest(manifest.value(), 1000, jsonl, ExportFormat::JsonLines).ok());
-        const QJsonObject reissued = QJsonDocument::fromJson(fileLines(jsonl).at(2)).object();
+        const QJsonObject reissued = QJsonDocument::fromJson(FileLines(jsonl).at(2)).object();
         QCOMPARE(reissued.value("columns").toObject().value("balance").toString(), QString("0"));
         QCOMPARE(reissued.value("sequence").toInt(), 1000);
         QCOMPARE(reissued.value("reissues").toInt(), 0);
         QCOMPARE(reissued.value("revokedUid").toString(), QString("0D000001"));
-        QVERIFY(QJsonDocument::fromJson(fileLines(jsonl).at(1)).object().value("reissues").isNull());
+        QVERIFY(QJsonDocument::fromJson(FileLines(jsonl).at(1)).object().value("reissues").isNull());
     }
 
     // A store of the version before card issuing keeps its records and gets
