@@ -33,6 +33,27 @@ Check creatable(const IssueJob &job, const QList<QHash<QString, QString>> &rows)
     return {};
 }
 
+// Rows go in this many to a statement, so that a job of many rows is made
+// in few round trips to a server however far away it is.
+constexpr int RowsAStatement = 100;
+
+// The rows from first on, RowsAStatement at most, queued.
+Check insertRows(StoreConnection &connection, qint64 jobId, const QList<QHash<QString, QString>> &rows, int first,
+                 const QString &doing)
+{
+    QStringList marks;
+    QVariantList values;
+    for (int number = first; number < rows.size() && number < first + RowsAStatement; ++number) {
+        marks << QStringLiteral("(?, ?, ?, ?, 'queued')");
+        values << jobId << number << RowValuesText(rows.at(number)) << number;
+    }
+    const auto inserted = connection.run(
+        QStringLiteral("INSERT INTO issue_rows (job_id, number, row_values, sequence_number, state) VALUES %1")
+            .arg(marks.join(QStringLiteral(", "))),
+        values, doing);
+    return inserted.ok() ? Check() : Check(inserted.failure());
+}
+
 // The refusal of a name taken, or the failure to read who took it.
 Failure nameTaken(StoreConnection &connection, const QString &name, const QString &doing)
 {
@@ -79,18 +100,9 @@ Result<qint64> CreateIssueJob(StoreConnection &connection, const IssueJob &job,
     }
     const qint64 id = made.value(0).toLongLong();
     made.finish();
-    auto prepared = connection.prepare(QStringLiteral("INSERT INTO issue_rows (job_id, number, row_values, "
-                                                      "sequence_number, state) VALUES (?, ?, ?, ?, 'queued')"),
-                                       doing);
-    if (!prepared.ok())
-        return prepared.failure();
-    QSqlQuery insert = std::move(prepared).value();
-    for (int number = 0; number < rows.size(); ++number) {
-        if (const Check done = connection.execute(insert, {id, number, RowValuesText(rows.at(number)), number}, doing);
-            !done.ok())
-            return done.failure();
-        insert.finish();
-    }
+    for (int first = 0; first < rows.size(); first += RowsAStatement)
+        if (const Check added = insertRows(connection, id, rows, first, doing); !added.ok())
+            return added.failure();
     if (const Check committed = transaction.commit(doing); !committed.ok())
         return committed.failure();
     return id;
