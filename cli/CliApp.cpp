@@ -27,6 +27,7 @@ std::string footer()
   kavrel-m1-cli show card.mct
   kavrel-m1-cli acl FF0780
   kavrel-m1-cli batch restore --log cards.csv template.json
+  kavrel-m1-cli issue create badges --template master.json --fields fields.json --data employees.csv
   kavrel-m1-cli selftest --reference reference.json --report units.jsonl
 
 Without --com or --port, the port of the last successful link is used: the
