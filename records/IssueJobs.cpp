@@ -3,6 +3,7 @@
 #include "records/IssueTables.h"
 #include "records/Record.h"
 #include "records/StoreConnection.h"
+#include "result/PrintableText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 
 using kavrel::result::Check;
 using kavrel::result::Failure;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -67,8 +69,9 @@ Failure nameTaken(StoreConnection &connection, const QString &name, const QStrin
               .arg(TimeFromText(row.value(0).toString()).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                    row.value(1).toString(), row.value(2).toString())
         : QString();
+    // Who made it is another station's text, shown escaped.
     return Refused(QStringLiteral("records store %1: there is a job %2 already%3; give this one another name")
-                       .arg(connection.url().display(), name, made));
+                       .arg(connection.url().display(), name, PrintableText(made)));
 }
 
 } // namespace

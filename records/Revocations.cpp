@@ -3,8 +3,10 @@
 #include "records/IssueTables.h"
 #include "records/Record.h"
 #include "records/StoreConnection.h"
+#include "result/PrintableText.h"
 
 using kavrel::result::Check;
+using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -58,7 +60,7 @@ Result<Revocation> RevokeCard(StoreConnection &connection, const Revocation &rev
         if (!earlier.ok())
             return earlier.failure();
         return Refused(QStringLiteral("%1; nothing changed")
-                           .arg(earlier.value() ? RevocationText(*earlier.value())
+                           .arg(earlier.value() ? PrintableText(RevocationText(*earlier.value()))
                                                 : QStringLiteral("card %1 was revoked already").arg(revocation.uid)));
     }
     if (const Check committed = transaction.commit(doing); !committed.ok())

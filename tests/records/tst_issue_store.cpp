@@ -134,9 +134,16 @@ private slots:
                                           "by alice); give this one another name"),
                  qPrintable(again.message()));
         QVERIFY(store->createIssueJob(jobNamed("empty"), {}).failedWith(FailureKind::Input));
+        // Who made a job is another station's text: a refusal shows it escaped.
+        IssueJob hostile = jobNamed("hostile");
+        hostile.station = QStringLiteral("station\x1b[2J");
+        QVERIFY(store->createIssueJob(hostile, employees(1)).ok());
+        const QString refused = store->createIssueJob(jobNamed("hostile"), employees(1)).message();
+        QVERIFY2(refused.contains("at station\\x1B[2J by alice") && !refused.contains(QChar(0x1b)),
+                 qPrintable(refused));
         const Result<QList<IssueJobStatus>> jobs = store->issueJobs();
         QVERIFY2(jobs.ok(), qPrintable(jobs.message()));
-        QCOMPARE(jobs.value().size(), 1);
+        QCOMPARE(jobs.value().size(), 2);
         QCOMPARE(jobs.value().first().counts.total(), 3);
 
         const Result<IssueJob> unknown = store->issueJob("badgez");
@@ -303,7 +310,9 @@ private slots:
         QVERIFY(twice.failedWith(FailureKind::Input));
         QVERIFY2(twice.message().endsWith("by bob: lost, on the bus; nothing changed"), qPrintable(twice.message()));
 
-        QVERIFY(store->revoke(revocationOf("0D000008", "returned")).ok());
+        QVERIFY(store->revoke(revocationOf("0D000008", "returned\x1b]0;x\x07")).ok());
+        const QString escaped = store->revoke(revocationOf("0D000008", "lost")).message();
+        QVERIFY2(escaped.contains("returned\\x1B]0;x\\x07; nothing changed"), qPrintable(escaped));
         const Result<QList<Revocation>> hot = store->revocations();
         QVERIFY2(hot.ok(), qPrintable(hot.message()));
         QCOMPARE(hot.value().size(), 2);
@@ -313,7 +322,7 @@ private slots:
         QCOMPARE(FileLines(path),
                  QList<QByteArray>({"uid,revokedAt,reason,station,operator",
                                     "0D000007,2026-12-17T10:42:00.000Z,\"lost, on the bus\",station-B,bob",
-                                    "0D000008,2026-12-17T10:42:00.000Z,returned,station-B,bob"}));
+                                    "0D000008,2026-12-17T10:42:00.000Z,returned\x1b]0;x\x07,station-B,bob"}));
     }
 
     // The row of a card revoked since is queued again, keeping its sequence;
