@@ -25,87 +25,99 @@ namespace {
 std::vector<QStringList> upgradeSteps()
 {
     return {{
-                "CREATE TABLE kavrel_schema (version INTEGER NOT NULL)",
-                "CREATE TABLE card_records ("
-                " %ID,"
-                " uid TEXT NOT NULL,"
-                " job TEXT NOT NULL,"
-                " template_name TEXT,"
-                " template_sha256 TEXT,"
-                " station TEXT NOT NULL,"
-                " operator TEXT NOT NULL,"
-                " reader_serial TEXT,"
-                " reader_version TEXT,"
-                " started_at TEXT NOT NULL,"
-                " ended_at TEXT NOT NULL,"
-                " outcome TEXT NOT NULL,"
-                " written INTEGER,"
-                " may_be_written INTEGER,"
-                " failed INTEGER,"
-                " skipped INTEGER,"
-                " not_tried INTEGER,"
-                " exchanges INTEGER NOT NULL,"
-                " dump_file TEXT,"
-                " tool_version TEXT,"
-                " refers_to BIGINT REFERENCES card_records (id),"
-                " reissue INTEGER NOT NULL DEFAULT 0)",
-                "CREATE INDEX card_records_by_uid ON card_records (uid, started_at)",
-                "CREATE INDEX card_records_by_time ON card_records (started_at)",
-                "CREATE TABLE card_claims ("
-                " uid TEXT NOT NULL,"
-                " template_sha256 TEXT NOT NULL,"
-                " template_name TEXT,"
-                " state TEXT NOT NULL,"
-                " station TEXT NOT NULL,"
-                " operator TEXT NOT NULL,"
-                " holder TEXT NOT NULL,"
-                " claimed_ms BIGINT NOT NULL,"
-                " token TEXT NOT NULL,"
-                " record_id BIGINT REFERENCES card_records (id),"
-                " refers_to BIGINT REFERENCES card_records (id),"
-                " PRIMARY KEY (uid, template_sha256))",
-            },
-            {
-                // issue_jobs holds one row a card issuing job, issue_rows one row a
-                // card of a job: (job, uid) is unique, so a card gets one row of a
-                // job, and (job, reissues) too, so a row is re-issued once. A job
-                // keeps its master key's id, never the key. card_revocations holds
-                // the cards never to be issued again.
-                "CREATE TABLE issue_jobs ("
-                " %ID,"
-                " name TEXT NOT NULL UNIQUE,"
-                " template_name TEXT NOT NULL,"
-                " template_format TEXT NOT NULL,"
-                " template_bytes %BYTES NOT NULL,"
-                " template_sha256 TEXT NOT NULL,"
-                " fields TEXT NOT NULL,"
-                " row_columns TEXT NOT NULL,"
-                " master_key_id TEXT,"
-                " created_at TEXT NOT NULL,"
-                " station TEXT NOT NULL,"
-                " operator TEXT NOT NULL)",
-                "CREATE TABLE issue_rows ("
-                " job_id BIGINT NOT NULL REFERENCES issue_jobs (id),"
-                " number INTEGER NOT NULL,"
-                " row_values TEXT NOT NULL,"
-                " sequence_number INTEGER NOT NULL,"
-                " state TEXT NOT NULL,"
-                " uid TEXT,"
-                " station TEXT,"
-                " operator TEXT,"
-                " changed_at TEXT,"
-                " reissues INTEGER,"
-                " PRIMARY KEY (job_id, number),"
-                " UNIQUE (job_id, uid),"
-                " UNIQUE (job_id, reissues))",
-                "CREATE INDEX issue_rows_by_state ON issue_rows (job_id, state, number)",
-                "CREATE TABLE card_revocations ("
-                " uid TEXT PRIMARY KEY,"
-                " revoked_at TEXT NOT NULL,"
-                " reason TEXT NOT NULL,"
-                " station TEXT NOT NULL,"
-                " operator TEXT NOT NULL)",
-            }};
+        "CREATE TABLE kavrel_schema (version INTEGER NOT NULL)",
+        "CREATE TABLE card_records ("
+        " %ID,"
+        " uid TEXT NOT NULL,"
+        " job TEXT NOT NULL,"
+        " template_name TEXT,"
+        " template_sha256 TEXT,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL,"
+        " reader_serial TEXT,"
+        " reader_version TEXT,"
+        " started_at TEXT NOT NULL,"
+        " ended_at TEXT NOT NULL,"
+        " outcome TEXT NOT NULL,"
+        " written INTEGER,"
+        " may_be_written INTEGER,"
+        " failed INTEGER,"
+        " skipped INTEGER,"
+        " not_tried INTEGER,"
+        " exchanges INTEGER NOT NULL,"
+        " dump_file TEXT,"
+        " tool_version TEXT,"
+        " refers_to BIGINT REFERENCES card_records (id),"
+        " reissue INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX card_records_by_uid ON card_records (uid, started_at)",
+        "CREATE INDEX card_records_by_time ON card_records (started_at)",
+        "CREATE TABLE card_claims ("
+        " uid TEXT NOT NULL,"
+        " template_sha256 TEXT NOT NULL,"
+        " template_name TEXT,"
+        " state TEXT NOT NULL,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL,"
+        " holder TEXT NOT NULL,"
+        " claimed_ms BIGINT NOT NULL,"
+        " token TEXT NOT NULL,"
+        " record_id BIGINT REFERENCES card_records (id),"
+        " refers_to BIGINT REFERENCES card_records (id),"
+        " PRIMARY KEY (uid, template_sha256))",
+    }};
+}
+
+// The tables of card issuing, the step after the ones above: issue_jobs holds
+// one row a card issuing job and issue_rows one row a card of a job, whose
+// (job, uid) is unique, so a card gets one row of a job, and (job, reissues)
+// too, so a row is re-issued once; a job keeps its master key's id, never the
+// key. card_revocations holds the cards never to be issued again.
+QStringList issuingTables()
+{
+    return {
+        "CREATE TABLE issue_jobs ("
+        " %ID,"
+        " name TEXT NOT NULL UNIQUE,"
+        " template_name TEXT NOT NULL,"
+        " template_format TEXT NOT NULL,"
+        " template_bytes %BYTES NOT NULL,"
+        " template_sha256 TEXT NOT NULL,"
+        " fields TEXT NOT NULL,"
+        " row_columns TEXT NOT NULL,"
+        " master_key_id TEXT,"
+        " created_at TEXT NOT NULL,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL)",
+        "CREATE TABLE issue_rows ("
+        " job_id BIGINT NOT NULL REFERENCES issue_jobs (id),"
+        " number INTEGER NOT NULL,"
+        " row_values TEXT NOT NULL,"
+        " sequence_number INTEGER NOT NULL,"
+        " state TEXT NOT NULL,"
+        " uid TEXT,"
+        " station TEXT,"
+        " operator TEXT,"
+        " changed_at TEXT,"
+        " reissues INTEGER,"
+        " PRIMARY KEY (job_id, number),"
+        " UNIQUE (job_id, uid),"
+        " UNIQUE (job_id, reissues))",
+        "CREATE INDEX issue_rows_by_state ON issue_rows (job_id, state, number)",
+        "CREATE TABLE card_revocations ("
+        " uid TEXT PRIMARY KEY,"
+        " revoked_at TEXT NOT NULL,"
+        " reason TEXT NOT NULL,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL)",
+    };
+}
+
+// Every step, the last one card issuing's.
+std::vector<QStringList> everyStep()
+{
+    std::vector<QStringList> steps = upgradeSteps();
+    steps.push_back(issuingTables());
+    return steps;
 }
 
 // 0 for a store without tables.
@@ -182,7 +194,7 @@ Check PrepareSchema(StoreConnection &connection)
         return version.failure();
     if (const Check newer = refuseNewer(connection, version.value()); !newer.ok())
         return newer;
-    const std::vector<QStringList> steps = upgradeSteps();
+    const std::vector<QStringList> steps = everyStep();
     for (int step = version.value(); step < SchemaVersion; ++step)
         for (QString statement : steps.at(std::size_t(step)))
             if (const auto done
