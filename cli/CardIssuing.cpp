@@ -1,11 +1,14 @@
 #include "cli/CardIssuing.h"
 
+#include "result/PrintableText.h"
+
 using kavrel::records::ClaimOutcome;
 using kavrel::records::JobNamed;
 using kavrel::records::Record;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
 using kavrel::result::Check;
+using kavrel::result::PrintableText;
 using kavrel::result::Result;
 
 using kavrel::station::CountsOf;
@@ -21,6 +24,24 @@ CardRecord skipped(CardRecord card, const QString &reason)
     card.outcome = CardRecord::Outcome::Skipped;
     card.reason = reason;
     return card;
+}
+
+// Why a card claimed in vain is skipped; the store's text is another station's.
+QString skipReason(const CardRecord &card, const ClaimOutcome &outcome)
+{
+    switch (outcome.status) {
+    case ClaimOutcome::Status::AlreadyIssued:
+        return IssueText(*outcome.issued) + QStringLiteral("; skipped (--repeat issues it again)");
+    case ClaimOutcome::Status::Revoked:
+        return PrintableText(RevocationText(*outcome.revocation))
+            + QStringLiteral("; skipped: a revoked card is never issued");
+    case ClaimOutcome::Status::BeingIssued:
+    case ClaimOutcome::Status::Claimed:
+        break;
+    }
+    return QStringLiteral("card %1 is being issued at station %2 since %3 UTC; skipped")
+        .arg(card.uid.text(), outcome.holding.station,
+             outcome.holding.since.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 RecordOutcome outcomeOf(const CardRecord &card)
@@ -73,10 +94,7 @@ Result<std::optional<CardRecord>> CardIssuing::before(const CardRecord &card)
         return std::optional<CardRecord>();
     }
     const bool issued = outcome.status == ClaimOutcome::Status::AlreadyIssued;
-    const QString reason = issued ? IssueText(*outcome.issued) + QStringLiteral("; skipped (--repeat issues it again)")
-                                  : QStringLiteral("card %1 is being issued at station %2 since %3 UTC; skipped")
-                                        .arg(card.uid.text(), outcome.holding.station,
-                                             outcome.holding.since.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    const QString reason = skipReason(card, outcome);
     // The skip is recorded too, referring to the issue it skipped for.
     draft.outcome = RecordOutcome::Skipped;
     if (issued)

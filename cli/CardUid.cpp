@@ -2,14 +2,26 @@
 
 #include "cli/Output.h"
 #include "reader/ReaderSession.h"
+#include "result/PrintableText.h"
 
 using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableText;
+using kavrel::result::Refused;
 using kavrel::result::Result;
 
 namespace kavrel::cli {
+
+Result<Uid> GivenUid(const std::string &given, const QString &name)
+{
+    const auto uid = Uid::FromHex(QByteArray::fromStdString(given));
+    if (!uid)
+        return Refused(QStringLiteral("%1 %2: a card's UID is 8 or 14 hexadecimal digits")
+                           .arg(name, PrintableText(QString::fromStdString(given))));
+    return *uid;
+}
 
 Result<Uid> AskCardUid(ReaderSession &session)
 {

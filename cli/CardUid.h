@@ -3,6 +3,10 @@
 #include "card/Uid.h"
 #include "result/Result.h"
 
+#include <QString>
+
+#include <string>
+
 namespace kavrel::reader {
 class ReaderSession;
 }
@@ -10,6 +14,11 @@ class ReaderSession;
 namespace kavrel::cli {
 
 class Output;
+
+// A UID given on the command line; refused, naming the option or argument
+// and showing what was given escaped, when it is not 8 or 14 hexadecimal
+// digits.
+result::Result<card::Uid> GivenUid(const std::string &given, const QString &name);
 
 // The UID of the card in the field (G). Refused when the field is empty, the
 // reader did not answer or its card ID is not hexadecimal.

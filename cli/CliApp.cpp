@@ -27,6 +27,7 @@ std::string footer()
   kavrel-m1-cli show card.mct
   kavrel-m1-cli acl FF0780
   kavrel-m1-cli batch restore --log cards.csv template.json
+  kavrel-m1-cli issue create badges --template master.json --fields fields.json --data employees.csv
   kavrel-m1-cli selftest --reference reference.json --report units.jsonl
 
 Without --com or --port, the port of the last successful link is used: the
@@ -74,6 +75,7 @@ void SetupApp(CLI::App &app, CliRun &run)
     SetupPortsCommand(app, run);
     SetupBatchCommand(app, run);
     SetupRecordsCommand(app, run);
+    SetupIssueCommand(app, run);
     SetupSelftestCommand(app, run);
     // Set last, or every subcommand would take it on instead of its own examples.
     app.footer(footer());

@@ -114,4 +114,18 @@ Result<std::unique_ptr<RecordStore>> OpenChosenStoreToRead(const CommonOptions &
     return openChosen(options, true);
 }
 
+Result<std::unique_ptr<RecordStore>> OpenNeededStore(const CommonOptions &options, StoreUse use, const QString &needs,
+                                                     Output &out)
+{
+    Result<std::unique_ptr<RecordStore>> opened = openChosen(options, use == StoreUse::Read);
+    if (!opened.ok())
+        return opened;
+    if (!opened.value())
+        return Refused(QStringLiteral("records are off (none, by --records or the Records setting): %1; name the store "
+                                      "with --records URL")
+                           .arg(needs));
+    out.set("store", opened.value()->url().display());
+    return opened;
+}
+
 } // namespace kavrel::cli

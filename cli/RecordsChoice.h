@@ -45,4 +45,12 @@ result::Check ReportRecorded(const station::RecordedJob &recorded, Output &out);
 // refused as such and nothing is made (records::RecordStore::OpenExisting).
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStoreToRead(const CommonOptions &options);
 
+// The chosen store of a command that cannot do without one, opened to read
+// (OpenChosenStoreToRead) or to change (OpenChosenStore), with its URL in the
+// JSON document ("store"). Records off (none) are refused, saying what the
+// command needs the store for ("there are none to read").
+enum class StoreUse { Read, Change };
+result::Result<std::unique_ptr<records::RecordStore>> OpenNeededStore(const CommonOptions &options, StoreUse use,
+                                                                      const QString &needs, Output &out);
+
 } // namespace kavrel::cli

@@ -1,8 +1,9 @@
 #include "card/Uid.h"
+#include "cli/CardUid.h"
+#include "cli/ExportTarget.h"
 #include "cli/Output.h"
 #include "cli/RecordsChoice.h"
 #include "cli/Subcommands.h"
-#include "files/RegularFile.h"
 #include "records/RecordExport.h"
 #include "records/RecordStore.h"
 #include "result/PrintableText.h"
@@ -13,9 +14,7 @@
 #include <algorithm>
 
 using kavrel::card::Uid;
-using kavrel::files::CheckWritableTarget;
 using kavrel::records::ExportFormat;
-using kavrel::records::ExportFormatOf;
 using kavrel::records::JobName;
 using kavrel::records::JobNamed;
 using kavrel::records::Record;
@@ -87,11 +86,10 @@ Result<RecordFilter> filterFrom(const FilterOptions &options)
 {
     RecordFilter filter;
     if (!options.uid.empty()) {
-        const auto uid = Uid::FromHex(QByteArray::fromStdString(options.uid));
-        if (!uid)
-            return Refused(QStringLiteral("--uid %1: a card's UID is 8 or 14 hexadecimal digits")
-                               .arg(PrintableText(QString::fromStdString(options.uid))));
-        filter.uid = uid->text();
+        const Result<Uid> uid = GivenUid(options.uid, QStringLiteral("--uid"));
+        if (!uid.ok())
+            return uid.failure();
+        filter.uid = uid.value().text();
     }
     if (!options.job.empty())
         filter.job = JobNamed(QString::fromStdString(options.job));
@@ -113,14 +111,11 @@ Check prepareReading(const FilterOptions &options, const CommonOptions &common, 
     if (!chosen.ok())
         return chosen.failure();
     filter = chosen.value();
-    Result<std::unique_ptr<RecordStore>> opened = OpenChosenStoreToRead(common);
+    Result<std::unique_ptr<RecordStore>> opened
+        = OpenNeededStore(common, StoreUse::Read, QStringLiteral("there are none to read"), out);
     if (!opened.ok())
         return opened.failure();
     store = std::move(opened).value();
-    if (!store)
-        return Refused(QStringLiteral("records are off (none, by --records or the Records setting): there are none to "
-                                      "read; name the store with --records URL"));
-    out.set("store", store->url().display());
     return {};
 }
 
@@ -178,34 +173,22 @@ Check runList(const ListOptions &options, const CommonOptions &common, Output &o
 Check runExport(const ExportOptions &options, const CommonOptions &common, Output &out)
 {
     const QString path = QString::fromStdString(options.file);
-    const bool toStandardOutput = IsStandardStream(path);
-    std::optional<ExportFormat> format = ExportFormatOf(path);
-    if (!options.as.empty())
-        format = options.as == "csv" ? ExportFormat::Csv : ExportFormat::JsonLines;
-    if (!format && toStandardOutput)
-        format = ExportFormat::JsonLines;
-    if (!format) {
-        return Refused(QStringLiteral("%1: records are exported to .csv or .jsonl; name the file with one of these "
-                                      "extensions or give --as")
-                           .arg(path));
-    }
-    if (const Check claimed = ClaimStandardOutput(path, QStringLiteral("the records"), out); !claimed.ok())
-        return claimed;
-    if (!toStandardOutput)
-        if (const Check target = CheckWritableTarget(path); !target.ok())
-            return target;
+    const Result<ExportFormat> format = PrepareExportTarget(path, options.as, QStringLiteral("records are exported"),
+                                                            QStringLiteral("the records"), out);
+    if (!format.ok())
+        return format.failure();
     RecordFilter filter;
     std::unique_ptr<RecordStore> store;
     if (const Check prepared = prepareReading(options.filter, common, out, filter, store); !prepared.ok())
         return prepared;
-    const Result<qint64> exported = ExportRecords(*store, filter, path, *format);
+    const Result<qint64> exported = ExportRecords(*store, filter, path, format.value());
     if (!exported.ok())
         return exported.failure();
     out.set("file", path);
     out.set("records", exported.value());
     out.line(QStringLiteral("%1 written to %2")
                  .arg(Counted(exported.value(), QStringLiteral("record"), QStringLiteral("records")))
-                 .arg(toStandardOutput ? QStringLiteral("standard output") : path));
+                 .arg(IsStandardStream(path) ? QStringLiteral("standard output") : path));
     return {};
 }
 
@@ -255,12 +238,14 @@ void SetupRecordsCommand(CLI::App &app, CliRun &run)
     auto *records
         = app.add_subcommand("records",
                              "read the station records: every card job (restore, dump, selftest) of the stations that "
-                             "share the store that --records names");
+                             "share the store that --records names; revoke a card, list the revoked ones");
     records->require_subcommand(1);
     records->footer(R"(Examples:
   kavrel-m1-cli records list --uid 0D000002
   kavrel-m1-cli records list --station station-A --since 12h --json
   kavrel-m1-cli records export cards.csv
+  kavrel-m1-cli records revoke 1A2B3C4D --reason lost
+  kavrel-m1-cli records hotlist hotlist.csv
   kavrel-m1-cli --records postgresql://kavrel@db.example/kavrel records summary)");
 
     auto listOptions = std::make_shared<ListOptions>();
@@ -274,8 +259,7 @@ void SetupRecordsCommand(CLI::App &app, CliRun &run)
         "write the records, newest first, to FILE: .csv (a header line) or .jsonl (one JSON object a "
         "line), replaced whole; - for standard output (JSON Lines unless --as csv)");
     exportSub->add_option("FILE", exportOptions->file, "the file, or - for standard output")->required();
-    exportSub->add_option("--as", exportOptions->as, "the format where the extension does not say it: csv or jsonl")
-        ->check(CLI::IsMember({"csv", "jsonl"}));
+    AddExportAsOption(exportSub, exportOptions->as);
     addFilterOptions(exportSub, exportOptions->filter);
     ChooseOnCallback(exportSub, run, exportOptions, runExport);
 
@@ -286,6 +270,8 @@ void SetupRecordsCommand(CLI::App &app, CliRun &run)
         "number), the jobs, and the median seconds a job took");
     addFilterOptions(summary, summaryOptions->filter);
     ChooseOnCallback(summary, run, summaryOptions, runSummary);
+
+    SetupRevocationCommands(records, run);
 }
 
 } // namespace kavrel::cli

@@ -24,6 +24,9 @@ void SetupConvertCommand(CLI::App &app, CliRun &run);
 void SetupPortsCommand(CLI::App &app, CliRun &run);
 void SetupBatchCommand(CLI::App &app, CliRun &run);
 void SetupRecordsCommand(CLI::App &app, CliRun &run);
+// records revoke and records hotlist, under records.
+void SetupRevocationCommands(CLI::App *records, CliRun &run);
+void SetupIssueCommand(CLI::App &app, CliRun &run);
 void SetupSelftestCommand(CLI::App &app, CliRun &run);
 
 } // namespace kavrel::cli

@@ -8,6 +8,8 @@
 #include "card/LoadError.h"
 #include "files/BoundedRead.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -346,12 +348,22 @@ Result<IssueFields> ParseFieldsFile(const QByteArray &contents, const QString &f
     return FieldsParser(contents, fileName).parse();
 }
 
+Result<QByteArray> ReadFieldsFile(const QString &path)
+{
+    return ReadBounded(path, LongestFieldsFile, QStringLiteral("any fields file"));
+}
+
 Result<IssueFields> LoadFieldsFile(const QString &path)
 {
-    const Result<QByteArray> contents = ReadBounded(path, LongestFieldsFile, QStringLiteral("any fields file"));
+    const Result<QByteArray> contents = ReadFieldsFile(path);
     if (!contents.ok())
         return contents.failure();
     return ParseFieldsFile(contents.value(), path);
+}
+
+QString MasterKeyFilePath(const KeyDiversifying &keys, const QString &fieldsPath)
+{
+    return QDir::cleanPath(QFileInfo(fieldsPath).dir().filePath(keys.masterKeyFile));
 }
 
 } // namespace kavrel::issuing

@@ -22,5 +22,11 @@ namespace kavrel::issuing {
 // in data blocks other than block 0, each byte in one field at most.
 result::Result<IssueFields> ParseFieldsFile(const QByteArray &contents, const QString &fileName);
 result::Result<IssueFields> LoadFieldsFile(const QString &path);
+// The file's bytes as LoadFieldsFile reads them, for a caller that keeps them.
+result::Result<QByteArray> ReadFieldsFile(const QString &path);
+
+// The master key file the fields file at fieldsPath names: a relative name
+// is taken from the fields file's folder, as the file was written beside it.
+QString MasterKeyFilePath(const KeyDiversifying &keys, const QString &fieldsPath);
 
 } // namespace kavrel::issuing

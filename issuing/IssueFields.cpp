@@ -30,4 +30,15 @@ bool IssueFields::usesUid() const
                        [](const ByteField &field) { return field.from.kind == FieldSource::Kind::Uid; });
 }
 
+std::uint64_t IssueFields::sequenceFirst() const
+{
+    for (const ByteField &field : bytes)
+        if (field.from.kind == FieldSource::Kind::Sequence)
+            return field.first;
+    for (const ValueField &field : values)
+        if (field.from.kind == FieldSource::Kind::Sequence)
+            return field.first;
+    return 0;
+}
+
 } // namespace kavrel::issuing

@@ -66,6 +66,9 @@ struct IssueFields {
     QStringList columns() const;
     // The card's UID goes into a field.
     bool usesUid() const;
+    // The number a card's sequence starts from: the first of the first field
+    // that takes the sequence; 0 when none does.
+    std::uint64_t sequenceFirst() const;
 };
 
 } // namespace kavrel::issuing

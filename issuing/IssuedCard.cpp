@@ -3,7 +3,11 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
 #include "card/HexText.h"
+#include "card/NumberRanges.h"
 #include "card/ValueBlock.h"
+
+#include <QMap>
+#include <QSet>
 
 #include <limits>
 
@@ -11,8 +15,10 @@ using kavrel::card::BlockAddressName;
 using kavrel::card::CardImage;
 using kavrel::card::EncodeValueBlock;
 using kavrel::card::IsHexDigits;
+using kavrel::card::NamedRanges;
 using kavrel::card::TrailerBlock;
 using kavrel::card::ValueBlock;
+using kavrel::result::Check;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
@@ -147,6 +153,36 @@ Result<EncodedRow> EncodeRow(const IssueFields &fields, int number, const QHash<
         row.values.append(value.value());
     }
     return row;
+}
+
+Check CheckTemplateTakesFields(const CardImage &templateImage, const IssueFields &fields, const QString &templateName)
+{
+    // Per block, the positions the card gets from its fields.
+    QMap<int, QSet<int>> written;
+    for (const ByteField &field : fields.bytes)
+        for (int position = field.offset; position < field.offset + field.length; ++position)
+            written[field.block].insert(position);
+    if (fields.diversify)
+        for (const int sector : fields.diversify->sectors)
+            for (int position = 0; position < CardImage::KeySize; ++position) {
+                if (fields.diversify->keyA)
+                    written[TrailerBlock(sector)].insert(position);
+                if (fields.diversify->keyB)
+                    written[TrailerBlock(sector)].insert(CardImage::KeyBOffset + position);
+            }
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        QList<int> missing;
+        for (const int position : templateImage.unknownPositions(it.key()))
+            if (!it.value().contains(position))
+                missing.append(position);
+        if (!missing.isEmpty())
+            return Refused(QStringLiteral("%1: %2 of %3 %4 unknown in the template, and no field fills them; a card "
+                                          "would get them from nowhere: use a template that holds them")
+                               .arg(templateName, NamedRanges(QStringLiteral("byte"), QStringLiteral("bytes"), missing),
+                                    BlockAddressName(it.key()),
+                                    missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+    }
+    return {};
 }
 
 Result<CardImage> IssuedImage(const CardImage &templateImage, const IssueFields &fields, const EncodedRow &row,

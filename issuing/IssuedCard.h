@@ -28,6 +28,14 @@ struct EncodedRow {
 result::Result<EncodedRow> EncodeRow(const IssueFields &fields, int number, const QHash<QString, QString> &columns,
                                      const QString &where);
 
+// The template can take the fields: every byte of a block a field writes
+// into is known in the template or written by a field, and the trailer of a
+// diversified sector knows every byte the keys made for the card leave
+// (its access bytes, and a key that is not diversified). Refused, naming
+// the template, the block and its unknown bytes.
+result::Check CheckTemplateTakesFields(const card::CardImage &templateImage, const IssueFields &fields,
+                                       const QString &templateName);
+
 // What the card is to hold: the template, the row's fields, its UID where a
 // field takes it, and in the trailers of the diversified sectors the keys
 // made from the master key and the UID (master is given when the fields

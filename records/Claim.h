@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/Record.h"
+#include "records/Revocation.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,11 +36,13 @@ struct ClaimOutcome {
         Claimed,       // write the card, then finish the claim with its record
         AlreadyIssued, // skip the card: issued is the record of the issue
         BeingIssued,   // skip the card: holding says who writes it now
+        Revoked,       // never write the card: revocation says when and why
     };
     Status status = Status::Claimed;
-    Claim claim;                  // Claimed
-    std::optional<Record> issued; // AlreadyIssued
-    ClaimHolding holding;         // BeingIssued
+    Claim claim;                          // Claimed
+    std::optional<Record> issued;         // AlreadyIssued
+    ClaimHolding holding;                 // BeingIssued
+    std::optional<Revocation> revocation; // Revoked
 };
 
 } // namespace kavrel::records

@@ -2,6 +2,7 @@
 
 #include "records/ClaimHolder.h"
 #include "records/RecordRows.h"
+#include "records/Revocations.h"
 #include "records/StoreConnection.h"
 
 #include <QUuid>
@@ -151,6 +152,15 @@ Result<ClaimOutcome> ClaimCard(StoreConnection &connection, const Record &draft,
         WriteTransaction transaction(connection);
         if (const Check begun = transaction.begin(doing); !begun.ok())
             return begun.failure();
+        const Result<std::optional<Revocation>> revoked = FindRevocation(connection, draft.uid, doing);
+        if (!revoked.ok())
+            return revoked.failure();
+        if (revoked.value()) {
+            ClaimOutcome outcome;
+            outcome.status = ClaimOutcome::Status::Revoked;
+            outcome.revocation = revoked.value();
+            return outcome;
+        }
         const QString token = newToken();
         const Result<bool> inserted = insertClaim(connection, draft, token, doing);
         if (!inserted.ok())

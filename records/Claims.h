@@ -12,7 +12,8 @@ class StoreConnection;
 
 // Claims the draft's (UID, template) for the draft's station, in one
 // transaction whose insert the unique key (UID, template) lets only one
-// station win. repeat claims an issued card again as a re-issue. A claim
+// station win. repeat claims an issued card again as a re-issue; a revoked
+// card is never claimed. A claim
 // still being written elsewhere is taken over when its holder is a process
 // of this machine that is gone, or when it is older than staleAfter by the
 // store's clock; see RecordStore::claim.

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "records/ExportFile.h"
 #include "records/RecordFilter.h"
 #include "result/Result.h"
 
 #include <QString>
 
-#include <optional>
-
 namespace kavrel::records {
 
 class RecordStore;
-
-enum class ExportFormat { Csv, JsonLines };
-
-// .csv or .jsonl by the path's extension; none for another (and for "-").
-std::optional<ExportFormat> ExportFormatOf(const QString &path);
 
 // Writes the filter's records, newest first, to path ("-" for standard
 // output): CSV with a header line (RecordCsvHeader), or one JSON object a

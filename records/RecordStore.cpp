@@ -1,7 +1,11 @@
 #include "records/RecordStore.h"
 
 #include "records/Claims.h"
+#include "records/IssueJobs.h"
+#include "records/IssueRows.h"
+#include "records/IssueTables.h"
 #include "records/RecordRows.h"
+#include "records/Revocations.h"
 #include "records/Schema.h"
 #include "records/StoreConnection.h"
 #include "records/StoreFailure.h"
@@ -190,6 +194,88 @@ Result<QList<SummaryRow>> RecordStore::summary(const RecordFilter &filter)
                 return read.failure();
             return tally.rows();
         });
+}
+
+Result<qint64> RecordStore::createIssueJob(const IssueJob &job, const QList<QHash<QString, QString>> &rows)
+{
+    return thread_->call<qint64>(
+        DoingOnJob(QStringLiteral("make"), job.name),
+        [job, rows](StoreConnection &connection) { return CreateIssueJob(connection, job, rows); });
+}
+
+Result<IssueJob> RecordStore::issueJob(const QString &name)
+{
+    return thread_->call<IssueJob>(DoingOnJob(QStringLiteral("read"), name),
+                                   [name](StoreConnection &connection) { return ReadIssueJob(connection, name); });
+}
+
+Result<IssueJobStatus> RecordStore::issueJobStatus(const QString &name)
+{
+    const QString doing = DoingOnJob(QStringLiteral("count the rows of"), name);
+    return thread_->call<IssueJobStatus>(doing, [name, doing](StoreConnection &connection) -> Result<IssueJobStatus> {
+        const Result<QList<IssueJobStatus>> statuses = ReadIssueJobStatuses(connection, name);
+        if (!statuses.ok())
+            return statuses.failure();
+        if (statuses.value().isEmpty())
+            return connection.failure(doing, QStringLiteral("it is gone"));
+        return statuses.value().first();
+    });
+}
+
+Result<QList<IssueJobStatus>> RecordStore::issueJobs()
+{
+    return thread_->call<QList<IssueJobStatus>>(
+        QStringLiteral("cannot list the issue jobs"),
+        [](StoreConnection &connection) { return ReadIssueJobStatuses(connection, std::nullopt); });
+}
+
+Result<RowTaking> RecordStore::takeIssueRow(const QString &job, const QString &uid, const QString &station,
+                                            const QString &operatorName)
+{
+    return thread_->call<RowTaking>(DoingOnJob(QStringLiteral("take a row for card %1 of").arg(uid), job),
+                                    [job, uid, station, operatorName](StoreConnection &connection) {
+                                        return TakeIssueRow(connection, job, uid, station, operatorName);
+                                    });
+}
+
+Check RecordStore::finishIssueRow(const QString &job, const IssueRow &row, bool issued)
+{
+    return thread_->call<void>(
+        DoingOnJob(QStringLiteral("record the row of card %1 in").arg(row.uid), job),
+        [job, row, issued](StoreConnection &connection) { return FinishIssueRow(connection, job, row, issued); });
+}
+
+Result<IssueRow> RecordStore::releaseIssueRow(const QString &job, const QString &uid)
+{
+    return thread_->call<IssueRow>(
+        DoingOnJob(QStringLiteral("release the row of card %1 in").arg(uid), job),
+        [job, uid](StoreConnection &connection) { return ReleaseIssueRow(connection, job, uid); });
+}
+
+Result<IssueRow> RecordStore::reissueIssueRow(const QString &job, int number)
+{
+    return thread_->call<IssueRow>(
+        DoingOnJob(QStringLiteral("re-issue row %1 of").arg(number), job),
+        [job, number](StoreConnection &connection) { return ReissueIssueRow(connection, job, number); });
+}
+
+Result<IssueManifest> RecordStore::issueManifest(const QString &job)
+{
+    return thread_->call<IssueManifest>(
+        DoingOnJob(QStringLiteral("read the rows of"), job),
+        [job](StoreConnection &connection) { return ReadIssueManifest(connection, job); });
+}
+
+Result<Revocation> RecordStore::revoke(const Revocation &revocation)
+{
+    return thread_->call<Revocation>(
+        QStringLiteral("cannot revoke card %1").arg(revocation.uid),
+        [revocation](StoreConnection &connection) { return RevokeCard(connection, revocation); });
+}
+
+Result<QList<Revocation>> RecordStore::revocations()
+{
+    return thread_->call<QList<Revocation>>(QStringLiteral("cannot read the revoked cards"), ReadRevocations);
 }
 
 } // namespace kavrel::records

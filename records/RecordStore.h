@@ -1,14 +1,18 @@
 #pragma once
 
 #include "records/Claim.h"
+#include "records/IssueJob.h"
 #include "records/Record.h"
 #include "records/RecordFilter.h"
 #include "records/RecordSummary.h"
+#include "records/Revocation.h"
 #include "records/StoreUrl.h"
 #include "records/StoreWaits.h"
 #include "result/Result.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -62,6 +66,7 @@ public:
     //   issued card is claimed again as a re-issue referring to its issue.
     // - AlreadyIssued: do not write; issued says where and when (IssueText).
     // - BeingIssued: another station writes it now; holding says which.
+    // - Revoked: never write it; revocation says when and why.
     // A claim left by a station that crashed is taken over (tookOverFrom
     // names it): at once when its holder was a process of this machine that
     // no longer runs, else once it is older than staleClaimAge.
@@ -86,6 +91,46 @@ public:
     // Per station, job and outcome of the filter's records: the cards (a
     // selftest's units), the jobs and the median seconds a job took.
     result::Result<QList<SummaryRow>> summary(const RecordFilter &filter);
+
+    // Card issuing jobs (IssueJob.h). A job not in the store is refused
+    // (FailureKind::Input), saying how to find the names.
+
+    // Makes the job with its rows (one a card, their values by the job's
+    // columns; empty ones for rows without columns), queued, in one
+    // transaction; a name taken is refused. The job's id.
+    result::Result<qint64> createIssueJob(const IssueJob &job, const QList<QHash<QString, QString>> &rows);
+    // The job with its template's bytes.
+    result::Result<IssueJob> issueJob(const QString &name);
+    // The job and its rows counted by state.
+    result::Result<IssueJobStatus> issueJobStatus(const QString &name);
+    // Every job, the earliest made first, with its rows counted.
+    result::Result<QList<IssueJobStatus>> issueJobs();
+    // For a card laid at a station, in one transaction that gives a row to one
+    // card and a card one row of the job:
+    // - Taken: the card's row (again when a try of it failed part way), else
+    //   the next queued one; write the card, then finishIssueRow.
+    // - AlreadyIssued: the card holds its row of the job already.
+    // - Revoked: the card is never issued.
+    // - NoneLeft: every row is another card's.
+    result::Result<RowTaking> takeIssueRow(const QString &job, const QString &uid, const QString &station,
+                                           const QString &operatorName);
+    // The taken row is issued to its card, or failed on it (the card keeps
+    // the row and gets it again when laid again).
+    result::Check finishIssueRow(const QString &job, const IssueRow &row, bool issued);
+    // The card's row, not issued, goes back to the queue for the next card;
+    // the row as it was.
+    result::Result<IssueRow> releaseIssueRow(const QString &job, const QString &uid);
+    // A row issued to a card revoked since is queued again for a new card,
+    // as a new row with its values and sequence: the new row.
+    result::Result<IssueRow> reissueIssueRow(const QString &job, int number);
+    // The job and every row, in order of their numbers.
+    result::Result<IssueManifest> issueManifest(const QString &job);
+
+    // Records the card as revoked: no job or claim takes it from then on. A
+    // card revoked already is refused (FailureKind::Input), saying when.
+    result::Result<Revocation> revoke(const Revocation &revocation);
+    // Every revoked card, the earliest revoked first.
+    result::Result<QList<Revocation>> revocations();
 
 private:
     RecordStore(std::unique_ptr<StoreThread> thread, const StoreOptions &options);

@@ -14,7 +14,7 @@ namespace kavrel::records {
 namespace {
 
 // The statements that bring a store from version i to version i + 1, at
-// index i; %ID is the dialect's id column.
+// index i; %ID is the dialect's id column, %BYTES its column of bytes.
 //
 // card_records holds one row a card job. card_claims holds one row for each
 // (UID, template) being issued or issued: its primary key is the unique
@@ -65,6 +65,59 @@ std::vector<QStringList> upgradeSteps()
         " refers_to BIGINT REFERENCES card_records (id),"
         " PRIMARY KEY (uid, template_sha256))",
     }};
+}
+
+// The tables of card issuing, the step after the ones above: issue_jobs holds
+// one row a card issuing job and issue_rows one row a card of a job, whose
+// (job, uid) is unique, so a card gets one row of a job, and (job, reissues)
+// too, so a row is re-issued once; a job keeps its master key's id, never the
+// key. card_revocations holds the cards never to be issued again.
+QStringList issuingTables()
+{
+    return {
+        "CREATE TABLE issue_jobs ("
+        " %ID,"
+        " name TEXT NOT NULL UNIQUE,"
+        " template_name TEXT NOT NULL,"
+        " template_format TEXT NOT NULL,"
+        " template_bytes %BYTES NOT NULL,"
+        " template_sha256 TEXT NOT NULL,"
+        " fields TEXT NOT NULL,"
+        " row_columns TEXT NOT NULL,"
+        " master_key_id TEXT,"
+        " created_at TEXT NOT NULL,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL)",
+        "CREATE TABLE issue_rows ("
+        " job_id BIGINT NOT NULL REFERENCES issue_jobs (id),"
+        " number INTEGER NOT NULL,"
+        " row_values TEXT NOT NULL,"
+        " sequence_number INTEGER NOT NULL,"
+        " state TEXT NOT NULL,"
+        " uid TEXT,"
+        " station TEXT,"
+        " operator TEXT,"
+        " changed_at TEXT,"
+        " reissues INTEGER,"
+        " PRIMARY KEY (job_id, number),"
+        " UNIQUE (job_id, uid),"
+        " UNIQUE (job_id, reissues))",
+        "CREATE INDEX issue_rows_by_state ON issue_rows (job_id, state, number)",
+        "CREATE TABLE card_revocations ("
+        " uid TEXT PRIMARY KEY,"
+        " revoked_at TEXT NOT NULL,"
+        " reason TEXT NOT NULL,"
+        " station TEXT NOT NULL,"
+        " operator TEXT NOT NULL)",
+    };
+}
+
+// Every step, the last one card issuing's.
+std::vector<QStringList> everyStep()
+{
+    std::vector<QStringList> steps = upgradeSteps();
+    steps.push_back(issuingTables());
+    return steps;
 }
 
 // 0 for a store without tables.
@@ -141,11 +194,13 @@ Check PrepareSchema(StoreConnection &connection)
         return version.failure();
     if (const Check newer = refuseNewer(connection, version.value()); !newer.ok())
         return newer;
-    const std::vector<QStringList> steps = upgradeSteps();
+    const std::vector<QStringList> steps = everyStep();
     for (int step = version.value(); step < SchemaVersion; ++step)
         for (QString statement : steps.at(std::size_t(step)))
             if (const auto done
-                = connection.run(statement.replace(QStringLiteral("%ID"), connection.idColumnSql()), {}, doing);
+                = connection.run(statement.replace(QStringLiteral("%ID"), connection.idColumnSql())
+                                     .replace(QStringLiteral("%BYTES"), connection.isSqlite() ? "BLOB" : "BYTEA"),
+                                 {}, doing);
                 !done.ok())
                 return done.failure();
     for (const QString &statement :

@@ -378,7 +378,7 @@ private slots:
         QTest::newRow("count -1") << QStringList{"dump", "--count", "-1"} << "--count takes a whole number from 1";
         QTest::newRow("count abc") << QStringList{"dump", "--count", "abc"} << "--count takes a whole number from 1";
         QTest::newRow("count before the job")
-            << QStringList{"--count", "1", "restore", "TEMPLATE"} << "it belongs to batch restore and batch dump";
+            << QStringList{"--count", "1", "restore", "TEMPLATE"} << "it belongs to batch restore, batch dump";
         QTest::newRow("no job") << QStringList{} << "subcommand";
     }
     void badLogAndFolderAreRefusedBeforeTheReader()

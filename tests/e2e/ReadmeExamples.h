@@ -81,12 +81,20 @@ inline QList<ReadmeExample> ReadmeExamples(const QString &readme)
     return examples;
 }
 
-// The first code line that starts with prefix, as it stands (a file the
-// README shows whole in one line, such as the limits file).
-inline std::optional<QString> ReadmeCodeLine(const QString &readme, const QString &prefix)
+// The code block whose first line starts with prefix, from that line to the
+// block's end, without the indent of an indented block: a file the README
+// shows whole (the limits file, a fields file, a cards' table).
+inline std::optional<QString> ReadmeCodeBlock(const QString &readme, const QString &prefix)
 {
-    for (const auto &[line, text] : CodeLines(readme))
-        if (text.trimmed().startsWith(prefix))
-            return text.trimmed();
+    const QList<std::pair<int, QString>> code = CodeLines(readme);
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (!code.at(i).second.trimmed().startsWith(prefix))
+            continue;
+        const bool indented = code.at(i).second.startsWith(QLatin1String("    "));
+        QStringList lines;
+        for (qsizetype j = i; j < code.size() && code.at(j).first == code.at(i).first + (j - i); ++j)
+            lines.append(indented ? code.at(j).second.mid(4) : code.at(j).second);
+        return lines.join(QLatin1Char('\n'));
+    }
     return std::nullopt;
 }

@@ -17,17 +17,23 @@ namespace {
 constexpr int CommandTimeoutMs = 60000;
 
 // Files the examples take that no earlier example makes: what the reader
-// brings (the site's keys, a folder the README says to make), and the limits
-// file the README shows in one line.
+// brings (the site's keys and master key, a folder the README says to make),
+// and the files the README shows whole (the limits file, a fields file, a
+// cards' table).
 struct Fixture {
     QString name; // ending in "/": a folder
     QString contents;
-    QString readmePrefix; // else: the README's code line that starts so
+    QString readmePrefix; // else: the README's code block whose first line starts so
+    QFileDevice::Permissions permissions
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 };
 const QList<Fixture> Fixtures{
     {"site.keys", "FFFFFFFFFFFF\nA0A1A2A3A4A5\n", {}},
+    {"site.key", "00112233445566778899AABBCCDDEEFF", {}, QFileDevice::ReadOwner | QFileDevice::WriteOwner},
     {"dumps/", {}, {}},
     {"limits.json", {}, "{\"version\""},
+    {"fields.json", {}, "{\"fields\""},
+    {"employees.csv", {}, "employee,"},
 };
 
 // What the README names that this test has its own way: the reader's device
@@ -155,10 +161,11 @@ private slots:
                 continue;
             }
             const auto shown = fixture.readmePrefix.isEmpty() ? std::optional(fixture.contents)
-                                                              : ReadmeCodeLine(readme, fixture.readmePrefix);
-            QVERIFY2(shown, qPrintable("README.md shows no line that starts with " + fixture.readmePrefix));
+                                                              : ReadmeCodeBlock(readme, fixture.readmePrefix);
+            QVERIFY2(shown, qPrintable("README.md shows no code block that starts with " + fixture.readmePrefix));
             QFile out(scratch.filePath(fixture.name));
             QVERIFY(out.open(QIODevice::WriteOnly) && out.write(shown->toUtf8() + '\n') > 0);
+            QVERIFY(out.setPermissions(fixture.permissions));
         }
 
         const QList<ReadmeExample> examples = ReadmeExamples(readme);

@@ -3,28 +3,25 @@
 #include "issuing/CardTable.h"
 #include "issuing/FieldsFile.h"
 #include "issuing/IssuedCard.h"
+#include "issuing/JobRows.h"
+#include "tests/issuing/SiteFields.h"
 
 #include <QTest>
 
 using kavrel::card::CardImage;
 using kavrel::card::DecodeValueBlock;
+using kavrel::issuing::CheckTemplateTakesFields;
 using kavrel::issuing::DiversifiedKey;
 using kavrel::issuing::EncodeRow;
 using kavrel::issuing::IssuedImage;
 using kavrel::issuing::IssueFields;
+using kavrel::issuing::JobRowsOfCount;
 using kavrel::issuing::KeyType;
 using kavrel::issuing::MasterKey;
 using kavrel::issuing::ParseCardTable;
 using kavrel::issuing::ParseFieldsFile;
 
 namespace {
-
-const QByteArray SiteFields = R"({"fields": [
-   {"block": "1:0", "offset": 0, "length": 16, "encoding": "ascii", "from": "employee"},
-   {"block": "1:1", "offset": 0, "length": 4,  "encoding": "uint",  "from": "sequence", "first": 1000},
-   {"block": "1:2", "offset": 0, "length": 4,  "encoding": "hex",   "from": "uid"},
-   {"value": "2:0", "from": "balance"}],
-  "diversify": {"masterKeyFile": "site.key", "sectors": "1-2", "keys": "A", "system": "4B41"}})";
 
 IssueFields siteFields()
 {
@@ -194,6 +191,56 @@ private slots:
         }
         QCOMPARE(card.block(15), trailer);
         QCOMPARE(card.block(7 * 4 + 1), templateImage.block(29));
+    }
+
+    // A template that leaves bytes of a field's block, or of a diversified
+    // trailer, unknown would give a card bytes from nowhere.
+    void aTemplateMustHoldWhatNoFieldFills_data()
+    {
+        QTest::addColumn<int>("block");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("all of it known") << 0 << 0 << 0 << "";
+        QTest::newRow("what a field fills") << 4 << 0 << 16 << "";
+        QTest::newRow("a diversified key A") << 7 << 0 << 6 << "";
+        QTest::newRow("a sector no field touches") << 12 << 0 << 16 << "";
+        QTest::newRow("beside a field") << 5 << 4 << 12
+                                        << "master.mct: bytes 4-15 of 1:1 (block 5) are unknown in the template";
+        QTest::newRow("a diversified trailer's access bytes")
+            << 11 << 6 << 3 << "master.mct: bytes 6-8 of 2:3 (block 11) are unknown in the template";
+        QTest::newRow("a key B that stays") << 7 << 15 << 1 << "byte 15 of 1:3 (block 7) is unknown in the template";
+    }
+    void aTemplateMustHoldWhatNoFieldFills()
+    {
+        QFETCH(int, block);
+        QFETCH(int, position);
+        QFETCH(int, count);
+        QFETCH(QString, why);
+        CardImage templateImage = *CardImage::FromBytes(QByteArray(4096, '\0'));
+        templateImage.forget(block, position, count);
+        const auto fits = CheckTemplateTakesFields(templateImage, siteFields(), "master.mct");
+        QCOMPARE(fits.ok(), why.isEmpty());
+        QVERIFY2(fits.message().contains(why), qPrintable(fits.message()));
+    }
+
+    // Rows made by a count have no columns, and each one's sequence must fit.
+    void rowsOfACount()
+    {
+        QVERIFY2(JobRowsOfCount(siteFields(), 3, "fields.json")
+                     .message()
+                     .contains("fields.json takes columns employee, balance from the cards' table"),
+                 "");
+        const auto fields = ParseFieldsFile(
+            R"({"fields": [{"block": "1:1", "length": 1, "encoding": "uint", "from": "sequence", "first": 250}]})",
+            "fields.json");
+        QCOMPARE(fields.value().sequenceFirst(), 250u);
+        QCOMPARE(JobRowsOfCount(fields.value(), 6, "fields.json").value().size(), 6);
+        QVERIFY2(JobRowsOfCount(fields.value(), 7, "fields.json")
+                     .message()
+                     .contains("row 6: column sequence: \"256\" "
+                               "does not fit 1 bytes"),
+                 qPrintable(JobRowsOfCount(fields.value(), 7, "fields.json").message()));
     }
 
     void aUidThatDoesNotFitItsFieldIsRefused()
