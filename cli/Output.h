@@ -1,5 +1,6 @@
 #pragma once
 
+#include "result/CountedText.h"
 #include "result/Result.h"
 
 #include <QJsonObject>
@@ -38,18 +39,9 @@ private:
     QJsonObject document_;
 };
 
-// "1 card done", "2 cards done".
-inline QString Counted(qsizetype count, const QString &one, const QString &many)
-{
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
-}
-
-// The items after the word that fits how many they are: "card 0D000031",
-// "cards 0D000031, 0D000032". Numbers go to NamedRanges (card/NumberRanges.h).
-inline QString Listed(const QString &one, const QString &many, const QStringList &items)
-{
-    return (items.size() == 1 ? one : many) + QLatin1Char(' ') + items.join(QStringLiteral(", "));
-}
+// The counting words, which the jobs below the tool word their texts with too.
+using result::Counted;
+using result::Listed;
 
 // "kavrel-m1-cli: text" on standard error.
 void PrintError(const QString &text);

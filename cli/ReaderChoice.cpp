@@ -42,13 +42,6 @@ QString CommandLineDevicePath(const QString &name)
 
 namespace {
 
-// The device to open, and the COM port that a link on it makes the port of
-// the last successful link; none leaves the setting as it is.
-struct PortChoice {
-    QString devicePath;
-    std::optional<int> remembered;
-};
-
 // A path is remembered as the COM port it is the device of: the one
 // remembered already when it is among several.
 std::optional<int> comPortOf(const QString &devicePath)
@@ -60,7 +53,9 @@ std::optional<int> comPortOf(const QString &devicePath)
     return ports.contains(remembered) ? remembered : ports.first();
 }
 
-PortChoice chosenPort(const CommonOptions &options, Output &out)
+} // namespace
+
+ReaderPortChoice ChosenReaderPort(const CommonOptions &options, Output &out)
 {
     if (!options.port.empty()) {
         const QString devicePath = CommandLineDevicePath(QString::fromStdString(options.port));
@@ -79,19 +74,22 @@ PortChoice chosenPort(const CommonOptions &options, Output &out)
     return {ComPortDevice(DefaultScanCommNo), std::nullopt};
 }
 
-} // namespace
-
-Check OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
+void RememberReaderPort(const ReaderPortChoice &port)
 {
-    const PortChoice port = chosenPort(options, out);
-    // From here on Ctrl+C ends any wait on the reader, the open included.
-    WatchInterruption();
-    if (const Check opened = station::OpenReader(link, port.devicePath, InterruptionCancellation()); !opened.ok())
-        return opened;
     // The reader answered S: the window's next start offers this port, and
     // the tool's next run without --com or --port takes it.
     if (port.remembered)
         SaveScanCommNo(*port.remembered);
+}
+
+Check OpenReader(const CommonOptions &options, Output &out, ReaderLink &link)
+{
+    const ReaderPortChoice port = ChosenReaderPort(options, out);
+    // From here on Ctrl+C ends any wait on the reader, the open included.
+    WatchInterruption();
+    if (const Check opened = station::OpenReader(link, port.devicePath, InterruptionCancellation()); !opened.ok())
+        return opened;
+    RememberReaderPort(port);
     return {};
 }
 

@@ -5,6 +5,10 @@
 #include "link/ReaderLink.h"
 #include "result/Result.h"
 
+#include <QString>
+
+#include <optional>
+
 namespace kavrel::cli {
 
 class Output;
@@ -14,14 +18,28 @@ class Output;
 // is one, else /dev/NAME. Messages then name the path that was tried.
 QString CommandLineDevicePath(const QString &name);
 
-// Opens the reader's port on the link: --port PATH, --com N, or else the port
-// of the last successful link (the ScanCommNo setting; COM 1, with a warning,
-// when it names no COM port), with SIGINT and SIGTERM ending any wait on it;
-// then brings the line in step (station::OpenReader). Once the reader answered, the
-// port is remembered in ScanCommNo as the window remembers it: --com N, or
-// the COM port whose device PATH is; a PATH that is no COM port's device
-// leaves the setting alone. A Port failure names the device and why it did
-// not open.
+// The device a command opens, and the COM port that a link on it makes the
+// port of the last successful link; none leaves the setting as it is.
+struct ReaderPortChoice {
+    QString devicePath;
+    std::optional<int> remembered;
+};
+
+// --port PATH, --com N, or else the port of the last successful link (the
+// ScanCommNo setting; COM 1, with a warning, when it names no COM port).
+// A PATH is remembered as the COM port whose device it is.
+ReaderPortChoice ChosenReaderPort(const CommonOptions &options, Output &out);
+
+// Once the reader answered on the chosen port, the port is remembered in
+// ScanCommNo as the window remembers it: --com N, or the COM port whose
+// device PATH is; a PATH that is no COM port's device leaves the setting
+// alone.
+void RememberReaderPort(const ReaderPortChoice &port);
+
+// Opens the chosen port (ChosenReaderPort) on the link, with SIGINT and
+// SIGTERM ending any wait on it, then brings the line in step
+// (station::OpenReader) and remembers the port (RememberReaderPort). A Port
+// failure names the device and why it did not open.
 result::Check OpenReader(const CommonOptions &options, Output &out, link::ReaderLink &link);
 
 // The key A of a single operation: --key, else the DefaultKey setting.

@@ -1,6 +1,7 @@
 #include "records/RecordExport.h"
 
 #include "files/FileReplacement.h"
+#include "records/Csv.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
 
@@ -21,35 +22,18 @@ namespace kavrel::records {
 
 namespace {
 
-QString csvField(const QString &text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString inner = text;
-    return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QByteArray csvLine(const QStringList &fields)
-{
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted.append(csvField(field));
-    return quoted.join(QLatin1Char(',')).toUtf8() + '\n';
-}
-
 // Writes every record through put: the count, or the store's failure, or
 // put's first.
 Result<qint64> writeRecords(RecordStore &store, const RecordFilter &filter, ExportFormat format,
                             const std::function<Check(const QByteArray &)> &put)
 {
-    Check written = format == ExportFormat::Csv ? put(csvLine(RecordCsvHeader())) : Check();
+    Check written = format == ExportFormat::Csv ? put(CsvLine(RecordCsvHeader())) : Check();
     qint64 count = 0;
     const Check read = store.forEach(filter, [&](const Record &record) {
         if (!written.ok())
             return;
         written = put(format == ExportFormat::Csv
-                          ? csvLine(RecordCsvRow(record))
+                          ? CsvLine(RecordCsvRow(record))
                           : QJsonDocument(RecordJson(record)).toJson(QJsonDocument::Compact) + '\n');
         ++count;
     });
