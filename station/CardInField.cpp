@@ -1,5 +1,6 @@
 #include "station/CardInField.h"
 
+#include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
 #include "station/ReaderOpening.h"
 
@@ -26,18 +27,21 @@ Result<Uid> AskCardUid(ReaderSession &session)
                           : QStringLiteral("card ID: %1").arg(id.message())};
 }
 
-Result<Uid> TakeUpCard(ReaderLink &link, ReaderSession &session, const QString &device, const Cancellation &cancel,
-                       CardJobObserver &observer)
+std::optional<Failure> WithCardInField(const QString &device, const Cancellation &cancel, CardJobObserver &observer,
+                                       const std::function<void(ReaderSession &session, const Uid &uid)> &work)
 {
+    ReaderLink link;
     if (const Check opened = OpenReader(link, device, cancel); !opened.ok())
         return opened.failure();
     observer.readerOpened();
+    ReaderSession session(link);
     const Result<Uid> uid = AskCardUid(session);
     if (!uid.ok())
-        return uid;
+        return uid.failure();
     session.expectCard(uid.value());
     observer.cardFound(uid.value());
-    return uid;
+    work(session, uid.value());
+    return std::nullopt;
 }
 
 } // namespace kavrel::station

@@ -7,9 +7,9 @@
 
 #include <QString>
 
-namespace kavrel::link {
-class ReaderLink;
-}
+#include <functional>
+#include <optional>
+
 namespace kavrel::reader {
 class ReaderSession;
 }
@@ -21,12 +21,14 @@ namespace kavrel::station {
 // is not hexadecimal ("card ID: ...").
 result::Result<card::Uid> AskCardUid(reader::ReaderSession &session);
 
-// How a job on the one card in the field begins: the reader opened on the
-// device (OpenReader) with cancel giving up its waits, then the card named
-// on the session that does the job, which from then on expects that card.
-// The observer hears readerOpened and cardFound. A failure when the port did
-// not open, the reader did not answer or no card answered.
-result::Result<card::Uid> TakeUpCard(link::ReaderLink &link, reader::ReaderSession &session, const QString &device,
-                                     const link::Cancellation &cancel, CardJobObserver &observer);
+// A job on the one card in the field: the reader opened on the device
+// (OpenReader) with cancel giving up its waits, then the card named on the
+// session that does the work, which from then on expects that card, then
+// the work. The observer hears readerOpened and cardFound. Why the work did
+// not start: the port did not open, the reader did not answer or no card
+// answered; none once it ran.
+std::optional<result::Failure>
+WithCardInField(const QString &device, const link::Cancellation &cancel, CardJobObserver &observer,
+                const std::function<void(reader::ReaderSession &session, const card::Uid &uid)> &work);
 
 } // namespace kavrel::station

@@ -2,7 +2,6 @@
 
 #include "card/CardGeometry.h"
 #include "card/DumpFile.h"
-#include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
 #include "result/CountedText.h"
 #include "station/CardInField.h"
@@ -14,7 +13,6 @@ using kavrel::card::DumpSave;
 using kavrel::card::Uid;
 using kavrel::card::WriteDumpFile;
 using kavrel::link::Cancellation;
-using kavrel::link::ReaderLink;
 using kavrel::reader::DumpResult;
 using kavrel::reader::ProgressCallback;
 using kavrel::reader::ReaderSession;
@@ -56,6 +54,32 @@ void saveDump(DumpReport &report, const DumpSetup &setup, DumpObserver &observer
         return;
     }
     saveTo(report, report.path, setup);
+}
+
+// The dump goes to the file named, under a free name taken now, or to the
+// front end; what a stop leaves goes beside the file or the name.
+void saveWhereItGoes(DumpReport &report, const DumpSetup &setup, const Uid &uid, DumpObserver &observer)
+{
+    if (setup.to == DumpTo::File)
+        report.path = setup.file;
+    if (setup.to != DumpTo::FreeName) {
+        saveDump(report, setup, observer);
+        return;
+    }
+    Result<ReservedDumpFile> reserved = ReservedDumpFile::Take(setup.folder, uid, setup.extension);
+    if (!reserved.ok()) {
+        report.notSaved = reserved.failure();
+        return;
+    }
+    ReservedDumpFile name = std::move(reserved).value();
+    report.path = name.path();
+    // What a stop leaves goes beside the name, not under it.
+    if (report.result.stopped)
+        name.release();
+    saveDump(report, setup, observer);
+    // Written, even when the card left bytes unknown.
+    if (report.written == report.path)
+        name.keep();
 }
 
 DumpVerdict verdictOf(const DumpReport &report)
@@ -103,45 +127,22 @@ bool NothingRead(const DumpResult &result)
 DumpReport RunDumpJob(DumpSetup setup, const Cancellation &cancel, DumpObserver &observer)
 {
     DumpReport report;
-    ReaderLink link;
-    ReaderSession session(link);
-    const Result<Uid> uid = TakeUpCard(link, session, setup.device, cancel, observer);
-    if (!uid.ok()) {
-        report.notStarted = uid.failure();
-        return report;
-    }
-    report.uid = uid.value();
-    Record record = setup.records.draft(RecordJob::Dump, uid.value());
-    report.result = DumpCard(session, setup.keys, [&observer](int done, int total) { observer.progress(done, total); });
-    report.exchanges = session.exchanges();
-    observer.cardRead(report.result, report.exchanges);
-    std::optional<ReservedDumpFile> name;
-    if (setup.to == DumpTo::File)
-        report.path = setup.file;
-    if (setup.to == DumpTo::FreeName) {
-        Result<ReservedDumpFile> reserved = ReservedDumpFile::Take(setup.folder, uid.value(), setup.extension);
-        if (reserved.ok()) {
-            name.emplace(std::move(reserved).value());
-            report.path = name->path();
-            // What a stop leaves goes beside the name, not under it.
-            if (report.result.stopped)
-                name->release();
-        } else {
-            report.notSaved = reserved.failure();
-        }
-    }
-    if (!report.notSaved)
-        saveDump(report, setup, observer);
-    // Written, even when the card left bytes unknown.
-    if (name && !report.written.isEmpty() && report.written == report.path)
-        name->keep();
-    report.verdict = verdictOf(report);
-    record.outcome = JobOutcome(report.verdict == DumpVerdict::Done, report.verdict == DumpVerdict::Stopped);
-    record.exchanges = report.exchanges;
-    record.replyBytes = session.replyBytes();
-    record.dumpFile = report.written;
-    record.reason = reasonOf(report);
-    report.notRecorded = RecordSingleJob(setup.records, session, record);
+    report.notStarted = WithCardInField(setup.device, cancel, observer, [&](ReaderSession &session, const Uid &uid) {
+        report.uid = uid;
+        Record record = setup.records.draft(RecordJob::Dump, uid);
+        report.result
+            = DumpCard(session, setup.keys, [&observer](int done, int total) { observer.progress(done, total); });
+        report.exchanges = session.exchanges();
+        observer.cardRead(report.result, report.exchanges);
+        saveWhereItGoes(report, setup, uid, observer);
+        report.verdict = verdictOf(report);
+        record.outcome = JobOutcome(report.verdict == DumpVerdict::Done, report.verdict == DumpVerdict::Stopped);
+        record.exchanges = report.exchanges;
+        record.replyBytes = session.replyBytes();
+        record.dumpFile = report.written;
+        record.reason = reasonOf(report);
+        report.notRecorded = RecordSingleJob(setup.records, session, record);
+    });
     return report;
 }
 

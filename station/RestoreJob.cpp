@@ -3,7 +3,6 @@
 #include "card/CardGeometry.h"
 #include "card/DumpFile.h"
 #include "card/KeyList.h"
-#include "link/ReaderLink.h"
 #include "records/Record.h"
 #include "station/CardInField.h"
 
@@ -15,7 +14,6 @@ using kavrel::card::Key;
 using kavrel::card::SectorCount;
 using kavrel::card::Uid;
 using kavrel::link::Cancellation;
-using kavrel::link::ReaderLink;
 using kavrel::reader::ProgressCallback;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::RestoreOptions;
@@ -25,7 +23,6 @@ using kavrel::reader::RestoreTally;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
 using kavrel::records::TemplateSha256;
-using kavrel::result::Result;
 
 namespace kavrel::station {
 
@@ -97,30 +94,25 @@ PreparedRestore PrepareRestore(const RestoreTemplate &source, const QList<Key> &
 RestoreReport RunRestoreJob(RestoreSetup setup, const Cancellation &cancel, CardJobObserver &observer)
 {
     RestoreReport report;
-    ReaderLink link;
-    ReaderSession session(link);
-    const Result<Uid> uid = TakeUpCard(link, session, setup.device, cancel, observer);
-    if (!uid.ok()) {
-        report.notStarted = uid.failure();
-        return report;
-    }
-    report.uid = uid.value();
-    records::Record record = setup.records.draft(RecordJob::Restore, uid.value());
-    const PreparedRestore &prepared = setup.prepared;
-    report.result = RunRestore(session, prepared.plan, prepared.keys, setup.verify,
-                               [&observer](int done, int total) { observer.progress(done, total); });
-    report.tally = TallyRestore(prepared.plan, report.result);
-    report.verdict = verdictOf(report.result, report.tally);
-    report.cardChange = session.cardChange();
-    report.exchanges = session.exchanges();
-    record.templateName = prepared.file;
-    record.templateSha256 = prepared.sha256;
-    record.outcome = outcomeOf(report.verdict);
-    record.counts = CountsOf(report.tally);
-    record.exchanges = session.exchanges();
-    record.replyBytes = session.replyBytes();
-    record.reason = shortfallOf(report.result, report.tally, session).reason;
-    report.notRecorded = RecordSingleJob(setup.records, session, record);
+    report.notStarted = WithCardInField(setup.device, cancel, observer, [&](ReaderSession &session, const Uid &uid) {
+        report.uid = uid;
+        records::Record record = setup.records.draft(RecordJob::Restore, uid);
+        const PreparedRestore &prepared = setup.prepared;
+        report.result = RunRestore(session, prepared.plan, prepared.keys, setup.verify,
+                                   [&observer](int done, int total) { observer.progress(done, total); });
+        report.tally = TallyRestore(prepared.plan, report.result);
+        report.verdict = verdictOf(report.result, report.tally);
+        report.cardChange = session.cardChange();
+        report.exchanges = session.exchanges();
+        record.templateName = prepared.file;
+        record.templateSha256 = prepared.sha256;
+        record.outcome = outcomeOf(report.verdict);
+        record.counts = CountsOf(report.tally);
+        record.exchanges = session.exchanges();
+        record.replyBytes = session.replyBytes();
+        record.reason = shortfallOf(report.result, report.tally, session).reason;
+        report.notRecorded = RecordSingleJob(setup.records, session, record);
+    });
     return report;
 }
 
