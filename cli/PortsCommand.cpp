@@ -1,7 +1,6 @@
 #include "cli/Interruption.h"
 #include "cli/MistypedName.h"
 #include "cli/Output.h"
-#include "cli/PortProbe.h"
 #include "cli/ReaderChoice.h"
 #include "cli/Subcommands.h"
 #include "cli/WholeNumber.h"
@@ -12,6 +11,7 @@
 #include "link/SerialDevices.h"
 #include "result/ExitStatus.h"
 #include "result/PrintableText.h"
+#include "station/PortProbe.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +36,10 @@ using kavrel::result::FailureKind;
 using kavrel::result::PrintableBytes;
 using kavrel::result::PrintableText;
 using kavrel::result::Refused;
+using kavrel::station::PortProbeObserver;
+using kavrel::station::ProbeCandidates;
+using kavrel::station::ProbedDevice;
+using kavrel::station::ProbePorts;
 
 namespace kavrel::cli {
 
@@ -71,6 +75,42 @@ QString comText(const QList<int> &numbers)
     return com.join(' ');
 }
 
+// Each device's line as the probe is done with it, and its entry in --json.
+class ProbeLines : public PortProbeObserver {
+public:
+    explicit ProbeLines(Output &out)
+        : out_(out)
+    {}
+
+    void deviceProbed(const ProbedDevice &device) override
+    {
+        const QList<int> com = ComPortsOfDevice(device.path);
+        const QString mapping = com.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(comText(com));
+        QJsonArray comNumbers;
+        for (int n : com)
+            comNumbers.append(n);
+        QJsonObject entry{{"path", device.path}, {"com", comNumbers}, {"reader", bool(device.serialNumber)}};
+        if (device.serialNumber) {
+            entry["serialNumber"] = QString::fromLatin1(*device.serialNumber);
+            entry["version"] = device.version.isEmpty() ? QJsonValue() : QString::fromLatin1(device.version);
+            out_.line(QStringLiteral("%1%2: KAVREL-M1 reader, S/N %3%4")
+                          .arg(device.path, mapping, PrintableBytes(*device.serialNumber),
+                               device.version.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(", version ") + PrintableBytes(device.version)));
+        } else {
+            entry["problem"] = device.problem;
+            out_.line(QStringLiteral("%1%2: %3").arg(device.path, mapping, device.problem));
+        }
+        probed.append(entry);
+    }
+
+    QJsonArray probed;
+
+private:
+    Output &out_;
+};
+
 // Tries each device as a reader and lists what answered; done when at least
 // one reader answered.
 Check runProbe(const PortsOptions &options, Output &out)
@@ -84,35 +124,10 @@ Check runProbe(const PortsOptions &options, Output &out)
             mapped.append(PortPathSetting(n));
         candidates = ProbeCandidates(mapped, PresentSerialDevices());
     }
-    QJsonArray probed;
-    int readers = 0;
     WatchInterruption();
-    for (const QString &path : candidates) {
-        if (Interrupted())
-            break;
-        const ProbedDevice device = ProbeDevice(path, InterruptionCancellation());
-        const QList<int> com = ComPortsOfDevice(path);
-        const QString mapping = com.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(comText(com));
-        QJsonArray comNumbers;
-        for (int n : com)
-            comNumbers.append(n);
-        QJsonObject entry{{"path", path}, {"com", comNumbers}, {"reader", bool(device.serialNumber)}};
-        if (device.serialNumber) {
-            ++readers;
-            entry["serialNumber"] = QString::fromLatin1(*device.serialNumber);
-            entry["version"] = device.version.isEmpty() ? QJsonValue() : QString::fromLatin1(device.version);
-            out.line(QStringLiteral("%1%2: KAVREL-M1 reader, S/N %3%4")
-                         .arg(path, mapping, PrintableBytes(*device.serialNumber),
-                              device.version.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral(", version ") + PrintableBytes(device.version)));
-        } else {
-            entry["problem"] = device.problem;
-            out.line(QStringLiteral("%1%2: %3").arg(path, mapping, device.problem));
-        }
-        probed.append(entry);
-    }
-    out.set("probed", probed);
+    ProbeLines lines(out);
+    const int readers = ProbePorts(candidates, InterruptionCancellation(), lines).readers();
+    out.set("probed", lines.probed);
     out.set("readers", readers);
     if (candidates.isEmpty())
         out.line(QStringLiteral("no serial devices found; plug in the reader's adapter or name its device"));

@@ -1,32 +1,22 @@
-#include "cli/CardSession.h"
 #include "cli/DumpFiles.h"
 #include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
 #include "cli/RecordsChoice.h"
-#include "cli/SelftestSteps.h"
+#include "cli/SelftestPutBack.h"
 #include "cli/Subcommands.h"
-#include "reader/ReaderSession.h"
 #include "selftest/JsonLinesReport.h"
 #include "selftest/JunitReport.h"
 #include "selftest/LimitsFile.h"
 #include "selftest/ReportTarget.h"
 #include "selftest/ResultLines.h"
+#include "station/ModuleTest.h"
 
 #include <QJsonArray>
 
-#include <algorithm>
-
 using kavrel::card::CardImage;
 using kavrel::card::Key;
-using kavrel::card::Uid;
-using kavrel::link::ReaderLink;
-using kavrel::reader::ReaderSession;
-using kavrel::records::Record;
-using kavrel::records::RecordJob;
-using kavrel::records::RecordOutcome;
 using kavrel::result::Check;
-using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
@@ -37,14 +27,17 @@ using kavrel::selftest::InterruptedLines;
 using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::Limits;
 using kavrel::selftest::LoadLimits;
-using kavrel::selftest::StepName;
 using kavrel::selftest::StepNameText;
 using kavrel::selftest::StepResult;
-using kavrel::selftest::UnitInfo;
 using kavrel::selftest::UnitResult;
-
-using kavrel::station::NotRecorded;
+using kavrel::station::ModuleTestObserver;
+using kavrel::station::ModuleTestPlan;
+using kavrel::station::ModuleTestReport;
+using kavrel::station::ModuleTestSetup;
+using kavrel::station::ReferenceChange;
+using kavrel::station::RunModuleTest;
 using kavrel::station::StationRecords;
+using kavrel::station::UnitNotTested;
 
 namespace kavrel::cli {
 
@@ -57,9 +50,9 @@ struct SelftestOptions {
     std::string junit;
 };
 
-Result<SelftestPlan> planOf(const SelftestOptions &options, const CommonOptions &common, Output &out)
+Result<ModuleTestPlan> planOf(const SelftestOptions &options, const CommonOptions &common, Output &out)
 {
-    SelftestPlan plan;
+    ModuleTestPlan plan;
     if (!options.limits.empty()) {
         Result<Limits> limits = LoadLimits(QString::fromStdString(options.limits));
         if (!limits.ok())
@@ -70,7 +63,7 @@ Result<SelftestPlan> planOf(const SelftestOptions &options, const CommonOptions 
     if (!key.ok())
         return key.failure();
     plan.key = key.value();
-    plan.keyOnCommandLine = !common.key.empty();
+    plan.keyGiven = !common.key.empty();
     if (options.reference.empty())
         return plan;
     plan.referenceFile = QString::fromStdString(options.reference);
@@ -78,8 +71,7 @@ Result<SelftestPlan> planOf(const SelftestOptions &options, const CommonOptions 
     if (!reference.ok())
         return reference.failure();
     plan.reference = reference.value();
-    const QList<int> blocks = ReadStepBlocks();
-    if (std::none_of(blocks.begin(), blocks.end(), [&plan](int block) { return plan.compares(block); }))
+    if (!plan.readStepCompares())
         return Refused(QStringLiteral("--reference %1 knows no data block of sectors 1-3, which the read step "
                                       "compares with the card; dump the reference card whole (kavrel-m1-cli dump %1)")
                            .arg(plan.referenceFile));
@@ -105,41 +97,63 @@ Check checkReportTargets(const SelftestOptions &options)
     return CheckJunitReport(junit);
 }
 
-// What the test found beside the steps' verdicts, for the record.
-struct UnitFacts {
-    std::optional<Uid> uid;
-    QString version;
-    int exchanges = 0;
+// The job's set-up and the port it opens.
+struct SelftestRun {
+    ModuleTestSetup setup;
+    ReaderPortChoice port;
 };
 
-Check writeReports(const SelftestOptions &options, const UnitResult &unit)
+// The options resolved into the job's set-up, everything checked before the
+// unit is tested: the limits, the reference, both reports, the store and the
+// names; then the port.
+Result<SelftestRun> runOf(const SelftestOptions &options, const CommonOptions &common, Output &out)
 {
-    Check written;
-    if (!options.report.empty())
-        written = AppendJsonLinesReport(QString::fromStdString(options.report), unit);
-    if (!options.junit.empty())
-        if (const Check junit = AddToJunitReport(QString::fromStdString(options.junit), unit);
-            !junit.ok() && written.ok())
-            written = junit;
-    return written;
+    Result<ModuleTestPlan> plan = planOf(options, common, out);
+    if (!plan.ok())
+        return plan.failure();
+    if (const Check targets = checkReportTargets(options); !targets.ok())
+        return targets.failure();
+    Result<StationRecords> records = OpenStationRecords(common);
+    if (!records.ok())
+        return records.failure();
+    const ReaderPortChoice port = ChosenReaderPort(common, out);
+    return SelftestRun{{port.devicePath, std::move(plan).value(), QString::fromStdString(options.report),
+                        QString::fromStdString(options.junit), std::move(records).value()},
+                       port};
 }
 
-Check recordUnit(StationRecords &records, const UnitResult &unit, const UnitFacts &facts)
-{
-    if (!records.on())
-        return {};
-    Record record = records.draft(RecordJob::Selftest, facts.uid);
-    record.readerSerial = unit.info().unit;
-    record.readerVersion = facts.version.trimmed();
-    if (unit.startedAt().isValid())
-        record.startedAt = unit.startedAt();
-    record.outcome = unit.passed() ? RecordOutcome::Success : RecordOutcome::Failed;
-    record.exchanges = facts.exchanges;
-    const Result<qint64> inserted = records.insert(record);
-    if (!inserted.ok())
-        return Failure{FailureKind::Store, NotRecorded(inserted.failure())};
-    return {};
-}
+// The unit's lines as the test goes: each step as it ends, then the steps
+// not run and the unit's verdict; the reference card left changed at once,
+// with the command that puts it back.
+class SelftestLines : public ModuleTestObserver {
+public:
+    SelftestLines(Output &out, const SelftestRun &run)
+        : out_(out)
+        , device_(run.setup.device)
+        , plan_(run.setup.plan)
+        , port_(run.port)
+    {}
+
+    void readerOpened() override { RememberReaderPort(port_); }
+    void stepDone(const StepResult &step) override { out_.line(StepLine(step)); }
+    void unitDone(const UnitResult &unit) override
+    {
+        for (qsizetype step = unit.stepsRun(); step < unit.steps().size(); ++step)
+            stepDone(unit.steps().at(step));
+        out_.line(UnitLine(unit));
+    }
+    void referenceChanged(const ReferenceChange &change) override
+    {
+        for (const QString &line : PutBackLines(change, device_, plan_))
+            out_.error(line);
+    }
+
+private:
+    Output &out_;
+    QString device_;
+    ModuleTestPlan plan_;
+    ReaderPortChoice port_;
+};
 
 // A test given up while a step ran judges nothing: its lines say so, and no
 // report or record claims a verdict.
@@ -152,67 +166,38 @@ Check reportInterrupted(const InterruptedUnit &unit, Output &out)
     return Said(FailureKind::TestInterrupted);
 }
 
-Check runSelftest(const SelftestOptions &options, const CommonOptions &common, Output &out)
+Check reportUnit(const UnitResult &unit, const ModuleTestReport &report, Output &out)
 {
-    const Result<SelftestPlan> planned = planOf(options, common, out);
-    if (!planned.ok())
-        return planned.failure();
-    const SelftestPlan &plan = planned.value();
-    if (const Check targets = checkReportTargets(options); !targets.ok())
-        return targets;
-    Result<StationRecords> opened = OpenStationRecords(common);
-    if (!opened.ok())
-        return opened.failure();
-    StationRecords records = std::move(opened).value();
-
-    const UnitInfo info{{}, records.identity().station, records.identity().operatorName, plan.referenceUid()};
-    const auto printStep = [&out](const StepResult &step) { out.line(StepLine(step)); };
-    std::optional<UnitTest> test;
-    UnitFacts facts;
-    const Check tested = WithReader(common, out, [&](ReaderLink &link) -> Check {
-        ReaderSession session(link);
-        StepContext context(session, plan, [&out](const QString &text) { out.error(text); });
-        test = RunUnitTest(context, info, printStep);
-        facts = {context.uid, context.versionText, session.exchanges()};
-        return {};
-    });
-    if (!test) {
-        // Interrupted while the port opened or the line was brought in step:
-        // the link step was running. Otherwise a port that did not open, or a
-        // run given up before the first exchange, tested no unit.
-        if (Interrupted())
-            test = InterruptedUnit{{}, StepName::Link};
-        else if (!tested.failedWith(FailureKind::Lost))
-            return tested;
-        else {
-            UnitResult notAnswering = UnitNotAnswering(info, plan.limits, tested.message());
-            printStep(notAnswering.steps().first());
-            test = std::move(notAnswering);
-        }
-    }
-    if (const auto *interrupted = std::get_if<InterruptedUnit>(&*test))
-        return reportInterrupted(*interrupted, out);
-    const UnitResult &unit = std::get<UnitResult>(*test);
-    for (qsizetype step = unit.stepsRun(); step < unit.steps().size(); ++step)
-        printStep(unit.steps().at(step));
-    out.line(UnitLine(unit));
-
-    QJsonArray report;
+    QJsonArray lines;
     for (const QJsonObject &line : UnitRecords(unit))
-        report.append(line);
+        lines.append(line);
     out.set("unit", unit.info().unit.isEmpty() ? QJsonValue() : QJsonValue(unit.info().unit));
     out.set("passed", unit.passed());
-    out.set("report", report);
+    out.set("report", lines);
 
-    // Both reports and the record are tried, whatever became of the others.
-    const Check reported = writeReports(options, unit);
-    const Check recorded = recordUnit(records, unit, facts);
+    const Check reported = !report.jsonLinesReported.ok() ? report.jsonLinesReported : report.junitReported;
     if (unit.passed())
-        return !reported.ok() ? reported : recorded;
-    for (const Check &check : {reported, recorded})
+        return !reported.ok() ? reported : report.recorded;
+    for (const Check &check : {reported, report.recorded})
         if (!check.ok())
             out.error(check.message());
     return Said(FailureKind::Incomplete);
+}
+
+Check runSelftest(const SelftestOptions &options, const CommonOptions &common, Output &out)
+{
+    Result<SelftestRun> run = runOf(options, common, out);
+    if (!run.ok())
+        return run.failure();
+    // From here on Ctrl+C ends any wait on the reader, the open included.
+    WatchInterruption();
+    SelftestLines lines(out, run.value());
+    const ModuleTestReport report = RunModuleTest(std::move(run).value().setup, InterruptionCancellation(), lines);
+    if (const auto *notTested = std::get_if<UnitNotTested>(&report.outcome))
+        return notTested->cause;
+    if (const auto *interrupted = std::get_if<InterruptedUnit>(&report.outcome))
+        return reportInterrupted(*interrupted, out);
+    return reportUnit(std::get<UnitResult>(report.outcome), report, out);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "files/AppendedContents.h"
 #include "files/AppendingFile.h"
+#include "files/FileLock.h"
 
 #include <QJsonDocument>
 
@@ -10,6 +11,7 @@
 
 using kavrel::files::AppendedContents;
 using kavrel::files::AppendingFile;
+using kavrel::files::FileLock;
 using kavrel::files::JsonLinesHead;
 using kavrel::files::NotARecordOf;
 using kavrel::files::ReadAppendedContents;
@@ -111,8 +113,11 @@ Check CheckJsonLinesReport(const QString &path)
     return {};
 }
 
-Check AppendJsonLinesReport(const QString &path, const UnitResult &unit)
+Check AppendJsonLinesReport(const QString &path, const UnitResult &unit, const std::atomic<bool> *stop)
 {
+    const Result<FileLock> held = FileLock::Take(path, QStringLiteral("the report"), FileLock::Among::Threads, stop);
+    if (!held.ok())
+        return held.failure();
     const Result<AppendedContents> contents = ReadAppendedContents(path);
     if (!contents.ok())
         return contents.failure();

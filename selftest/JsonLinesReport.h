@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+
 namespace kavrel::selftest {
 
 // The report's schema; a reader of the report checks it before the fields.
@@ -34,7 +36,10 @@ result::Check CheckJsonLinesReport(const QString &path);
 
 // Adds the unit's records to the report at path, one JSON object a line,
 // all of them or none (files::AppendingFile). A report is only ever added
-// to; a last line cut short keeps its own line.
-result::Check AppendJsonLinesReport(const QString &path, const UnitResult &unit);
+// to; a last line cut short keeps its own line. Units of several jobs of the
+// process go in one after the other (files::FileLock); stop gives up the
+// wait for another job's.
+result::Check AppendJsonLinesReport(const QString &path, const UnitResult &unit,
+                                    const std::atomic<bool> *stop = nullptr);
 
 } // namespace kavrel::selftest

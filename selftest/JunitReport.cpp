@@ -2,6 +2,7 @@
 
 #include "card/LoadError.h"
 #include "files/BoundedRead.h"
+#include "files/FileLock.h"
 #include "files/FileReplacement.h"
 #include "selftest/ResultLines.h"
 
@@ -10,6 +11,7 @@
 #include <QXmlStreamWriter>
 
 using kavrel::card::LoadFailure;
+using kavrel::files::FileLock;
 using kavrel::files::ReadBounded;
 using kavrel::files::ReplaceFile;
 using kavrel::result::Check;
@@ -209,8 +211,12 @@ Check CheckJunitReport(const QString &path)
     return {};
 }
 
-Check AddToJunitReport(const QString &path, const UnitResult &unit)
+Check AddToJunitReport(const QString &path, const UnitResult &unit, const std::atomic<bool> *stop)
 {
+    // Another writer between the read and the replace would lose its unit.
+    const Result<FileLock> held = FileLock::Take(path, QStringLiteral("the report"), FileLock::Among::Processes, stop);
+    if (!held.ok())
+        return held.failure();
     const Result<QByteArray> report = existingReport(path);
     if (!report.ok())
         return report.failure();

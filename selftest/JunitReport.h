@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace kavrel::selftest {
 
 // The JUnit XML report collects units: a <testsuites> root with one
@@ -23,7 +25,10 @@ namespace kavrel::selftest {
 // before the test, with CheckReportTarget.
 result::Check CheckJunitReport(const QString &path);
 
-// Adds the unit's testsuite to the report at path.
-result::Check AddToJunitReport(const QString &path, const UnitResult &unit);
+// Adds the unit's testsuite to the report at path. The file is held while
+// it is read and replaced (files::FileLock), against the jobs of this process
+// and against other processes (its lock file PATH.lock), so that no unit of
+// another is lost; stop gives up the wait for it.
+result::Check AddToJunitReport(const QString &path, const UnitResult &unit, const std::atomic<bool> *stop = nullptr);
 
 } // namespace kavrel::selftest

@@ -1,4 +1,4 @@
-#include "cli/SelftestSteps.h"
+#include "station/ModuleTestSteps.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -6,11 +6,10 @@
 using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::Limits;
 using kavrel::selftest::StepName;
-using kavrel::selftest::StepResult;
 using kavrel::selftest::UnitInfo;
 using kavrel::selftest::UnitResult;
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 namespace {
 
@@ -35,10 +34,11 @@ StepVerdict runStep(StepName step, StepContext &context)
 
 } // namespace
 
-UnitTest RunUnitTest(StepContext &context, UnitInfo info, const std::function<void(const StepResult &)> &stepDone)
+UnitTest RunUnitTest(StepContext &context, UnitInfo info)
 {
     UnitResult unit(std::move(info), context.plan.limits);
     while (const std::optional<StepName> step = unit.nextStep()) {
+        context.observer.stepStarted(*step);
         const QDateTime startedAt = QDateTime::currentDateTimeUtc();
         QElapsedTimer timer;
         timer.start();
@@ -46,12 +46,12 @@ UnitTest RunUnitTest(StepContext &context, UnitInfo info, const std::function<vo
         // The serial number is the unit's name from the link step on.
         if (*step == StepName::Link && !context.serialNumber.isEmpty())
             unit.setUnit(context.serialNumber);
-        // A step cut short by SIGINT or SIGTERM would judge the unit on what it
-        // did not get to see: no verdict.
+        // A step cut short by the job's cancellation (Ctrl+C, a window
+        // closed) would judge the unit on what it did not get to see: no verdict.
         if (context.session.link().cancellation().interrupted())
             return InterruptedUnit{unit.info().unit, *step};
         unit.record({verdict.passed, verdict.measured, startedAt, double(timer.nsecsElapsed()) / 1e9, verdict.limit});
-        stepDone(unit.steps().at(unit.stepsRun() - 1));
+        context.observer.stepDone(unit.steps().at(unit.stepsRun() - 1));
     }
     return unit;
 }
@@ -63,4 +63,4 @@ UnitResult UnitNotAnswering(UnitInfo info, const Limits &limits, const QString &
     return unit;
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::station

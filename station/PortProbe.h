@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Cancellation.h"
 #include "link/ReaderPort.h"
 #include "link/ReaderPorts.h"
 #include "link/SerialDevices.h"
@@ -11,7 +12,7 @@
 
 #include <optional>
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 // A device tried as a reader: what answered, or why it is no reader.
 struct ProbedDevice {
@@ -33,4 +34,24 @@ inline constexpr int ProbeDeadlineMs = 1000;
 ProbedDevice ProbeDevice(const QString &path, const link::Cancellation &cancel = {},
                          const link::PortOpener &opener = link::OpenReaderPort);
 
-} // namespace kavrel::cli
+// Hears of each device as the probe is done with it, on the probe's thread.
+class PortProbeObserver {
+public:
+    virtual ~PortProbeObserver() = default;
+    virtual void deviceProbed(const ProbedDevice &) {}
+};
+
+// The devices a probe tried, in order: all of them, or those before it was
+// cancelled.
+struct PortProbeReport {
+    QList<ProbedDevice> devices;
+
+    // How many answered as a reader.
+    int readers() const;
+};
+
+// Probes the devices one after the other (ProbeDevice), and no more once
+// cancel is interrupted.
+PortProbeReport ProbePorts(const QStringList &devices, const link::Cancellation &cancel, PortProbeObserver &observer);
+
+} // namespace kavrel::station

@@ -1,15 +1,15 @@
-#include "cli/SelftestSteps.h"
+#include "station/ModuleTestSteps.h"
 
-#include "cli/Output.h"
+#include "result/CountedText.h"
 #include "result/PrintableText.h"
 #include "selftest/StepLimits.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
-using kavrel::card::CardImage;
-using kavrel::card::Key;
 using kavrel::card::Uid;
+using kavrel::result::Counted;
+using kavrel::result::Listed;
 using kavrel::result::PrintableBytes;
 using kavrel::selftest::Figure;
 using kavrel::selftest::Limits;
@@ -17,30 +17,7 @@ using kavrel::selftest::SerialNumberLength;
 using kavrel::selftest::TimeCommands;
 using kavrel::selftest::TimingJudgement;
 
-namespace kavrel::cli {
-
-Key SelftestPlan::sectorKey(int sector) const
-{
-    if (reference)
-        if (const auto keyA = reference->keyA(sector))
-            return *Key::FromBytes(*keyA);
-    return key;
-}
-
-std::optional<QString> SelftestPlan::referenceUid() const
-{
-    if (!reference)
-        return std::nullopt;
-    for (int position = 0; position < CardImage::UidSize; ++position)
-        if (!reference->known(0, position))
-            return std::nullopt;
-    return QString::fromLatin1(reference->block(0).left(CardImage::UidSize).toHex().toUpper());
-}
-
-bool SelftestPlan::compares(int block) const
-{
-    return !reference || reference->blockKnown(block);
-}
+namespace kavrel::station {
 
 Figure CauseFigure(const QString &cause)
 {
@@ -129,4 +106,4 @@ StepVerdict TimingStep(StepContext &context)
     return {judged.passed, judged.measured, judged.limit};
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::station

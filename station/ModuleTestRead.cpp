@@ -1,34 +1,22 @@
 #include "card/CardGeometry.h"
 #include "card/NumberRanges.h"
-#include "cli/Output.h"
-#include "cli/SelftestSteps.h"
+#include "result/CountedText.h"
+#include "station/ModuleTestSteps.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 
-using kavrel::card::BlockAddress;
-using kavrel::card::BlocksInSector;
 using kavrel::card::Key;
 using kavrel::card::NamedRanges;
 using kavrel::card::SectorOfBlock;
 using kavrel::reader::ReaderSession;
+using kavrel::result::Counted;
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 namespace {
-
-constexpr int FirstReadSector = 1;
-constexpr int LastReadSector = 3;
-
-QList<int> dataBlocksOf(int sector)
-{
-    QList<int> blocks;
-    for (int block = 0; block < BlocksInSector(sector) - 1; ++block)
-        blocks.append(BlockAddress(sector, block));
-    return blocks;
-}
 
 // One command of the read step and the data blocks its reply holds, in order.
 struct BlockRead {
@@ -41,20 +29,20 @@ struct BlockRead {
 
 // H60 for each block the step compares, N60 for the first sector, O60 for
 // the run of sectors that share the first one's key A (one key opens a run).
-QList<BlockRead> readsOf(const SelftestPlan &plan)
+QList<BlockRead> readsOf(const ModuleTestPlan &plan)
 {
     QList<BlockRead> reads;
     for (const int block : ReadStepBlocks())
         if (plan.compares(block))
             reads.append({BlockRead::Command::Block, block, 1, {block}});
-    reads.append({BlockRead::Command::Sector, FirstReadSector, 1, dataBlocksOf(FirstReadSector)});
+    reads.append({BlockRead::Command::Sector, FirstReadSector, 1, DataBlocksOf(FirstReadSector)});
     int count = 1;
     while (FirstReadSector + count <= LastReadSector
            && plan.sectorKey(FirstReadSector + count) == plan.sectorKey(FirstReadSector))
         ++count;
     QList<int> runBlocks;
     for (int sector = FirstReadSector; sector < FirstReadSector + count; ++sector)
-        runBlocks += dataBlocksOf(sector);
+        runBlocks += DataBlocksOf(sector);
     reads.append({BlockRead::Command::Run, FirstReadSector, count, runBlocks});
     return reads;
 }
@@ -63,7 +51,7 @@ QList<BlockRead> readsOf(const SelftestPlan &plan)
 // without one.
 class BlockTally {
 public:
-    explicit BlockTally(const SelftestPlan &plan)
+    explicit BlockTally(const ModuleTestPlan &plan)
         : plan_(plan)
     {}
 
@@ -115,7 +103,7 @@ public:
     }
 
 private:
-    const SelftestPlan &plan_;
+    const ModuleTestPlan &plan_;
     int expected_ = 0;
     int read_ = 0;
     int equal_ = 0;
@@ -167,14 +155,6 @@ void runRead(StepContext &context, const BlockRead &read, BlockTally &tally)
 
 } // namespace
 
-QList<int> ReadStepBlocks()
-{
-    QList<int> blocks;
-    for (int sector = FirstReadSector; sector <= LastReadSector; ++sector)
-        blocks += dataBlocksOf(sector);
-    return blocks;
-}
-
 StepVerdict ReadStep(StepContext &context)
 {
     BlockTally tally(context.plan);
@@ -189,4 +169,4 @@ StepVerdict ReadStep(StepContext &context)
     return tally.verdict();
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::station

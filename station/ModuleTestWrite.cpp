@@ -1,6 +1,6 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
-#include "cli/SelftestSteps.h"
+#include "station/ModuleTestSteps.h"
 
 #include <QJsonObject>
 
@@ -14,7 +14,7 @@ using kavrel::reader::ReaderAnswer;
 using kavrel::reader::ReaderSession;
 using kavrel::result::FailureKind;
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 namespace {
 
@@ -44,7 +44,7 @@ QString digitsOf(const QByteArray &digits)
 // write the pattern, read it back, write the kept bytes back, read them
 // back. Whatever goes wrong after the pattern may have gone out, the kept
 // bytes are written back, and a block not seen to hold them again is said
-// at once, loudly, with how to put it back.
+// at once (ModuleTestObserver::referenceChanged).
 class ScratchWrite {
 public:
     ScratchWrite(StepContext &context, int block)
@@ -115,8 +115,7 @@ private:
     }
 
     // The block did not read back as it was: the step fails, and the
-    // operator hears now which block of the reference card holds what and
-    // how to put it back.
+    // operator hears now which block of the reference card holds what.
     StepVerdict notPutBack(const Block &kept, const Block &pattern, const ReaderAnswer<QByteArray> &check,
                            const QString &problem)
     {
@@ -124,11 +123,9 @@ private:
         const std::optional<QString> holds = check.ok() ? std::optional(digitsOf(check.value())) : std::nullopt;
         const QString now = holds ? QStringLiteral("holds %1").arg(*holds)
                                   : QStringLiteral("may hold the test pattern %1").arg(digitsOf(pattern.hex()));
-        const QString why = check.ok() ? QStringLiteral("the test could not put it back.")
-                                       : QStringLiteral("it could not be put back: %1").arg(check.message());
-        context_.alarm(QStringLiteral("THE REFERENCE CARD IS CHANGED: block %1 %2 in place of %3; %4")
-                           .arg(BlockAddressName(block_), now, keptDigits, why));
-        context_.alarm(QStringLiteral("Put it back before the next unit: %1").arg(putBackCommand(keptDigits)));
+        context_.observer.referenceChanged({block_, kept, pattern,
+                                            check.ok() ? Block::FromHex(check.value()) : std::nullopt, check.message(),
+                                            context_.plan.sectorKeySource(sector_)});
         QString text
             = QStringLiteral("%1 NOT PUT BACK: it %2, it held %3").arg(BlockAddressName(block_), now, keptDigits);
         if (!check.ok())
@@ -138,22 +135,6 @@ private:
         QJsonObject json = figureJson(false, keptDigits, holds);
         json.insert(QStringLiteral("cause"), problem.isEmpty() ? check.message() : problem);
         return {false, {text, json}, {}};
-    }
-
-    // The command that writes the kept bytes back. A key A of the reference
-    // file's own is named, not shown: keys in messages are only those of the
-    // command line.
-    QString putBackCommand(const QString &keptDigits) const
-    {
-        QString key;
-        if (key_ != context_.plan.key)
-            key = QStringLiteral(" --key <key A of sector %1 in %2>").arg(sector_).arg(context_.plan.referenceFile);
-        else if (context_.plan.keyOnCommandLine)
-            key = QStringLiteral(" --key ") + QString::fromLatin1(key_.hex());
-        return QStringLiteral("kavrel-m1-cli --port %1%2 write %3 %4")
-            .arg(session_.link().devicePath(), key)
-            .arg(block_)
-            .arg(keptDigits);
     }
 
     QJsonObject figureJson(bool putBack, const QString &kept, const std::optional<QString> &holds) const
@@ -191,4 +172,4 @@ StepVerdict WriteStep(StepContext &context)
     return ScratchWrite(context, block).run();
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::station

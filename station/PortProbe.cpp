@@ -1,10 +1,12 @@
-#include "cli/PortProbe.h"
+#include "station/PortProbe.h"
 
 #include "files/CanonicalPath.h"
 #include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 using kavrel::files::CanonicalPath;
 using kavrel::link::Cancellation;
@@ -13,7 +15,7 @@ using kavrel::link::ReaderLink;
 using kavrel::link::SerialDevice;
 using kavrel::reader::ReaderSession;
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 QStringList ProbeCandidates(const QStringList &mapped, const QList<SerialDevice> &present)
 {
@@ -56,4 +58,22 @@ ProbedDevice ProbeDevice(const QString &path, const Cancellation &cancel, const 
     return probed;
 }
 
-} // namespace kavrel::cli
+int PortProbeReport::readers() const
+{
+    return int(std::count_if(devices.begin(), devices.end(),
+                             [](const ProbedDevice &device) { return device.serialNumber.has_value(); }));
+}
+
+PortProbeReport ProbePorts(const QStringList &devices, const Cancellation &cancel, PortProbeObserver &observer)
+{
+    PortProbeReport report;
+    for (const QString &path : devices) {
+        if (cancel.interrupted())
+            break;
+        report.devices.append(ProbeDevice(path, cancel));
+        observer.deviceProbed(report.devices.last());
+    }
+    return report;
+}
+
+} // namespace kavrel::station
