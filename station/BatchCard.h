@@ -15,7 +15,7 @@ struct BatchCard {
     card::Uid uid;
     records::Record record;
     // A card that was not written: why.
-    std::optional<IssueSkip> skip;
+    std::optional<IssueSkip> skip = std::nullopt;
     // A restore whose template holds blocks the write guards refused, to
     // protect the card; the record's reason says so.
     bool guardedBlocks = false;
@@ -24,7 +24,7 @@ struct BatchCard {
     qsizetype zeroedBytes = 0;
     // What ends the batch after this card: its dump file could not be
     // written, and no other card's would be.
-    std::optional<result::Failure> halt;
+    std::optional<result::Failure> halt = std::nullopt;
 };
 
 } // namespace kavrel::station

@@ -181,7 +181,7 @@ void runCards(ReaderLink &link, BatchSetup &setup, const Cancellation &cancel, B
             break;
         }
         observer.cardFound(*uid);
-        BatchCard card{*uid, draftOf(setup.records, *uid, setup.work), std::nullopt, false, 0, std::nullopt};
+        BatchCard card{*uid, draftOf(setup.records, *uid, setup.work)};
         session.expectCard(*uid);
         // A card is never written without its claim in the store.
         const Result<std::optional<IssueSkip>> decided = issuing.before(*uid, card.record);

@@ -127,6 +127,7 @@ private slots:
             RestoreSetup{reader.path(), PatternedTemplate(), verify, std::move(records).value()}, {}, observer);
         QVERIFY(took.elapsed() < 20000);
         QVERIFY2(!report.notStarted, qPrintable(report.notStarted ? report.notStarted->message : QString()));
+        QCOMPARE(report.uid, kavrel::card::Uid::FromHex(DefaultUid.toHex()));
         QCOMPARE(report.verdict, verdict);
         QCOMPARE(report.result.stopped.has_value(), forGood);
         QCOMPARE(report.tally.mayBeWritten, verify ? 0 : 1);
@@ -190,6 +191,7 @@ private slots:
                                                        std::move(records).value()},
                                              {}, taker);
         QVERIFY(!report.notStarted);
+        QCOMPARE(report.uid, kavrel::card::Uid::FromHex("01020304"));
         QCOMPARE(report.verdict, verdict);
         QVERIFY(!report.notSaved);
         const QString writtenPath = written.isEmpty() ? QString() : folder.filePath(written);
