@@ -18,9 +18,10 @@
 #include <functional>
 #include <memory>
 
-// Batches of station/ run in this process as a station window runs them:
-// each on a thread of its own, on an emulated reader whose cards are laid
-// as the batch asks for them.
+// The jobs of station/ in this process as a station window runs them: a
+// batch on a thread of its own, on an emulated reader whose cards are laid
+// as the batch asks for them; the template, the keys and the records the
+// tests' jobs share.
 
 // A card as it is laid on the reader, and what the reader is then told (a
 // fault, the card taken away or swapped later), counted from the requests
