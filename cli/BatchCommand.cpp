@@ -1,28 +1,42 @@
-#include "cli/BatchRun.h"
+#include "cli/BatchLines.h"
 #include "cli/DumpFiles.h"
+#include "cli/Interruption.h"
 #include "cli/KeyChoice.h"
 #include "cli/Output.h"
-#include "cli/RestoreJob.h"
+#include "cli/ReaderChoice.h"
+#include "cli/RecordsChoice.h"
+#include "cli/RestoreChoice.h"
 #include "cli/Subcommands.h"
+#include "cli/WholeNumber.h"
 #include "files/RegularFile.h"
-#include "reader/CardDump.h"
-#include "reader/CardRestore.h"
-#include "reader/ReaderSession.h"
+#include "station/BatchLog.h"
+#include "station/BatchRun.h"
 
-using kavrel::card::CardImage;
+#include <limits>
+#include <memory>
+
 using kavrel::card::Key;
 using kavrel::files::CheckWritableFolder;
-using kavrel::reader::DumpResult;
-using kavrel::reader::ReaderSession;
-using kavrel::reader::RestoreOutcome;
-using kavrel::reader::RestoreResult;
-using kavrel::reader::RestoreTally;
 using kavrel::result::Check;
 using kavrel::result::Result;
+using kavrel::station::BatchLog;
+using kavrel::station::BatchSetup;
+using kavrel::station::BatchSummary;
+using kavrel::station::BatchWork;
+using kavrel::station::DumpToFolder;
+using kavrel::station::PreparedRestore;
+using kavrel::station::RunBatch;
+using kavrel::station::StationRecords;
 
 namespace kavrel::cli {
 
 namespace {
+
+struct BatchSettings {
+    int count = 0;       // cards to get done; 0: until SIGINT or SIGTERM
+    bool repeat = false; // a card already done is done again, not skipped
+    std::string log;     // .csv or .jsonl file that gets one record a card
+};
 
 struct BatchRestoreOptions {
     std::string file;
@@ -35,100 +49,57 @@ struct BatchDumpOptions {
     BatchSettings batch;
 };
 
-// The first write that did not go through or was not verified, for the
-// card's one line.
-QString firstFailure(const RestoreResult &result)
+// --count, --repeat and --log; logFields names what a record of this job holds.
+void addBatchSwitches(CLI::App *sub, BatchSettings &settings, const std::string &logFields)
 {
-    for (const RestoreOutcome &outcome : result.outcomes) {
-        if (outcome.result != RestoreOutcome::Result::Written)
-            return QStringLiteral("block %1: %2").arg(outcome.block).arg(outcome.failure);
-        if (outcome.notVerified)
-            return QStringLiteral("block %1: written, not verified (%2)").arg(outcome.block).arg(outcome.failure);
-    }
-    return {};
+    sub->add_option("--count", settings.count,
+                    "stop once N cards are done (failed and skipped cards do not count); default: until Ctrl+C")
+        ->check(WholeNumber("--count", 1, std::numeric_limits<int>::max()));
+    sub->add_flag("--repeat", settings.repeat,
+                  "do a card again that was done already (a restore: issued with this template, as the records "
+                  "store says; else done in this run); without it such a card is skipped");
+    sub->add_option("--log", settings.log,
+                    "add one record a card (" + logFields
+                        + ") to FILE, CSV or JSON Lines by its extension (.csv, .jsonl); every attempt is recorded");
 }
 
-// Every written data block is read back: a batch leaves no card unchecked.
-CardRecord restoreCard(ReaderSession &session, CardRecord record, const PreparedRestore &prepared)
+// Opens the log, the records store, then runs the batch on the reader (SIGINT
+// and SIGTERM end it with its summary).
+Check runBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, BatchWork work)
 {
-    const RestoreResult result = RunRestore(session, prepared.plan, prepared.keys, true);
-    const RestoreTally tally = TallyRestore(prepared.plan, result);
-    record.tally = tally;
-    record.outcome = tally.allDone() && !result.stopped ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
-    record.stopped = result.stopped.has_value();
-    // A session that met another card stopped there.
-    if (const auto &change = session.cardChange())
-        record.reason = QStringLiteral("stopped: ") + CardChangeText(result, *change);
-    else if (result.stopped)
-        record.reason = QStringLiteral("stopped: ") + result.stopped->message;
-    else if (const QString failure = firstFailure(result); !failure.isEmpty())
-        record.reason = failure;
-    else if (tally.refused)
-        record.reason = QStringLiteral("blocks of the template were refused to protect the card; restore --dry-run "
-                                       "shows which");
-    return record;
+    std::unique_ptr<BatchLog> log;
+    if (!settings.log.empty()) {
+        Result<std::unique_ptr<BatchLog>> opened = BatchLog::Open(QString::fromStdString(settings.log));
+        if (!opened.ok())
+            return opened.failure();
+        log = std::move(opened).value();
+    }
+    Result<StationRecords> records = OpenStationRecords(common);
+    if (!records.ok())
+        return records.failure();
+    out.set("records", records.value().storeText());
+    const ReaderPortChoice port = ChosenReaderPort(common, out);
+    BatchLines lines(out, port);
+    const bool logged = log != nullptr;
+    const BatchSummary summary = RunBatch(BatchSetup{port.devicePath, std::move(work), settings.count, settings.repeat,
+                                                     std::move(log), std::move(records).value()},
+                                          InterruptionCancellation(), lines);
+    if (summary.notStarted)
+        return *summary.notStarted;
+    return ReportBatch(summary, logged, out);
 }
 
 Check runBatchRestore(const BatchRestoreOptions &options, const CommonOptions &common, Output &out)
 {
     const Result<PreparedRestore> prepared
-        = PrepareRestore(QString::fromStdString(options.file), options.switches.restore, common, out);
+        = ChosenRestore(QString::fromStdString(options.file), options.switches.restore, common, out);
     if (!prepared.ok())
         return prepared.failure();
     out.set("template", prepared.value().file);
     if (options.switches.dryRun)
         return PrintRestorePlan(prepared.value(), out);
     ReportSectorsUnknownInFile(prepared.value().plan, out);
-    BatchJob job;
-    job.name = QStringLiteral("restore");
-    job.templateFile = prepared.value().file;
-    job.claims = CardIssuing::Template{prepared.value().file, prepared.value().sha256};
-    job.run = [&prepared](ReaderSession &session, CardRecord record) {
-        return restoreCard(session, std::move(record), prepared.value());
-    };
-    return RunBatch(options.batch, common, out, job);
-}
-
-QString unknownBytes(const CardImage &image)
-{
-    return Counted(image.unknownByteCount(), QStringLiteral("byte unknown"), QStringLiteral("bytes unknown"));
-}
-
-CardRecord dumpCard(ReaderSession &session, CardRecord record, const QList<Key> &keys, const QString &dir,
-                    const CommonOptions &common, Output &out)
-{
-    const DumpResult result = DumpCard(session, keys);
-    if (result.stopped) {
-        record.stopped = true;
-        record.reason = QStringLiteral("stopped, nothing written: ") + result.stopped->message;
-        return record;
-    }
-    // A dump that cannot be written ends the batch: the next card's could
-    // not be either (a full disk, a folder gone).
-    Result<ReservedDumpFile> reserved = ReservedDumpFile::Take(dir, record.uid, ChosenFormatName(common));
-    if (!reserved.ok()) {
-        record.reason = reserved.message();
-        record.halt = reserved.failure();
-        return record;
-    }
-    ReservedDumpFile name = std::move(reserved).value();
-    if (const Check saved = SaveDump(name.path(), result.image, common, out); !saved.ok()) {
-        record.reason = saved.message();
-        record.halt = saved.failure();
-        return record;
-    }
-    record.file = name.path();
-    name.keep();
-    const bool complete = result.image.complete() || result.completeButHiddenKeysB();
-    record.outcome = complete ? CardRecord::Outcome::Done : CardRecord::Outcome::Failed;
-    if (!complete && !result.problems.isEmpty())
-        record.reason = QStringLiteral("%1, first in sector %2: %3")
-                            .arg(unknownBytes(result.image))
-                            .arg(result.problems.first().sector)
-                            .arg(result.problems.first().text);
-    else if (!complete)
-        record.reason = unknownBytes(result.image);
-    return record;
+    return runBatch(options.batch, common, out, prepared.value());
 }
 
 Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common, Output &out)
@@ -140,12 +111,8 @@ Check runBatchDump(const BatchDumpOptions &options, const CommonOptions &common,
     if (!keys.ok())
         return keys.failure();
     out.set("dir", dir);
-    BatchJob job;
-    job.name = QStringLiteral("dump");
-    job.run = [&](ReaderSession &session, CardRecord record) {
-        return dumpCard(session, std::move(record), keys.value(), dir, common, out);
-    };
-    return RunBatch(options.batch, common, out, job);
+    const UidNamedFormat named = ChosenUidNamedFormat(common);
+    return runBatch(options.batch, common, out, DumpToFolder{keys.value(), dir, named.extension, named.format});
 }
 
 // Why batch restore takes no --verbose, for its help and for the message when it is typed there.
@@ -178,7 +145,7 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
     restore->add_option("TEMPLATE", restoreOptions->file, "the dump file to write to each card")->required();
     AddRestoreSwitches(restore, restoreOptions->switches,
                        "read every written data block back (always on in a batch: no card is left unchecked)");
-    AddBatchSwitches(restore, restoreOptions->batch,
+    addBatchSwitches(restore, restoreOptions->batch,
                      "time, UID, template, outcome, blocks written, may have been written, failed, not tried, "
                      "seconds, exchanges, reply bytes, reason");
     run.leftOut.push_back({"batch restore", "--verbose", VerboseLeftOut});
@@ -190,7 +157,7 @@ void SetupBatchCommand(CLI::App &app, CliRun &run)
         "dump every card as dump does into hf-mf-<UID>-dump.<--format, default json> in --dir; a name "
         "that is taken gets -1, -2 and so on before the extension, so no file is ever replaced");
     dump->add_option("--dir", dumpOptions->dir, "the folder for the dump files (default: the current folder)");
-    AddBatchSwitches(dump, dumpOptions->batch,
+    addBatchSwitches(dump, dumpOptions->batch,
                      "time, UID, the dump file, outcome, seconds, exchanges, reply bytes, reason");
     ChooseOnCallback(dump, run, dumpOptions, runBatchDump);
 }

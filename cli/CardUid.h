@@ -20,15 +20,11 @@ class Output;
 // digits.
 result::Result<card::Uid> GivenUid(const std::string &given, const QString &name);
 
-// The UID of the card in the field (G). Refused when the field is empty, the
-// reader did not answer or its card ID is not hexadecimal.
-result::Result<card::Uid> AskCardUid(reader::ReaderSession &session);
-
 // A card command first asks the UID on the session that then runs the job,
 // so its report names the card the job met, with no second call that could
 // meet another card: "uid" in the JSON document and "card UID" as the first
 // line. The session then expects that card (ReaderSession::expectCard).
-// Refused when no card answers.
+// Refused when no card answers (station::AskCardUid).
 result::Result<card::Uid> NameCard(reader::ReaderSession &session, Output &out);
 
 } // namespace kavrel::cli

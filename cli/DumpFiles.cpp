@@ -4,12 +4,9 @@
 #include "files/BoundedRead.h"
 #include "files/RegularFile.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
-#include <utility>
 
 using kavrel::card::CardImage;
 using kavrel::card::DumpFormat;
@@ -21,7 +18,6 @@ using kavrel::card::DumpLoad;
 using kavrel::card::DumpSave;
 using kavrel::card::DumpText;
 using kavrel::card::ReadDumpBytes;
-using kavrel::card::Uid;
 using kavrel::files::CheckRegularFile;
 using kavrel::files::CheckWritableTarget;
 using kavrel::files::FileUse;
@@ -65,15 +61,7 @@ Result<LoadedDump> parsed(const QByteArray &contents, DumpFormat format, const Q
         return load.failure();
     for (const QString &warning : DumpWarnings(contents, format, load.value(), name))
         out.warning(warning);
-    return LoadedDump{load.value(), format};
-}
-
-void warnLossy(const QString &where, const CardImage &image, Output &out)
-{
-    out.warning(
-        QStringLiteral("%1: this format cannot mark unknown bytes; %2 as 00")
-            .arg(where,
-                 Counted(image.unknownByteCount(), QStringLiteral("was written"), QStringLiteral("were written"))));
+    return LoadedDump{load.value(), format, contents};
 }
 
 } // namespace
@@ -132,10 +120,15 @@ Result<CardImage> LoadDump(const QString &path, const CommonOptions &options, Ou
     return std::move(loaded).value().image;
 }
 
-Check SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out,
-               const QString &formatFrom)
+void WarnLossy(const QString &where, qsizetype zeroedBytes, Output &out)
 {
-    const Result<DumpFormat> format = ChosenDumpFormat(formatFrom.isEmpty() ? path : formatFrom, options);
+    out.warning(QStringLiteral("%1: this format cannot mark unknown bytes; %2 as 00")
+                    .arg(where, Counted(zeroedBytes, QStringLiteral("was written"), QStringLiteral("were written"))));
+}
+
+Check SaveDump(const QString &path, const CardImage &image, const CommonOptions &options, Output &out)
+{
+    const Result<DumpFormat> format = ChosenDumpFormat(path, options);
     if (!format.ok())
         return format.failure();
     if (IsStandardStream(path)) {
@@ -143,61 +136,21 @@ Check SaveDump(const QString &path, const CardImage &image, const CommonOptions 
         if (const Check written = WriteStandardOutput(text.contents, QStringLiteral("the dump")); !written.ok())
             return written;
         if (text.lossy)
-            warnLossy(QStringLiteral("standard output"), image, out);
+            WarnLossy(QStringLiteral("standard output"), image.unknownByteCount(), out);
         return {};
     }
     const DumpSave save = WriteDumpFile(path, image, format.value());
     if (!save.ok())
         return save.failure();
     if (save.value().lossy)
-        warnLossy(path, image, out);
+        WarnLossy(path, image.unknownByteCount(), out);
     return {};
 }
 
-QString ChosenFormatName(const CommonOptions &options)
+UidNamedFormat ChosenUidNamedFormat(const CommonOptions &options)
 {
-    return options.format.empty() ? QStringLiteral("json") : QString::fromStdString(options.format);
-}
-
-Result<ReservedDumpFile> ReservedDumpFile::Take(const QString &folder, const Uid &uid, const QString &extension)
-{
-    const QString stem = QStringLiteral("hf-mf-%1-dump").arg(uid.text());
-    const QDir in(folder.isEmpty() ? QStringLiteral(".") : folder);
-    // Enough for every card a station meets; a folder that holds more of
-    // one card's dumps than this is refused rather than searched for ever.
-    constexpr int MostNames = 100000;
-    for (int n = 0; n < MostNames; ++n) {
-        const QString name = n == 0 ? QStringLiteral("%1.%2").arg(stem, extension)
-                                    : QStringLiteral("%1-%2.%3").arg(stem).arg(n).arg(extension);
-        const QString path = folder.isEmpty() ? name : in.filePath(name);
-        // Exclusive: a name another run took a moment ago, or any file,
-        // folder or link there (a dangling one too, whose target writing
-        // through it would create), is not free.
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return ReservedDumpFile(path);
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-            return Failure{FailureKind::File, QStringLiteral("%1: cannot be made: %2").arg(path, file.errorString())};
-    }
-    return Failure{FailureKind::File,
-                   QStringLiteral("%1: every name from %2.%3 to %2-%4.%3 is taken; move the dumps away")
-                       .arg(QDir::toNativeSeparators(in.path()), stem, extension)
-                       .arg(MostNames - 1)};
-}
-
-ReservedDumpFile::ReservedDumpFile(ReservedDumpFile &&other) noexcept
-    : path_(std::exchange(other.path_, QString()))
-{}
-
-ReservedDumpFile::~ReservedDumpFile()
-{
-    release();
-}
-
-void ReservedDumpFile::release()
-{
-    if (!path_.isEmpty())
-        QFile::remove(std::exchange(path_, QString()));
+    const QString name = options.format.empty() ? QStringLiteral("json") : QString::fromStdString(options.format);
+    return {name, DumpFormatNamed(name).value_or(DumpFormat::Json)};
 }
 
 } // namespace kavrel::cli

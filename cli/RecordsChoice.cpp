@@ -9,11 +9,12 @@ using kavrel::records::RecordStore;
 using kavrel::records::StoreOptions;
 using kavrel::records::StoreUrl;
 using kavrel::result::Check;
+using kavrel::result::Failure;
+using kavrel::result::FailureKind;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 using kavrel::station::GivenName;
 using kavrel::station::NotRecorded;
-using kavrel::station::RecordedJob;
 using kavrel::station::StationIdentity;
 using kavrel::station::StationRecords;
 using kavrel::station::StoreUrlFromSettings;
@@ -102,11 +103,14 @@ Result<StationRecords> OpenStationRecords(const CommonOptions &options)
     return StationRecords::Open(url.value(), identity.value(), InterruptionFlag());
 }
 
-Check ReportRecorded(const RecordedJob &recorded, Output &out)
+Check ReportRecorded(const Check &job, const std::optional<Failure> &notRecorded, Output &out)
 {
-    if (recorded.notRecorded)
-        out.error(NotRecorded(*recorded.notRecorded));
-    return recorded.run;
+    if (!notRecorded)
+        return job;
+    if (job.ok())
+        return Failure{FailureKind::Store, NotRecorded(*notRecorded)};
+    out.error(NotRecorded(*notRecorded));
+    return job;
 }
 
 Result<std::unique_ptr<RecordStore>> OpenChosenStoreToRead(const CommonOptions &options)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace kavrel::cli {
 
@@ -38,9 +39,11 @@ result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStore(const Comm
 // The records of a job: the chosen store, opened with SIGINT and SIGTERM
 // giving up its waits, and the chosen names (ChosenIdentity).
 result::Result<station::StationRecords> OpenStationRecords(const CommonOptions &options);
-// A single job's result once its record went in or did not: the store's
-// refusal is said beside a job that failed (RecordedJob::notRecorded).
-result::Check ReportRecorded(const station::RecordedJob &recorded, Output &out);
+// A single job's result once its record went in or did not: a job that did
+// what it should fails with the store's refusal ("not in the records store:
+// ..."); beside a job that failed, the refusal is said and the job's own
+// failure stays.
+result::Check ReportRecorded(const result::Check &job, const std::optional<result::Failure> &notRecorded, Output &out);
 // The same for the commands that only read: a store that is not there is
 // refused as such and nothing is made (records::RecordStore::OpenExisting).
 result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStoreToRead(const CommonOptions &options);

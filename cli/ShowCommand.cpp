@@ -41,8 +41,7 @@ void show(const CardImage &image, Output &out)
 
 Check showCard(const CommonOptions &common, Output &out)
 {
-    return ReadWholeCard(common, out, [&out](const WholeCardRead &read) -> Check {
-        const DumpResult &result = read.result;
+    return ReadWholeCard(common, out, [&out](const DumpResult &result) -> Check {
         if (!result.stopped) {
             show(result.image, out);
             return WholeCardStatus(result);

@@ -1,13 +1,14 @@
 #include "cli/CardSession.h"
-#include "cli/CardUid.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
 #include "reader/ReaderSession.h"
+#include "station/CardInField.h"
 
 using kavrel::card::Uid;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Result;
+using kavrel::station::AskCardUid;
 
 namespace kavrel::cli {
 

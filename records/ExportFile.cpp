@@ -1,7 +1,7 @@
 #include "records/ExportFile.h"
 
 #include "files/FileReplacement.h"
-#include "records/CsvLine.h"
+#include "records/Csv.h"
 
 #include <QFile>
 #include <QJsonDocument>

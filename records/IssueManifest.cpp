@@ -1,6 +1,6 @@
 #include "records/IssueManifest.h"
 
-#include "records/CsvLine.h"
+#include "records/Csv.h"
 #include "records/Record.h"
 
 using kavrel::result::Check;

@@ -132,15 +132,17 @@ QJsonObject RecordJson(const Record &record)
         {"toolVersion", textOrNull(record.toolVersion)},
         {"refersTo", record.refersTo ? QJsonValue(*record.refersTo) : QJsonValue()},
         {"reissue", record.reissue},
+        {"replyBytes", record.replyBytes},
+        {"reason", textOrNull(record.reason)},
     };
 }
 
 QStringList RecordCsvHeader()
 {
-    return {"id",        "uid",          "job",           "template",  "templateSha256", "station",
-            "operator",  "readerSerial", "readerVersion", "startedAt", "endedAt",        "seconds",
-            "outcome",   "written",      "mayBeWritten",  "failed",    "skipped",        "notTried",
-            "exchanges", "dumpFile",     "toolVersion",   "refersTo",  "reissue"};
+    return {"id",           "uid",           "job",        "template", "templateSha256", "station",  "operator",
+            "readerSerial", "readerVersion", "startedAt",  "endedAt",  "seconds",        "outcome",  "written",
+            "mayBeWritten", "failed",        "skipped",    "notTried", "exchanges",      "dumpFile", "toolVersion",
+            "refersTo",     "reissue",       "replyBytes", "reason"};
 }
 
 QStringList RecordCsvRow(const Record &record)
@@ -167,7 +169,9 @@ QStringList RecordCsvRow(const Record &record)
             record.dumpFile,
             record.toolVersion,
             record.refersTo ? QString::number(*record.refersTo) : QString(),
-            record.reissue ? QStringLiteral("true") : QStringLiteral("false")};
+            record.reissue ? QStringLiteral("true") : QStringLiteral("false"),
+            QString::number(record.replyBytes),
+            record.reason};
 }
 
 } // namespace kavrel::records

@@ -44,12 +44,15 @@ struct Record {
     RecordOutcome outcome = RecordOutcome::Failed;
     std::optional<BlockCounts> counts; // restore
     int exchanges = 0;
-    QString dumpFile; // dump: the file written
+    qint64 replyBytes = 0; // bytes of the reader's reply frames, for the time they take on the wire
+    QString dumpFile;      // dump: the file written
     QString toolVersion;
     // A skip: the record of the issue it skipped for; a re-issue: the record
     // of the issue before it.
     std::optional<qint64> refersTo;
     bool reissue = false;
+    // Why the job failed, stopped or was skipped; empty when it did what it should.
+    QString reason;
 
     // From start to end; 0 when either time is missing.
     double seconds() const;
@@ -66,7 +69,7 @@ QString IssueText(const Record &issue);
 // templateSha256, station, operator, readerSerial, readerVersion, startedAt,
 // endedAt (ISO 8601, UTC, milliseconds), seconds, outcome, written,
 // mayBeWritten, failed, skipped, notTried, exchanges, dumpFile, toolVersion,
-// refersTo, reissue.
+// refersTo, reissue, replyBytes, reason.
 QJsonObject RecordJson(const Record &record);
 // The same fields as CSV columns, absent ones empty.
 QStringList RecordCsvHeader();

@@ -1,6 +1,6 @@
 #include "records/RecordExport.h"
 
-#include "records/CsvLine.h"
+#include "records/Csv.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
 

@@ -17,7 +17,7 @@ const QStringList Columns{"uid",       "job",           "template_name",  "templ
                           "operator",  "reader_serial", "reader_version", "started_at",      "ended_at",
                           "outcome",   "written",       "may_be_written", "failed",          "skipped",
                           "not_tried", "exchanges",     "dump_file",      "tool_version",    "refers_to",
-                          "reissue"};
+                          "reissue",   "reply_bytes",   "reason"};
 
 QVariant textOrNull(const QString &text)
 {
@@ -63,7 +63,9 @@ QVariantList RecordValues(const Record &record)
             textOrNull(record.dumpFile),
             textOrNull(record.toolVersion),
             record.refersTo ? QVariant(*record.refersTo) : QVariant(QMetaType::fromType<qlonglong>()),
-            record.reissue ? 1 : 0};
+            record.reissue ? 1 : 0,
+            record.replyBytes,
+            textOrNull(record.reason)};
 }
 
 Result<qint64> InsertRecord(StoreConnection &connection, const Record &record, const QString &doing)
@@ -113,6 +115,9 @@ Record RecordFromRow(const QSqlQuery &row)
     if (!row.isNull(20))
         record.refersTo = row.value(20).toLongLong();
     record.reissue = row.value(21).toInt() != 0;
+    // Null in a record made before the store kept them.
+    record.replyBytes = row.value(22).toLongLong();
+    record.reason = row.value(23).toString();
     return record;
 }
 

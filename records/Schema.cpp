@@ -13,18 +13,16 @@ namespace kavrel::records {
 
 namespace {
 
-// The statements that bring a store from version i to version i + 1, at
-// index i; %ID is the dialect's id column, %BYTES its column of bytes.
-//
-// card_records holds one row a card job. card_claims holds one row for each
-// (UID, template) being issued or issued: its primary key is the unique
-// constraint that lets only one station claim a card for a template, and
-// state is 'issuing' while a station writes the card, 'issued' once it has.
-// Times of jobs are ISO 8601 text in UTC with milliseconds, which sorts as
-// time does; a claim's time is the store's clock in milliseconds.
-std::vector<QStringList> upgradeSteps()
+// Version 1: card_records holds one row a card job. card_claims holds one
+// row for each (UID, template) being issued or issued: its primary key is the
+// unique constraint that lets only one station claim a card for a template,
+// and state is 'issuing' while a station writes the card, 'issued' once it
+// has. Times of jobs are ISO 8601 text in UTC with milliseconds, which sorts
+// as time does; a claim's time is the store's clock in milliseconds. %ID is
+// the dialect's id column, %BYTES its column of bytes.
+QStringList firstTables()
 {
-    return {{
+    return {
         "CREATE TABLE kavrel_schema (version INTEGER NOT NULL)",
         "CREATE TABLE card_records ("
         " %ID,"
@@ -64,7 +62,25 @@ std::vector<QStringList> upgradeSteps()
         " record_id BIGINT REFERENCES card_records (id),"
         " refers_to BIGINT REFERENCES card_records (id),"
         " PRIMARY KEY (uid, template_sha256))",
-    }};
+    };
+}
+
+// Version 2: a record says why its job failed, stopped or was skipped, and
+// the bytes the reader replied with, as the batch log does. Records made
+// before keep NULL there.
+QStringList recordReasons()
+{
+    return {
+        "ALTER TABLE card_records ADD COLUMN reply_bytes BIGINT",
+        "ALTER TABLE card_records ADD COLUMN reason TEXT",
+    };
+}
+
+// The statements that bring a store from version i to version i + 1, at
+// index i.
+std::vector<QStringList> upgradeSteps()
+{
+    return {firstTables(), recordReasons()};
 }
 
 // The tables of card issuing, the step after the ones above: issue_jobs holds

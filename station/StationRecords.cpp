@@ -14,9 +14,7 @@ using kavrel::records::RecordOutcome;
 using kavrel::records::RecordStore;
 using kavrel::records::StoreOptions;
 using kavrel::records::StoreUrl;
-using kavrel::result::Check;
 using kavrel::result::Failure;
-using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
 namespace kavrel::station {
@@ -75,7 +73,8 @@ Result<ClaimOutcome> StationRecords::claim(const Record &draft, bool repeat)
 
 Result<qint64> StationRecords::finish(const Claim &claim, Record record)
 {
-    record.endedAt = QDateTime::currentDateTimeUtc();
+    if (!record.endedAt.isValid())
+        record.endedAt = QDateTime::currentDateTimeUtc();
     return store_->finish(claim, record);
 }
 
@@ -103,10 +102,10 @@ QString NotRecorded(const Failure &failure)
     return QStringLiteral("not in the records store: %1").arg(failure.message);
 }
 
-RecordedJob RecordOneJob(StationRecords &records, ReaderSession &session, Record record, const Check &job)
+std::optional<Failure> RecordSingleJob(StationRecords &records, ReaderSession &session, Record record)
 {
     if (!records.on())
-        return {job, std::nullopt};
+        return std::nullopt;
     ReaderSession identity(session.link());
     records.identifyReader(identity);
     const Record identified = records.draft(record.job, std::nullopt);
@@ -114,10 +113,8 @@ RecordedJob RecordOneJob(StationRecords &records, ReaderSession &session, Record
     record.readerVersion = identified.readerVersion;
     const Result<qint64> inserted = records.insert(record);
     if (inserted.ok())
-        return {job, std::nullopt};
-    if (!job.ok())
-        return {job, inserted.failure()};
-    return {Failure{FailureKind::Store, NotRecorded(inserted.failure())}, std::nullopt};
+        return std::nullopt;
+    return inserted.failure();
 }
 
 } // namespace kavrel::station

@@ -51,6 +51,7 @@ public:
     records::Record draft(records::RecordJob job, const std::optional<card::Uid> &uid) const;
 
     result::Result<records::ClaimOutcome> claim(const records::Record &draft, bool repeat);
+    // The record's end time is now unless the job set it.
     result::Result<qint64> finish(const records::Claim &claim, records::Record record);
     result::Result<qint64> insert(records::Record record);
 
@@ -73,19 +74,10 @@ records::BlockCounts CountsOf(const reader::RestoreTally &tally);
 // "not in the records store" and why, for a job whose record did not go in.
 QString NotRecorded(const result::Failure &failure);
 
-// What became of a single job's record.
-struct RecordedJob {
-    // The job's own result, or, when the job did what it should and the
-    // store did not take its record, a Store failure saying so.
-    result::Check run;
-    // The store did not take the record of a job that failed: run keeps the
-    // job's failure, and this says why the record is missing.
-    std::optional<result::Failure> notRecorded;
-};
-
 // A single job's record into the store, the reader identified on a session
-// of its own.
-RecordedJob RecordOneJob(StationRecords &records, reader::ReaderSession &session, records::Record record,
-                         const result::Check &job);
+// of its own: why the store did not take it; none when it did, or when
+// records are off.
+std::optional<result::Failure> RecordSingleJob(StationRecords &records, reader::ReaderSession &session,
+                                               records::Record record);
 
 } // namespace kavrel::station

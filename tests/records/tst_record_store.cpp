@@ -344,6 +344,46 @@ private slots:
                  qPrintable(refused.message()));
     }
 
+    // A store of version 1 keeps no reason nor reply bytes: a job that
+    // records brings it up to version 2, its records kept as they were; the
+    // commands that only read refuse it until then.
+    void anOlderSchemaIsUpgraded_data() { AddKindRows(); }
+    void anOlderSchemaIsUpgraded()
+    {
+        QFETCH(QString, kind);
+        NEW_STORE_URL(backends, kind, url);
+        {
+            const auto store = open(url);
+            QVERIFY(store);
+            QVERIFY(store->insert(ended(draftAt("station-A"), RecordOutcome::Success)).ok());
+        }
+        for (const char *sql :
+             {"DROP TABLE card_revocations", "DROP TABLE issue_rows", "DROP TABLE issue_jobs",
+              "ALTER TABLE card_records DROP COLUMN reason", "ALTER TABLE card_records DROP COLUMN reply_bytes",
+              "UPDATE kavrel_schema SET version = 1"})
+            QCOMPARE(RunRawSql(url, sql), QString());
+        const Result<std::unique_ptr<RecordStore>> toRead = RecordStore::OpenExisting(url);
+        QVERIFY(toRead.failedWith(FailureKind::Store));
+        QVERIFY2(toRead.message().contains(
+                     QStringLiteral("its schema version is 1, older than this kavrel-m1's %1").arg(SchemaVersion)),
+                 qPrintable(toRead.message()));
+
+        const auto upgraded = open(url);
+        QVERIFY(upgraded);
+        Record failed = ended(draftAt("station-A"), RecordOutcome::Failed);
+        failed.reason = QStringLiteral("block 6: no reply");
+        failed.replyBytes = 3900;
+        QVERIFY(upgraded->insert(failed).ok());
+        const Result<QList<Record>> listed = upgraded->list({});
+        QVERIFY2(listed.ok(), qPrintable(listed.message()));
+        QCOMPARE(listed.value().size(), 2);
+        QCOMPARE(listed.value()[0].reason, failed.reason);
+        QCOMPARE(listed.value()[0].replyBytes, 3900);
+        QCOMPARE(listed.value()[1].outcome, RecordOutcome::Success);
+        QVERIFY(listed.value()[1].reason.isEmpty());
+        QCOMPARE(listed.value()[1].replyBytes, 0);
+    }
+
     // The commands that only read leave no store behind where a name was
     // mistyped: no file or folder, no tables in a database without them.
     void readingMakesNothing_data() { AddKindRows(); }

@@ -1,10 +1,8 @@
-#include "records/CsvLine.h"
+#include "records/Csv.h"
 
 namespace kavrel::records {
 
-namespace {
-
-QString csvField(const QString &text)
+QString CsvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
@@ -13,13 +11,11 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-} // namespace
-
 QByteArray CsvLine(const QStringList &fields)
 {
     QStringList quoted;
     for (const QString &field : fields)
-        quoted.append(csvField(field));
+        quoted.append(CsvField(field));
     return quoted.join(QLatin1Char(',')).toUtf8() + '\n';
 }
 

@@ -3,6 +3,7 @@
 #include "cli/CommonOptions.h"
 #include "reader/CardRestore.h"
 #include "result/Result.h"
+#include "station/RestoreJob.h"
 
 #include <QList>
 #include <QString>
@@ -11,8 +12,8 @@ namespace kavrel::cli {
 
 class Output;
 
-// What restore and batch restore share: their switches, and the template
-// loaded and planned before anything is sent.
+// What restore and batch restore share: their switches, the template
+// loaded and planned before anything is sent, and the plan's lines.
 
 struct RestoreSwitches {
     reader::RestoreOptions restore;
@@ -27,22 +28,12 @@ void AddRestoreSwitches(CLI::App *sub, RestoreSwitches &switches, const std::str
 // "block 7 (sector 1)"
 QString RestoreBlockName(int block);
 
-struct PreparedRestore {
-    QString file;
-    // SHA-256 of the file's bytes (of the template as JSON when it came on
-    // standard input): what the records store tells templates apart by.
-    QString sha256;
-    QList<reader::RestoreStep> plan;
-    // --key, --keys, then the file's own keys A: a card restored onto itself
-    // already has them.
-    QList<card::Key> keys;
-};
-
-// Loads the dump file and the keys and plans the writes. Refused, saying
-// which file, line and why, when the file or a key file does not load:
-// nothing is sent unless the whole file loaded.
-result::Result<PreparedRestore> PrepareRestore(const QString &path, const reader::RestoreOptions &options,
-                                               const CommonOptions &common, Output &out);
+// Loads the dump file (warning on what it says against itself) and the keys
+// (--key, --keys), and plans the writes (station::PrepareRestore). Refused,
+// saying which file, line and why, when the file or a key file does not
+// load: nothing is sent unless the whole file loaded.
+result::Result<station::PreparedRestore> ChosenRestore(const QString &path, const reader::RestoreOptions &options,
+                                                       const CommonOptions &common, Output &out);
 
 // The sectors the file does not hold at all, which the plan leaves out, said
 // in one line ("sectors 16-39 (blocks 64-255): unknown in the file, not
@@ -52,6 +43,6 @@ void ReportSectorsUnknownInFile(const QList<reader::RestoreStep> &plan, Output &
 
 // --dry-run: the plan block by block (what, with which key) and a summary;
 // nothing is sent. Incomplete when a block is refused to protect the card.
-result::Check PrintRestorePlan(const PreparedRestore &prepared, Output &out);
+result::Check PrintRestorePlan(const station::PreparedRestore &prepared, Output &out);
 
 } // namespace kavrel::cli

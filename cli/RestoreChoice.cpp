@@ -1,10 +1,9 @@
-#include "cli/RestoreJob.h"
+#include "cli/RestoreChoice.h"
 
 #include "card/NumberRanges.h"
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
 #include "cli/Output.h"
-#include "records/Record.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,32 +11,22 @@
 
 using kavrel::card::BlockAddress;
 using kavrel::card::BlocksInSector;
-using kavrel::card::CardImage;
-using kavrel::card::DumpFormat;
 using kavrel::card::Key;
 using kavrel::card::NamedRanges;
-using kavrel::card::ReadDumpBytes;
 using kavrel::card::SectorCount;
 using kavrel::card::SectorOfBlock;
 using kavrel::reader::RestoreOptions;
 using kavrel::reader::RestoreStep;
-using kavrel::records::TemplateSha256;
 using kavrel::result::Check;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
+using kavrel::station::PreparedRestore;
+using kavrel::station::PrepareRestore;
+using kavrel::station::RestoreTemplate;
 
 namespace kavrel::cli {
 
 namespace {
-
-QList<Key> withFileKeys(QList<Key> keys, const CardImage &file)
-{
-    for (int sector = 0; sector < SectorCount; ++sector)
-        if (const auto bytes = file.keyA(sector))
-            if (const auto key = Key::FromBytes(*bytes))
-                AddKeys(keys, {*key});
-    return keys;
-}
 
 QString whatText(const RestoreStep &step)
 {
@@ -75,21 +64,19 @@ void AddRestoreSwitches(CLI::App *sub, RestoreSwitches &switches, const std::str
     sub->add_flag("--dry-run", switches.dryRun, "print the plan (block, key, what) and send nothing");
 }
 
-Result<PreparedRestore> PrepareRestore(const QString &path, const RestoreOptions &options, const CommonOptions &common,
-                                       Output &out)
+Result<PreparedRestore> ChosenRestore(const QString &path, const RestoreOptions &options, const CommonOptions &common,
+                                      Output &out)
 {
     const Result<LoadedDump> file = LoadDumpAndFormat(path, common, out);
     if (!file.ok())
         return file.failure();
-    const CardImage &image = file.value().image;
     const Result<QList<Key>> given = CandidateKeys(common);
     if (!given.ok())
         return given.failure();
-    RestoreOptions restore = options;
-    restore.fileMarksUnknown = KeepsUnknownBytes(file.value().format);
-    const Result<QByteArray> bytes = ReadDumpBytes(path);
-    const QString sha256 = TemplateSha256(bytes.ok() ? bytes.value() : FormatDump(image, DumpFormat::Json).contents);
-    return PreparedRestore{path, sha256, PlanRestore(image, restore), withFileKeys(given.value(), image)};
+    const LoadedDump &loaded = file.value();
+    const RestoreTemplate source{path, loaded.image, loaded.format,
+                                 IsStandardStream(path) ? std::nullopt : std::optional(loaded.contents)};
+    return PrepareRestore(source, given.value(), options);
 }
 
 void ReportSectorsUnknownInFile(const QList<RestoreStep> &plan, Output &out)

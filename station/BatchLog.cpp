@@ -1,7 +1,8 @@
-#include "cli/BatchLog.h"
+#include "station/BatchLog.h"
 
 #include "files/AppendedContents.h"
 #include "files/FileReplacement.h"
+#include "records/Csv.h"
 #include "result/PrintableText.h"
 
 #include <QFileInfo>
@@ -14,32 +15,94 @@ using kavrel::files::AppendingFile;
 using kavrel::files::JsonLinesHead;
 using kavrel::files::ReadAppendedContents;
 using kavrel::files::ReplaceFile;
+using kavrel::records::BlockCounts;
+using kavrel::records::CsvLine;
+using kavrel::records::JobName;
+using kavrel::records::Record;
+using kavrel::records::RecordOutcome;
+using kavrel::records::TimeText;
 using kavrel::result::Check;
 using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
 namespace {
 
-QByteArray csvLine(const QStringList &fields)
+QJsonValue countOrNull(const std::optional<BlockCounts> &counts, int BlockCounts::*count)
 {
-    QStringList quoted;
-    for (const QString &field : fields)
-        quoted.append(CsvField(field));
-    return quoted.join(QLatin1Char(',')).toUtf8() + '\n';
+    return counts ? QJsonValue((*counts).*count) : QJsonValue();
+}
+
+QString countOrEmpty(const std::optional<BlockCounts> &counts, int BlockCounts::*count)
+{
+    return counts ? QString::number((*counts).*count) : QString();
+}
+
+QJsonValue textOrNull(const QString &text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
 } // namespace
 
-QString CsvField(const QString &text)
+QString BatchLogOutcome(RecordOutcome outcome)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString inner = text;
-    return QLatin1Char('"') + inner.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    switch (outcome) {
+    case RecordOutcome::Success:
+        return QStringLiteral("done");
+    case RecordOutcome::Skipped:
+        return QStringLiteral("skipped");
+    case RecordOutcome::Failed:
+    case RecordOutcome::Incomplete:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+QStringList BatchLogHeader()
+{
+    return {"time",         "uid",    "job",      "template", "file",      "outcome",    "written",
+            "mayBeWritten", "failed", "notTried", "seconds",  "exchanges", "replyBytes", "reason"};
+}
+
+QStringList BatchLogRow(const Record &record)
+{
+    return {TimeText(record.endedAt),
+            record.uid,
+            JobName(record.job),
+            record.templateName,
+            record.dumpFile,
+            BatchLogOutcome(record.outcome),
+            countOrEmpty(record.counts, &BlockCounts::written),
+            countOrEmpty(record.counts, &BlockCounts::mayBeWritten),
+            countOrEmpty(record.counts, &BlockCounts::failed),
+            countOrEmpty(record.counts, &BlockCounts::notTried),
+            QString::number(record.seconds(), 'f', 3),
+            QString::number(record.exchanges),
+            QString::number(record.replyBytes),
+            record.reason};
+}
+
+QJsonObject BatchLogEntry(const Record &record)
+{
+    return QJsonObject{
+        {"time", TimeText(record.endedAt)},
+        {"uid", record.uid},
+        {"job", JobName(record.job)},
+        {"template", textOrNull(record.templateName)},
+        {"file", textOrNull(record.dumpFile)},
+        {"outcome", BatchLogOutcome(record.outcome)},
+        {"written", countOrNull(record.counts, &BlockCounts::written)},
+        {"mayBeWritten", countOrNull(record.counts, &BlockCounts::mayBeWritten)},
+        {"failed", countOrNull(record.counts, &BlockCounts::failed)},
+        {"notTried", countOrNull(record.counts, &BlockCounts::notTried)},
+        {"seconds", record.seconds()},
+        {"exchanges", record.exchanges},
+        {"replyBytes", record.replyBytes},
+        {"reason", record.reason},
+    };
 }
 
 Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
@@ -57,7 +120,7 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     if (!existing.ok())
         return existing.failure();
     const AppendedContents &contents = existing.value();
-    QByteArray header = csvLine(CardRecord::csvHeader());
+    QByteArray header = CsvLine(BatchLogHeader());
     header.chop(1);
     // Rows under another header, or under none, would put values in the
     // wrong columns.
@@ -102,10 +165,11 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     return log;
 }
 
-Check BatchLog::append(const CardRecord &record)
+Check BatchLog::append(const Record &record)
 {
-    return file_->append(format_ == Format::Csv ? csvLine(record.csvRow())
-                                                : QJsonDocument(record.json()).toJson(QJsonDocument::Compact) + '\n');
+    return file_->append(format_ == Format::Csv
+                             ? CsvLine(BatchLogRow(record))
+                             : QJsonDocument(BatchLogEntry(record)).toJson(QJsonDocument::Compact) + '\n');
 }
 
-} // namespace kavrel::cli
+} // namespace kavrel::station

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "cli/CardRecord.h"
 #include "files/AppendingFile.h"
+#include "records/Record.h"
 #include "result/Result.h"
 
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
-namespace kavrel::cli {
+namespace kavrel::station {
 
-// The --log of a batch: one record a card, added whole (or not at all) and
+// The log of a batch: one record a card, added whole (or not at all) and
 // synced as soon as the card is reported, so a run that crashes or is killed
 // loses no card it reported and a full disk leaves no half line. The
 // extension chooses the format: .csv (a header line when the file is new or
@@ -27,7 +29,7 @@ public:
     static result::Result<std::unique_ptr<BatchLog>> Open(const QString &path);
 
     // Refused, the log left as it was, when the record could not be added whole.
-    result::Check append(const CardRecord &record);
+    result::Check append(const records::Record &record);
 
 private:
     enum class Format { Csv, JsonLines };
@@ -40,8 +42,15 @@ private:
     Format format_;
 };
 
-// One CSV field: quoted, with inner quotes doubled, when it holds a comma, a
-// quote or a line break.
-QString CsvField(const QString &text);
+// The log's view of a card's record: the time its job ended, the UID, the
+// job, the template, the dump file, the outcome, the blocks written, may
+// have been written, failed and not tried, the seconds, the exchanges, the
+// reply bytes and the reason; absent ones empty (CSV) or null (JSON).
+QStringList BatchLogHeader();
+QStringList BatchLogRow(const records::Record &record);
+QJsonObject BatchLogEntry(const records::Record &record);
+// The log's outcomes: "done" for a success, "skipped", and "failed" for a
+// job that failed or stopped.
+QString BatchLogOutcome(records::RecordOutcome outcome);
 
-} // namespace kavrel::cli
+} // namespace kavrel::station

@@ -1,5 +1,6 @@
-#include "card/Uid.h"
-#include "cli/BatchLog.h"
+#include "records/Csv.h"
+#include "records/Record.h"
+#include "station/BatchLog.h"
 #include "tests/support/FileLines.h"
 
 #include <QDir>
@@ -9,23 +10,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using kavrel::card::Uid;
-using kavrel::cli::BatchLog;
-using kavrel::cli::CardRecord;
-using kavrel::cli::CsvField;
-using kavrel::reader::RestoreTally;
+using kavrel::records::BlockCounts;
+using kavrel::records::CsvField;
+using kavrel::records::Record;
+using kavrel::records::RecordJob;
+using kavrel::records::RecordOutcome;
 using kavrel::result::Check;
+using kavrel::station::BatchLog;
 
 namespace {
 
-CardRecord failedCard()
+Record failedCard()
 {
-    CardRecord record(*Uid::FromHex("04A1B2C3"));
-    record.time = QDateTime(QDate(2026, 12, 16), QTime(7, 31, 2, 412), Qt::UTC);
-    record.job = QStringLiteral("restore");
-    record.templateFile = QStringLiteral("master.json");
-    record.tally = RestoreTally{30, 1, 1, 0, 183, false};
-    record.seconds = 0.5;
+    Record record;
+    record.uid = QStringLiteral("04A1B2C3");
+    record.endedAt = QDateTime(QDate(2026, 12, 16), QTime(7, 31, 2, 412), Qt::UTC);
+    record.startedAt = record.endedAt.addMSecs(-500);
+    record.job = RecordJob::Restore;
+    record.templateName = QStringLiteral("master.json");
+    record.outcome = RecordOutcome::Incomplete;
+    record.counts = BlockCounts{30, 1, 1, 0, 183};
     record.exchanges = 103;
     record.replyBytes = 3900;
     record.reason = QStringLiteral("block 64: the reader said \"01\", no card, stopped");
@@ -93,9 +97,9 @@ private slots:
         {
             const auto log = BatchLog::Open(path);
             QVERIFY2(log.ok(), qPrintable(log.message()));
-            CardRecord skipped = failedCard();
-            skipped.outcome = CardRecord::Outcome::Skipped;
-            skipped.tally.reset();
+            Record skipped = failedCard();
+            skipped.outcome = RecordOutcome::Skipped;
+            skipped.counts.reset();
             QVERIFY(log.value()->append(failedCard()).ok());
             QVERIFY(log.value()->append(skipped).ok());
         }
