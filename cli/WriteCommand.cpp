@@ -13,6 +13,7 @@ using kavrel::card::Key;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::SectorOfBlock;
 using kavrel::card::Uid;
+using kavrel::reader::ParseBlockData;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::ToolWritePolicy;
 using kavrel::result::Check;
@@ -34,12 +35,11 @@ Check runWrite(const WriteOptions &options, const CommonOptions &common, Output 
     const Result<int> block = ParseBlockAddress(QString::fromStdString(options.block));
     if (!block.ok())
         return block.failure();
-    const QByteArray digits = QByteArray::fromStdString(options.data).toUpper();
-    if (const Check refusal
-        = CheckBlockData(block.value(), digits, ToolWritePolicy(options.block0, options.allowPermanent));
-        !refusal.ok())
-        return refusal;
-    const Block data = *Block::FromHex(digits);
+    const Result<Block> parsed = ParseBlockData(block.value(), QByteArray::fromStdString(options.data).toUpper(),
+                                                ToolWritePolicy(options.block0, options.allowPermanent));
+    if (!parsed.ok())
+        return parsed.failure();
+    const Block data = parsed.value();
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();

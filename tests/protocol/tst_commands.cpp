@@ -213,7 +213,7 @@ private slots:
         const auto judged = JudgeWriteTrailer(reply, trailerWith(Tail));
         QCOMPARE(VerdictOf(judged), refusal);
         if (refusal == Verdict())
-            QCOMPARE(judged.valueOr({}), Tail);
+            QCOMPARE(judged.valueOr({}), trailerWith(Tail));
     }
 
     void readSector_data()
