@@ -1,5 +1,6 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
+#include "cli/AllowPermanentFlag.h"
 #include "cli/CardSession.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
@@ -94,9 +95,7 @@ void SetupSetKeyCommand(CLI::App &app, CliRun &run)
                     "the trailer's last 10 bytes as 20 hexadecimal digits: access bytes (consistent, leaving key A "
                     "able to write the trailer), "
                     "general-purpose byte, key B (default: the TrailerTail setting)");
-    sub->add_flag("--allow-permanent", options->allowPermanent,
-                  "allow access bytes that make a block or the trailer unwritable for good, or let only key B "
-                  "(which this tool never uses) write key A and the access bits");
+    AddAllowPermanentFlag(*sub, options->allowPermanent);
     sub->footer(R"(Examples:
   kavrel-m1-cli set-key 1 A0A1A2A3A4A5)");
     ChooseOnCallback(sub, run, options, runSetKey);

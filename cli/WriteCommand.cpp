@@ -1,5 +1,6 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
+#include "cli/AllowPermanentFlag.h"
 #include "cli/CardSession.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
@@ -67,9 +68,7 @@ void SetupWriteCommand(CLI::App &app, CliRun &run)
     sub->add_option("DATA", options->data, "the block's 16 bytes as 32 hexadecimal digits")->required();
     sub->add_flag("--block0", options->block0,
                   "allow writing block 0, only when its check byte (byte 4) is the XOR of the UID");
-    sub->add_flag("--allow-permanent", options->allowPermanent,
-                  "allow a trailer whose access bits make a block or the trailer unwritable for good, or let only "
-                  "key B (which this tool never uses) write key A and the access bits");
+    AddAllowPermanentFlag(*sub, options->allowPermanent);
     sub->footer(R"(Examples:
   kavrel-m1-cli write 1:0 00112233445566778899AABBCCDDEEFF)");
     ChooseOnCallback(sub, run, options, runWrite);
