@@ -124,6 +124,12 @@ std::optional<QByteArray> CardImage::knownBytes(int block, int position, int cou
     return bytes_.mid(offsetOf(block, position), count);
 }
 
+std::optional<Block> CardImage::knownBlock(int block) const
+{
+    const std::optional<QByteArray> bytes = knownBytes(block, 0, BlockSize);
+    return bytes ? Block::FromBytes(*bytes) : std::nullopt;
+}
+
 std::optional<QByteArray> CardImage::keyA(int sector) const
 {
     return knownBytes(TrailerBlock(sector), 0, KeySize);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/CardGeometry.h"
+#include "card/FixedBytes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,6 +36,8 @@ public:
     bool known(int block, int position) const;
     // Every byte of the block is known.
     bool blockKnown(int block) const;
+    // The block as a value when every byte of it is known.
+    std::optional<Block> knownBlock(int block) const;
     // At least one byte of the block is known.
     bool blockTouched(int block) const;
     // The positions of the block's unknown bytes, in order.

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -16,6 +17,12 @@ template<int Size>
 class FixedBytes {
 public:
     static constexpr int Digits = 2 * Size;
+
+    // All zeros.
+    FixedBytes() = default;
+    explicit FixedBytes(const std::array<char, Size> &bytes)
+        : bytes_(bytes)
+    {}
 
     // Exactly Digits hexadecimal digits, either case; none otherwise.
     static std::optional<FixedBytes> FromHex(const QByteArray &digits)
@@ -35,6 +42,16 @@ public:
     }
 
     QByteArray bytes() const { return QByteArray(bytes_.data(), Size); }
+    const std::array<char, Size> &array() const { return bytes_; }
+    // Part bytes from Offset on, as a value of their own: key A of a trailer.
+    template<int Offset, int Part>
+    requires(Offset >= 0 && Part > 0 && Offset + Part <= Size) FixedBytes<Part> slice()
+    const
+    {
+        std::array<char, Part> part{};
+        std::copy_n(bytes_.cbegin() + Offset, Part, part.begin());
+        return FixedBytes<Part>(part);
+    }
     // Upper-case digits, as a command body carries them.
     QByteArray hex() const { return bytes().toHex().toUpper(); }
 

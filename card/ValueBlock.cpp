@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <array>
+
 namespace kavrel::card {
 
 namespace {
@@ -19,12 +21,18 @@ QByteArray inverted(QByteArray bytes)
 
 } // namespace
 
-QByteArray EncodeValueBlock(const ValueBlock &block)
+Block EncodeValueBlock(const ValueBlock &block)
 {
-    QByteArray value(ValueSize, '\0');
-    qToLittleEndian(block.value, value.data());
+    std::array<char, BlockSize> bytes{};
+    qToLittleEndian(block.value, bytes.data());
+    for (int i = 0; i < ValueSize; ++i) {
+        bytes[ValueSize + i] = char(~bytes[i]);
+        bytes[2 * ValueSize + i] = bytes[i];
+    }
     const char address = char(block.address);
-    return value + inverted(value) + value + address + char(~address) + address + char(~address);
+    for (int i = AddressOffset; i < BlockSize; ++i)
+        bytes[i] = (i - AddressOffset) % 2 == 0 ? address : char(~address);
+    return Block(bytes);
 }
 
 ValueBlockDecoding DecodeValueBlock(const QByteArray &bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "card/FixedBytes.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,7 +18,7 @@ struct ValueBlock {
     std::uint8_t address = 0;
 };
 
-QByteArray EncodeValueBlock(const ValueBlock &block);
+Block EncodeValueBlock(const ValueBlock &block);
 
 struct ValueBlockDecoding {
     bool valid = false;

@@ -4,9 +4,11 @@
 #include "cli/MistypedName.h"
 #include "cli/Output.h"
 #include "cli/Subcommands.h"
+#include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "result/ExitStatus.h"
 
+using kavrel::config::ComPortRange;
 using kavrel::config::SettingsFilePath;
 using kavrel::result::ExitUsage;
 
@@ -34,7 +36,7 @@ Without --com or --port, the port of the last successful link is used: the
 ScanCommNo setting in the settings file (%1).
 The window and the tool write it once the reader answered: --com N writes N,
 --port PATH the COM port whose device PATH is (nothing for another PATH).
-A ScanCommNo outside 1-20 (or no number) is said, and COM 1 is used.
+A ScanCommNo outside %2 (or no number) is said, and COM 1 is used.
 
 Exit status:
   0  done (selftest: the unit passed)
@@ -44,7 +46,7 @@ Exit status:
   4  the records store cannot be opened, read or written (--records)
 
 See kavrel-m1-cli(1).)")
-        .arg(SettingsFilePath())
+        .arg(SettingsFilePath(), ComPortRange())
         .toStdString();
 }
 

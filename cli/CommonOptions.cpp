@@ -3,6 +3,7 @@
 #include "cli/WholeNumber.h"
 #include "config/ComPorts.h"
 
+using kavrel::config::ComPortRange;
 using kavrel::config::LastComPort;
 
 namespace kavrel::cli {
@@ -10,8 +11,10 @@ namespace kavrel::cli {
 void SetupCommonOptions(CLI::App &app, CommonOptions &options)
 {
     auto *com = app.add_option("--com", options.com,
-                               "COM port number of the reader (1-20), mapped to a device as in the window: "
-                               "the setting Ports/COM<n>, else /dev/ttyS<n-1>")
+                               QStringLiteral("COM port number of the reader (%1), mapped to a device as in the "
+                                              "window: the setting Ports/COM<n>, else /dev/ttyS<n-1>")
+                                   .arg(ComPortRange())
+                                   .toStdString())
                     ->check(WholeNumber("--com", 1, LastComPort));
     auto *port
         = app.add_option("--port", options.port,

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 
 using kavrel::config::ComPortDevice;
+using kavrel::config::ComPortRange;
 using kavrel::config::ComPortsOfDevice;
 using kavrel::config::LastComPort;
 using kavrel::config::PortPathSetting;
@@ -44,8 +45,6 @@ using kavrel::station::ProbePorts;
 namespace kavrel::cli {
 
 namespace {
-
-// The window offers COM ports 1 to 20.
 
 struct PortsOptions {
     bool probe = false;
@@ -270,9 +269,8 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
 
     auto assignOptions = std::make_shared<AssignOptions>();
     auto *assign = ports->add_subcommand("assign", "make COM port N the device PATH (the setting Ports/COM<N>)");
-    assign->add_option("N", assignOptions->portNo, "COM port number 1-20")
-        ->required()
-        ->check(WholeNumber("N", 1, LastComPort));
+    const std::string portNumber = "COM port number " + ComPortRange().toStdString();
+    assign->add_option("N", assignOptions->portNo, portNumber)->required()->check(WholeNumber("N", 1, LastComPort));
     assign
         ->add_option("PATH", assignOptions->path,
                      "device path, best a /dev/serial/by-id name, or a reader served by ser2net: "
@@ -282,9 +280,7 @@ void SetupPortsCommand(CLI::App &app, CliRun &run)
 
     auto clearOptions = std::make_shared<ClearOptions>();
     auto *clear = ports->add_subcommand("clear", "give COM port N back its default device /dev/ttyS<N-1>");
-    clear->add_option("N", clearOptions->portNo, "COM port number 1-20")
-        ->required()
-        ->check(WholeNumber("N", 1, LastComPort));
+    clear->add_option("N", clearOptions->portNo, portNumber)->required()->check(WholeNumber("N", 1, LastComPort));
     ChooseOnCallback(clear, run, clearOptions, runClear);
 }
 

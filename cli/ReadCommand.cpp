@@ -40,8 +40,8 @@ Check runRead(const ReadOptions &options, const CommonOptions &common, Output &o
                            QStringLiteral("read block %1: %2")
                                .arg(block.value())
                                .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
-        out.set("data", QString::fromLatin1(read.value()));
-        out.line(QString::fromLatin1(read.value()));
+        out.set("data", QString::fromLatin1(read.value().hex()));
+        out.line(QString::fromLatin1(read.value().hex()));
         return {};
     });
 }

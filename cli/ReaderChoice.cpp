@@ -24,7 +24,7 @@ using kavrel::config::SaveScanCommNo;
 using kavrel::config::SettingsFilePath;
 using kavrel::link::IsPortUrl;
 using kavrel::link::ReaderLink;
-using kavrel::reader::CheckKey;
+using kavrel::reader::ParseKey;
 using kavrel::result::Check;
 using kavrel::result::Result;
 
@@ -97,9 +97,7 @@ Result<Key> ChosenKey(const CommonOptions &options)
 {
     const QByteArray key = options.key.empty() ? LoadOperatorSettings().defaultKey.toLatin1()
                                                : QByteArray::fromStdString(options.key).toUpper();
-    if (const Check refusal = CheckKey(key); !refusal.ok())
-        return refusal.failure();
-    return *Key::FromHex(key);
+    return ParseKey(key);
 }
 
 } // namespace kavrel::cli

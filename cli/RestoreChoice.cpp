@@ -1,6 +1,7 @@
 #include "cli/RestoreChoice.h"
 
 #include "card/NumberRanges.h"
+#include "cli/AllowPermanentFlag.h"
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
 #include "cli/Output.h"
@@ -32,9 +33,9 @@ QString whatText(const RestoreStep &step)
 {
     switch (step.what) {
     case RestoreStep::What::Data:
-        return QStringLiteral("data ") + QString::fromLatin1(step.data);
+        return QStringLiteral("data ") + QString::fromLatin1(step.data.hex());
     case RestoreStep::What::Trailer:
-        return QStringLiteral("trailer ") + QString::fromLatin1(step.data);
+        return QStringLiteral("trailer ") + QString::fromLatin1(step.data.hex());
     case RestoreStep::What::Skip:
         break;
     }
@@ -54,9 +55,7 @@ void AddRestoreSwitches(CLI::App *sub, RestoreSwitches &switches, const std::str
     sub->add_flag("--trailers", switches.restore.trailers,
                   "write the sector trailers too, after each sector's data blocks; only with key A, the access "
                   "bytes and key B known, never with inconsistent access bytes");
-    sub->add_flag("--allow-permanent", switches.restore.allowPermanent,
-                  "allow trailers whose access bits make a block or the trailer unwritable for good, or let only "
-                  "key B (which this tool never uses) write key A and the access bits");
+    AddAllowPermanentFlag(*sub, switches.restore.allowPermanent);
     sub->add_flag("--trust-key-b", switches.restore.trustKeyB,
                   "write trailers from .bin, .mfd and .eml files even where key A cannot read key B: those files "
                   "cannot mark it unknown, so use this only when the file holds the card's real key B");
@@ -121,7 +120,8 @@ Check PrintRestorePlan(const PreparedRestore &prepared, Output &out)
                  + (write ? QStringLiteral(" with key ") + keyText : QString()));
         QJsonObject entry{{"block", step.block}, {"sector", SectorOfBlock(step.block)}};
         if (write) {
-            entry.insert(step.what == RestoreStep::What::Trailer ? "trailer" : "data", QString::fromLatin1(step.data));
+            entry.insert(step.what == RestoreStep::What::Trailer ? "trailer" : "data",
+                         QString::fromLatin1(step.data.hex()));
             if (keys.size() == 1)
                 entry.insert("key", keyText);
         } else {

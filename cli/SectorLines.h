@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "card/FixedBytes.h"
+
 #include <QJsonObject>
 #include <QList>
 
@@ -10,6 +11,6 @@ class Output;
 
 // Prints a sector's data blocks, one line each ("sector 1 block 0 (4): ..."),
 // and gives them as {"sector": 1, "blocks": [{"block": 4, "data": "..."}]}.
-QJsonObject ShowSector(const Output &out, int sector, const QList<QByteArray> &blocks);
+QJsonObject ShowSector(const Output &out, int sector, const QList<card::Block> &blocks);
 
 } // namespace kavrel::cli

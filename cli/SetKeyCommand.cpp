@@ -1,5 +1,6 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
+#include "cli/AllowPermanentFlag.h"
 #include "cli/CardSession.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
@@ -15,6 +16,8 @@ using kavrel::card::TrailerBlock;
 using kavrel::card::Uid;
 using kavrel::config::LoadOperatorSettings;
 using kavrel::reader::KeyRole;
+using kavrel::reader::ParseKey;
+using kavrel::reader::ParseTrailer;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::ToolWritePolicy;
 using kavrel::result::Check;
@@ -37,17 +40,18 @@ Check runSetKey(const SetKeyOptions &options, const CommonOptions &common, Outpu
     const Result<int> sector = ParseSectorNumber(QString::fromStdString(options.sector));
     if (!sector.ok())
         return sector.failure();
-    const QByteArray newKey = QByteArray::fromStdString(options.newKey).toUpper();
     const QByteArray tail = options.tail.empty() ? LoadOperatorSettings().trailerTail.toLatin1()
                                                  : QByteArray::fromStdString(options.tail).toUpper();
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    if (const Check refusal = CheckKey(newKey, KeyRole::NewKey); !refusal.ok())
-        return refusal;
-    if (const Check refusal = CheckTrailerTail(tail, ToolWritePolicy(false, options.allowPermanent)); !refusal.ok())
-        return refusal;
-    const Block trailer = *Block::FromHex(newKey + tail);
+    const Result<Key> newKey = ParseKey(QByteArray::fromStdString(options.newKey).toUpper(), KeyRole::NewKey);
+    if (!newKey.ok())
+        return newKey.failure();
+    const Result<Block> parsed = ParseTrailer(newKey.value(), tail, ToolWritePolicy(false, options.allowPermanent));
+    if (!parsed.ok())
+        return parsed.failure();
+    const Block trailer = parsed.value();
     return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto written = session.writeTrailer(key.value(), sector.value(), trailer);
         out.set("sector", sector.value());
@@ -56,23 +60,23 @@ Check runSetKey(const SetKeyOptions &options, const CommonOptions &common, Outpu
             out.set("mayBeWritten", written.unanswered);
             // The keys the operator gave on this command line, on the terminal.
             if (written.unanswered)
-                return Failure{
-                    written.kind(),
-                    QStringLiteral("write key of sector %1: the trailer may have been written "
-                                   "(%2); key A of the sector is now either %3 (old) or %4 "
-                                   "(new): try both")
-                        .arg(sector.value())
-                        .arg(written.message(), QString::fromLatin1(key.value().hex()), QString::fromLatin1(newKey))};
+                return Failure{written.kind(),
+                               QStringLiteral("write key of sector %1: the trailer may have been written "
+                                              "(%2); key A of the sector is now either %3 (old) or %4 "
+                                              "(new): try both")
+                                   .arg(sector.value())
+                                   .arg(written.message(), QString::fromLatin1(key.value().hex()),
+                                        QString::fromLatin1(newKey.value().hex()))};
             return Failure{written.kind(),
                            QStringLiteral("write key of sector %1: %2")
                                .arg(sector.value())
                                .arg(session.diagnoseRefusal(written, sector.value()))};
         }
-        out.set("newKey", QString::fromLatin1(newKey));
+        out.set("newKey", QString::fromLatin1(newKey.value().hex()));
         out.set("tail", QString::fromLatin1(tail));
         out.line(QStringLiteral("sector %1: key A is now %2 (trailer tail %3)")
                      .arg(sector.value())
-                     .arg(QString::fromLatin1(newKey), QString::fromLatin1(tail)));
+                     .arg(QString::fromLatin1(newKey.value().hex()), QString::fromLatin1(tail)));
         return {};
     });
 }
@@ -91,9 +95,7 @@ void SetupSetKeyCommand(CLI::App &app, CliRun &run)
                     "the trailer's last 10 bytes as 20 hexadecimal digits: access bytes (consistent, leaving key A "
                     "able to write the trailer), "
                     "general-purpose byte, key B (default: the TrailerTail setting)");
-    sub->add_flag("--allow-permanent", options->allowPermanent,
-                  "allow access bytes that make a block or the trailer unwritable for good, or let only key B "
-                  "(which this tool never uses) write key A and the access bits");
+    AddAllowPermanentFlag(*sub, options->allowPermanent);
     sub->footer(R"(Examples:
   kavrel-m1-cli set-key 1 A0A1A2A3A4A5)");
     ChooseOnCallback(sub, run, options, runSetKey);

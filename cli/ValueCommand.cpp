@@ -68,8 +68,8 @@ Check runValueRead(const ValueReadOptions &options, const CommonOptions &common,
                            QStringLiteral("read block %1: %2")
                                .arg(block.value())
                                .arg(session.diagnoseRefusal(read, SectorOfBlock(block.value())))};
-        out.set("data", QString::fromLatin1(read.value()));
-        const ValueBlockDecoding decoded = DecodeValueBlock(QByteArray::fromHex(read.value()));
+        out.set("data", QString::fromLatin1(read.value().hex()));
+        const ValueBlockDecoding decoded = DecodeValueBlock(read.value().bytes());
         out.set("valid", decoded.valid);
         if (!decoded.valid) {
             out.set("problem", decoded.problem);
@@ -96,7 +96,7 @@ Check runValueWrite(const ValueWriteOptions &options, const CommonOptions &commo
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    const Block data = *Block::FromBytes(EncodeValueBlock({options.value, std::uint8_t(address)}));
+    const Block data = EncodeValueBlock({options.value, std::uint8_t(address)});
     return WithCardSession(common, out, [&](ReaderSession &session, const Uid &) -> Check {
         const auto written = session.writeBlock(key.value(), block.value(), data);
         out.set("block", block.value());

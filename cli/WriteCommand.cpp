@@ -1,5 +1,6 @@
 #include "card/BlockAddressText.h"
 #include "card/CardGeometry.h"
+#include "cli/AllowPermanentFlag.h"
 #include "cli/CardSession.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
@@ -13,6 +14,7 @@ using kavrel::card::Key;
 using kavrel::card::ParseBlockAddress;
 using kavrel::card::SectorOfBlock;
 using kavrel::card::Uid;
+using kavrel::reader::ParseBlockData;
 using kavrel::reader::ReaderSession;
 using kavrel::reader::ToolWritePolicy;
 using kavrel::result::Check;
@@ -34,12 +36,11 @@ Check runWrite(const WriteOptions &options, const CommonOptions &common, Output 
     const Result<int> block = ParseBlockAddress(QString::fromStdString(options.block));
     if (!block.ok())
         return block.failure();
-    const QByteArray digits = QByteArray::fromStdString(options.data).toUpper();
-    if (const Check refusal
-        = CheckBlockData(block.value(), digits, ToolWritePolicy(options.block0, options.allowPermanent));
-        !refusal.ok())
-        return refusal;
-    const Block data = *Block::FromHex(digits);
+    const Result<Block> parsed = ParseBlockData(block.value(), QByteArray::fromStdString(options.data).toUpper(),
+                                                ToolWritePolicy(options.block0, options.allowPermanent));
+    if (!parsed.ok())
+        return parsed.failure();
+    const Block data = parsed.value();
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
@@ -67,9 +68,7 @@ void SetupWriteCommand(CLI::App &app, CliRun &run)
     sub->add_option("DATA", options->data, "the block's 16 bytes as 32 hexadecimal digits")->required();
     sub->add_flag("--block0", options->block0,
                   "allow writing block 0, only when its check byte (byte 4) is the XOR of the UID");
-    sub->add_flag("--allow-permanent", options->allowPermanent,
-                  "allow a trailer whose access bits make a block or the trailer unwritable for good, or let only "
-                  "key B (which this tool never uses) write key A and the access bits");
+    AddAllowPermanentFlag(*sub, options->allowPermanent);
     sub->footer(R"(Examples:
   kavrel-m1-cli write 1:0 00112233445566778899AABBCCDDEEFF)");
     ChooseOnCallback(sub, run, options, runWrite);

@@ -3,6 +3,7 @@
 #include "card/CardGeometry.h"
 #include "cli/Output.h"
 
+using kavrel::card::Block;
 using kavrel::card::SectorOfBlock;
 using kavrel::reader::ReaderAnswer;
 using kavrel::reader::ReaderSession;
@@ -11,7 +12,7 @@ using kavrel::result::Failure;
 
 namespace kavrel::cli {
 
-Check WriteFailure(ReaderSession &session, const ReaderAnswer<QByteArray> &written, int block, Output &out)
+Check WriteFailure(ReaderSession &session, const ReaderAnswer<Block> &written, int block, Output &out)
 {
     out.set("mayBeWritten", written.unanswered);
     const QString why = written.unanswered ? QStringLiteral("may have been written: ") + written.message()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/FixedBytes.h"
 #include "reader/ReaderSession.h"
 #include "result/Result.h"
 
@@ -11,7 +12,7 @@ class Output;
 // 5: may have been written: ..." when its reply never came, else the refusal
 // with its likely cause (the session diagnoses it). "mayBeWritten" goes into
 // the JSON document.
-result::Check WriteFailure(reader::ReaderSession &session, const reader::ReaderAnswer<QByteArray> &written, int block,
+result::Check WriteFailure(reader::ReaderSession &session, const reader::ReaderAnswer<card::Block> &written, int block,
                            Output &out);
 
 } // namespace kavrel::cli

@@ -28,6 +28,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,10 +66,9 @@ using kavrel::protocol::Reply;
 using kavrel::protocol::SectorRunReplyUnit;
 using kavrel::protocol::SerialReplyLength;
 using kavrel::protocol::ThreeBlockSectorReplyLength;
-using kavrel::reader::CheckKey;
+using kavrel::reader::ParseKey;
 using kavrel::reader::ReaderAnswer;
 using kavrel::reader::ReaderSession;
-using kavrel::result::Check;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
@@ -112,6 +112,23 @@ bool accessConsistent(const QByteArray &digits)
         && nibble(1, false) == (~nibble(2, true) & 0x0F);
 }
 
+bool allHex(const QList<QByteArray> &blocks)
+{
+    return std::all_of(blocks.cbegin(), blocks.cend(),
+                       [](const QByteArray &block) { return hexDigits(block, BlockDigits); });
+}
+
+// The values hold the digits.
+bool sameBlocks(const QList<Block> &values, const QList<QByteArray> &digits)
+{
+    if (values.size() != digits.size())
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (values[i].hex() != digits[i].toUpper())
+            return false;
+    return true;
+}
+
 template<typename T>
 void checkCommon(const Result<T> &judged, const Reply &reply)
 {
@@ -150,13 +167,22 @@ void checkJudges(const Reply &reply, const std::optional<Block> &data)
     if (block.ok())
         FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "H"
                    && reply.text.mid(4, 32) == block.value());
+    // A block value is the block's digits when they are hexadecimal; a reply
+    // whose digits are not is malformed.
+    const auto blockValue = JudgeReadBlockValue(reply);
+    checkCommon(blockValue, reply);
+    FUZZ_CHECK(blockValue.ok() == (block.ok() && hexDigits(block.value(), BlockDigits)));
+    if (blockValue.ok())
+        FUZZ_CHECK(blockValue.value().hex() == block.value().toUpper());
+    else if (block.ok())
+        FUZZ_CHECK(blockValue.failedWith(FailureKind::Malformed));
 
     if (data) {
         const auto written = JudgeWriteBlock(reply, *data);
         checkCommon(written, reply);
         if (written.ok())
             FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "I"
-                       && reply.text.mid(4, 32) == data->hex() && written.value() == data->hex());
+                       && reply.text.mid(4, 32) == data->hex() && written.value() == *data);
 
         // A trailer's echo: key A reads back as zeros, so only the tail is
         // compared, and of the tail key B only where the card shows it.
@@ -164,7 +190,7 @@ void checkJudges(const Reply &reply, const std::optional<Block> &data)
         checkCommon(trailer, reply);
         if (trailer.ok())
             FUZZ_CHECK(reply.rxCount == BlockReplyLength && statusOk(reply) && reply.text.mid(1, 1) == "I"
-                       && reply.text.mid(16, 8) == data->hex().mid(12, 8) && trailer.value() == reply.text.mid(16, 20));
+                       && reply.text.mid(16, 8) == data->hex().mid(12, 8) && trailer.value() == *data);
     }
 
     const auto sectorRead = JudgeReadSector(reply);
@@ -174,6 +200,11 @@ void checkJudges(const Reply &reply, const std::optional<Block> &data)
         FUZZ_CHECK(reply.rxCount == ThreeBlockSectorReplyLength || reply.rxCount == FifteenBlockSectorReplyLength);
         FUZZ_CHECK(sectorRead.value().size() == (reply.rxCount == ThreeBlockSectorReplyLength ? 3 : 15));
     }
+    const auto sectorBlocks = JudgeReadSectorBlocks(reply);
+    checkCommon(sectorBlocks, reply);
+    FUZZ_CHECK(sectorBlocks.ok() == (sectorRead.ok() && allHex(sectorRead.value())));
+    if (sectorBlocks.ok())
+        FUZZ_CHECK(sameBlocks(sectorBlocks.value(), sectorRead.value()));
 
     const auto run = JudgeReadSectorRun(reply);
     checkCommon(run, reply);
@@ -183,6 +214,14 @@ void checkJudges(const Reply &reply, const std::optional<Block> &data)
         for (const auto &blocks : run.value())
             FUZZ_CHECK(blocks.size() == 3);
     }
+    const auto runBlocks = JudgeReadSectorRunBlocks(reply);
+    checkCommon(runBlocks, reply);
+    bool runHex = run.ok();
+    for (const auto &blocks : run.valueOr({}))
+        runHex = runHex && allHex(blocks);
+    FUZZ_CHECK(runBlocks.ok() == runHex);
+    for (qsizetype i = 0; runBlocks.ok() && i < runBlocks.value().size(); ++i)
+        FUZZ_CHECK(sameBlocks(runBlocks.value()[i], run.value()[i]));
 }
 
 // The window's fields as its edge takes them: a key and a block are made
@@ -206,21 +245,25 @@ Fields checkFields(const QByteArray &keyField, const QByteArray &dataField, int 
     if (fields.data)
         FUZZ_CHECK(fields.data->hex() == dataField.toUpper());
     // A read whose key field makes no key sends nothing and says why.
-    const Check key = CheckKey(keyField);
+    const auto key = ParseKey(keyField);
     FUZZ_CHECK(key.ok() == keyDigits && (key.ok() || !key.message().isEmpty()));
 
     // The window writes whatever the card allows, but no access bytes that
     // lock the sector.
-    const Check blockFields = CheckWriteBlockFields(keyField, block, dataField);
+    const auto blockFields = CheckWriteBlockFields(keyField, block, dataField);
     fields.writeBlock = blockFields.ok();
     FUZZ_CHECK(fields.writeBlock
                == (keyDigits && dataDigits && (!trailerBlock(block) || accessConsistent(dataField.mid(12, 6)))));
     FUZZ_CHECK(fields.writeBlock || !blockFields.message().isEmpty());
+    if (fields.writeBlock)
+        FUZZ_CHECK(blockFields.value().key == *fields.key && blockFields.value().data == *fields.data);
     // Write key: the new key and the tail, which make the trailer together.
-    const Check keyFields = CheckWriteKeyFields(keyField, dataField.left(KeyDigits), dataField.mid(KeyDigits));
+    const auto keyFields = CheckWriteKeyFields(keyField, dataField.left(KeyDigits), dataField.mid(KeyDigits));
     fields.writeKey = keyFields.ok();
     FUZZ_CHECK(fields.writeKey == (keyDigits && dataDigits && accessConsistent(dataField.mid(12, 6))));
     FUZZ_CHECK(fields.writeKey || !keyFields.message().isEmpty());
+    if (fields.writeKey)
+        FUZZ_CHECK(keyFields.value().key == *fields.key && keyFields.value().data == *fields.data);
     return fields;
 }
 
@@ -298,7 +341,7 @@ void runOperation(Operation operation, const Fields &fields, const QByteArray &k
     case Operation::ReadBlock: {
         if (!fields.key)
             return;
-        const auto answer = session.readBlock(*fields.key, block);
+        const auto answer = session.readBlockAsSent(*fields.key, block);
         checkSession(answer, JudgeReadBlock(answer.reply), "H60" + key + AddressText(block), lineBytes);
         const OperationResult outcome = ReadBlockOutcome(answer);
         checkOutcome(outcome, answer.ok());
@@ -331,7 +374,7 @@ void runOperation(Operation operation, const Fields &fields, const QByteArray &k
     case Operation::ReadSector: {
         if (!fields.key)
             return;
-        const auto answer = session.readSector(*fields.key, sector);
+        const auto answer = session.readSectorAsSent(*fields.key, sector);
         checkSession(answer, JudgeReadSector(answer.reply), "N60" + key + AddressText(sector), lineBytes);
         checkOutcome(ReadSectorOutcome(answer, sector), answer.ok());
         break;
@@ -342,7 +385,7 @@ void runOperation(Operation operation, const Fields &fields, const QByteArray &k
         FUZZ_CHECK(SectorRunSupported(sector, count) == supported);
         if (!supported || !fields.key)
             return;
-        const auto answer = session.readSectorRun(*fields.key, sector, count);
+        const auto answer = session.readSectorRunAsSent(*fields.key, sector, count);
         checkSession(answer, JudgeReadSectorRun(answer.reply), "O60" + key + AddressText(sector) + AddressText(count),
                      lineBytes);
         checkOutcome(SectorRunOutcome(answer, sector), answer.ok());

@@ -1,10 +1,12 @@
-// The mode text parser: any text gives nothing or a line the port can be set to.
+// The mode text parser: any text gives nothing or a line the port can be set
+// to, and the line's own text gives it back.
 #include "fuzz/FuzzCheck.h"
 #include "link/LineMode.h"
 
 #include <cstddef>
 #include <cstdint>
 
+using kavrel::link::ModeCommandText;
 using kavrel::link::ParseLineMode;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -18,5 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(mode->stopBits == QSerialPort::OneStop || mode->stopBits == QSerialPort::OneAndHalfStop
                || mode->stopBits == QSerialPort::TwoStop);
     FUZZ_CHECK(ParseLineMode(text).has_value());
+    // The mode command's text made from the line reads back as the same line.
+    FUZZ_CHECK(ParseLineMode(ModeCommandText(*mode)) == mode);
     return 0;
 }

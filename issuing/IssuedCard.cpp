@@ -201,7 +201,7 @@ Result<CardImage> IssuedImage(const CardImage &templateImage, const IssueFields 
     }
     for (qsizetype i = 0; i < fields.values.size(); ++i)
         image.setBlock(fields.values.at(i).block,
-                       EncodeValueBlock(ValueBlock{row.values.at(i), fields.values.at(i).address}));
+                       EncodeValueBlock(ValueBlock{row.values.at(i), fields.values.at(i).address}).bytes());
     if (fields.diversify && master) {
         const KeyDiversifying &keys = *fields.diversify;
         for (const int sector : keys.sectors) {

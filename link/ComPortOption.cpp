@@ -12,7 +12,6 @@ namespace {
 using namespace telnet;
 
 constexpr int ServerReply = 100;
-constexpr char NoFlowControl = 1;
 
 char parityCode(QSerialPort::Parity parity)
 {
@@ -36,6 +35,18 @@ char stopCode(QSerialPort::StopBits stopBits)
     case QSerialPort::TwoStop:
         return 2;
     case QSerialPort::OneAndHalfStop:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+char flowCode(QSerialPort::FlowControl flowControl)
+{
+    switch (flowControl) {
+    case QSerialPort::SoftwareControl:
+        return 2;
+    case QSerialPort::HardwareControl:
         return 3;
     default:
         return 1;
@@ -67,7 +78,7 @@ std::array<Expected, 5> expectedSettings(const LineMode &mode)
              {ComPortSet::DataSize, QByteArray(1, char(mode.dataBits)), "data bits"},
              {ComPortSet::Parity, QByteArray(1, parityCode(mode.parity)), "parity code"},
              {ComPortSet::StopSize, QByteArray(1, stopCode(mode.stopBits)), "stop bits code"},
-             {ComPortSet::Control, QByteArray(1, NoFlowControl), "flow control code"}}};
+             {ComPortSet::Control, QByteArray(1, flowCode(mode.flowControl)), "flow control code"}}};
 }
 
 QString valueText(ComPortSet setting, const QByteArray &value)

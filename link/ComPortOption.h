@@ -41,7 +41,7 @@ enum class ComPortSet { BaudRate = 1, DataSize = 2, Parity = 3, StopSize = 4, Co
 // Data for the line with every 0xFF doubled, as telnet carries it.
 QByteArray TelnetEscaped(const QByteArray &data);
 
-// WILL COM-PORT-OPTION and the five settings of the mode, no flow control.
+// WILL COM-PORT-OPTION and the five settings of the mode.
 QByteArray ComPortRequests(const LineMode &mode);
 
 // Splits what the server sends into line data and telnet commands, and

@@ -43,4 +43,32 @@ QByteArray ReplyFrame(const QByteArray &body)
     return STX + body + QByteArray(hex.data(), 2) + CR;
 }
 
+QString FrameText(const QByteArray &bytes)
+{
+    QString text;
+    for (const char byte : bytes) {
+        switch (byte) {
+        case SOH:
+            text += QStringLiteral("<SOH>");
+            break;
+        case STX:
+            text += QStringLiteral("<STX>");
+            break;
+        case CR:
+            text += QStringLiteral("<CR>");
+            break;
+        default:
+            text += byte >= 0x20 && byte < 0x7F ? QChar::fromLatin1(byte) : QChar(u'.');
+        }
+    }
+    return text;
+}
+
+QString FrameBytesText(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("(nothing)");
+    return QString::fromLatin1(bytes.toHex(' ').toUpper()) + QStringLiteral("  ") + FrameText(bytes);
+}
+
 } // namespace kavrel::link

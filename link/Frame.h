@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -31,5 +32,13 @@ bool CheckReply(const char *frame, int length);
 
 // A reply frame around body, as the reader sends it.
 QByteArray ReplyFrame(const QByteArray &body);
+
+// Frame bytes as text, the control bytes named and any other byte that is
+// no printable ASCII as a dot: "<SOH>S52<CR>".
+QString FrameText(const QByteArray &bytes);
+// The same bytes in hexadecimal, then as text, as the frames category and
+// the emulator's log show them: "01 53 35 32 0D  <SOH>S52<CR>"; "(nothing)"
+// for no bytes.
+QString FrameBytesText(const QByteArray &bytes);
 
 } // namespace kavrel::link

@@ -1,6 +1,7 @@
 #include "link/HostLookup.h"
 
-#include <algorithm>
+#include "link/WaitSlices.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -44,8 +45,6 @@ void resolve(const QByteArray &host, const std::shared_ptr<Answer> &answer)
     answer->done.notify_all();
 }
 
-constexpr std::chrono::milliseconds SliceMs{20};
-
 } // namespace
 
 HostAddresses LookUpHost(const QString &host, const QDeadlineTimer &deadline, const Cancellation &cancel)
@@ -60,9 +59,7 @@ HostAddresses LookUpHost(const QString &host, const QDeadlineTimer &deadline, co
             return {HostAddresses::Outcome::Cancelled, {}, {}};
         if (deadline.hasExpired())
             return {HostAddresses::Outcome::TimedOut, {}, {}};
-        const auto left
-            = deadline.isForever() ? SliceMs : std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
-        answer->done.wait_for(lock, std::min(SliceMs, left));
+        answer->done.wait_for(lock, std::chrono::milliseconds(NextSliceMs(deadline)));
     }
     if (answer->error != 0 || answer->addresses.isEmpty())
         return {HostAddresses::Outcome::NotFound, {}, QString::fromLocal8Bit(::gai_strerror(answer->error))};

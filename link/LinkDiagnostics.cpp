@@ -1,6 +1,7 @@
 #include "link/LinkDiagnostics.h"
 
 #include "link/Frame.h"
+#include "link/LineMode.h"
 
 #include <QTime>
 
@@ -9,27 +10,6 @@ namespace kavrel::link {
 Q_LOGGING_CATEGORY(lcFrames, "kavrel.frames", QtInfoMsg)
 
 namespace {
-
-QString printable(const QByteArray &bytes)
-{
-    QString text;
-    for (const char byte : bytes) {
-        switch (byte) {
-        case 0x01:
-            text += "<SOH>";
-            break;
-        case 0x02:
-            text += "<STX>";
-            break;
-        case 0x0D:
-            text += "<CR>";
-            break;
-        default:
-            text += (byte >= 0x20 && byte < 0x7F) ? QChar::fromLatin1(byte) : QChar('.');
-        }
-    }
-    return text;
-}
 
 QString nowText()
 {
@@ -106,21 +86,23 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
     case ExchangeEnd::Silence:
         if (detail.lineBytes > 0)
             return QStringLiteral("No reply to %1: only %2 stray bytes (%3) came, then the line stayed silent for "
-                                  "more than %4 ms; check that the line runs at 115200 baud.")
+                                  "more than %4 ms; check that the line runs at %5 baud.")
                 .arg(command)
                 .arg(detail.lineBytes)
-                .arg(printable(shown))
-                .arg(detail.timeoutMs);
+                .arg(FrameText(shown))
+                .arg(detail.timeoutMs)
+                .arg(ReaderLineMode.baudRate);
         return QStringLiteral("No reply to %1: the line stayed silent for more than %2 ms after the request; check "
-                              "that the reader is powered, cabled to this port and set to 115200 baud.")
+                              "that the reader is powered, cabled to this port and set to %3 baud.")
             .arg(command)
-            .arg(detail.timeoutMs);
+            .arg(detail.timeoutMs)
+            .arg(ReaderLineMode.baudRate);
     case ExchangeEnd::CutOff:
         return QStringLiteral("The reply to %1 was cut off: %2 bytes (%3) came, then the line stayed silent for "
                               "more than %4 ms; check the cable and the reader's power.")
             .arg(command)
             .arg(detail.frameBytes)
-            .arg(printable(shown))
+            .arg(FrameText(shown))
             .arg(detail.timeoutMs);
     case ExchangeEnd::Flooded:
         return QStringLiteral("No reply to %1: the line kept sending: %2 bytes and no reply frame (is another device "
@@ -133,30 +115,31 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
         if (beganAsReplyTo(command, shown))
             return QStringLiteral("The reply to %1 did not end within %2 ms of the request: it began (%3 bytes came, "
                                   "%4), but its bytes came too far apart; check the cable and that the line runs at "
-                                  "115200 baud, and for a network reader that its server does not hold bytes back "
+                                  "%5 baud, and for a network reader that its server does not hold bytes back "
                                   "(ser2net's chardelay).")
                 .arg(command)
                 .arg(detail.deadlineMs)
                 .arg(detail.lineBytes)
-                .arg(printable(shown));
+                .arg(FrameText(shown))
+                .arg(ReaderLineMode.baudRate);
         return QStringLiteral("No reply to %1: the reply did not end within %2 ms of the request (the line kept "
                               "sending slowly: %3 bytes came, %4, and no reply frame); is another device on this "
                               "port?")
             .arg(command)
             .arg(detail.deadlineMs)
             .arg(detail.lineBytes)
-            .arg(printable(shown));
+            .arg(FrameText(shown));
     case ExchangeEnd::OutOfTime:
         if (beganAsReplyTo(command, shown))
             return QStringLiteral("No reply to %1 in the time it was given: a reply began (%2 bytes, %3) but did not "
                                   "end; the reader or the line sends its bytes far apart.")
                 .arg(command)
                 .arg(detail.lineBytes)
-                .arg(printable(shown));
+                .arg(FrameText(shown));
         return QStringLiteral("No reply to %1 in the time it was given: %2 bytes came (%3); is this device a reader?")
             .arg(command)
             .arg(detail.lineBytes)
-            .arg(printable(shown));
+            .arg(FrameText(shown));
     case ExchangeEnd::PortFailed:
         return QStringLiteral("The device is gone (%1) during %2: check that the reader is plugged in and "
                               "powered (for a network port, that its server still runs and serves it), then start "
@@ -166,18 +149,12 @@ QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request
         if (detail.received.size() < 4)
             return QStringLiteral("The reply to %1 was longer than the 1023 bytes a reply can have.").arg(command);
         return QStringLiteral("The reply to %1 has a wrong checksum: %2 carries %3 where its bytes give %4; check "
-                              "the cable and that the line runs at 115200 baud.")
-            .arg(command, printable(shown), QString::fromLatin1(detail.received.right(3).left(2)),
-                 QString::fromLatin1(expectedChecksum(detail.received)));
+                              "the cable and that the line runs at %5 baud.")
+            .arg(command, FrameText(shown), QString::fromLatin1(detail.received.right(3).left(2)),
+                 QString::fromLatin1(expectedChecksum(detail.received)))
+            .arg(ReaderLineMode.baudRate);
     }
     return {};
-}
-
-QString FrameBytesText(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return QStringLiteral("(nothing)");
-    return QString::fromLatin1(bytes.toHex(' ').toUpper()) + "  " + printable(bytes);
 }
 
 } // namespace kavrel::link

@@ -51,8 +51,4 @@ void LogRequestFrame(const QByteArray &frame, bool sent);
 // them; counts and checksums come from detail.
 QString ExchangeFailureText(const ExchangeDetail &detail, const QString &request, const QByteArray &shown);
 
-// The bytes as the frames category shows them: hexadecimal, then as text
-// with the control bytes named.
-QString FrameBytesText(const QByteArray &bytes);
-
 } // namespace kavrel::link

@@ -4,14 +4,12 @@
 #include "link/HostLookup.h"
 #include "link/LineMode.h"
 #include "link/TcpConnect.h"
+#include "link/WaitSlices.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 
-#include <algorithm>
 #include <optional>
-#include <thread>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,14 +17,6 @@
 namespace kavrel::link {
 
 namespace {
-
-// Waits are cut into slices this long, so that a cancellation ends them at once.
-constexpr int SliceMs = 20;
-
-int sliceOf(const QDeadlineTimer &deadline)
-{
-    return int(std::clamp<qint64>(deadline.remainingTime(), 0, SliceMs));
-}
 
 class NetworkReaderPort final : public ReaderPort {
 public:
@@ -62,9 +52,11 @@ public:
         }
         // Frames are a few bytes; each should leave at once.
         socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (url_.scheme == PortScheme::Rfc2217)
-            return setLine(ParseLineMode(mode).value_or(LineMode{}));
-        return std::nullopt;
+        if (url_.scheme != PortScheme::Rfc2217)
+            return std::nullopt;
+        if (const std::optional<LineMode> line = ParseLineMode(mode))
+            return setLine(*line);
+        return refusal(OpenProblem::Other, LineModeRefusal(mode));
     }
 
     // Sends the COM-PORT settings and waits until the server confirmed them
@@ -93,7 +85,7 @@ public:
                                QStringLiteral("no answer to them within %1 s; is its accepter tcp rather than "
                                               "telnet(rfc2217)?")
                                    .arg(SettingsWaitMs / 1000));
-            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(sliceOf(deadline))
+            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(NextSliceMs(deadline))
                 && socket_.state() != QAbstractSocket::ConnectedState) {
                 // ser2net says why before it closes (another client has the device).
                 const QString said = QString::fromLatin1(early + fromServer().data).trimmed();
@@ -160,7 +152,7 @@ public:
         socket_.write(telnet_ ? TelnetEscaped(data) : data);
         const QDeadlineTimer deadline(WriteWaitMs);
         while (socket_.bytesToWrite() > 0 && !deadline.hasExpired() && !cancel_.requested())
-            socket_.waitForBytesWritten(sliceOf(deadline));
+            socket_.waitForBytesWritten(NextSliceMs(deadline));
         if (socket_.bytesToWrite() == 0)
             return true;
         stalled_ = true;
@@ -175,15 +167,9 @@ public:
             received_.clear();
             return early;
         }
-        QElapsedTimer waited;
-        waited.start();
-        if (socket_.bytesAvailable() > 0 || socket_.waitForReadyRead(1))
-            return fromServer();
-        // A closed connection makes the wait return at once.
-        const auto left = std::chrono::microseconds(1000) - std::chrono::nanoseconds(waited.nsecsElapsed());
-        if (left.count() > 0)
-            std::this_thread::sleep_for(left);
-        return {};
+        if (!AwaitBytesShortly(socket_))
+            return {};
+        return fromServer();
     }
 
     QString failure() const override

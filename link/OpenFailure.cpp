@@ -1,5 +1,6 @@
 #include "link/OpenFailure.h"
 
+#include "link/LineMode.h"
 #include "link/NetworkReaderPort.h"
 #include "link/PortUrl.h"
 
@@ -36,8 +37,8 @@ QString networkFailureText(const OpenFailure &failure)
     case OpenProblem::LineSettingsRefused:
         return QStringLiteral(
                    "Cannot open %1: the server did not take the line settings (%2); check that ser2net serves "
-                   "port %3 with the accepter telnet(rfc2217) and that its device takes 115200 8N1.")
-            .arg(device, failure.systemText, port);
+                   "port %3 with the accepter telnet(rfc2217) and that its device takes %4.")
+            .arg(device, failure.systemText, port, LineModeText(ReaderLineMode));
     default:
         return QStringLiteral("Cannot open %1: %2; check that ser2net on %3 serves port %4.")
             .arg(device, failure.systemText.isEmpty() ? QStringLiteral("no connection") : failure.systemText, host,

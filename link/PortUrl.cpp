@@ -1,5 +1,7 @@
 #include "link/PortUrl.h"
 
+#include "link/LineMode.h"
+
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
@@ -93,7 +95,7 @@ QString PortUrlSummary(const QString &text)
     if (!parsed.url)
         return QStringLiteral("malformed URL: ") + parsed.problem;
     const QString kind = parsed.url->scheme == PortScheme::Rfc2217
-        ? QStringLiteral("RFC 2217, line set to 115200 8N1")
+        ? QStringLiteral("RFC 2217, line set to ") + LineModeText(ReaderLineMode)
         : QStringLiteral("raw TCP, line as the server set it");
     return QStringLiteral("reader on host %1, port %2 (%3)").arg(parsed.url->host).arg(parsed.url->port).arg(kind);
 }

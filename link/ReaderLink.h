@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/Cancellation.h"
+#include "link/LineMode.h"
 #include "link/LinkDiagnostics.h"
 #include "link/MsClock.h"
 #include "link/ReaderPort.h"
@@ -27,9 +28,10 @@ inline constexpr qint64 ByteBudget(int longestReply)
 {
     return qint64(longestReply) + RxBufferSize;
 }
-inline const QString CommMode = QStringLiteral("115200,n,8,1");
-// CommMode's speed.
-inline constexpr int LineBaud = 115200;
+// The reader's line as the ports open it: "115200,n,8,1".
+inline const QString CommMode = ModeCommandText(ReaderLineMode);
+// The reader's speed.
+inline constexpr int LineBaud = ReaderLineMode.baudRate;
 
 // Milliseconds that bytes take on the line, 10 bits a byte, rounded up.
 inline constexpr unsigned LineMs(qint64 bytes)

@@ -2,13 +2,12 @@
 
 #include "link/LineMode.h"
 #include "link/OpenFailureCause.h"
+#include "link/WaitSlices.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QSerialPort>
 
 #include <optional>
-#include <thread>
 
 namespace kavrel::link {
 
@@ -28,13 +27,16 @@ public:
     {
         if (!port_.open(QIODevice::ReadWrite))
             return OpenFailureCause(devicePath_, port_.error(), port_.errorString());
-        if (const auto line = ParseLineMode(mode)) {
-            port_.setBaudRate(line->baudRate);
-            port_.setParity(line->parity);
-            port_.setDataBits(line->dataBits);
-            port_.setStopBits(line->stopBits);
+        const std::optional<LineMode> line = ParseLineMode(mode);
+        if (!line) {
+            port_.close();
+            return OpenFailure{devicePath_, OpenProblem::Other, LineModeRefusal(mode), {}, {}};
         }
-        port_.setFlowControl(QSerialPort::NoFlowControl);
+        port_.setBaudRate(line->baudRate);
+        port_.setParity(line->parity);
+        port_.setDataBits(line->dataBits);
+        port_.setStopBits(line->stopBits);
+        port_.setFlowControl(line->flowControl);
         return std::nullopt;
     }
 
@@ -61,18 +63,8 @@ public:
 
     LineChunk read() override
     {
-        if (port_.bytesAvailable() == 0) {
-            QElapsedTimer waited;
-            waited.start();
-            port_.waitForReadyRead(1);
-            if (port_.bytesAvailable() == 0) {
-                // A vanished device makes the wait return at once.
-                const auto left = std::chrono::microseconds(1000) - std::chrono::nanoseconds(waited.nsecsElapsed());
-                if (left.count() > 0)
-                    std::this_thread::sleep_for(left);
-                return {};
-            }
-        }
+        if (!AwaitBytesShortly(port_))
+            return {};
         const QByteArray data = port_.read(ChunkBytes);
         return {data, data.size()};
     }

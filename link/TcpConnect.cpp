@@ -1,8 +1,9 @@
 #include "link/TcpConnect.h"
 
+#include "link/WaitSlices.h"
+
 #include <QNetworkInterface>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,8 +15,6 @@
 namespace kavrel::link {
 
 namespace {
-
-constexpr int SliceMs = 20;
 
 OpenProblem problemOf(int error)
 {
@@ -95,8 +94,7 @@ TcpConnection ConnectTcp(const QHostAddress &address, quint16 port, const QDeadl
         if (deadline.hasExpired())
             return failed(descriptor, OpenProblem::ConnectTimedOut, {});
         pollfd watched{descriptor, POLLOUT, 0};
-        const int slice = int(std::clamp<qint64>(deadline.remainingTime(), 1, SliceMs));
-        if (::poll(&watched, 1, slice) <= 0)
+        if (::poll(&watched, 1, NextSliceMs(deadline)) <= 0)
             continue; // the slice ran out, or a signal came: look at the flag again
         int error = 0;
         socklen_t size = sizeof error;

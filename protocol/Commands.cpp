@@ -17,6 +17,7 @@ using kavrel::card::KeyDigits;
 using kavrel::card::MaxRunSectors;
 using kavrel::card::TrailerGroup;
 using kavrel::card::Uid;
+using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
 
@@ -25,6 +26,8 @@ namespace kavrel::protocol {
 namespace {
 
 constexpr int FirstDataPosition = 5;
+// The data blocks of a sector of four blocks, as a run reply holds each.
+constexpr int RunSectorBlocks = SectorRunReplyUnit / BlockDigits;
 
 // Exchange, command letter, length and status, the steps most rows share.
 std::optional<FailureKind> verdictOf(const Reply &reply, char letter, bool lengthOk, bool hasStatus = true)
@@ -52,6 +55,34 @@ QList<QByteArray> blocksFrom(const QByteArray &text, int firstPosition, int coun
     for (int i = 0; i < count; ++i)
         blocks.append(Field(text, firstPosition + BlockDigits * i, BlockDigits));
     return blocks;
+}
+
+// The blocks as values; none when one of them is not 32 hexadecimal digits.
+std::optional<QList<Block>> blockValues(const QList<QByteArray> &digits)
+{
+    QList<Block> blocks;
+    for (const QByteArray &block : digits) {
+        const std::optional<Block> value = Block::FromHex(block);
+        if (!value)
+            return std::nullopt;
+        blocks.append(*value);
+    }
+    return blocks;
+}
+
+// A reply of the right length and status whose blocks are not all
+// hexadecimal: a reader or line that garbles data may garble what it writes.
+Failure malformedBlocks(const Reply &reply, const QString &command, qsizetype blocks)
+{
+    RefusalWords words{command, {}};
+    const int lastPosition = FirstDataPosition - 1 + BlockDigits * int(blocks);
+    words.expected = blocks == 1
+        ? QStringLiteral("a block of 32 hexadecimal digits at positions %1-%2").arg(FirstDataPosition).arg(lastPosition)
+        : QStringLiteral("%1 blocks of 32 hexadecimal digits at positions %2-%3")
+              .arg(blocks)
+              .arg(FirstDataPosition)
+              .arg(lastPosition);
+    return ReplyRefusal(FailureKind::Malformed, reply, words);
 }
 
 } // namespace
@@ -151,12 +182,22 @@ Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject)
     return Field(reply.text, FirstDataPosition, BlockDigits);
 }
 
+Result<Block> JudgeReadBlockValue(const Reply &reply, const QString &subject)
+{
+    const Result<QByteArray> digits = JudgeReadBlock(reply, subject);
+    if (!digits.ok())
+        return digits.failure();
+    if (const std::optional<Block> block = Block::FromHex(digits.value()))
+        return *block;
+    return malformedBlocks(reply, commandText("H60", subject), 1);
+}
+
 QByteArray WriteBlockBody(const Key &key, int block, const Block &data)
 {
     return "I60" + key.hex() + AddressText(block) + data.hex();
 }
 
-Result<QByteArray> JudgeWriteBlock(const Reply &reply, const Block &data, const QString &subject)
+Result<Block> JudgeWriteBlock(const Reply &reply, const Block &data, const QString &subject)
 {
     auto kind = verdictOf(reply, 'I', reply.rxCount == BlockReplyLength);
     const QByteArray written = Field(reply.text, FirstDataPosition, BlockDigits);
@@ -166,7 +207,7 @@ Result<QByteArray> JudgeWriteBlock(const Reply &reply, const Block &data, const 
         return ReplyRefusal(
             *kind, reply,
             {commandText("I60", subject), QString::number(BlockReplyLength), data.hex(), FirstDataPosition});
-    return written;
+    return data;
 }
 
 QByteArray WriteTrailerBody(const Key &key, int trailerBlock, const Block &trailer)
@@ -174,7 +215,7 @@ QByteArray WriteTrailerBody(const Key &key, int trailerBlock, const Block &trail
     return "I60" + key.hex() + AddressText(trailerBlock) + trailer.hex();
 }
 
-Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const Block &trailer, const QString &subject)
+Result<Block> JudgeWriteTrailer(const Reply &reply, const Block &trailer, const QString &subject)
 {
     constexpr int tailPosition = 17;
     const QByteArray trailerTail = trailer.hex().mid(KeyDigits);
@@ -186,7 +227,7 @@ Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const Block &trailer, c
         return ReplyRefusal(*kind, reply,
                             {commandText("I60", subject), QString::number(BlockReplyLength), trailerTail, tailPosition,
                              AccessAndGpbDigits});
-    return tail;
+    return trailer;
 }
 
 bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail)
@@ -218,6 +259,16 @@ Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &sub
     return blocksFrom(reply.text, FirstDataPosition, blocks);
 }
 
+Result<QList<Block>> JudgeReadSectorBlocks(const Reply &reply, const QString &subject)
+{
+    const Result<QList<QByteArray>> digits = JudgeReadSector(reply, subject);
+    if (!digits.ok())
+        return digits.failure();
+    if (std::optional<QList<Block>> blocks = blockValues(digits.value()))
+        return *std::move(blocks);
+    return malformedBlocks(reply, commandText("N60", subject), digits.value().size());
+}
+
 QByteArray ReadSectorRunBody(const Key &key, int firstSector, int count)
 {
     return "O60" + key.hex() + AddressText(firstSector) + AddressText(count);
@@ -233,7 +284,22 @@ Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QS
             {commandText("O60", subject), QStringLiteral("7 plus a multiple of %1").arg(SectorRunReplyUnit)});
     QList<QList<QByteArray>> sectors;
     for (int i = 0; i < payload / SectorRunReplyUnit; ++i)
-        sectors.append(blocksFrom(reply.text, FirstDataPosition + SectorRunReplyUnit * i, 3));
+        sectors.append(blocksFrom(reply.text, FirstDataPosition + SectorRunReplyUnit * i, RunSectorBlocks));
+    return sectors;
+}
+
+Result<QList<QList<Block>>> JudgeReadSectorRunBlocks(const Reply &reply, const QString &subject)
+{
+    const Result<QList<QList<QByteArray>>> digits = JudgeReadSectorRun(reply, subject);
+    if (!digits.ok())
+        return digits.failure();
+    QList<QList<Block>> sectors;
+    for (const QList<QByteArray> &sector : digits.value()) {
+        std::optional<QList<Block>> blocks = blockValues(sector);
+        if (!blocks)
+            return malformedBlocks(reply, commandText("O60", subject), RunSectorBlocks * digits.value().size());
+        sectors.append(*std::move(blocks));
+    }
     return sectors;
 }
 

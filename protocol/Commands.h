@@ -58,22 +58,27 @@ result::Result<QByteArray> JudgeCardId(const Reply &reply);
 // escape sequence).
 result::Result<card::Uid> JudgeCardUid(const Reply &reply);
 
-// H60: one block, positions 5-36 of a 39-byte reply with status "00".
+// H60: one block, positions 5-36 of a 39-byte reply with status "00". Its
+// data must be 32 hexadecimal digits: any other is a malformed reply.
 QByteArray ReadBlockBody(const card::Key &key, int block);
+result::Result<card::Block> JudgeReadBlockValue(const Reply &reply, const QString &subject = {});
+// The same positions as the reader sent them, hexadecimal or not: the
+// window's Read shows them so.
 result::Result<QByteArray> JudgeReadBlock(const Reply &reply, const QString &subject = {});
 
-// I60 block write: accepted when positions 5-36 echo the data exactly.
+// I60 block write: accepted when positions 5-36 echo the data exactly, which
+// gives the block written.
 QByteArray WriteBlockBody(const card::Key &key, int block, const card::Block &data);
-result::Result<QByteArray> JudgeWriteBlock(const Reply &reply, const card::Block &data, const QString &subject = {});
+result::Result<card::Block> JudgeWriteBlock(const Reply &reply, const card::Block &data, const QString &subject = {});
 
 // I60 trailer write: the trailer is the new key A and the tail (access
 // bytes, general-purpose byte, key B); accepted when positions 17-36 echo the
 // tail (5-16 are not looked at, the card reads key A back as zeros; key B is
 // only compared where the tail's access bits let key A read it, as the card
-// reads it back as zeros too).
+// reads it back as zeros too). An accepted echo gives the trailer written.
 QByteArray WriteTrailerBody(const card::Key &key, int trailerBlock, const card::Block &trailer);
-result::Result<QByteArray> JudgeWriteTrailer(const Reply &reply, const card::Block &trailer,
-                                             const QString &subject = {});
+result::Result<card::Block> JudgeWriteTrailer(const Reply &reply, const card::Block &trailer,
+                                              const QString &subject = {});
 
 // The trailer-echo rule of JudgeWriteTrailer on its own: the echoed and the
 // sent tail, 20 hexadecimal digits each.
@@ -81,13 +86,18 @@ inline constexpr int AccessAndGpbDigits = 8;
 bool TrailerEchoMatches(const QByteArray &echoedTail, const QByteArray &sentTail);
 
 // N60: the data blocks of one sector; the reply's length alone says how many
-// (103 bytes: 3 blocks, 487 bytes: 15).
+// (103 bytes: 3 blocks, 487 bytes: 15). Each must be 32 hexadecimal digits.
 QByteArray ReadSectorBody(const card::Key &key, int sector);
+result::Result<QList<card::Block>> JudgeReadSectorBlocks(const Reply &reply, const QString &subject = {});
+// The blocks as the reader sent them, hexadecimal or not (the window's lines).
 result::Result<QList<QByteArray>> JudgeReadSector(const Reply &reply, const QString &subject = {});
 
 // O60: blocks 0-2 of each sector of a run; the reply's length gives the number
-// of sectors, k = (rxCount - 7) / 96, whatever count was asked for.
+// of sectors, k = (rxCount - 7) / 96, whatever count was asked for. Each
+// block must be 32 hexadecimal digits.
 QByteArray ReadSectorRunBody(const card::Key &key, int firstSector, int count);
+result::Result<QList<QList<card::Block>>> JudgeReadSectorRunBlocks(const Reply &reply, const QString &subject = {});
+// The blocks as the reader sent them, hexadecimal or not (the window's lines).
 result::Result<QList<QList<QByteArray>>> JudgeReadSectorRun(const Reply &reply, const QString &subject = {});
 
 } // namespace kavrel::protocol

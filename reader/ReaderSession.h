@@ -87,17 +87,24 @@ public:
     // The card ID as positions 5-12 of the reply hold it, hexadecimal or not:
     // the window's Read card ID shows it so.
     ReaderAnswer<QByteArray> cardIdAsSent();
-    // Reads answer with the block's hexadecimal digits as the reply holds them.
-    ReaderAnswer<QByteArray> readBlock(const card::Key &key, int block);
-    ReaderAnswer<QByteArray> writeBlock(const card::Key &key, int block, const card::Block &data);
+    // A block read answers with the block; a reply whose data is not 32
+    // hexadecimal digits a block is a Malformed failure.
+    ReaderAnswer<card::Block> readBlock(const card::Key &key, int block);
+    ReaderAnswer<QList<card::Block>> readSector(const card::Key &key, int sector);
+    ReaderAnswer<QList<QList<card::Block>>> readSectorRun(const card::Key &key, int firstSector, int count);
+    // The same reads with the blocks' digits as the reply holds them,
+    // hexadecimal or not: the window's reads show them so.
+    ReaderAnswer<QByteArray> readBlockAsSent(const card::Key &key, int block);
+    ReaderAnswer<QList<QByteArray>> readSectorAsSent(const card::Key &key, int sector);
+    ReaderAnswer<QList<QList<QByteArray>>> readSectorRunAsSent(const card::Key &key, int firstSector, int count);
+    // A write answers with the block written, once the echo confirmed it.
+    ReaderAnswer<card::Block> writeBlock(const card::Key &key, int block, const card::Block &data);
     // A sector's trailer, its new key A and its tail (access bytes,
     // general-purpose byte, key B), in one write judged on the bytes the
     // card shows back.
-    ReaderAnswer<QByteArray> writeTrailer(const card::Key &key, int sector, const card::Block &trailer);
+    ReaderAnswer<card::Block> writeTrailer(const card::Key &key, int sector, const card::Block &trailer);
     // Any block: a trailer by writeTrailer, any other by writeBlock.
-    ReaderAnswer<QByteArray> write(const card::Key &key, int block, const card::Block &data);
-    ReaderAnswer<QList<QByteArray>> readSector(const card::Key &key, int sector);
-    ReaderAnswer<QList<QList<QByteArray>>> readSectorRun(const card::Key &key, int firstSector, int count);
+    ReaderAnswer<card::Block> write(const card::Key &key, int block, const card::Block &data);
 
     // Sends S (the exchange drops what has arrived before it) and drops every
     // reply until S's own, waiting for each up to waitMs of silence and S's
@@ -157,6 +164,9 @@ private:
     protocol::Reply read(const QByteArray &body, const QString &command, bool longWait);
     template<typename T>
     ReaderAnswer<T> answer(const protocol::Reply &reply, result::Result<T> judged);
+    // A read of the body, named by its letters and subject, judged by judge.
+    template<typename Judge>
+    auto judgedRead(const QByteArray &body, const char *letters, const QString &subject, bool longWait, Judge judge);
 
     link::ReaderLink &link_;
     LineCare care_ = LineCare::KeepInStep;

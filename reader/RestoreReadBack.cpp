@@ -1,18 +1,16 @@
 #include "reader/RestoreReadBack.h"
 
+#include "card/AccessConditions.h"
 #include "card/CardGeometry.h"
-#include "card/HexText.h"
 #include "reader/ReaderSession.h"
 
 #include <algorithm>
 
-using kavrel::card::BlockDigits;
+using kavrel::card::AccessByteCount;
+using kavrel::card::Block;
 using kavrel::card::BlockInSector;
-using kavrel::card::BlocksInSector;
 using kavrel::card::CardImage;
-using kavrel::card::IsHexDigits;
-using kavrel::card::Key;
-using kavrel::card::KeyDigits;
+using kavrel::card::KeySize;
 using kavrel::card::SectorOfBlock;
 
 namespace kavrel::reader {
@@ -21,17 +19,16 @@ namespace {
 
 using Result = RestoreOutcome::Result;
 
-constexpr int AccessDigits = 6;
-
-// The access bytes (6-8) of a trailer given as its 32 hexadecimal digits.
-QByteArray accessOf(const QByteArray &trailerDigits)
+// The access bytes (6-8) of a trailer.
+QByteArray accessOf(const Block &trailer)
 {
-    return QByteArray::fromHex(trailerDigits.mid(KeyDigits, AccessDigits));
+    return trailer.bytes().mid(CardImage::AccessOffset, AccessByteCount);
 }
 
-QString readBackAs(const QByteArray &seen, const QByteArray &written)
+QString readBackAs(const Block &seen, const Block &written)
 {
-    return QStringLiteral("read back as %1 instead of %2").arg(QString::fromLatin1(seen), QString::fromLatin1(written));
+    return QStringLiteral("read back as %1 instead of %2")
+        .arg(QString::fromLatin1(seen.hex()), QString::fromLatin1(written.hex()));
 }
 
 } // namespace
@@ -52,25 +49,24 @@ RestoreReadBack::RestoreReadBack(ReaderSession &session, const QList<const Resto
     QList<OpenedSector> planned;
     for (const RestoreStep *step : steps_) {
         const int sector = SectorOfBlock(step->block);
-        if (step->what != RestoreStep::What::Data || !found_.value(sector).key
-            || (!planned.isEmpty() && planned.last().sector == sector))
+        if (step->what != RestoreStep::What::Data || (!planned.isEmpty() && planned.last().sector == sector))
             continue;
-        planned.append(opening(sector, trailers.value(sector)));
+        if (const std::optional<OpenedSector> opened = opening(sector, trailers.value(sector)))
+            planned.append(*opened);
     }
     for (const QList<OpenedSector> &run : SectorRuns(planned))
         runEnds_.insert(run.last().sector);
 }
 
-OpenedSector RestoreReadBack::opening(int sector, const RestoreStep *writtenTrailer) const
+std::optional<OpenedSector> RestoreReadBack::opening(int sector, const RestoreStep *writtenTrailer) const
 {
     if (writtenTrailer)
-        return {sector, *Key::FromHex(writtenTrailer->data.left(KeyDigits)),
-                KeyAReadableBlocks(sector, accessOf(writtenTrailer->data))};
+        return OpenedSector{sector, writtenTrailer->data.slice<0, KeySize>(),
+                            KeyAReadableBlocks(sector, accessOf(writtenTrailer->data))};
     const SectorKey found = found_.value(sector);
-    // Access bytes the search did not get leave it to the reads to tell.
-    return {sector, *found.key,
-            IsHexDigits(found.trailer, BlockDigits) ? KeyAReadableBlocks(sector, accessOf(found.trailer))
-                                                    : QList<bool>(BlocksInSector(sector) - 1, true)};
+    if (!found.key)
+        return std::nullopt;
+    return OpenedSector{sector, *found.key, KeyAReadableBlocks(sector, accessOf(found.trailer))};
 }
 
 std::optional<OpenedSector> RestoreReadBack::afterWrites(int sector, const QList<RestoreOutcome> &outcomes,
@@ -92,7 +88,10 @@ std::optional<OpenedSector> RestoreReadBack::afterWrites(int sector, const QList
             break;
         }
     }
-    return opening(sector, nullptr);
+    if (const std::optional<OpenedSector> opened = opening(sector, nullptr))
+        return opened;
+    why = QStringLiteral("not read back: no key opens sector %1").arg(sector);
+    return std::nullopt;
 }
 
 void RestoreReadBack::read(const QList<RestoreOutcome> &outcomes)
@@ -144,14 +143,15 @@ void RestoreReadBack::readAgain(int sector)
     SectorReader(session_, again, ignored).readSector(opened_[sector]);
     for (Verdict &verdict : pending_) {
         const RestoreStep &step = *steps_[verdict.outcome];
-        if (verdict.kind != Verdict::Kind::Differs || SectorOfBlock(step.block) != sector
-            || !again.blockKnown(step.block))
+        if (verdict.kind != Verdict::Kind::Differs || SectorOfBlock(step.block) != sector)
             continue;
-        const QByteArray digits = again.block(step.block).toHex().toUpper();
-        if (digits == step.data)
+        const std::optional<Block> read = again.knownBlock(step.block);
+        if (!read)
+            continue;
+        if (*read == step.data)
             verdict = {verdict.outcome, Verdict::Kind::Matches, {}};
         else
-            verdict.text = readBackAs(digits, step.data);
+            verdict.text = readBackAs(*read, step.data);
     }
 }
 
@@ -163,14 +163,15 @@ QList<int> RestoreReadBack::judge(const QList<qsizetype> &blocks, const CardImag
         const RestoreStep &step = *steps_[outcome];
         const int sector = SectorOfBlock(step.block);
         Verdict verdict{outcome, Verdict::Kind::NotRead, {}};
+        const std::optional<Block> read = seen.knownBlock(step.block);
         if (const auto why = unreadable.constFind(sector); why != unreadable.cend()) {
             verdict.text = *why;
-        } else if (!seen.blockKnown(step.block)) {
+        } else if (!read) {
             verdict.text = whyNotRead(step.block, failures);
-        } else if (const QByteArray digits = seen.block(step.block).toHex().toUpper(); digits == step.data) {
+        } else if (*read == step.data) {
             verdict.kind = Verdict::Kind::Matches;
         } else {
-            verdict = {outcome, Verdict::Kind::Differs, readBackAs(digits, step.data)};
+            verdict = {outcome, Verdict::Kind::Differs, readBackAs(*read, step.data)};
             if (!differing.contains(sector))
                 differing.append(sector);
         }

@@ -57,8 +57,9 @@ private:
     };
 
     // The sector opened with the key A and access bits of the trailer written
-    // to it, or with those the key search found when writtenTrailer is null.
-    OpenedSector opening(int sector, const RestoreStep *writtenTrailer) const;
+    // to it, or with those the key search found when writtenTrailer is null;
+    // none when the search found no key A.
+    std::optional<OpenedSector> opening(int sector, const RestoreStep *writtenTrailer) const;
     // The sector as its writes since the last read-back left it; none, with
     // why, when its key A is not known.
     std::optional<OpenedSector> afterWrites(int sector, const QList<RestoreOutcome> &outcomes, QString &why) const;

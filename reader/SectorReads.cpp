@@ -1,16 +1,14 @@
 #include "reader/SectorReads.h"
 
 #include "card/AccessConditions.h"
-#include "card/HexText.h"
 #include "reader/ReaderSession.h"
 
 using kavrel::card::AccessConditionSet;
 using kavrel::card::AccessGroup;
+using kavrel::card::Block;
 using kavrel::card::BlockAddress;
-using kavrel::card::BlockDigits;
 using kavrel::card::BlocksInSector;
 using kavrel::card::DecodeAccessBytes;
-using kavrel::card::IsHexDigits;
 using kavrel::card::KeyADataAccess;
 using kavrel::card::MaxRunSectors;
 using kavrel::card::SmallSectorCount;
@@ -77,8 +75,7 @@ void SectorReader::readRun(const QList<OpenedSector> &run)
         return;
     if (read.ok() && read.value().size() == run.size()) {
         for (int i = 0; i < run.size(); ++i)
-            if (!store(run[i].sector, read.value()[i]))
-                readBlocks(run[i]);
+            store(run[i].sector, read.value()[i]);
         return;
     }
     for (const OpenedSector &opened : run)
@@ -92,8 +89,10 @@ void SectorReader::readSector(const OpenedSector &opened)
         const auto read = answered(session_, [&] { return session_.readSector(opened.key, opened.sector); });
         if (stopped())
             return;
-        if (read.ok() && read.value().size() == opened.readable.size() && store(opened.sector, read.value()))
+        if (read.ok() && read.value().size() == opened.readable.size()) {
+            store(opened.sector, read.value());
             return;
+        }
     }
     readBlocks(opened);
 }
@@ -107,30 +106,17 @@ void SectorReader::readBlocks(const OpenedSector &opened)
         const auto read = answered(session_, [&] { return session_.readBlock(opened.key, block); });
         if (stopped())
             return;
-        if (!read.ok())
+        if (read.ok())
+            image_.setBlock(block, read.value().bytes());
+        else
             failures_.append({block, read.message()});
-        else if (!storeBlock(block, read.value()))
-            failures_.append({block, QStringLiteral("it came back as \"%1\"").arg(QString::fromLatin1(read.value()))});
     }
 }
 
-// Stores every block or none: a run that is not all hexadecimal is read again.
-bool SectorReader::store(int sector, const QList<QByteArray> &blocks)
+void SectorReader::store(int sector, const QList<Block> &blocks)
 {
-    for (const QByteArray &data : blocks)
-        if (!IsHexDigits(data, BlockDigits))
-            return false;
     for (int b = 0; b < blocks.size(); ++b)
-        storeBlock(BlockAddress(sector, b), blocks[b]);
-    return true;
-}
-
-bool SectorReader::storeBlock(int block, const QByteArray &data)
-{
-    if (!IsHexDigits(data, BlockDigits))
-        return false;
-    image_.setBlock(block, QByteArray::fromHex(data));
-    return true;
+        image_.setBlock(BlockAddress(sector, b), blocks[b].bytes());
 }
 
 } // namespace kavrel::reader

@@ -12,7 +12,7 @@ namespace kavrel::reader {
 class ReaderSession;
 
 // A block no read gave, and why: the reader's refusal, a reply that did not
-// come, or what came back in place of the block's digits.
+// come, or one whose data was not the block's digits.
 struct BlockReadFailure {
     int block = 0;
     QString why;
@@ -37,7 +37,8 @@ QList<QList<OpenedSector>> SectorRuns(const QList<OpenedSector> &sectors);
 // Reads the data blocks of opened sectors into an image with the fewest
 // exchanges: one O60 for a run, one N60 for a sector alone or for each sector
 // of a run the reader refused, and single block reads (H60) where key A may
-// read only some blocks or a sector read was refused or came back malformed.
+// read only some blocks or a sector read was refused or came back malformed
+// (its data not hexadecimal).
 // A read the reader refuses is followed by a card ID request, so a card that
 // left the field, or another card, stops the reads (the session's lost() says
 // why). Blocks no read gave stay unknown in the image; a failed single block
@@ -57,8 +58,7 @@ public:
 
 private:
     void readBlocks(const OpenedSector &opened);
-    bool store(int sector, const QList<QByteArray> &blocks);
-    bool storeBlock(int block, const QByteArray &data);
+    void store(int sector, const QList<card::Block> &blocks);
 
     ReaderSession &session_;
     card::CardImage &image_;

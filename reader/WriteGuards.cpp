@@ -5,16 +5,24 @@
 #include "card/CardImage.h"
 #include "card/HexText.h"
 
+#include <algorithm>
+#include <array>
+
+using kavrel::card::AccessByteCount;
 using kavrel::card::AccessBytesConsistent;
 using kavrel::card::AccessConditionSet;
+using kavrel::card::Block;
 using kavrel::card::BlockDigits;
+using kavrel::card::BlockSize;
 using kavrel::card::CardImage;
 using kavrel::card::DecodeAccessBytes;
 using kavrel::card::HexDigitsFault;
 using kavrel::card::IsHexDigits;
 using kavrel::card::IsTrailer;
+using kavrel::card::Key;
 using kavrel::card::KeyATrailerAccess;
 using kavrel::card::KeyDigits;
+using kavrel::card::KeySize;
 using kavrel::card::MaxRunSectors;
 using kavrel::card::PermanentLocks;
 using kavrel::card::PermanentLocksOf;
@@ -29,6 +37,7 @@ using kavrel::card::UidCheckByte;
 using kavrel::card::UidCheckByteMatches;
 using kavrel::result::Check;
 using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::reader {
 
@@ -50,16 +59,16 @@ QString trailerWritersText(int trailerCondition)
 
 } // namespace
 
-Check CheckKey(const QByteArray &key, KeyRole role, GuardVoice voice)
+Result<Key> ParseKey(const QByteArray &digits, KeyRole role, GuardVoice voice)
 {
-    if (IsHexDigits(key, KeyDigits))
-        return {};
+    if (const std::optional<Key> key = Key::FromHex(digits))
+        return *key;
     if (voice == GuardVoice::Window)
         return Refused(role == KeyRole::Key ? QStringLiteral("Key must be 12 hexadecimal digits!")
                                             : QStringLiteral("New key must be 12 hexadecimal digits!"));
     return Refused(QStringLiteral("%1: %2; a key is 12 hexadecimal digits")
                        .arg(role == KeyRole::Key ? QStringLiteral("key") : QStringLiteral("new key"),
-                            HexDigitsFault(key, KeyDigits)));
+                            HexDigitsFault(digits, KeyDigits)));
 }
 
 Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy)
@@ -86,9 +95,9 @@ Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &poli
                        .arg(bytes, trailerWritersText(conditions[TrailerGroup]), outcome));
 }
 
-Check CheckBlock0(const QByteArray &data)
+Check CheckBlock0(const Block &block0)
 {
-    const QByteArray bytes = QByteArray::fromHex(data);
+    const QByteArray bytes = block0.bytes();
     if (UidCheckByteMatches(bytes))
         return {};
     const auto hex = [](char byte) { return QString::fromLatin1(QByteArray(1, byte).toHex().toUpper()); };
@@ -96,44 +105,52 @@ Check CheckBlock0(const QByteArray &data)
         QStringLiteral("block 0's check byte (byte 4) is %1, not %2, the XOR of the UID %3; a wrong one makes the "
                        "card unreadable for good")
             .arg(hex(bytes.at(CardImage::UidSize)), hex(UidCheckByte(bytes.left(CardImage::UidSize))),
-                 QString::fromLatin1(data.left(2 * CardImage::UidSize))));
+                 QString::fromLatin1(block0.hex().left(2 * CardImage::UidSize))));
 }
 
-Check CheckBlockDigits(const QByteArray &data, GuardVoice voice)
+Result<Block> ParseBlockData(int block, const QByteArray &digits, const WritePolicy &policy)
 {
-    if (IsHexDigits(data, BlockDigits))
-        return {};
-    if (voice == GuardVoice::Window)
-        return Refused(QStringLiteral("Data must be 32 hexadecimal digits!"));
-    // A trailer's data holds its keys: none of its digits are shown.
-    return Refused(QStringLiteral("data: %1; a block is 32 hexadecimal digits").arg(HexDigitsFault(data, BlockDigits)));
-}
-
-Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &policy)
-{
-    if (const Check digits = CheckBlockDigits(data, policy.voice); !digits.ok())
-        return digits;
+    const std::optional<Block> data = Block::FromHex(digits);
+    if (!data) {
+        if (policy.voice == GuardVoice::Window)
+            return Refused(QStringLiteral("Data must be 32 hexadecimal digits!"));
+        // A trailer's data holds its keys: none of its digits are shown.
+        return Refused(
+            QStringLiteral("data: %1; a block is 32 hexadecimal digits").arg(HexDigitsFault(digits, BlockDigits)));
+    }
     if (block == 0) {
         switch (policy.block0) {
         case WritePolicy::Block0::Refused:
             return Refused(
                 QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0"));
         case WritePolicy::Block0::CheckByteChecked:
-            return CheckBlock0(data);
+            if (const Check checkByte = CheckBlock0(*data); !checkByte.ok())
+                return checkByte.failure();
+            return *data;
         case WritePolicy::Block0::Unchecked:
-            return {};
+            return *data;
         }
     }
     // Bytes 6-8 of a trailer are its access bytes.
-    return IsTrailer(block) ? CheckTrailerAccess(data.mid(12, 6), policy) : Check();
+    if (IsTrailer(block))
+        if (const Check access = CheckTrailerAccess(data->hex().mid(KeyDigits, 2 * AccessByteCount), policy);
+            !access.ok())
+            return access.failure();
+    return *data;
 }
 
-Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy)
+Result<Block> ParseTrailer(const Key &newKey, const QByteArray &tail, const WritePolicy &policy)
 {
     if (!IsHexDigits(tail, TrailerTailDigits))
         return Refused(QStringLiteral("trailer tail: %1; a trailer tail is 20 hexadecimal digits")
                            .arg(HexDigitsFault(tail, TrailerTailDigits)));
-    return CheckTrailerAccess(tail.left(6), policy);
+    if (const Check access = CheckTrailerAccess(tail.left(2 * AccessByteCount), policy); !access.ok())
+        return access.failure();
+    std::array<char, BlockSize> trailer{};
+    const QByteArray tailBytes = QByteArray::fromHex(tail);
+    std::copy(newKey.array().cbegin(), newKey.array().cend(), trailer.begin());
+    std::copy(tailBytes.cbegin(), tailBytes.cend(), trailer.begin() + KeySize);
+    return Block(trailer);
 }
 
 Check CheckSectorRun(int firstSector, int count)

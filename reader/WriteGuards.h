@@ -1,6 +1,6 @@
 #pragma once
 
-#include "card/HexText.h"
+#include "card/FixedBytes.h"
 #include "result/Result.h"
 
 #include <QByteArray>
@@ -48,7 +48,10 @@ inline constexpr WritePolicy WindowWritePolicy{WritePolicy::Block0::Unchecked, t
 // Which key a field holds, for the words of its refusal.
 enum class KeyRole { Key, NewKey };
 
-result::Check CheckKey(const QByteArray &key, KeyRole role = KeyRole::Key, GuardVoice voice = GuardVoice::Tool);
+// The key as a value; refused, in the voice's words, unless it is 12
+// hexadecimal digits.
+result::Result<card::Key> ParseKey(const QByteArray &digits, KeyRole role = KeyRole::Key,
+                                   GuardVoice voice = GuardVoice::Tool);
 
 // The access bytes (six hexadecimal digits) of a trailer about to be written.
 // Inconsistent ones are always refused. Unless the policy allows permanent
@@ -56,18 +59,16 @@ result::Check CheckKey(const QByteArray &key, KeyRole role = KeyRole::Key, Guard
 // key A and the access bits: the tool authenticates with key A only.
 result::Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy);
 
-// Block 0 (32 hexadecimal digits) with a check byte that is not the XOR of
-// its UID makes the card unreadable for good.
-result::Check CheckBlock0(const QByteArray &data);
+// Block 0 with a check byte that is not the XOR of its UID makes the card
+// unreadable for good.
+result::Check CheckBlock0(const card::Block &block0);
 
-// Exactly 32 hexadecimal digits.
-result::Check CheckBlockDigits(const QByteArray &data, GuardVoice voice = GuardVoice::Tool);
-
-// 32 hexadecimal digits for a block; block 0 and a trailer's access bytes as
-// the policy says.
-result::Check CheckBlockData(int block, const QByteArray &data, const WritePolicy &policy);
-// The last ten bytes of a trailer: access bytes, general-purpose byte, key B.
-result::Check CheckTrailerTail(const QByteArray &tail, const WritePolicy &policy);
+// The block's 32 hexadecimal digits as a value; block 0 and a trailer's
+// access bytes as the policy says.
+result::Result<card::Block> ParseBlockData(int block, const QByteArray &digits, const WritePolicy &policy);
+// A trailer of the new key A and the last ten bytes of a trailer as 20
+// hexadecimal digits (access bytes, general-purpose byte, key B).
+result::Result<card::Block> ParseTrailer(const card::Key &newKey, const QByteArray &tail, const WritePolicy &policy);
 result::Check CheckSectorRun(int firstSector, int count);
 
 } // namespace kavrel::reader

@@ -1,5 +1,6 @@
 #include "sim/EmulatorServer.h"
 
+#include "link/WaitSlices.h"
 #include "sim/FrameLog.h"
 #include "sim/PacedWriter.h"
 #include "sim/Pty.h"
@@ -9,13 +10,11 @@
 #include <condition_variable>
 #include <optional>
 
+using kavrel::link::NextSliceMs;
+
 namespace kavrel::sim {
 
 namespace {
-
-// How long a read waits before the thread looks for a stop request; replies
-// do not wait for it, since a read returns as soon as bytes arrive.
-constexpr int ReadWaitMs = 20;
 
 bool sleepUntil(SteadyTime due, const std::stop_token &stop)
 {
@@ -120,7 +119,9 @@ void EmulatorServer::serve(std::stop_token stop)
 {
     RequestCollector collector;
     while (!stop.stop_requested()) {
-        const QByteArray bytes = pty_->read(ReadWaitMs);
+        // A read returns as soon as bytes arrive, and looks for a stop
+        // request between two slices.
+        const QByteArray bytes = pty_->read(NextSliceMs());
         for (const RequestCollector::Request &request : collector.take(bytes, std::chrono::steady_clock::now())) {
             if (stop.stop_requested())
                 return;

@@ -1,11 +1,15 @@
 #include "sim/Pty.h"
 
+#include "link/WaitSlices.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+using kavrel::link::NextSliceMs;
 
 namespace kavrel::sim {
 
@@ -61,7 +65,7 @@ bool Pty::write(const QByteArray &bytes, std::stop_token stop)
             if (stop.stop_requested())
                 return false;
             pollfd fd{master_, POLLOUT, 0};
-            poll(&fd, 1, 100);
+            poll(&fd, 1, NextSliceMs());
         } else if (!(n < 0 && errno == EINTR)) {
             return false;
         }

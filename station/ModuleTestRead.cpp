@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+using kavrel::card::Block;
 using kavrel::card::Key;
 using kavrel::card::NamedRanges;
 using kavrel::card::SectorOfBlock;
@@ -60,12 +61,12 @@ public:
         expected_
             += int(std::count_if(blocks.begin(), blocks.end(), [this](int block) { return plan_.compares(block); }));
     }
-    void take(int block, const QByteArray &digits)
+    void take(int block, const Block &data)
     {
         if (!plan_.compares(block))
             return;
         ++read_;
-        if (!plan_.reference || digits.toUpper() == plan_.reference->block(block).toHex().toUpper())
+        if (!plan_.reference || data.bytes() == plan_.reference->block(block))
             ++equal_;
         else if (!differing_.contains(block))
             differing_.append(block);
@@ -116,7 +117,7 @@ void runRead(StepContext &context, const BlockRead &read, BlockTally &tally)
 {
     ReaderSession &session = context.session;
     const Key key = context.plan.sectorKey(SectorOfBlock(read.blocks.first()));
-    QList<QByteArray> blocks;
+    QList<Block> blocks;
     switch (read.command) {
     case BlockRead::Command::Block: {
         const auto answer = session.readBlock(key, read.first);
@@ -139,7 +140,7 @@ void runRead(StepContext &context, const BlockRead &read, BlockTally &tally)
         context.time(QStringLiteral("O60"), answer);
         if (!answer.ok())
             return tally.failed(session.diagnoseRefusal(answer, read.first));
-        for (const QList<QByteArray> &sector : answer.value())
+        for (const QList<Block> &sector : answer.value())
             blocks += sector;
         break;
     }

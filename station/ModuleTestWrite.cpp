@@ -4,9 +4,12 @@
 
 #include <QJsonObject>
 
+#include <array>
+
 using kavrel::card::Block;
 using kavrel::card::BlockAddressName;
 using kavrel::card::BlockCount;
+using kavrel::card::BlockSize;
 using kavrel::card::IsTrailer;
 using kavrel::card::Key;
 using kavrel::card::SectorOfBlock;
@@ -22,22 +25,22 @@ namespace {
 // some of them shows.
 Block patternFor(const Block &kept)
 {
-    QByteArray bytes = kept.bytes();
+    std::array<char, BlockSize> bytes = kept.array();
     for (char &byte : bytes)
         byte = char(~byte);
-    return *Block::FromBytes(bytes);
+    return Block(bytes);
 }
 
 // The write's reply came right, or none came or the echo differs: the card
 // may hold the new bytes.
-bool mayHaveWritten(const ReaderAnswer<QByteArray> &answer)
+bool mayHaveWritten(const ReaderAnswer<Block> &answer)
 {
     return answer.ok() || answer.unanswered || answer.failedWith(FailureKind::Echo);
 }
 
-QString digitsOf(const QByteArray &digits)
+QString digitsOf(const Block &block)
 {
-    return QString::fromLatin1(digits.toUpper());
+    return QString::fromLatin1(block.hex());
 }
 
 // The scratch block's round trip on the reference card: keep its bytes,
@@ -61,7 +64,7 @@ public:
         if (!before.ok())
             return failed(QStringLiteral("%1 not read, nothing written: %2")
                               .arg(BlockAddressName(block_), session_.diagnoseRefusal(before, sector_)));
-        const Block kept = *Block::FromHex(before.value());
+        const Block kept = before.value();
         const Block pattern = patternFor(kept);
 
         const auto written = write(pattern);
@@ -72,25 +75,25 @@ public:
 
         (void)write(kept);
         const auto check = read();
-        if (!check.ok() || check.value().toUpper() != kept.hex())
+        if (!check.ok() || check.value() != kept)
             return notPutBack(kept, pattern, check, problem);
         if (!problem.isEmpty())
             return failed(QStringLiteral("%1: %2; put back").arg(BlockAddressName(block_), problem));
         return {true,
                 {QStringLiteral("%1 written and put back, both read back").arg(BlockAddressName(block_)),
-                 figureJson(true, digitsOf(kept.hex()), {})},
+                 figureJson(true, digitsOf(kept), {})},
                 {}};
     }
 
 private:
-    ReaderAnswer<QByteArray> read()
+    ReaderAnswer<Block> read()
     {
         auto answer = session_.readBlock(key_, block_);
         context_.time(QStringLiteral("H60"), answer);
         return answer;
     }
 
-    ReaderAnswer<QByteArray> write(const Block &data)
+    ReaderAnswer<Block> write(const Block &data)
     {
         auto answer = session_.writeBlock(key_, block_, data);
         context_.time(QStringLiteral("I60"), answer);
@@ -98,33 +101,32 @@ private:
     }
 
     // Why the pattern was not seen on the card; empty when it was.
-    QString patternProblem(const ReaderAnswer<QByteArray> &written, const Block &pattern, const Block &kept)
+    QString patternProblem(const ReaderAnswer<Block> &written, const Block &pattern, const Block &kept)
     {
         if (!written.ok())
             return QStringLiteral("the pattern's write: %1").arg(written.message());
         const auto readBack = read();
         if (!readBack.ok())
             return QStringLiteral("the pattern's read-back: %1").arg(session_.diagnoseRefusal(readBack, sector_));
-        const QByteArray digits = readBack.value().toUpper();
-        if (digits == kept.hex())
+        if (readBack.value() == kept)
             return QStringLiteral("the write was confirmed, yet the block read back with its old bytes");
-        if (digits != pattern.hex())
+        if (readBack.value() != pattern)
             return QStringLiteral("read back as %1 after %2 was written")
-                .arg(digitsOf(digits), digitsOf(pattern.hex()));
+                .arg(digitsOf(readBack.value()), digitsOf(pattern));
         return {};
     }
 
     // The block did not read back as it was: the step fails, and the
     // operator hears now which block of the reference card holds what.
-    StepVerdict notPutBack(const Block &kept, const Block &pattern, const ReaderAnswer<QByteArray> &check,
+    StepVerdict notPutBack(const Block &kept, const Block &pattern, const ReaderAnswer<Block> &check,
                            const QString &problem)
     {
-        const QString keptDigits = digitsOf(kept.hex());
+        const QString keptDigits = digitsOf(kept);
         const std::optional<QString> holds = check.ok() ? std::optional(digitsOf(check.value())) : std::nullopt;
         const QString now = holds ? QStringLiteral("holds %1").arg(*holds)
-                                  : QStringLiteral("may hold the test pattern %1").arg(digitsOf(pattern.hex()));
+                                  : QStringLiteral("may hold the test pattern %1").arg(digitsOf(pattern));
         context_.observer.referenceChanged({block_, kept, pattern,
-                                            check.ok() ? Block::FromHex(check.value()) : std::nullopt, check.message(),
+                                            check.ok() ? std::optional(check.value()) : std::nullopt, check.message(),
                                             context_.plan.sectorKeySource(sector_)});
         QString text
             = QStringLiteral("%1 NOT PUT BACK: it %2, it held %3").arg(BlockAddressName(block_), now, keptDigits);

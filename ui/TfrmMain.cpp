@@ -1,5 +1,6 @@
 #include "ui/TfrmMain.h"
 
+#include "config/ComPorts.h"
 #include "ui/ErrorBox.h"
 #include "ui/UpperCaseValidator.h"
 #include "ui/operations/Addressing.h"
@@ -9,6 +10,7 @@
 #include <QShowEvent>
 #include <QStyle>
 
+using kavrel::config::LastComPort;
 using kavrel::config::OperatorSettings;
 using kavrel::link::DeviceAccess;
 using kavrel::operations::BlockListItems;
@@ -25,6 +27,8 @@ TfrmMain::TfrmMain(Tone &tone, DeviceAccess devices, QWidget *parent)
     , controller_(tone, std::move(devices))
 {
     ui_.setupUi(this);
+    for (int portNo = 1; portNo <= LastComPort; ++portNo)
+        ui_.cmbPort->addItem(QString::number(portNo));
     // The one label that sizes itself to its caption.
     ui_.lblID->adjustSize();
 

@@ -1,19 +1,16 @@
 #include "sim/app/LogPrinter.h"
 
+#include "link/WaitSlices.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <poll.h>
 #include <unistd.h>
 
+using kavrel::link::NextSliceMs;
+
 namespace kavrel::sim {
-
-namespace {
-
-// How long one wait for the output lasts before a stop request is noticed.
-constexpr int OutputWaitMs = 100;
-
-} // namespace
 
 LogPrinter::LogPrinter(int fd)
     : fd_(fd)
@@ -74,7 +71,7 @@ bool LogPrinter::writeAll(const QByteArray &bytes, const std::stop_token &stop) 
     qsizetype done = 0;
     while (done < bytes.size()) {
         pollfd output{fd_, POLLOUT, 0};
-        const int ready = poll(&output, 1, OutputWaitMs);
+        const int ready = poll(&output, 1, NextSliceMs());
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0) {

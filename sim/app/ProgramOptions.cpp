@@ -1,6 +1,7 @@
 #include "sim/app/ProgramOptions.h"
 
 #include "card/HexText.h"
+#include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
 
@@ -11,6 +12,8 @@
 
 using kavrel::card::CardImage;
 using kavrel::card::IsHexDigits;
+using kavrel::config::ComPortRange;
+using kavrel::config::LastComPort;
 using kavrel::config::SettingsFilePath;
 using kavrel::link::ParsedPortUrl;
 using kavrel::link::ParsePortUrl;
@@ -19,7 +22,6 @@ namespace kavrel::sim {
 
 namespace {
 
-constexpr int MaxComPort = 20;
 constexpr int MaxWaitMs = 60000;
 constexpr int MaxNoiseBytes = 1000;
 constexpr int MaxBaud = 4000000;
@@ -100,7 +102,8 @@ void addOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
-        {QStringLiteral("com"), QStringLiteral("Make the emulator COM port <n> (1-20) in the settings file."),
+        {QStringLiteral("com"),
+         QStringLiteral("Make the emulator COM port <n> (%1) in the settings file.").arg(ComPortRange()),
          QStringLiteral("n")},
         {QStringLiteral("served-at"),
          QStringLiteral("With --com: write <url> (tcp://HOST:PORT or rfc2217://HOST:PORT, where ser2net serves "
@@ -256,7 +259,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments)
     readFaults(parser, reader, emulator.faults);
     readModuleFaults(parser, reader, emulator.module);
     if (parser.isSet(QStringLiteral("com")))
-        options.comPort = reader.number(QStringLiteral("com"), 1, MaxComPort).value_or(0);
+        options.comPort = reader.number(QStringLiteral("com"), 1, LastComPort).value_or(0);
     if (parser.isSet(QStringLiteral("served-at"))) {
         const ParsedPortUrl url = ParsePortUrl(parser.value(QStringLiteral("served-at")));
         if (!url.url)

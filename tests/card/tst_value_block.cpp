@@ -27,7 +27,7 @@ private slots:
         QFETCH(int, address);
         QFETCH(QByteArray, hex);
         const QByteArray bytes = QByteArray::fromHex(hex);
-        QCOMPARE(EncodeValueBlock({value, std::uint8_t(address)}).toHex().toUpper(), hex);
+        QCOMPARE(EncodeValueBlock({value, std::uint8_t(address)}).hex(), hex);
         const ValueBlockDecoding decoded = DecodeValueBlock(bytes);
         QVERIFY2(decoded.valid, qPrintable(decoded.problem));
         QCOMPARE(decoded.block.value, value);

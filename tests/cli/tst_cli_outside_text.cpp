@@ -111,6 +111,70 @@ private slots:
         QCOMPARE(list.json().value("records").toArray().size(), 0);
     }
 
+    // A reply of the right length and status whose data is not hexadecimal
+    // is a failed read with its cause, never data.
+    void aBlockThatIsNotHexadecimalIsAFailedRead_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("cause");
+        const QByteArray good(32, '0');
+        const QByteArray garbled(32, 'Z');
+        QTest::newRow("read") << QStringList{"read", "4"} << "H00" + garbled
+                              << QString(
+                                     "The reply to H60 for block 4 does not hold a block of 32 hexadecimal digits at "
+                                     "positions 5-36: H00************ZZZZZZZZ************");
+        QTest::newRow("value read") << QStringList{"value", "read", "4"} << "H00" + garbled
+                                    << QString("does not hold a block of 32 hexadecimal digits");
+        QTest::newRow("read-sector") << QStringList{"read-sector", "1"} << "N00" + good + good + garbled
+                                     << QString::fromLatin1("The reply to N60 for sector 1 does not hold 3 blocks "
+                                                            "of 32 hexadecimal digits at positions 5-100: N00"
+                                                            + good + good + garbled);
+        QTest::newRow("read-sectors") << QStringList{"read-sectors", "1", "2"}
+                                      << "O00" + good + garbled + good + good + good + good
+                                      << QString("The reply to O60 for sectors 1-2 does not hold 6 blocks of 32 "
+                                                 "hexadecimal digits at positions 5-196");
+    }
+    void aBlockThatIsNotHexadecimalIsAFailedRead()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, cause);
+        PtyPeer peer;
+        for (const bool json : {false, true}) {
+            // The S that brings the line in step, the G that names the card, the read.
+            for (const QByteArray &answer : {QByteArray("SM1000001"), QByteArray("G001A2B3C4D"), reply})
+                peer.queue({ReplyFrame(answer)});
+            const CliRun run = RunCli(QStringList{"--port", peer.slavePath()}
+                                      + (json ? QStringList{"--json"} : QStringList{}) + command);
+            QVERIFY2(run.exitCode == 1, run.out + run.err);
+            QVERIFY2(QString::fromUtf8(json ? run.out : run.err).contains(cause), run.out + run.err);
+            if (json)
+                QVERIFY2(!run.json().contains("data") && !run.json().contains("sectors"), run.out.constData());
+            else
+                QCOMPARE(run.out, QByteArray("card 1A2B3C4D\n"));
+        }
+    }
+
+    void theModuleTestsReadStepFailsOnABlockThatIsNotHexadecimal()
+    {
+        PtyPeer peer;
+        // The S that brings the line in step, the link's S, the version's V,
+        // the detect step's twenty G, then the read step's first H60.
+        QList<QByteArray> replies{"SM1000001", "SM1000001", "VKAVREL-M1 SIM1.0"};
+        for (int i = 0; i < 20; ++i)
+            replies.append("G001A2B3C4D");
+        replies.append("H00" + QByteArray(32, 'Z'));
+        for (const QByteArray &reply : replies)
+            peer.queue({ReplyFrame(reply)});
+        const CliRun run = RunCli({"--port", peer.slavePath(), "--records", "none", "selftest"});
+        QVERIFY2(run.exitCode == 1, run.out + run.err);
+        const QList<QByteArray> lines = run.out.split('\n');
+        QVERIFY2(lines.size() > 3 && lines[3].startsWith("FAIL read: ")
+                     && lines[3].contains("does not hold a block of 32 hexadecimal digits"),
+                 run.out.constData());
+    }
+
     void theReadersTextIsShownEscaped()
     {
         PtyPeer peer;

@@ -345,7 +345,7 @@ private slots:
     void showCardReadsTheCardAsDumpDoes()
     {
         QByteArray image = patternedImage();
-        image.replace(9 * BlockSize, BlockSize, EncodeValueBlock({-5, 9}));
+        image.replace(9 * BlockSize, BlockSize, EncodeValueBlock({-5, 9}).bytes());
         setTrailer(image, 35, trailerBytes("D3F7D3F7D3F7"));
         CountingEmulator emulator(cardFrom(image));
         QVERIFY(emulator.started());

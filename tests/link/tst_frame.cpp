@@ -6,6 +6,7 @@ using kavrel::link::ByteToHex;
 using kavrel::link::CalcChecksum;
 using kavrel::link::CheckReply;
 using kavrel::link::CR;
+using kavrel::link::FrameBytesText;
 using kavrel::link::ReplyFrame;
 using kavrel::link::SOH;
 
@@ -89,6 +90,24 @@ private slots:
         const QByteArray frame = ReplyFrame("S12345678");
         QCOMPARE(frame.size(), 13);
         QVERIFY(CheckReply(frame.constData(), int(frame.size())));
+    }
+
+    // Frames as the frames category and the emulator's log show them.
+    void framesAsText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a request") << QByteArray::fromHex("015335320D") << "01 53 35 32 0D  <SOH>S52<CR>";
+        QTest::newRow("a reply") << ReplyFrame("G00") << "02 47 30 30 34 35 0D  <STX>G0045<CR>";
+        QTest::newRow("bytes a terminal would act on")
+            << QByteArray::fromHex("1B5B324A7FFF") << "1B 5B 32 4A 7F FF  .[2J..";
+        QTest::newRow("nothing") << QByteArray() << "(nothing)";
+    }
+    void framesAsText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FrameBytesText(bytes), text);
     }
 };
 

@@ -8,10 +8,16 @@
 
 using kavrel::link::Cancellation;
 using kavrel::link::CommMode;
+using kavrel::link::LineMode;
+using kavrel::link::LineModeText;
+using kavrel::link::ModeCommandText;
 using kavrel::link::OpenedPort;
 using kavrel::link::OpenProblem;
 using kavrel::link::ParseLineMode;
+using kavrel::link::ReaderLineMode;
 using kavrel::link::ReaderLink;
+
+Q_DECLARE_METATYPE(kavrel::link::LineMode)
 
 // The open/close rules, on fake devices: which device is asked for, and when
 // the open one is let go.
@@ -120,7 +126,37 @@ private slots:
             QCOMPARE(line->parity, QSerialPort::NoParity);
             QCOMPARE(line->dataBits, QSerialPort::Data8);
             QCOMPARE(line->stopBits, QSerialPort::OneStop);
+            QCOMPARE(line->flowControl, QSerialPort::NoFlowControl);
         }
+    }
+
+    // Both texts of a line are made from its value, and the mode command's
+    // reads back as the same value.
+    void lineTexts_data()
+    {
+        QTest::addColumn<LineMode>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("the reader's line") << ReaderLineMode << "115200 8N1"
+                                           << "115200,n,8,1";
+        QTest::newRow("9600 7E2") << LineMode{9600, QSerialPort::EvenParity, QSerialPort::Data7, QSerialPort::TwoStop}
+                                  << "9600 7E2"
+                                  << "9600,e,7,2";
+        QTest::newRow("odd parity, RTS/CTS") << LineMode{19200, QSerialPort::OddParity, QSerialPort::Data8,
+                                                         QSerialPort::OneStop, QSerialPort::HardwareControl}
+                                             << "19200 8O1 RTS/CTS"
+                                             << "19200,o,8,1";
+    }
+    void lineTexts()
+    {
+        QFETCH(LineMode, mode);
+        QFETCH(QString, text);
+        QFETCH(QString, command);
+        QCOMPARE(LineModeText(mode), text);
+        QCOMPARE(ModeCommandText(mode), command);
+        LineMode withoutFlow = mode;
+        withoutFlow.flowControl = QSerialPort::NoFlowControl;
+        QCOMPARE(ParseLineMode(command), std::optional(withoutFlow));
     }
 };
 

@@ -130,6 +130,16 @@ private slots:
         QCOMPARE(second.failure.problem, OpenProblem::InUse);
     }
 
+    // A mode text that names no line is refused, rather than leaving the
+    // device at whatever speed it had.
+    void aModeThatNamesNoLineIsRefused()
+    {
+        const OpenedPort opened = OpenSerialReaderPort(peer->slavePath(), "115200,x,8,1");
+        QVERIFY(!opened.port);
+        QCOMPARE(opened.failure.systemText, "\"115200,x,8,1\" is no line mode such as \"115200,n,8,1\"");
+        QVERIFY(OpenSerialReaderPort(peer->slavePath(), CommMode).port);
+    }
+
     void devicesThatDoNotOpen_data()
     {
         QTest::addColumn<QString>("path");

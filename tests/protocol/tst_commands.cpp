@@ -213,7 +213,7 @@ private slots:
         const auto judged = JudgeWriteTrailer(reply, trailerWith(Tail));
         QCOMPARE(VerdictOf(judged), refusal);
         if (refusal == Verdict())
-            QCOMPARE(judged.valueOr({}), Tail);
+            QCOMPARE(judged.valueOr({}), trailerWith(Tail));
     }
 
     void readSector_data()
@@ -269,6 +269,83 @@ private slots:
         QCOMPARE(judged.valueOr({}).size(), sectorCount);
         for (int i = 0; i < sectorCount; ++i)
             QCOMPARE(judged.valueOr({})[i], (QList<QByteArray>{block(3 * i), block(3 * i + 1), block(3 * i + 2)}));
+    }
+
+    // The judges that give block values: a reply of the right length and
+    // status whose data is not 32 hexadecimal digits a block is malformed,
+    // and says so with the reply, key places masked, control bytes escaped.
+    void blockValueJudges_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<Verdict>("refusal");
+        QTest::addColumn<QString>("message");
+        const QByteArray letters(32, 'Z');
+        QByteArray escaped = Data;
+        escaped[14] = '\x1B';
+        QTest::newRow("H, hexadecimal") << replyWith("H00" + Data) << Verdict() << QString();
+        QTest::newRow("H, lower case") << replyWith("H00" + QByteArray("0a0b0c0d0e0f").repeated(2) + "0a0b0c0d")
+                                       << Verdict() << QString();
+        QTest::newRow("H, letters") << replyWith("H00" + letters) << Verdict(FailureKind::Malformed)
+                                    << QString("The reply to H60 does not hold a block of 32 hexadecimal digits "
+                                               "at positions 5-36: H00************ZZZZZZZZ************");
+        QTest::newRow("H, a control byte") << replyWith("H00" + escaped) << Verdict(FailureKind::Malformed)
+                                           << QString("H00************06\\x1B70809************");
+        QTest::newRow("H, status before data") << replyWith("H01" + letters) << Verdict(FailureKind::Status)
+                                               << QString("The reader refused H60 with status 01.");
+        QTest::newRow("N, hexadecimal") << replyWith("N00" + Data + Data + Data) << Verdict() << QString();
+        QTest::newRow("N, the last block")
+            << replyWith("N00" + Data + Data + letters) << Verdict(FailureKind::Malformed)
+            << QString::fromLatin1("The reply to N60 does not hold 3 blocks of 32 "
+                                   "hexadecimal digits at positions 5-100: N00"
+                                   + Data + Data + letters);
+        QTest::newRow("N, fifteen blocks")
+            << replyWith("N00" + Data.repeated(14) + letters) << Verdict(FailureKind::Malformed)
+            << QString("does not hold 15 blocks of 32 hexadecimal digits at positions "
+                       "5-484");
+        QTest::newRow("O, hexadecimal") << replyWith("O00" + Data.repeated(6)) << Verdict() << QString();
+        QTest::newRow("O, the second sector")
+            << replyWith("O00" + Data.repeated(4) + letters + Data) << Verdict(FailureKind::Malformed)
+            << QString("The reply to O60 does not hold 6 blocks of 32 hexadecimal digits at positions 5-196");
+    }
+    void blockValueJudges()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(Verdict, refusal);
+        QFETCH(QString, message);
+        // The verdict, the words and the blocks' digits.
+        struct Judged {
+            Verdict verdict;
+            QString message;
+            QByteArray digits;
+        };
+        const auto judged = [&]() -> Judged {
+            switch (reply.text.at(1)) {
+            case 'H': {
+                const auto block = JudgeReadBlockValue(reply);
+                return {VerdictOf(block), block.message(), block.ok() ? block.value().hex() : QByteArray()};
+            }
+            case 'N': {
+                const auto blocks = JudgeReadSectorBlocks(reply);
+                QByteArray digits;
+                for (const Block &one : blocks.valueOr({}))
+                    digits += one.hex();
+                return {VerdictOf(blocks), blocks.message(), digits};
+            }
+            default: {
+                const auto sectors = JudgeReadSectorRunBlocks(reply);
+                QByteArray digits;
+                for (const QList<Block> &sector : sectors.valueOr({}))
+                    for (const Block &one : sector)
+                        digits += one.hex();
+                return {VerdictOf(sectors), sectors.message(), digits};
+            }
+            }
+        }();
+        QCOMPARE(judged.verdict, refusal);
+        QVERIFY2(judged.message.contains(message), qPrintable(judged.message));
+        // What the reader sent, as values.
+        if (refusal == Verdict())
+            QCOMPARE(judged.digits, reply.text.mid(4, reply.rxCount - 7).toUpper());
     }
 
     // A complete reply whose letter is another command's answers an earlier

@@ -175,7 +175,7 @@ private slots:
                 QCOMPARE(outcome.failure,
                          QStringLiteral("read back as %1 instead of %2")
                              .arg(QString::fromLatin1(QByteArray(BlockDigits, '0')),
-                                  QString::fromLatin1(plan[outcome.block].data)));
+                                  QString::fromLatin1(plan[outcome.block].data.hex())));
     }
 
     // The reply to block 1's write comes too late, so the write may have been

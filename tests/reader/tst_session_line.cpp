@@ -239,6 +239,50 @@ private slots:
         QVERIFY2(!message.contains("C0C1C2C3C4C5"), qPrintable(message));
     }
 
+    // A block reply of the right length and status whose data is not
+    // hexadecimal is a failed read, asked for once: the reader answered it.
+    // The same reply read as sent gives its digits as they came.
+    void aBlockReplyThatIsNotHexadecimalIsAFailedRead_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray zeros(32, '0');
+        QTest::newRow("H60") << "H60" << QByteArray(32, 'Z');
+        QTest::newRow("N60") << "N60" << zeros + zeros + "0000000000000000000000000000000G";
+        QTest::newRow("O60") << "O60" << zeros.repeated(4) + "../../" + zeros.left(26) + zeros;
+    }
+    void aBlockReplyThatIsNotHexadecimalIsAFailedRead()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, data);
+        const Key key = *Key::FromHex("FFFFFFFFFFFF");
+        const QByteArray reply = ReplyFrame(command.left(1).toLatin1() + "00" + data);
+        line.arrive(0, reply);
+        const auto [failure, asSent] = [&]() -> std::pair<kavrel::result::Failure, QByteArray> {
+            if (command == "H60") {
+                const auto read = session->readBlock(key, 4);
+                line.arrive(line.now, reply);
+                return {read.failure(), session->readBlockAsSent(key, 4).valueOr({})};
+            }
+            if (command == "N60") {
+                const auto read = session->readSector(key, 1);
+                line.arrive(line.now, reply);
+                return {read.failure(), session->readSectorAsSent(key, 1).valueOr({}).join()};
+            }
+            const auto read = session->readSectorRun(key, 1, 2);
+            line.arrive(line.now, reply);
+            QByteArray digits;
+            for (const QList<QByteArray> &sector : session->readSectorRunAsSent(key, 1, 2).valueOr({}))
+                digits += sector.join();
+            return {read.failure(), digits};
+        }();
+        QCOMPARE(failure.kind, FailureKind::Malformed);
+        QVERIFY2(failure.message.contains("hexadecimal digits"), qPrintable(failure.message));
+        QCOMPARE(line.writes.size(), 2);
+        QVERIFY(!session->lost());
+        QCOMPARE(asSent, data);
+    }
+
     // Silence alone is still silence.
     void aSilentResynchronisationSaysSilence()
     {

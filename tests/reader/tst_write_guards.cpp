@@ -1,10 +1,18 @@
 #include "reader/WriteGuards.h"
+#include "tests/support/KeyValues.h"
 
 #include <QTest>
 
-using kavrel::reader::CheckKey;
+using kavrel::card::Key;
 using kavrel::reader::CheckSectorRun;
+using kavrel::reader::ParseKey;
 using kavrel::reader::ToolWritePolicy;
+
+namespace {
+
+const Key AnyKey = KeyOf("A0A1A2A3A4A5");
+
+} // namespace
 
 // The refusals made before anything is sent.
 class WriteGuardsTest : public QObject {
@@ -31,7 +39,9 @@ private slots:
     {
         QFETCH(QByteArray, key);
         QFETCH(QString, refusal);
-        QCOMPARE(CheckKey(key).message(), refusal);
+        QCOMPARE(ParseKey(key).message(), refusal);
+        if (refusal.isEmpty())
+            QCOMPARE(ParseKey(key).value(), KeyOf(key));
     }
 
     void blockData_data()
@@ -63,7 +73,10 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(bool, block0);
         QFETCH(bool, refused);
-        QCOMPARE(CheckBlockData(block, data, ToolWritePolicy(block0, false)).ok(), !refused);
+        const auto parsed = ParseBlockData(block, data, ToolWritePolicy(block0, false));
+        QCOMPARE(parsed.ok(), !refused);
+        if (!refused)
+            QCOMPARE(parsed.value(), BlockOf(data));
     }
 
     void trailerTails_data()
@@ -78,7 +91,11 @@ private slots:
     {
         QFETCH(QByteArray, tail);
         QFETCH(bool, refused);
-        QCOMPARE(CheckTrailerTail(tail, ToolWritePolicy(false, false)).ok(), !refused);
+        const auto trailer = ParseTrailer(AnyKey, tail, ToolWritePolicy(false, false));
+        QCOMPARE(trailer.ok(), !refused);
+        // The new key A, then the tail.
+        if (!refused)
+            QCOMPARE(trailer.value(), TrailerOf(AnyKey.hex(), tail));
     }
 
     // One rule for every path that writes a trailer: write, set-key --tail.
@@ -116,9 +133,9 @@ private slots:
         QFETCH(bool, allowPermanent);
         QFETCH(QString, refusal);
         QCOMPARE(CheckTrailerAccess(access, ToolWritePolicy(false, allowPermanent)).message(), refusal);
-        QCOMPARE(CheckTrailerTail(access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent)).message(),
+        QCOMPARE(ParseTrailer(AnyKey, access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent)).message(),
                  refusal);
-        QCOMPARE(CheckBlockData(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent))
+        QCOMPARE(ParseBlockData(23, "FFFFFFFFFFFF" + access + "69FFFFFFFFFFFF", ToolWritePolicy(false, allowPermanent))
                      .message(),
                  refusal);
     }

@@ -4,12 +4,17 @@
 #include "ui/operations/FailureCause.h"
 #include "ui/operations/StatusLines.h"
 
+using kavrel::card::Block;
+using kavrel::card::Key;
 using kavrel::reader::GuardVoice;
 using kavrel::reader::KeyRole;
+using kavrel::reader::ParseBlockData;
+using kavrel::reader::ParseKey;
+using kavrel::reader::ParseTrailer;
 using kavrel::reader::ReaderAnswer;
 using kavrel::reader::WindowWritePolicy;
-using kavrel::result::Check;
 using kavrel::result::FailureKind;
+using kavrel::result::Result;
 
 namespace kavrel::operations {
 
@@ -39,34 +44,43 @@ OperationResult ReadBlockOutcome(const ReaderAnswer<QByteArray> &read)
     return {{ResultLine("Read Block Data", read.value())}, true, read.value(), {}};
 }
 
-OperationResult WriteBlockOutcome(const ReaderAnswer<QByteArray> &written, const QByteArray &data)
+OperationResult WriteBlockOutcome(const ReaderAnswer<Block> &written, const QByteArray &data)
 {
     if (!written.ok())
         return failed(written, WriteBlockFailureLine);
     return {{ResultLine("Write Block Data", data)}, true, {}, {}};
 }
 
-OperationResult WriteKeyOutcome(const ReaderAnswer<QByteArray> &written, const QByteArray &newKey)
+OperationResult WriteKeyOutcome(const ReaderAnswer<Block> &written, const QByteArray &newKey)
 {
     if (!written.ok())
         return failed(written);
     return {{ResultLine("Write Key Data", newKey)}, true, {}, {}};
 }
 
-Check CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data)
+Result<CardWrite> CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data)
 {
-    if (const Check keyField = CheckKey(key, KeyRole::Key, GuardVoice::Window); !keyField.ok())
-        return keyField;
-    return CheckBlockData(block, data, WindowWritePolicy);
+    const Result<Key> keyField = ParseKey(key, KeyRole::Key, GuardVoice::Window);
+    if (!keyField.ok())
+        return keyField.failure();
+    const Result<Block> dataField = ParseBlockData(block, data, WindowWritePolicy);
+    if (!dataField.ok())
+        return dataField.failure();
+    return CardWrite{keyField.value(), dataField.value()};
 }
 
-Check CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail)
+Result<CardWrite> CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail)
 {
-    if (const Check keyField = CheckKey(key, KeyRole::Key, GuardVoice::Window); !keyField.ok())
-        return keyField;
-    if (const Check newKeyField = CheckKey(newKey, KeyRole::NewKey, GuardVoice::Window); !newKeyField.ok())
-        return newKeyField;
-    return CheckTrailerTail(trailerTail, WindowWritePolicy);
+    const Result<Key> keyField = ParseKey(key, KeyRole::Key, GuardVoice::Window);
+    if (!keyField.ok())
+        return keyField.failure();
+    const Result<Key> newKeyField = ParseKey(newKey, KeyRole::NewKey, GuardVoice::Window);
+    if (!newKeyField.ok())
+        return newKeyField.failure();
+    const Result<Block> trailer = ParseTrailer(newKeyField.value(), trailerTail, WindowWritePolicy);
+    if (!trailer.ok())
+        return trailer.failure();
+    return CardWrite{keyField.value(), trailer.value()};
 }
 
 } // namespace kavrel::operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/FixedBytes.h"
 #include "reader/ReaderSession.h"
 #include "result/Result.h"
 #include "ui/operations/OperationResult.h"
@@ -14,19 +15,29 @@ namespace kavrel::operations {
 // the field, which is a result, not an error.
 OperationResult CardIdOutcome(const reader::ReaderAnswer<QByteArray> &id);
 
-// Read and write block; the write's line shows the data as the field holds it.
+// Read and write block; the read's line shows the data as the reader sent
+// it, the write's the data as the field holds it.
 OperationResult ReadBlockOutcome(const reader::ReaderAnswer<QByteArray> &read);
-OperationResult WriteBlockOutcome(const reader::ReaderAnswer<QByteArray> &written, const QByteArray &data);
+OperationResult WriteBlockOutcome(const reader::ReaderAnswer<card::Block> &written, const QByteArray &data);
 
 // Write sector key; the line shows the new key as the field holds it.
-OperationResult WriteKeyOutcome(const reader::ReaderAnswer<QByteArray> &written, const QByteArray &newKey);
+OperationResult WriteKeyOutcome(const reader::ReaderAnswer<card::Block> &written, const QByteArray &newKey);
+
+// What a write puts on the card: the key that opens the sector and the block
+// (for Write card key, the trailer of the new key A and the tail).
+struct CardWrite {
+    card::Key key;
+    card::Block data;
+};
 
 // The write operations refuse, before anything is sent, a field that would put
 // the wrong bytes on the card (the window's write policy, WriteGuards.h): the
 // reader takes the body apart by position, so a short key or data field
 // shifts everything after it, and a trailer whose access bytes disagree with
-// their inverted copies locks its sector for good.
-result::Check CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data);
-result::Check CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail);
+// their inverted copies locks its sector for good. Fields that pass are the
+// write as values.
+result::Result<CardWrite> CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data);
+result::Result<CardWrite> CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey,
+                                              const QByteArray &trailerTail);
 
 } // namespace kavrel::operations

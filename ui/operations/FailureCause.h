@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/LinkDiagnostics.h"
+#include "link/Frame.h"
 #include "protocol/MaskedKeys.h"
 #include "reader/ReaderSession.h"
 

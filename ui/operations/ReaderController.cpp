@@ -17,7 +17,6 @@
 
 #include <exception>
 
-using kavrel::card::Block;
 using kavrel::card::BlockAddress;
 using kavrel::card::Key;
 using kavrel::config::ComPortDevice;
@@ -29,9 +28,11 @@ using kavrel::link::ReaderLink;
 using kavrel::reader::GuardVoice;
 using kavrel::reader::KeyRole;
 using kavrel::reader::OpenLink;
+using kavrel::reader::ParseKey;
 using kavrel::reader::ReaderSession;
 using kavrel::result::Check;
 using kavrel::result::Refused;
+using kavrel::result::Result;
 
 namespace kavrel::operations {
 
@@ -77,7 +78,11 @@ private:
     // Each window operation is one exchange (Link two) on the port as it
     // stands: no resynchronisation, no second read.
     ReaderSession session() { return ReaderSession(link_, ReaderSession::LineCare::AsIs); }
-    OperationResult cardOperation(const OperationRequest &request, const QByteArray &trailerTail);
+    // The port of the last link when it is still the chosen one and works,
+    // else the chosen one opened afresh.
+    Check keepPort(int comPortNo);
+    OperationResult cardRead(const OperationRequest &request);
+    OperationResult cardWrite(const OperationRequest &request, const CardWrite &write);
     // A write goes out only while no close is asked for, and once out it is
     // never given up before its reply is judged.
     template<typename Write>
@@ -156,38 +161,47 @@ OperationResult LinkWorker::guardedWrite(Write write)
     return result;
 }
 
-OperationResult LinkWorker::cardOperation(const OperationRequest &request, const QByteArray &trailerTail)
+OperationResult LinkWorker::cardRead(const OperationRequest &request)
 {
     using Kind = OperationRequest::Kind;
     if (request.kind == Kind::CardId)
         return CardIdOutcome(session().cardIdAsSent());
     // A key that is not complete hexadecimal would shift every field after it
-    // in the body: nothing is sent. The writes' fields were checked already.
-    const std::optional<Key> key = Key::FromHex(request.key);
-    if (!key)
-        return {{FailureLine}, false, {}, CheckKey(request.key, KeyRole::Key, GuardVoice::Window).message()};
-    const int block = BlockAddress(request.sector, request.block);
+    // in the body: nothing is sent.
+    const Result<Key> key = ParseKey(request.key, KeyRole::Key, GuardVoice::Window);
+    if (!key.ok())
+        return {{FailureLine}, false, {}, key.message()};
     switch (request.kind) {
     case Kind::ReadBlock:
-        return ReadBlockOutcome(session().readBlock(*key, block));
-    case Kind::WriteBlock:
-        return guardedWrite([&] {
-            return WriteBlockOutcome(session().write(*key, block, *Block::FromHex(request.data)), request.data);
-        });
-    case Kind::WriteKey:
-        return guardedWrite([&] {
-            const Block trailer = *Block::FromHex(request.data + trailerTail);
-            return WriteKeyOutcome(session().writeTrailer(*key, request.sector, trailer), request.data);
-        });
+        return ReadBlockOutcome(session().readBlockAsSent(key.value(), BlockAddress(request.sector, request.block)));
     case Kind::ReadSector:
-        return ReadSectorOutcome(session().readSector(*key, request.sector), request.sector);
+        return ReadSectorOutcome(session().readSectorAsSent(key.value(), request.sector), request.sector);
     case Kind::ReadSectors:
-        return SectorRunOutcome(session().readSectorRun(*key, request.sector, request.count), request.sector);
+        return SectorRunOutcome(session().readSectorRunAsSent(key.value(), request.sector, request.count),
+                                request.sector);
     case Kind::CardId:
     case Kind::Link:
+    case Kind::WriteBlock:
+    case Kind::WriteKey:
         break;
     }
     return {};
+}
+
+OperationResult LinkWorker::cardWrite(const OperationRequest &request, const CardWrite &write)
+{
+    return guardedWrite([&] {
+        if (request.kind == OperationRequest::Kind::WriteKey)
+            return WriteKeyOutcome(session().writeTrailer(write.key, request.sector, write.data), request.data);
+        return WriteBlockOutcome(session().write(write.key, BlockAddress(request.sector, request.block), write.data),
+                                 request.data);
+    });
+}
+
+Check LinkWorker::keepPort(int comPortNo)
+{
+    const bool portKept = link_.isOpen() && linkPortNo_ == comPortNo && link_.port()->failure().isEmpty();
+    return portKept ? Check() : openPort(comPortNo);
 }
 
 OperationResult LinkWorker::run(const OperationRequest &request, int comPortNo, const QByteArray &trailerTail)
@@ -195,20 +209,21 @@ OperationResult LinkWorker::run(const OperationRequest &request, int comPortNo, 
     using Kind = OperationRequest::Kind;
     if (request.kind == Kind::Link)
         return link(request.portNo);
+    if (!request.writes()) {
+        if (const Check open = keepPort(comPortNo); !open.ok())
+            return {{OpenFailureLine(comPortNo)}, false, {}, open.message()};
+        return cardRead(request);
+    }
     // The writes refuse a field that would put the wrong bytes on the card
     // before the port is opened.
-    const Check fields = request.kind == Kind::WriteBlock
+    const Result<CardWrite> write = request.kind == Kind::WriteBlock
         ? CheckWriteBlockFields(request.key, BlockAddress(request.sector, request.block), request.data)
-        : request.kind == Kind::WriteKey ? CheckWriteKeyFields(request.key, request.data, trailerTail)
-                                         : Check();
-    if (!fields.ok())
-        return {{fields.message()}, false, {}, {}};
-    const bool portKept = link_.isOpen() && linkPortNo_ == comPortNo && link_.port()->failure().isEmpty();
-    if (!portKept) {
-        if (const Check open = openPort(comPortNo); !open.ok())
-            return {{OpenFailureLine(comPortNo)}, false, {}, open.message()};
-    }
-    return cardOperation(request, trailerTail);
+        : CheckWriteKeyFields(request.key, request.data, trailerTail);
+    if (!write.ok())
+        return {{write.message()}, false, {}, {}};
+    if (const Check open = keepPort(comPortNo); !open.ok())
+        return {{OpenFailureLine(comPortNo)}, false, {}, open.message()};
+    return cardWrite(request, write.value());
 }
 
 ReaderController::ReaderController(Tone &tone, DeviceAccess devices, QObject *parent)
