@@ -50,6 +50,7 @@ struct Record {
     // of the issue before it.
     std::optional<qint64> refersTo;
     bool reissue = false;
+    QString failedStep; // selftest: the step that failed; empty otherwise
 
     // From start to end; 0 when either time is missing.
     double seconds() const;
