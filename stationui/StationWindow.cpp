@@ -38,10 +38,8 @@ StationWindow::StationWindow(StationOptions options, TileFactory factory, QWidge
     setObjectName(QStringLiteral("StationWindow"));
     setWindowTitle(tr("KAVREL-M1 Station"));
     startAll_->setObjectName(QStringLiteral("startAll"));
-    startAll_->setShortcut(QKeySequence(Qt::Key_F5));
     startAll_->setToolTip(tr("Start every reader's job (F5)"));
     stopAll_->setObjectName(QStringLiteral("stopAll"));
-    stopAll_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     stopAll_->setToolTip(tr("Stop every reader's job at once (Shift+F5)"));
     setUp_->setObjectName(QStringLiteral("setUp"));
     grid_->setObjectName(QStringLiteral("tiles"));
@@ -64,6 +62,10 @@ StationWindow::StationWindow(StationOptions options, TileFactory factory, QWidge
     connect(startAll_, &QPushButton::clicked, this, &StationWindow::startAll);
     connect(stopAll_, &QPushButton::clicked, this, &StationWindow::stopAll);
     connect(setUp_, &QPushButton::clicked, this, &StationWindow::setUpReaders);
+    // F5 and Shift+F5 act at once, where a button's own shortcut would show its press first.
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &StationWindow::startAll);
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5), this), &QShortcut::activated, this,
+            &StationWindow::stopAll);
     // Ctrl+1 to Ctrl+8 go to the tile of that reader.
     for (int n = 1; n <= MaxReaders; ++n) {
         auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)), this);
@@ -81,6 +83,18 @@ StationWindow::~StationWindow()
 {
     // Every tile's job is told to end before any of them is waited for.
     stopAll();
+    dropYieldView();
+}
+
+// The view's date fields say their editing finished as they go, which must
+// not ask a yield of a window that is going too.
+void StationWindow::dropYieldView()
+{
+    if (!yieldView_)
+        return;
+    disconnect(yieldView_, nullptr, this, nullptr);
+    delete yieldView_;
+    yieldView_ = nullptr;
 }
 
 void StationWindow::buildTiles()
@@ -90,8 +104,8 @@ void StationWindow::buildTiles()
     tileWidgets_.clear();
     qDeleteAll(controllers_);
     controllers_.clear();
+    dropYieldView();
     yield_.reset();
-    delete yieldView_;
 
     for (const StationReader &reader : options_.readers) {
         TileSetup setup = factory_(reader, options_);

@@ -49,6 +49,7 @@ private:
     void placeTiles();
     void setUpReaders();
     void refreshYield();
+    void dropYieldView();
     void chainTabs();
     void showRunning();
 

@@ -38,8 +38,7 @@ public:
         , watch_(std::move(watch))
     {}
 
-    kavrel::result::Check run(const kavrel::link::Cancellation &cancel,
-                              kavrel::stationui::TileEvents &events) override
+    kavrel::result::Check run(const kavrel::link::Cancellation &cancel, kavrel::stationui::TileEvents &events) override
     {
         watch_->running = true;
         script_(cancel, events, *watch_);
@@ -98,11 +97,14 @@ struct ScriptedTiles {
 
     kavrel::stationui::TileFactory factory()
     {
-        return [this](const kavrel::stationui::StationReader &, const kavrel::stationui::StationOptions &) {
+        return [this](const kavrel::stationui::StationReader &, const kavrel::stationui::StationOptions &options) {
             auto watch = std::make_shared<JobWatch>();
             const int n = int(watches.size());
             watches.append(watch);
-            return kavrel::stationui::TileSetup{std::make_unique<ScriptedJob>(script(n), watch), rules};
+            kavrel::stationui::TileRules tileRules = rules;
+            tileRules.scan = options.scan;
+            tileRules.issuing = options.issuing();
+            return kavrel::stationui::TileSetup{std::make_unique<ScriptedJob>(script(n), watch), tileRules};
         };
     }
 };
