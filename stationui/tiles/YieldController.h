@@ -66,3 +66,5 @@ private:
 QDateTime StartOfToday();
 
 } // namespace kavrel::stationui
+
+Q_DECLARE_METATYPE(kavrel::stationui::YieldFigures)
