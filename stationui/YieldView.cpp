@@ -202,12 +202,15 @@ void YieldView::showPareto(const QList<StepFailures> &pareto)
     chart->addSeries(cumulative);
     auto *stepAxis = new QBarCategoryAxis;
     stepAxis->append(steps.isEmpty() ? QStringList{tr("none")} : steps);
+    // Whole failures only: a tick a failure, up to six ticks.
+    const int most = std::max(pareto.isEmpty() ? 1 : pareto.constFirst().failures, 1);
     auto *countAxis = new QValueAxis;
-    countAxis->setRange(0, std::max(pareto.isEmpty() ? 1 : pareto.constFirst().failures, 1));
-    countAxis->setLabelFormat(QStringLiteral("%d"));
+    countAxis->setRange(0, most);
+    countAxis->setTickCount(most <= 5 ? most + 1 : 6);
+    countAxis->setLabelFormat(QStringLiteral("%.0f"));
     auto *shareAxis = new QValueAxis;
     shareAxis->setRange(0, 100);
-    shareAxis->setLabelFormat(QStringLiteral("%d %%"));
+    shareAxis->setLabelFormat(QStringLiteral("%d%%"));
     chart->addAxis(stepAxis, Qt::AlignBottom);
     chart->addAxis(countAxis, Qt::AlignLeft);
     chart->addAxis(shareAxis, Qt::AlignRight);

@@ -148,8 +148,7 @@ private slots:
         QFETCH(QString, detail);
         TileRules rules;
         rules.scan = true;
-        Tile tile([](const Cancellation &, TileEvents &events,
-                     JobWatch &) { TestUnit(events, "M1000001", Passed()); },
+        Tile tile([](const Cancellation &, TileEvents &events, JobWatch &) { TestUnit(events, "M1000001", Passed()); },
                   rules);
         QVERIFY(tile.controller.start());
         QTRY_COMPARE(tile.state().activity, TileActivity::ScanLabel);
@@ -269,8 +268,10 @@ private slots:
         QTest::addColumn<QString>("spoken");
         QTest::newRow("fail") << int(TileVerdict::Fail) << "detect 18/20 (limit 20/20)"
                               << "Reader 2, /dev/ttyUSB1: FAIL, detect 18 of 20 (limit 20 of 20)";
-        QTest::newRow("pass") << int(TileVerdict::Pass) << "" << "Reader 2, /dev/ttyUSB1: PASS";
-        QTest::newRow("none") << int(TileVerdict::None) << "" << "Reader 2, /dev/ttyUSB1: waiting for a unit";
+        QTest::newRow("pass") << int(TileVerdict::Pass) << ""
+                              << "Reader 2, /dev/ttyUSB1: PASS";
+        QTest::newRow("none") << int(TileVerdict::None) << ""
+                              << "Reader 2, /dev/ttyUSB1: waiting for a unit";
     }
 
     void spoken()
@@ -317,19 +318,18 @@ private slots:
         QTest::addColumn<QStringList>("devices");
         QTest::addColumn<QString>("problem");
         QTest::newRow("path, COM, URL") << QStringList{"/dev/ttyUSB0", "3", "rfc2217://fixture-2:4001"}
-                                        << QStringList{"/dev/ttyUSB0", "/dev/ttyS2", "rfc2217://fixture-2:4001"}
-                                        << "";
+                                        << QStringList{"/dev/ttyUSB0", "/dev/ttyS2", "rfc2217://fixture-2:4001"} << "";
         QTest::newRow("none") << QStringList{} << QStringList{} << "no reader given";
         QTest::newRow("nine") << QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"} << QStringList{}
                               << "9 readers given; a station runs up to 8";
-        QTest::newRow("COM out of range") << QStringList{"/dev/ttyUSB0", "21"} << QStringList{}
-                                          << "reader 2: COM 21 is out of range";
-        QTest::newRow("URL without a port") << QStringList{"tcp://fixture-2"} << QStringList{}
-                                            << "reader 1: tcp://fixture-2: ";
+        QTest::newRow("COM out of range")
+            << QStringList{"/dev/ttyUSB0", "21"} << QStringList{} << "reader 2: COM 21 is out of range";
+        QTest::newRow("URL without a port")
+            << QStringList{"tcp://fixture-2"} << QStringList{} << "reader 1: tcp://fixture-2: ";
         QTest::newRow("twice") << QStringList{"/dev/ttyS2", "3"} << QStringList{}
                                << "reader 2: /dev/ttyS2 is given twice";
-        QTest::newRow("control character") << QStringList{"/dev/tty\x1b[2J"} << QStringList{}
-                                           << "reader 1: character 9 is \\x1B";
+        QTest::newRow("control character")
+            << QStringList{"/dev/tty\x1b[2J"} << QStringList{} << "reader 1: character 9 is \\x1B";
     }
 
     void readers()
