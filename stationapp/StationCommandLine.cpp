@@ -104,9 +104,8 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     // Qt's own options are single-dash words (-platform, -stylesheet).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({help, version});
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     for (const char *valued :
          {"reader", "station", "operator", "records", "reference", "limits", "report", "junit", "retests"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(valued), {}, QStringLiteral("value")));

@@ -43,6 +43,7 @@ StationWindow::StationWindow(StationOptions options, TileFactory factory, QWidge
     stopAll_->setToolTip(tr("Stop every reader's job at once (Shift+F5)"));
     setUp_->setObjectName(QStringLiteral("setUp"));
     grid_->setObjectName(QStringLiteral("tiles"));
+    grid_->installEventFilter(this);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(startAll_);
@@ -133,6 +134,9 @@ void StationWindow::buildTiles()
 void StationWindow::placeTiles()
 {
     const GridShape shape = GridFor(int(tileWidgets_.size()), grid_->size());
+    if (shape.columns == placedColumns_ && gridLayout_->count() == tileWidgets_.size())
+        return;
+    placedColumns_ = shape.columns;
     for (ReaderTile *tile : std::as_const(tileWidgets_))
         gridLayout_->removeWidget(tile);
     for (int i = 0; i < tileWidgets_.size(); ++i)
@@ -210,10 +214,12 @@ void StationWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void StationWindow::resizeEvent(QResizeEvent *event)
+// The grid is laid out afresh whenever its own size changes, after the window's layout has settled.
+bool StationWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    placeTiles();
+    if (watched == grid_ && event->type() == QEvent::Resize)
+        placeTiles();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace kavrel::stationui

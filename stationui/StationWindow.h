@@ -42,7 +42,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTiles();
@@ -65,6 +65,7 @@ private:
     std::unique_ptr<YieldController> yield_;
     QList<TileController *> controllers_;
     QList<ReaderTile *> tileWidgets_;
+    int placedColumns_ = 0;
 };
 
 } // namespace kavrel::stationui
