@@ -19,10 +19,14 @@ QString TileTexts::Subject(const TileState &state)
 {
     if (!state.cardUid.isEmpty())
         return tr("card %1, row %2").arg(PrintableText(state.cardUid)).arg(state.row);
+    // A label may be scanned for the next unit while this one is still in hand.
+    const bool unitInHand = state.activity == TileActivity::Testing || state.activity == TileActivity::TakeAway;
+    if (!state.unit.isEmpty() && (unitInHand || state.label.isEmpty())) {
+        const QString unit = tr("unit %1").arg(PrintableText(state.unit));
+        return state.label.isEmpty() ? unit : tr("%1; next: label %2").arg(unit, PrintableText(state.label));
+    }
     if (!state.label.isEmpty())
         return tr("label %1").arg(PrintableText(state.label));
-    if (!state.unit.isEmpty())
-        return tr("unit %1").arg(PrintableText(state.unit));
     return {};
 }
 

@@ -13,7 +13,8 @@ class TileTexts {
 public:
     // "Reader 2, /dev/ttyUSB1"
     static QString Title(const TileState &state);
-    // "unit M1000001", "card 04A1B2C3, row 3", "label M1000001"; empty before either.
+    // "unit M1000001", "card 04A1B2C3, row 3", "label M1000001", "unit M1000001; next: label
+    // M1000002"; empty before either.
     static QString Subject(const TileState &state);
     // "waiting for a unit", "testing: detect", "issuing: block 40 of 215", ...
     static QString Activity(const TileState &state, bool issuing);

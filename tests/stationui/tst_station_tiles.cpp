@@ -261,6 +261,42 @@ private slots:
         QCOMPARE(tile.state().verdict, TileVerdict::NotIssued);
     }
 
+    void subject_data()
+    {
+        QTest::addColumn<int>("activity");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("unit in hand") << int(TileActivity::Testing) << "M1"
+                                      << ""
+                                      << "unit M1";
+        QTest::newRow("next label while in hand") << int(TileActivity::TakeAway) << "M1"
+                                                  << "M2"
+                                                  << "unit M1; next: label M2";
+        QTest::newRow("label for the next unit") << int(TileActivity::Waiting) << "M1"
+                                                 << "M2"
+                                                 << "label M2";
+        QTest::newRow("the last unit, waiting") << int(TileActivity::Waiting) << "M1"
+                                                << ""
+                                                << "unit M1";
+        QTest::newRow("nothing yet") << int(TileActivity::ScanLabel) << ""
+                                     << ""
+                                     << "";
+    }
+
+    void subject()
+    {
+        QFETCH(int, activity);
+        QFETCH(QString, unit);
+        QFETCH(QString, label);
+        QFETCH(QString, subject);
+        TileState state;
+        state.activity = TileActivity(activity);
+        state.unit = unit;
+        state.label = label;
+        QCOMPARE(TileTexts::Subject(state), subject);
+    }
+
     void spoken_data()
     {
         QTest::addColumn<int>("verdict");
