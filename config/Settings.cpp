@@ -1,39 +1,15 @@
 #include "config/Settings.h"
 
 #include "config/ComPorts.h"
+#include "config/SettingsFile.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <optional>
 
 namespace kavrel::config {
 
 namespace {
-
-QSettings settingsFile()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "TIRAX", "KAVRELConfig");
-}
-
-// Where QSettings keeps the file of this organisation and application, found
-// without opening it.
-QString settingsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/TIRAX/KAVRELConfig.conf");
-}
-
-// Opening a FIFO there would block for good, and a write would put a regular
-// file in place of a device node; such a path counts as a missing file that
-// takes no changes. A symbolic link to a regular file is fine.
-bool settingsFileUsable()
-{
-    const QFileInfo file(settingsPath());
-    return !file.exists() || file.isFile();
-}
 
 QString portKey(int portNo)
 {
@@ -55,9 +31,9 @@ QString hexOrDefault(const QVariant &value, int digits, const char *fallback)
 
 OperatorSettings LoadOperatorSettings()
 {
-    if (!settingsFileUsable())
+    if (!SettingsFileUsable())
         return {};
-    QSettings file = settingsFile();
+    QSettings file = OpenSettingsFile();
     OperatorSettings settings;
     const QVariant scanCommNo = file.value("ScanCommNo");
     // QSettings reads a value with a comma as a list.
@@ -79,17 +55,17 @@ OperatorSettings LoadOperatorSettings()
 
 void SaveScanCommNo(int portNo)
 {
-    if (!settingsFileUsable())
+    if (!SettingsFileUsable())
         return;
-    QSettings file = settingsFile();
+    QSettings file = OpenSettingsFile();
     file.setValue("ScanCommNo", portNo);
 }
 
 QString PortPathSetting(int portNo)
 {
-    if (!settingsFileUsable())
+    if (!SettingsFileUsable())
         return {};
-    return settingsFile().value(portKey(portNo)).toString();
+    return OpenSettingsFile().value(portKey(portNo)).toString();
 }
 
 namespace {
@@ -98,9 +74,9 @@ namespace {
 // reader in this process, so a failed write puts the old value back.
 bool changePortPath(int portNo, const std::optional<QString> &path)
 {
-    if (!settingsFileUsable())
+    if (!SettingsFileUsable())
         return false;
-    QSettings file = settingsFile();
+    QSettings file = OpenSettingsFile();
     const QString key = portKey(portNo);
     const QVariant before = file.value(key);
     path ? file.setValue(key, *path) : file.remove(key);
@@ -121,11 +97,6 @@ bool SetPortPathSetting(int portNo, const QString &path)
 bool RemovePortPathSetting(int portNo)
 {
     return changePortPath(portNo, std::nullopt);
-}
-
-QString SettingsFilePath()
-{
-    return settingsPath();
 }
 
 } // namespace kavrel::config

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/SettingsFile.h"
+
 #include <QString>
 
 namespace kavrel::config {
@@ -43,7 +45,5 @@ QString PortPathSetting(int portNo);
 // when it did not (a read-only folder), the setting keeps what it held.
 [[nodiscard]] bool SetPortPathSetting(int portNo, const QString &path);
 [[nodiscard]] bool RemovePortPathSetting(int portNo);
-// Where the settings file lives, for messages to the operator.
-QString SettingsFilePath();
 
 } // namespace kavrel::config

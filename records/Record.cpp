@@ -134,6 +134,7 @@ QJsonObject RecordJson(const Record &record)
         {"reissue", record.reissue},
         {"replyBytes", record.replyBytes},
         {"reason", textOrNull(record.reason)},
+        {"failedStep", textOrNull(record.failedStep)},
     };
 }
 
@@ -142,7 +143,7 @@ QStringList RecordCsvHeader()
     return {"id",           "uid",           "job",        "template", "templateSha256", "station",  "operator",
             "readerSerial", "readerVersion", "startedAt",  "endedAt",  "seconds",        "outcome",  "written",
             "mayBeWritten", "failed",        "skipped",    "notTried", "exchanges",      "dumpFile", "toolVersion",
-            "refersTo",     "reissue",       "replyBytes", "reason"};
+            "refersTo",     "reissue",       "replyBytes", "reason",   "failedStep"};
 }
 
 QStringList RecordCsvRow(const Record &record)
@@ -171,7 +172,8 @@ QStringList RecordCsvRow(const Record &record)
             record.refersTo ? QString::number(*record.refersTo) : QString(),
             record.reissue ? QStringLiteral("true") : QStringLiteral("false"),
             QString::number(record.replyBytes),
-            record.reason};
+            record.reason,
+            record.failedStep};
 }
 
 } // namespace kavrel::records

@@ -53,6 +53,7 @@ struct Record {
     bool reissue = false;
     // Why the job failed, stopped or was skipped; empty when it did what it should.
     QString reason;
+    QString failedStep; // selftest: the step that failed; empty otherwise
 
     // From start to end; 0 when either time is missing.
     double seconds() const;
@@ -69,7 +70,7 @@ QString IssueText(const Record &issue);
 // templateSha256, station, operator, readerSerial, readerVersion, startedAt,
 // endedAt (ISO 8601, UTC, milliseconds), seconds, outcome, written,
 // mayBeWritten, failed, skipped, notTried, exchanges, dumpFile, toolVersion,
-// refersTo, reissue, replyBytes, reason.
+// refersTo, reissue, replyBytes, reason, failedStep.
 QJsonObject RecordJson(const Record &record);
 // The same fields as CSV columns, absent ones empty.
 QStringList RecordCsvHeader();

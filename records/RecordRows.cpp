@@ -17,7 +17,7 @@ const QStringList Columns{"uid",       "job",           "template_name",  "templ
                           "operator",  "reader_serial", "reader_version", "started_at",      "ended_at",
                           "outcome",   "written",       "may_be_written", "failed",          "skipped",
                           "not_tried", "exchanges",     "dump_file",      "tool_version",    "refers_to",
-                          "reissue",   "reply_bytes",   "reason"};
+                          "reissue",   "reply_bytes",   "reason",         "failed_step"};
 
 QVariant textOrNull(const QString &text)
 {
@@ -65,7 +65,8 @@ QVariantList RecordValues(const Record &record)
             record.refersTo ? QVariant(*record.refersTo) : QVariant(QMetaType::fromType<qlonglong>()),
             record.reissue ? 1 : 0,
             record.replyBytes,
-            textOrNull(record.reason)};
+            textOrNull(record.reason),
+            textOrNull(record.failedStep)};
 }
 
 Result<qint64> InsertRecord(StoreConnection &connection, const Record &record, const QString &doing)
@@ -118,6 +119,7 @@ Record RecordFromRow(const QSqlQuery &row)
     // Null in a record made before the store kept them.
     record.replyBytes = row.value(22).toLongLong();
     record.reason = row.value(23).toString();
+    record.failedStep = row.value(24).toString();
     return record;
 }
 

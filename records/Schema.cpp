@@ -66,13 +66,14 @@ QStringList firstTables()
 }
 
 // Version 2: a record says why its job failed, stopped or was skipped, and
-// the bytes the reader replied with, as the batch log does. Records made
-// before keep NULL there.
+// the bytes the reader replied with, as the batch log does, and a
+// selftest's the step that failed. Records made before keep NULL there.
 QStringList recordReasons()
 {
     return {
         "ALTER TABLE card_records ADD COLUMN reply_bytes BIGINT",
         "ALTER TABLE card_records ADD COLUMN reason TEXT",
+        "ALTER TABLE card_records ADD COLUMN failed_step TEXT",
     };
 }
 

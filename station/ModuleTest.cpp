@@ -20,6 +20,8 @@ using kavrel::selftest::AddToJunitReport;
 using kavrel::selftest::AppendJsonLinesReport;
 using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::StepName;
+using kavrel::selftest::StepNameText;
+using kavrel::selftest::StepResult;
 using kavrel::selftest::UnitInfo;
 using kavrel::selftest::UnitResult;
 
@@ -37,6 +39,9 @@ Check recordUnit(StationRecords &records, const UnitResult &unit, const UnitFact
     if (unit.startedAt().isValid())
         record.startedAt = unit.startedAt();
     record.outcome = unit.passed() ? RecordOutcome::Success : RecordOutcome::Failed;
+    // The line's Pareto of failing steps is counted from these.
+    if (const std::optional<StepResult> failed = unit.failedStep())
+        record.failedStep = StepNameText(failed->step);
     record.exchanges = facts.exchanges;
     const Result<qint64> inserted = records.insert(record);
     if (!inserted.ok())

@@ -1,0 +1,187 @@
+#include "stationapp/StationCommandLine.h"
+
+#include "config/StationSettings.h"
+#include "records/StoreUrl.h"
+#include "result/PrintableText.h"
+#include "station/StationChoice.h"
+
+#include "Version.h"
+
+#include <QCommandLineParser>
+
+using kavrel::config::LoadStationSettings;
+using kavrel::config::StationMode;
+using kavrel::config::StationSettings;
+using kavrel::records::StoreUrl;
+using kavrel::result::PrintableText;
+using kavrel::result::Refused;
+using kavrel::result::Result;
+using kavrel::station::GivenName;
+using kavrel::station::StoreUrlFromSettings;
+using kavrel::station::SystemOperatorName;
+using kavrel::station::SystemStationName;
+using kavrel::stationui::ParseStationReaders;
+using kavrel::stationui::StationOptions;
+
+namespace kavrel::stationapp {
+
+namespace {
+
+const QString HelpText
+    = QStringLiteral("Usage: kavrel-m1-station [OPTION]... [test [TEST OPTION]... | issue JOB]\n"
+                     "Open the KAVREL-M1 Station window: a tile per reader, each running the module's\n"
+                     "production test on unit after unit (test) or a card issuing job on card after card\n"
+                     "(issue), with a verdict that stays until the next unit or card, and the line's yield\n"
+                     "from the records store.\n"
+                     "\n"
+                     "Options:\n"
+                     "  --reader READER    a reader: a device path, a COM number (1-20) or a URL\n"
+                     "                     (tcp://HOST:PORT, rfc2217://HOST:PORT); up to 8, one --reader\n"
+                     "                     each; without any, the readers of the last start\n"
+                     "  --station NAME     the station the records and reports name (default: the host name)\n"
+                     "  --operator NAME    the operator they name (default: the login name)\n"
+                     "  --records URL      the records store: sqlite:PATH, postgresql://..., or none\n"
+                     "                     (default: the Records setting, else the default store)\n"
+                     "  --line             the yield of every station that shares the store, not this one's\n"
+                     "  -h, --help         show this help and exit\n"
+                     "  -v, --version      show the version and exit\n"
+                     "\n"
+                     "Test options:\n"
+                     "  --reference FILE   the reference card's dump\n"
+                     "  --limits FILE      the limits file\n"
+                     "  --report FILE      the JSON lines report each unit is added to (.jsonl)\n"
+                     "  --junit FILE       the JUnit report each unit is added to (.xml)\n"
+                     "  --scan             the operator scans each unit's label first; a unit whose serial\n"
+                     "                     number differs fails\n"
+                     "  --retests N        how often a unit that failed may be tested again (default 2)\n"
+                     "\n"
+                     "Without test or issue, the job of the last start. Qt's standard options (-platform,\n"
+                     "-style, ...) are accepted as well.\n"
+                     "\n"
+                     "Exit status:\n"
+                     "  0  the window was closed, or help or version was shown\n"
+                     "  2  the command line holds an option or argument that the program does not take\n"
+                     "\n"
+                     "Settings: $XDG_CONFIG_HOME/TIRAX/KAVRELConfig.conf (by default\n"
+                     "~/.config/TIRAX/KAVRELConfig.conf), its [Station] group, shared with the other programs.\n"
+                     "\n"
+                     "Full documentation: man kavrel-m1-station\n");
+
+QString refusal(const QString &what)
+{
+    return QStringLiteral("kavrel-m1-station: %1\nTry 'kavrel-m1-station --help' for more information.\n").arg(what);
+}
+
+StationCommandLine refused(const QString &what)
+{
+    return {StationCommandLine::Request::Refuse, refusal(what), {}, false};
+}
+
+Result<QString> nameOption(const QCommandLineParser &parser, const QString &option, const QString &fallback)
+{
+    if (!parser.isSet(option))
+        return fallback;
+    const auto name = GivenName(parser.value(option));
+    if (!name.ok())
+        return Refused(QStringLiteral("--%1: %2").arg(option, name.message()));
+    return name;
+}
+
+Result<StoreUrl> recordsOption(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("records")))
+        return StoreUrlFromSettings();
+    const auto url = StoreUrl::Parse(parser.value(QStringLiteral("records")));
+    if (!url.ok())
+        return Refused(QStringLiteral("--records: %1").arg(url.message()));
+    return url;
+}
+
+} // namespace
+
+StationCommandLine ReadStationCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words (-platform, -stylesheet).
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    for (const char *valued :
+         {"reader", "station", "operator", "records", "reference", "limits", "report", "junit", "retests"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(valued), {}, QStringLiteral("value")));
+    for (const char *flag : {"line", "scan"})
+        parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
+    const bool known = parser.parse(arguments);
+
+    if (parser.isSet(help))
+        return {StationCommandLine::Request::ShowHelp, HelpText, {}, false};
+    if (parser.isSet(version))
+        return {StationCommandLine::Request::ShowVersion,
+                QStringLiteral("kavrel-m1-station %1\n").arg(KavrelVersion),
+                {},
+                false};
+    if (!known)
+        return refused(parser.errorText());
+
+    const StationSettings settings = LoadStationSettings();
+    StationOptions options;
+    options.mode = settings.mode;
+    options.issueJob = settings.issueJob;
+    const QStringList positional = parser.positionalArguments();
+    const QString mode = positional.value(0);
+    if (mode == QStringLiteral("test") && positional.size() == 1) {
+        options.mode = StationMode::Test;
+    } else if (mode == QStringLiteral("issue") && positional.size() == 2) {
+        options.mode = StationMode::Issue;
+        options.issueJob = positional[1];
+    } else if (mode == QStringLiteral("issue") && positional.size() == 1) {
+        return refused(QStringLiteral("issue takes the job's file: issue JOB"));
+    } else if (!positional.isEmpty()) {
+        const bool modeKnown = mode == QStringLiteral("test") || mode == QStringLiteral("issue");
+        return refused(QStringLiteral("unexpected argument '%1'; the job is test or issue JOB")
+                           .arg(PrintableText(positional.value(modeKnown ? positional.size() - 1 : 0))));
+    }
+    for (const char *testOnly : {"reference", "limits", "report", "junit", "scan", "retests"}) {
+        if (options.issuing() && parser.isSet(QString::fromLatin1(testOnly)))
+            return refused(
+                QStringLiteral("--%1 is an option of test, not of issue").arg(QString::fromLatin1(testOnly)));
+    }
+
+    const bool readersGiven = parser.isSet(QStringLiteral("reader"));
+    if (readersGiven || !settings.readers.isEmpty()) {
+        const auto readers
+            = ParseStationReaders(readersGiven ? parser.values(QStringLiteral("reader")) : settings.readers);
+        if (!readers.ok())
+            return refused(readersGiven ? QStringLiteral("--reader: %1").arg(readers.message())
+                                        : QStringLiteral("the Station/Readers setting: %1").arg(readers.message()));
+        options.readers = readers.value();
+    }
+    options.reference = parser.value(QStringLiteral("reference"));
+    options.limits = parser.value(QStringLiteral("limits"));
+    options.jsonLinesReport = parser.value(QStringLiteral("report"));
+    options.junitReport = parser.value(QStringLiteral("junit"));
+    options.scan = parser.isSet(QStringLiteral("scan"));
+    options.line = parser.isSet(QStringLiteral("line"));
+    if (parser.isSet(QStringLiteral("retests"))) {
+        bool isNumber = false;
+        options.retests = parser.value(QStringLiteral("retests")).toInt(&isNumber);
+        if (!isNumber || options.retests < 0)
+            return refused(QStringLiteral("--retests: '%1' is no count; --retests takes a whole number from 0")
+                               .arg(PrintableText(parser.value(QStringLiteral("retests")))));
+    }
+    const auto station = nameOption(parser, QStringLiteral("station"), SystemStationName());
+    const auto operatorName = nameOption(parser, QStringLiteral("operator"), SystemOperatorName());
+    const auto records = recordsOption(parser);
+    if (!station.ok())
+        return refused(station.message());
+    if (!operatorName.ok())
+        return refused(operatorName.message());
+    if (!records.ok())
+        return refused(records.message());
+    options.station = station.value();
+    options.operatorName = operatorName.value();
+    options.records = records.value();
+    return {StationCommandLine::Request::OpenWindow, {}, options, readersGiven};
+}
+
+} // namespace kavrel::stationapp

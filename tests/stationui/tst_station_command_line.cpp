@@ -1,0 +1,127 @@
+#include "config/StationSettings.h"
+#include "stationapp/StationCommandLine.h"
+
+#include <QSettings>
+#include <QTest>
+
+using kavrel::config::SaveStationSettings;
+using kavrel::config::StationMode;
+using kavrel::config::StationSettings;
+using kavrel::records::StoreUrl;
+using kavrel::stationapp::ReadStationCommandLine;
+using kavrel::stationapp::StationCommandLine;
+
+// The station program's command line, with the settings of the last start.
+class TestStationCommandLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QSettings("TIRAX", "KAVRELConfig").clear(); }
+
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unknown option") << QStringList{"--no-such-option"} << "Unknown option 'no-such-option'.";
+        QTest::newRow("unknown job") << QStringList{"dump"}
+                                     << "unexpected argument 'dump'; the job is test or issue JOB";
+        QTest::newRow("issue without its job") << QStringList{"issue"} << "issue takes the job's file: issue JOB";
+        QTest::newRow("test with an argument")
+            << QStringList{"test", "x.json"} << "unexpected argument 'x.json'; the job is test or issue JOB";
+        QTest::newRow("a test option with issue")
+            << QStringList{"--scan", "issue", "job.json"} << "--scan is an option of test, not of issue";
+        QTest::newRow("retests no count") << QStringList{"test", "--retests", "two"}
+                                          << "--retests: 'two' is no count; --retests takes a whole number from 0";
+        QTest::newRow("nine readers") << QStringList{"--reader", "1", "--reader", "2", "--reader", "3",
+                                                     "--reader", "4", "--reader", "5", "--reader", "6",
+                                                     "--reader", "7", "--reader", "8", "--reader", "9"}
+                                      << "--reader: 9 readers given; a station runs up to 8";
+        QTest::newRow("a control character in a name")
+            << QStringList{"--operator", "a\x01"} << "--operator: character 2 is \\x01";
+        QTest::newRow("a password in the store URL")
+            << QStringList{"--records", "postgresql://kavrel:secret@db.example/kavrel"} << "--records: ";
+    }
+
+    void refused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        const StationCommandLine line = ReadStationCommandLine(QStringList{"kavrel-m1-station"} + arguments);
+        QCOMPARE(line.request, StationCommandLine::Request::Refuse);
+        QVERIFY2(line.text.startsWith("kavrel-m1-station: " + problem), qPrintable(line.text));
+        QVERIFY(line.text.endsWith("Try 'kavrel-m1-station --help' for more information.\n"));
+        QVERIFY(!line.text.contains("secret"));
+    }
+
+    void testJob()
+    {
+        const StationCommandLine line = ReadStationCommandLine({"kavrel-m1-station",
+                                                                "--reader",
+                                                                "/dev/ttyUSB0",
+                                                                "--reader",
+                                                                "rfc2217://fixture-2:4001",
+                                                                "test",
+                                                                "--reference",
+                                                                "ref.json",
+                                                                "--limits",
+                                                                "limits.json",
+                                                                "--report",
+                                                                "units.jsonl",
+                                                                "--junit",
+                                                                "units.xml",
+                                                                "--scan",
+                                                                "--retests",
+                                                                "3",
+                                                                "--station",
+                                                                "bench-3",
+                                                                "--operator",
+                                                                "ana",
+                                                                "--records",
+                                                                "none",
+                                                                "--line"});
+        QCOMPARE(line.request, StationCommandLine::Request::OpenWindow);
+        QVERIFY(line.readersGiven);
+        const auto &options = line.options;
+        QCOMPARE(options.readers.size(), 2);
+        QCOMPARE(options.readers[1].device, "rfc2217://fixture-2:4001");
+        QCOMPARE(options.mode, StationMode::Test);
+        QCOMPARE(options.reference, "ref.json");
+        QCOMPARE(options.limits, "limits.json");
+        QCOMPARE(options.jsonLinesReport, "units.jsonl");
+        QCOMPARE(options.junitReport, "units.xml");
+        QVERIFY(options.scan);
+        QCOMPARE(options.retests, 3);
+        QCOMPARE(options.station, "bench-3");
+        QCOMPARE(options.operatorName, "ana");
+        QVERIFY(options.records.isNone());
+        QVERIFY(options.line);
+    }
+
+    // Without readers or a job on the command line, the last start's.
+    void theLastStartsReadersAndJob()
+    {
+        QVERIFY(SaveStationSettings(StationSettings{{"3", "/dev/ttyUSB1"}, StationMode::Issue, "hotel.job"}));
+        const StationCommandLine line = ReadStationCommandLine({"kavrel-m1-station"});
+        QCOMPARE(line.request, StationCommandLine::Request::OpenWindow);
+        QVERIFY(!line.readersGiven);
+        QCOMPARE(line.options.readers.size(), 2);
+        QCOMPARE(line.options.readers[0].device, "/dev/ttyS2");
+        QCOMPARE(line.options.mode, StationMode::Issue);
+        QCOMPARE(line.options.issueJob, "hotel.job");
+        QCOMPARE(line.options.retests, 2);
+        QCOMPARE(line.options.records.kind, StoreUrl::Default().kind);
+
+        QCOMPARE(ReadStationCommandLine({"kavrel-m1-station", "test"}).options.mode, StationMode::Test);
+    }
+
+    void helpAndVersionAnswerAlone()
+    {
+        const StationCommandLine help = ReadStationCommandLine({"kavrel-m1-station", "--no-such-option", "--help"});
+        QVERIFY(help.answersAlone());
+        QVERIFY(help.text.startsWith("Usage: kavrel-m1-station [OPTION]..."));
+        QVERIFY(ReadStationCommandLine({"kavrel-m1-station", "-v"}).text.startsWith("kavrel-m1-station 0."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStationCommandLine)
+#include "tst_station_command_line.moc"
