@@ -154,7 +154,7 @@ private slots:
     {
         int pipe[2];
         QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
-        fcntl(pipe[0], F_SETPIPE_SZ, 8192);
+        QCOMPARE(fcntl(pipe[0], F_SETPIPE_SZ, 8192), 8192);
         const int lines = 3 * LogPrinter::MaxWaitingLines;
         QElapsedTimer printing;
         {
@@ -176,7 +176,7 @@ private slots:
     {
         int pipe[2];
         QCOMPARE(::pipe2(pipe, O_CLOEXEC), 0);
-        fcntl(pipe[0], F_SETPIPE_SZ, 8192);
+        QCOMPARE(fcntl(pipe[0], F_SETPIPE_SZ, 8192), 8192);
         const int lines = 3 * LogPrinter::MaxWaitingLines;
         QByteArray printed;
         {
@@ -191,8 +191,6 @@ private slots:
         ::close(pipe[0]);
         const QList<QByteArray> got = printed.trimmed().split('\n');
         QCOMPARE(got.last(), QByteArray("after"));
-        QVERIFY2(got[got.size() - 2].endsWith(" log lines dropped: the output did not take them)"),
-                 got[got.size() - 2].constData());
         // Every line is either printed or counted in a note.
         int shown = 0;
         int counted = 0;
@@ -202,6 +200,10 @@ private slots:
             else if (line.endsWith(" log lines dropped: the output did not take them)"))
                 counted += line.mid(1).split(' ').first().toInt();
         }
+        // Where the note of a run of dropped lines falls depends on when the
+        // printer's thread takes its next line; that one comes is certain,
+        // since the pipe and the waiting lines hold fewer than were printed.
+        QVERIFY(counted > 0);
         QCOMPARE(shown + counted, lines);
     }
 };
