@@ -47,7 +47,8 @@ Guarded<card::Key> ParseKey(const QByteArray &digits, KeyRole role = KeyRole::Ke
 // The access bytes of a trailer about to be written; none when they pass.
 // Inconsistent ones are always refused. Unless the policy allows permanent
 // ones, so are those that fix something for good or keep key A from writing
-// key A and the access bits: the tool authenticates with key A only.
+// key A and the access bits: the reader's commands authenticate with key A
+// only.
 std::optional<GuardRefusal> CheckTrailerAccess(const AccessBytes &access, const WritePolicy &policy);
 
 // Block 0 with a check byte that is not the XOR of its UID makes the card
