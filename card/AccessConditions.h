@@ -98,6 +98,7 @@ struct PermanentLocks {
     bool accessBits = false;                     // the access bits can never be changed again
     std::array<bool, TrailerGroup> dataGroups{}; // no key can ever write the group's blocks
     bool any() const;
+    bool operator==(const PermanentLocks &) const = default;
     // One line per lock, e.g. "data group 1 can never be written again".
     QStringList describe() const;
 };

@@ -69,7 +69,8 @@ Directory readDirectory(const CardImage &image, const Layout &layout, int versio
         directory.crc = *directory.storedCrc == *directory.computedCrc ? CrcCheck::Good : CrcCheck::Bad;
     if (data.known[1]) {
         directory.infoByte = std::uint8_t(data.bytes[1]);
-        directory.publisherProblem = publisherProblem(*directory.publisherSector(), version);
+        if (const std::optional<int> publisher = directory.publisherSector())
+            directory.publisherProblem = publisherProblem(*publisher, version);
     }
     for (int offset = 2; offset + 1 < data.bytes.size(); offset += 2) {
         DirectoryEntry entry;

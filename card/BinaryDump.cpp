@@ -11,8 +11,8 @@ constexpr int SmallCardSize = 1024;
 
 DumpLoad ParseBinaryDump(const QByteArray &contents, const QString &fileName)
 {
-    if (contents.size() == ImageSize)
-        return *CardImage::FromBytes(contents);
+    if (const std::optional<CardImage> image = CardImage::FromBytes(contents))
+        return *image;
     if (contents.size() == SmallCardSize) {
         CardImage image;
         for (int block = 0; block < SmallCardSize / BlockSize; ++block)

@@ -28,11 +28,13 @@ QByteArray FactoryTrailer()
 
 CardImage FactoryCard(const QByteArray &uid)
 {
-    QByteArray bytes(ImageSize, '\0');
-    bytes.replace(0, BlockSize, FactoryBlock0(uid));
+    CardImage card;
+    for (int block = 0; block < BlockCount; ++block)
+        card.setBlock(block, QByteArray(BlockSize, '\0'));
+    card.setBlock(0, FactoryBlock0(uid));
     for (int sector = 0; sector < SectorCount; ++sector)
-        bytes.replace(TrailerBlock(sector) * BlockSize, BlockSize, FactoryTrailer());
-    return *CardImage::FromBytes(bytes);
+        card.setBlock(TrailerBlock(sector), FactoryTrailer());
+    return card;
 }
 
 } // namespace kavrel::card

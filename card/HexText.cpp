@@ -23,16 +23,25 @@ QString QuotedCharacter(char c)
     return QLatin1Char('"') + PrintableBytes(QByteArray(1, c)) + QLatin1Char('"');
 }
 
-QString HexDigitsFault(const QByteArray &text, int digits, int firstColumn)
+std::optional<HexDigitsFault> FindHexDigitsFault(const QByteArray &text, int digits, int firstColumn)
 {
     if (IsHexDigits(text, digits))
-        return {};
-    const auto other = std::find_if_not(text.cbegin(), text.cend(), IsHexDigit);
-    if (other != text.cend())
+        return std::nullopt;
+    HexDigitsFault fault{int(text.size()), std::nullopt, 0};
+    if (const auto other = std::find_if_not(text.cbegin(), text.cend(), IsHexDigit); other != text.cend()) {
+        fault.character = *other;
+        fault.column = firstColumn + int(other - text.cbegin());
+    }
+    return fault;
+}
+
+QString HexDigitsFaultText(const HexDigitsFault &fault)
+{
+    if (fault.character)
         return QStringLiteral("%1 at column %2 is not a hexadecimal digit")
-            .arg(QuotedCharacter(*other))
-            .arg(firstColumn + (other - text.cbegin()));
-    return QStringLiteral("%1 digits").arg(text.size());
+            .arg(QuotedCharacter(*fault.character))
+            .arg(fault.column);
+    return QStringLiteral("%1 digits").arg(fault.length);
 }
 
 } // namespace kavrel::card

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace kavrel::card {
 
 // Keys and blocks as the commands, the files and the window hold them: two
@@ -21,11 +23,22 @@ bool IsHexDigits(const QByteArray &text, int digits);
 // "G", or "\x1B" for a byte that is no printable ASCII.
 QString QuotedCharacter(char c);
 
-// What keeps text from being exactly digits hexadecimal digits, in words that
-// show none of its digits, since it may be a key: the first character that is
-// none and its column ("\";\" at column 13 is not a hexadecimal digit", text
-// starting at firstColumn of its line), else how many digits it has
-// ("13 digits"). Empty when text is exactly that.
-QString HexDigitsFault(const QByteArray &text, int digits, int firstColumn = 1);
+// What keeps text from being exactly the hexadecimal digits a field holds:
+// the first character that is none, with its column, or else how many
+// characters there are. It holds none of the digits, since they may be a key's.
+struct HexDigitsFault {
+    int length = 0; // the text's characters
+    // The first character that is no hexadecimal digit; none when each one is
+    // and only the length is wrong.
+    std::optional<char> character;
+    int column = 0; // the character's, counted from the column the text starts at
+
+    bool operator==(const HexDigitsFault &) const = default;
+};
+// None when text is exactly digits hexadecimal digits; firstColumn is the
+// column of its line the text starts at.
+std::optional<HexDigitsFault> FindHexDigitsFault(const QByteArray &text, int digits, int firstColumn = 1);
+// "\";\" at column 13 is not a hexadecimal digit", else "13 digits".
+QString HexDigitsFaultText(const HexDigitsFault &fault);
 
 } // namespace kavrel::card

@@ -9,7 +9,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
+
+#include <optional>
+#include <utility>
 
 using kavrel::result::PrintableText;
 
@@ -145,26 +149,29 @@ DumpLoad ParseJsonDump(const QByteArray &contents, const QString &fileName)
     // "-1" among 256 good ones is the fault, not the 257.
     const int blockCount = int(blocks.size());
     const int largest = blockCount == SmallCardBlocks ? SmallCardBlocks : BlockCount;
-    for (auto it = blocks.begin(); it != blocks.end(); ++it)
-        if (!blockNumber(it.key(), largest))
+    QList<std::pair<int, QJsonObject::const_iterator>> numbered;
+    for (auto it = blocks.constBegin(); it != blocks.constEnd(); ++it) {
+        const std::optional<int> block = blockNumber(it.key(), largest);
+        if (!block)
             return refused(fileName, JsonKeyLine(contents, "blocks", it.key()),
                            QStringLiteral("block \"%1\" is not a block number 0-%2")
                                .arg(PrintableText(it.key()))
                                .arg(largest - 1));
+        numbered.append({*block, it});
+    }
     if (blockCount != BlockCount && blockCount != SmallCardBlocks)
         return refused(fileName, JsonKeyLine(contents, {}, QStringLiteral("blocks")),
                        QStringLiteral("%1 blocks; a dump has 256 (or 64 for sectors 0-15)").arg(blockCount));
 
     CardImage image;
-    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+    for (const auto &[block, it] : numbered) {
         const int line = JsonKeyLine(contents, "blocks", it.key());
-        const auto block = blockNumber(it.key(), blockCount);
         if (!it.value().isString())
-            return refused(fileName, line, QStringLiteral("block %1 is not a text of hexadecimal digits").arg(*block));
+            return refused(fileName, line, QStringLiteral("block %1 is not a text of hexadecimal digits").arg(block));
         const ParsedBlock parsed = ParseBlockText(it.value().toString().toLatin1(), false);
         if (!parsed.problem.isEmpty())
-            return refused(fileName, line, QStringLiteral("block %1: %2").arg(*block).arg(parsed.problem));
-        image.setBlock(*block, parsed.bytes);
+            return refused(fileName, line, QStringLiteral("block %1: %2").arg(block).arg(parsed.problem));
+        image.setBlock(block, parsed.bytes);
     }
 
     const QJsonValue unknownValue = root.value(UnknownBytesKey);

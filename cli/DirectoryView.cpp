@@ -19,9 +19,11 @@ QString crcText(const ViewText &view, const Directory &directory)
     case CrcCheck::Good:
         return stored + QStringLiteral(" (correct)");
     case CrcCheck::Bad:
-        return stored
-            + view.paint(QStringLiteral(" (WRONG: the bytes give %1)").arg(view.hexByte(*directory.computedCrc)),
-                         Colour::Alarm);
+        if (directory.computedCrc)
+            return stored
+                + view.paint(QStringLiteral(" (WRONG: the bytes give %1)").arg(view.hexByte(*directory.computedCrc)),
+                             Colour::Alarm);
+        break;
     case CrcCheck::Unknown:
         break;
     }
@@ -30,11 +32,12 @@ QString crcText(const ViewText &view, const Directory &directory)
 
 QString infoText(const ViewText &view, const Directory &directory)
 {
-    if (!directory.infoByte)
+    const std::optional<int> publisher = directory.publisherSector();
+    if (!directory.infoByte || !publisher)
         return QStringLiteral("info byte ") + view.paint(UnknownByte, Colour::Unknown);
     QString text = QStringLiteral("info byte %1: card publisher sector %2")
                        .arg(view.hexByte(*directory.infoByte))
-                       .arg(*directory.publisherSector());
+                       .arg(*publisher);
     if (!directory.publisherProblem.isEmpty())
         text += view.paint(QStringLiteral(" (WRONG: %1)").arg(directory.publisherProblem), Colour::Alarm);
     return text;

@@ -3,12 +3,13 @@
 #include "cli/CardSession.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
+#include "cli/RefusalWords.h"
 #include "cli/SectorLines.h"
 #include "cli/Subcommands.h"
 #include "cli/WholeNumber.h"
 #include "reader/ReaderSession.h"
-
 #include "reader/WriteGuards.h"
+
 #include <QJsonArray>
 
 using kavrel::card::Key;
@@ -36,7 +37,7 @@ Check runReadSectors(const ReadSectorsOptions &options, const CommonOptions &com
     const Result<int> first = ParseSectorNumber(QString::fromStdString(options.first));
     if (!first.ok())
         return first.failure();
-    if (const Check refusal = CheckSectorRun(first.value(), options.count); !refusal.ok())
+    if (const Check refusal = InToolWords(CheckSectorRun(first.value(), options.count)); !refusal.ok())
         return refusal;
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())

@@ -2,6 +2,7 @@
 
 #include "cli/Interruption.h"
 #include "cli/Output.h"
+#include "cli/RefusalWords.h"
 #include "config/ComPorts.h"
 #include "config/Settings.h"
 #include "link/PortUrl.h"
@@ -97,7 +98,7 @@ Result<Key> ChosenKey(const CommonOptions &options)
 {
     const QByteArray key = options.key.empty() ? LoadOperatorSettings().defaultKey.toLatin1()
                                                : QByteArray::fromStdString(options.key).toUpper();
-    return ParseKey(key);
+    return ParseKey(key).orRefused(RefusalText);
 }
 
 } // namespace kavrel::cli

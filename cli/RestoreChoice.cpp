@@ -5,6 +5,7 @@
 #include "cli/DumpFiles.h"
 #include "cli/KeyChoice.h"
 #include "cli/Output.h"
+#include "cli/RefusalWords.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,7 +40,7 @@ QString whatText(const RestoreStep &step)
     case RestoreStep::What::Skip:
         break;
     }
-    return QStringLiteral("skip: ") + step.reason;
+    return QStringLiteral("skip: ") + RestoreSkipText(step.reason);
 }
 
 } // namespace
@@ -125,7 +126,7 @@ Check PrintRestorePlan(const PreparedRestore &prepared, Output &out)
             if (keys.size() == 1)
                 entry.insert("key", keyText);
         } else {
-            entry.insert("skipped", step.reason);
+            entry.insert("skipped", RestoreSkipText(step.reason));
         }
         steps.append(entry);
     }

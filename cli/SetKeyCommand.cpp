@@ -4,6 +4,7 @@
 #include "cli/CardSession.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
+#include "cli/RefusalWords.h"
 #include "cli/Subcommands.h"
 #include "config/Settings.h"
 #include "reader/ReaderSession.h"
@@ -45,10 +46,12 @@ Check runSetKey(const SetKeyOptions &options, const CommonOptions &common, Outpu
     const Result<Key> key = ChosenKey(common);
     if (!key.ok())
         return key.failure();
-    const Result<Key> newKey = ParseKey(QByteArray::fromStdString(options.newKey).toUpper(), KeyRole::NewKey);
+    const Result<Key> newKey
+        = ParseKey(QByteArray::fromStdString(options.newKey).toUpper(), KeyRole::NewKey).orRefused(RefusalText);
     if (!newKey.ok())
         return newKey.failure();
-    const Result<Block> parsed = ParseTrailer(newKey.value(), tail, ToolWritePolicy(false, options.allowPermanent));
+    const Result<Block> parsed
+        = ParseTrailer(newKey.value(), tail, ToolWritePolicy(false, options.allowPermanent)).orRefused(RefusalText);
     if (!parsed.ok())
         return parsed.failure();
     const Block trailer = parsed.value();

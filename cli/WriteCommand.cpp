@@ -4,6 +4,7 @@
 #include "cli/CardSession.h"
 #include "cli/Output.h"
 #include "cli/ReaderChoice.h"
+#include "cli/RefusalWords.h"
 #include "cli/Subcommands.h"
 #include "cli/WriteReport.h"
 #include "reader/ReaderSession.h"
@@ -37,7 +38,8 @@ Check runWrite(const WriteOptions &options, const CommonOptions &common, Output 
     if (!block.ok())
         return block.failure();
     const Result<Block> parsed = ParseBlockData(block.value(), QByteArray::fromStdString(options.data).toUpper(),
-                                                ToolWritePolicy(options.block0, options.allowPermanent));
+                                                ToolWritePolicy(options.block0, options.allowPermanent))
+                                     .orRefused(RefusalText);
     if (!parsed.ok())
         return parsed.failure();
     const Block data = parsed.value();

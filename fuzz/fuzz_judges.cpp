@@ -24,6 +24,7 @@
 #include "tests/link/ScriptedPort.h"
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/LinkDecisions.h"
+#include "ui/operations/RefusalLines.h"
 #include "ui/operations/SectorDecisions.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -53,6 +54,7 @@ using kavrel::operations::CheckWriteKeyFields;
 using kavrel::operations::OperationResult;
 using kavrel::operations::ReadBlockOutcome;
 using kavrel::operations::ReadSectorOutcome;
+using kavrel::operations::RefusalLine;
 using kavrel::operations::SectorRunOutcome;
 using kavrel::operations::SectorRunSupported;
 using kavrel::operations::SerialNumberLines;
@@ -66,6 +68,8 @@ using kavrel::protocol::Reply;
 using kavrel::protocol::SectorRunReplyUnit;
 using kavrel::protocol::SerialReplyLength;
 using kavrel::protocol::ThreeBlockSectorReplyLength;
+using kavrel::reader::HexField;
+using kavrel::reader::NotHexDigits;
 using kavrel::reader::ParseKey;
 using kavrel::reader::ReaderAnswer;
 using kavrel::reader::ReaderSession;
@@ -246,7 +250,17 @@ Fields checkFields(const QByteArray &keyField, const QByteArray &dataField, int 
         FUZZ_CHECK(fields.data->hex() == dataField.toUpper());
     // A read whose key field makes no key sends nothing and says why.
     const auto key = ParseKey(keyField);
-    FUZZ_CHECK(key.ok() == keyDigits && (key.ok() || !key.message().isEmpty()));
+    FUZZ_CHECK(key.ok() == keyDigits);
+    if (!key.ok()) {
+        // The refusal names the key field and what is wrong with it.
+        const NotHexDigits *notHex = std::get_if<NotHexDigits>(&key.refusal());
+        FUZZ_CHECK(notHex && notHex->field == HexField::Key && notHex->fault.length == keyField.size());
+        if (notHex->fault.character)
+            FUZZ_CHECK(notHex->fault.column >= 1 && notHex->fault.column <= keyField.size()
+                       && keyField.at(notHex->fault.column - 1) == *notHex->fault.character
+                       && !hexDigits(keyField.mid(notHex->fault.column - 1, 1), 1));
+        FUZZ_CHECK(!RefusalLine(key.refusal()).isEmpty());
+    }
 
     // The window writes whatever the card allows, but no access bytes that
     // lock the sector.

@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 using kavrel::card::Key;
@@ -90,7 +92,10 @@ QByteArray DiversifyAes128(const MasterKey &master, const QByteArray &m)
 Key DiversifiedKey(const MasterKey &master, const QByteArray &uid, int sector, KeyType type, const QByteArray &system)
 {
     const QByteArray m = uid + char(sector) + char(type == KeyType::A ? 0x60 : 0x61) + system;
-    return *Key::FromBytes(DiversifyAes128(master, m).left(KeySize));
+    const QByteArray diversified = DiversifyAes128(master, m);
+    std::array<char, KeySize> key{};
+    std::copy_n(diversified.cbegin(), std::min<qsizetype>(KeySize, diversified.size()), key.begin());
+    return Key(key);
 }
 
 } // namespace kavrel::issuing

@@ -108,8 +108,8 @@ public:
 
     // Sends S (the exchange drops what has arrived before it) and drops every
     // reply until S's own, waiting for each up to waitMs of silence and S's
-    // deadline. False, with lost() set, when no S reply comes.
-    [[nodiscard]] bool synchronise(unsigned waitMs);
+    // deadline. The failure, also kept as lost(), when no S reply comes.
+    [[nodiscard]] result::Check synchronise(unsigned waitMs);
 
     // Brings the line back in step when an earlier exchange failed; false,
     // with lost() set, when the session can send nothing more. A run asks

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 
-using kavrel::card::AccessByteCount;
 using kavrel::card::AccessBytesConsistent;
 using kavrel::card::AccessConditionSet;
 using kavrel::card::Block;
@@ -16,8 +15,9 @@ using kavrel::card::BlockDigits;
 using kavrel::card::BlockSize;
 using kavrel::card::CardImage;
 using kavrel::card::DecodeAccessBytes;
+using kavrel::card::FindHexDigitsFault;
+using kavrel::card::FixedBytes;
 using kavrel::card::HexDigitsFault;
-using kavrel::card::IsHexDigits;
 using kavrel::card::IsTrailer;
 using kavrel::card::Key;
 using kavrel::card::KeyATrailerAccess;
@@ -26,8 +26,6 @@ using kavrel::card::KeySize;
 using kavrel::card::MaxRunSectors;
 using kavrel::card::PermanentLocks;
 using kavrel::card::PermanentLocksOf;
-using kavrel::card::Permission;
-using kavrel::card::PermissionWords;
 using kavrel::card::SmallSectorCount;
 using kavrel::card::TrailerAccess;
 using kavrel::card::TrailerBlockRights;
@@ -35,97 +33,67 @@ using kavrel::card::TrailerGroup;
 using kavrel::card::TrailerRights;
 using kavrel::card::UidCheckByte;
 using kavrel::card::UidCheckByteMatches;
-using kavrel::result::Check;
-using kavrel::result::Refused;
-using kavrel::result::Result;
 
 namespace kavrel::reader {
 
 namespace {
 
-// "let only key B write key A and the access bits", from the trailer table.
-QString trailerWritersText(int trailerCondition)
+// The last ten bytes of a trailer: access bytes, general-purpose byte, key B.
+using TrailerTail = FixedBytes<BlockSize - KeySize>;
+
+// The fault of a field that did not parse, which has one.
+NotHexDigits notHexDigits(HexField field, const QByteArray &digits, int expected)
 {
-    const TrailerRights rights = TrailerBlockRights(trailerCondition);
-    if (rights.writeKeyA == Permission::Never && rights.writeAccessBits == Permission::Never)
-        return QStringLiteral("let no key write key A or the access bits");
-    if (rights.writeKeyA == rights.writeAccessBits)
-        return QStringLiteral("let %1 write key A and the access bits")
-            .arg(PermissionText(rights.writeKeyA, PermissionWords::Prose));
-    return QStringLiteral("let %1 write key A and %2 write the access bits")
-        .arg(PermissionText(rights.writeKeyA, PermissionWords::Prose),
-             PermissionText(rights.writeAccessBits, PermissionWords::Prose));
+    return {field, FindHexDigitsFault(digits, expected).value_or(HexDigitsFault{})};
 }
 
 } // namespace
 
-Result<Key> ParseKey(const QByteArray &digits, KeyRole role, GuardVoice voice)
+Guarded<Key> ParseKey(const QByteArray &digits, KeyRole role)
 {
     if (const std::optional<Key> key = Key::FromHex(digits))
         return *key;
-    if (voice == GuardVoice::Window)
-        return Refused(role == KeyRole::Key ? QStringLiteral("Key must be 12 hexadecimal digits!")
-                                            : QStringLiteral("New key must be 12 hexadecimal digits!"));
-    return Refused(QStringLiteral("%1: %2; a key is 12 hexadecimal digits")
-                       .arg(role == KeyRole::Key ? QStringLiteral("key") : QStringLiteral("new key"),
-                            HexDigitsFault(digits, KeyDigits)));
+    return GuardRefusal(notHexDigits(role == KeyRole::Key ? HexField::Key : HexField::NewKey, digits, KeyDigits));
 }
 
-Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy)
+std::optional<GuardRefusal> CheckTrailerAccess(const AccessBytes &access, const WritePolicy &policy)
 {
-    const QString bytes = QString::fromLatin1(accessDigits);
-    if (!AccessBytesConsistent(accessDigits)) {
-        if (policy.voice == GuardVoice::Window)
-            return Refused("Access bits [ " + bytes + " ] would lock the sector!");
-        return Refused(QStringLiteral("access bytes %1 are inconsistent: they disagree with their inverted copies, "
-                                      "and the card would block the sector for good")
-                           .arg(bytes));
-    }
+    const std::array<char, card::AccessByteCount> &bytes = access.array();
+    if (!AccessBytesConsistent(std::uint8_t(bytes[0]), std::uint8_t(bytes[1]), std::uint8_t(bytes[2])))
+        return AccessBytesInconsistent{access};
     if (policy.allowPermanent)
-        return {};
-    const AccessConditionSet conditions = DecodeAccessBytes(QByteArray::fromHex(accessDigits));
+        return std::nullopt;
+    const AccessConditionSet conditions = DecodeAccessBytes(access.bytes());
     const PermanentLocks locks = PermanentLocksOf(conditions);
     const TrailerAccess keyA = KeyATrailerAccess(conditions[TrailerGroup]);
     if (!locks.any() && keyA.writeKeyA && keyA.writeAccessBytes)
-        return {};
-    const QString outcome = locks.any() ? locks.describe().join(QStringLiteral("; "))
-                                        : QStringLiteral("this tool authenticates with key A only, so the sector's "
-                                                         "trailer could never be changed again by it");
-    return Refused(QStringLiteral("access bytes %1 %2; %3; use --allow-permanent")
-                       .arg(bytes, trailerWritersText(conditions[TrailerGroup]), outcome));
+        return std::nullopt;
+    const TrailerRights writers = TrailerBlockRights(conditions[TrailerGroup]);
+    return AccessBytesPermanent{access, locks, writers.writeKeyA, writers.writeAccessBits};
 }
 
-Check CheckBlock0(const Block &block0)
+std::optional<GuardRefusal> CheckBlock0(const Block &block0)
 {
     const QByteArray bytes = block0.bytes();
     if (UidCheckByteMatches(bytes))
-        return {};
-    const auto hex = [](char byte) { return QString::fromLatin1(QByteArray(1, byte).toHex().toUpper()); };
-    return Refused(
-        QStringLiteral("block 0's check byte (byte 4) is %1, not %2, the XOR of the UID %3; a wrong one makes the "
-                       "card unreadable for good")
-            .arg(hex(bytes.at(CardImage::UidSize)), hex(UidCheckByte(bytes.left(CardImage::UidSize))),
-                 QString::fromLatin1(block0.hex().left(2 * CardImage::UidSize))));
+        return std::nullopt;
+    return Block0CheckByteWrong{std::uint8_t(bytes.at(CardImage::UidSize)),
+                                std::uint8_t(UidCheckByte(bytes.left(CardImage::UidSize))),
+                                block0.slice<0, CardImage::UidSize>()};
 }
 
-Result<Block> ParseBlockData(int block, const QByteArray &digits, const WritePolicy &policy)
+Guarded<Block> ParseBlockData(int block, const QByteArray &digits, const WritePolicy &policy)
 {
     const std::optional<Block> data = Block::FromHex(digits);
-    if (!data) {
-        if (policy.voice == GuardVoice::Window)
-            return Refused(QStringLiteral("Data must be 32 hexadecimal digits!"));
-        // A trailer's data holds its keys: none of its digits are shown.
-        return Refused(
-            QStringLiteral("data: %1; a block is 32 hexadecimal digits").arg(HexDigitsFault(digits, BlockDigits)));
-    }
+    if (!data)
+        return GuardRefusal(notHexDigits(HexField::Data, digits, BlockDigits));
     if (block == 0) {
         switch (policy.block0) {
         case WritePolicy::Block0::Refused:
-            return Refused(
-                QStringLiteral("block 0 holds the UID and the maker's bytes; it is written only with --block0"));
+            return GuardRefusal(Block0Kept{});
         case WritePolicy::Block0::CheckByteChecked:
-            if (const Check checkByte = CheckBlock0(*data); !checkByte.ok())
-                return checkByte.failure();
+            if (const std::optional<GuardRefusal> checkByte = CheckBlock0(*data))
+                return *checkByte;
             return *data;
         case WritePolicy::Block0::Unchecked:
             return *data;
@@ -133,34 +101,33 @@ Result<Block> ParseBlockData(int block, const QByteArray &digits, const WritePol
     }
     // Bytes 6-8 of a trailer are its access bytes.
     if (IsTrailer(block))
-        if (const Check access = CheckTrailerAccess(data->hex().mid(KeyDigits, 2 * AccessByteCount), policy);
-            !access.ok())
-            return access.failure();
+        if (const std::optional<GuardRefusal> access
+            = CheckTrailerAccess(data->slice<CardImage::AccessOffset, card::AccessByteCount>(), policy))
+            return *access;
     return *data;
 }
 
-Result<Block> ParseTrailer(const Key &newKey, const QByteArray &tail, const WritePolicy &policy)
+Guarded<Block> ParseTrailer(const Key &newKey, const QByteArray &tail, const WritePolicy &policy)
 {
-    if (!IsHexDigits(tail, TrailerTailDigits))
-        return Refused(QStringLiteral("trailer tail: %1; a trailer tail is 20 hexadecimal digits")
-                           .arg(HexDigitsFault(tail, TrailerTailDigits)));
-    if (const Check access = CheckTrailerAccess(tail.left(2 * AccessByteCount), policy); !access.ok())
-        return access.failure();
+    const std::optional<TrailerTail> tailBytes = TrailerTail::FromHex(tail);
+    if (!tailBytes)
+        return GuardRefusal(notHexDigits(HexField::TrailerTail, tail, TrailerTail::Digits));
+    if (const std::optional<GuardRefusal> access
+        = CheckTrailerAccess(tailBytes->slice<0, card::AccessByteCount>(), policy))
+        return *access;
     std::array<char, BlockSize> trailer{};
-    const QByteArray tailBytes = QByteArray::fromHex(tail);
     std::copy(newKey.array().cbegin(), newKey.array().cend(), trailer.begin());
-    std::copy(tailBytes.cbegin(), tailBytes.cend(), trailer.begin() + KeySize);
+    std::copy(tailBytes->array().cbegin(), tailBytes->array().cend(), trailer.begin() + KeySize);
     return Block(trailer);
 }
 
-Check CheckSectorRun(int firstSector, int count)
+std::optional<GuardRefusal> CheckSectorRun(int firstSector, int count)
 {
     if (count < 1 || count > MaxRunSectors)
-        return Refused(QStringLiteral("a sector run holds 1 to %1 sectors, not %2").arg(MaxRunSectors).arg(count));
+        return SectorRunSize{count};
     if (firstSector < 0 || firstSector + count > SmallSectorCount)
-        return Refused(QStringLiteral("a sector run must lie within sectors 0-%1 (sectors of four blocks)")
-                           .arg(SmallSectorCount - 1));
-    return {};
+        return SectorRunOutside{firstSector, count};
+    return std::nullopt;
 }
 
 } // namespace kavrel::reader

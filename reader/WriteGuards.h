@@ -1,10 +1,11 @@
 #pragma once
 
 #include "card/FixedBytes.h"
-#include "result/Result.h"
+#include "reader/GuardRefusal.h"
 
 #include <QByteArray>
-#include <QString>
+
+#include <optional>
 
 namespace kavrel::reader {
 
@@ -12,15 +13,10 @@ namespace kavrel::reader {
 // position, so a short or non-hexadecimal key or data field shifts every field
 // after it; a trailer whose access bytes disagree with their inverted copies
 // locks its sector for good; a sector run reply holds at most ten sectors of
-// three data blocks.
+// three data blocks. Each refusal is a value (GuardRefusal.h) that the front
+// end puts into its own words.
 
-inline constexpr int TrailerTailDigits = 20;
-
-// Whose words a refusal is in: the tool's sentences, or the window's short
-// status lines ("Key must be 12 hexadecimal digits!").
-enum class GuardVoice { Tool, Window };
-
-// What a program lets through and how it says no.
+// What a program lets through.
 struct WritePolicy {
     enum class Block0 {
         Refused,          // never written
@@ -31,44 +27,41 @@ struct WritePolicy {
     // Access bytes that fix something for good or keep key A from the
     // trailer pass; inconsistent ones never do (CheckTrailerAccess).
     bool allowPermanent = false;
-    GuardVoice voice = GuardVoice::Tool;
 };
 
-// The tool: block 0 and permanent access bits only on request (--block0,
-// --allow-permanent).
+// The tool: block 0 and permanent access bits only when the operator asks.
 inline WritePolicy ToolWritePolicy(bool block0, bool allowPermanent)
 {
-    return {block0 ? WritePolicy::Block0::CheckByteChecked : WritePolicy::Block0::Refused, allowPermanent,
-            GuardVoice::Tool};
+    return {block0 ? WritePolicy::Block0::CheckByteChecked : WritePolicy::Block0::Refused, allowPermanent};
 }
 // The window writes whatever the card allows; only access bytes that would
 // lock a sector are refused before anything is sent.
-inline constexpr WritePolicy WindowWritePolicy{WritePolicy::Block0::Unchecked, true, GuardVoice::Window};
+inline constexpr WritePolicy WindowWritePolicy{WritePolicy::Block0::Unchecked, true};
 
-// Which key a field holds, for the words of its refusal.
+// Which key a field holds, for its refusal.
 enum class KeyRole { Key, NewKey };
 
-// The key as a value; refused, in the voice's words, unless it is 12
-// hexadecimal digits.
-result::Result<card::Key> ParseKey(const QByteArray &digits, KeyRole role = KeyRole::Key,
-                                   GuardVoice voice = GuardVoice::Tool);
+// The key as a value; refused unless it is 12 hexadecimal digits.
+Guarded<card::Key> ParseKey(const QByteArray &digits, KeyRole role = KeyRole::Key);
 
-// The access bytes (six hexadecimal digits) of a trailer about to be written.
+// The access bytes of a trailer about to be written; none when they pass.
 // Inconsistent ones are always refused. Unless the policy allows permanent
 // ones, so are those that fix something for good or keep key A from writing
-// key A and the access bits: the tool authenticates with key A only.
-result::Check CheckTrailerAccess(const QByteArray &accessDigits, const WritePolicy &policy);
+// key A and the access bits: the reader's commands authenticate with key A
+// only.
+std::optional<GuardRefusal> CheckTrailerAccess(const AccessBytes &access, const WritePolicy &policy);
 
 // Block 0 with a check byte that is not the XOR of its UID makes the card
-// unreadable for good.
-result::Check CheckBlock0(const card::Block &block0);
+// unreadable for good; none when it matches.
+std::optional<GuardRefusal> CheckBlock0(const card::Block &block0);
 
 // The block's 32 hexadecimal digits as a value; block 0 and a trailer's
 // access bytes as the policy says.
-result::Result<card::Block> ParseBlockData(int block, const QByteArray &digits, const WritePolicy &policy);
+Guarded<card::Block> ParseBlockData(int block, const QByteArray &digits, const WritePolicy &policy);
 // A trailer of the new key A and the last ten bytes of a trailer as 20
 // hexadecimal digits (access bytes, general-purpose byte, key B).
-result::Result<card::Block> ParseTrailer(const card::Key &newKey, const QByteArray &tail, const WritePolicy &policy);
-result::Check CheckSectorRun(int firstSector, int count);
+Guarded<card::Block> ParseTrailer(const card::Key &newKey, const QByteArray &tail, const WritePolicy &policy);
+// None when a sector run of count sectors from firstSector can be read.
+std::optional<GuardRefusal> CheckSectorRun(int firstSector, int count);
 
 } // namespace kavrel::reader

@@ -175,19 +175,25 @@ StoreThread::~StoreThread()
 
 Check StoreThread::open(StoreConnection::Access access)
 {
-    auto answer = std::make_shared<std::optional<Check>>();
+    const QString doing = QStringLiteral("cannot open it");
+    auto answer = std::make_shared<Check>(unanswered(doing));
     // The thread holds what it shares with this one while it runs a task.
     Shared *shared = shared_.get();
     const Check answered
-        = await(QStringLiteral("cannot open it"), waits_.connect,
+        = await(doing, waits_.connect,
                 [answer, shared, access, url = url_, waits = waits_](std::unique_ptr<StoreConnection> &connection) {
-                    answer->emplace(StoreConnection::Open(url, waits, shared->givenUp, connection, access));
+                    *answer = StoreConnection::Open(url, waits, shared->givenUp, connection, access);
                     if (connection)
                         shared->keepSocket(connection->socket());
                 });
     if (!answered.ok())
         return answered;
-    return **answer;
+    return *answer;
+}
+
+Failure StoreThread::unanswered(const QString &doing) const
+{
+    return StoreFailure(url_, doing, QStringLiteral("its thread gave no answer"), waits_.busy);
 }
 
 Check StoreThread::await(const QString &doing, std::chrono::milliseconds bound, Task task)
@@ -220,11 +226,12 @@ Failure StoreThread::giveUp(const QString &doing, bool stopped, std::chrono::mil
         ? QStringLiteral("its file gave no answer within %1 s; check the disk or the network file system it is on")
         : QStringLiteral("the server did not answer within %1 s; check that it runs and that this station reaches "
                          "it, then run the tool again");
-    givenUp_ = stopped ? Failure{FailureKind::Interrupted, QStringLiteral("interrupted")}
-                       : Failure{FailureKind::Store, noAnswer.arg(secondsText(bound))};
+    const Failure cause = stopped ? Failure{FailureKind::Interrupted, QStringLiteral("interrupted")}
+                                  : Failure{FailureKind::Store, noAnswer.arg(secondsText(bound))};
+    givenUp_ = cause;
     shared_->givenUp.store(true);
     shared_->cutSocket();
-    return StoreFailure(url_, doing, givenUp_->message, waits_.busy, givenUp_->kind);
+    return StoreFailure(url_, doing, cause.message, waits_.busy, cause.kind);
 }
 
 bool StoreThread::usable() const

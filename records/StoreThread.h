@@ -61,6 +61,8 @@ private:
     static void close(Shared &shared, std::unique_ptr<StoreConnection> connection);
     // Runs task on the thread and waits for it to end within bound.
     result::Check await(const QString &doing, std::chrono::milliseconds bound, Task task);
+    // A task's answer until the thread gives it: that there is none.
+    result::Failure unanswered(const QString &doing) const;
     result::Failure giveUp(const QString &doing, bool stopped, std::chrono::milliseconds bound);
 
     StoreUrl url_;
@@ -74,14 +76,14 @@ template<typename T>
 result::Result<T> StoreThread::call(const QString &doing, std::function<result::Result<T>(StoreConnection &)> work)
 {
     // Shared with the task, which outlives this call when the caller gives up.
-    auto answer = std::make_shared<std::optional<result::Result<T>>>();
+    auto answer = std::make_shared<result::Result<T>>(unanswered(doing));
     const result::Check answered = await(
         doing, waits_.statement, [answer, work = std::move(work)](std::unique_ptr<StoreConnection> &connection) {
-            answer->emplace(work(*connection));
+            *answer = work(*connection);
         });
     if (!answered.ok())
         return answered.failure();
-    return std::move(**answer);
+    return std::move(*answer);
 }
 
 } // namespace kavrel::records

@@ -26,9 +26,10 @@ Check BringInStep(ReaderLink &link)
     // A reply to a request of an earlier run (one killed while it waited) may
     // still come; S's own reply marks where this run's replies begin.
     ReaderSession session(link);
-    if (session.synchronise(ShortTimeoutMs))
+    const Check inStep = session.synchronise(ShortTimeoutMs);
+    if (inStep.ok())
         return {};
-    return Failure{session.lost()->kind, QStringLiteral("%1: %2").arg(link.devicePath(), session.lost()->message)};
+    return Failure{inStep.kind(), QStringLiteral("%1: %2").arg(link.devicePath(), inStep.message())};
 }
 
 } // namespace kavrel::station

@@ -112,12 +112,12 @@ private slots:
         };
         if (wait == "synchronise") {
             talk(0);
-            QVERIFY(!session->synchronise(ShortTimeoutMs));
+            QVERIFY(!session->synchronise(ShortTimeoutMs).ok());
         } else if (wait == "next reply") {
             // Another command's reply, then the talk.
             line.arrive(0, CardIdReply);
             talk(1);
-            QVERIFY(!session->synchronise(ShortTimeoutMs));
+            QVERIFY(!session->synchronise(ShortTimeoutMs).ok());
         } else if (wait == "after a failure") {
             // G meets silence; asking it once more first sends S, which meets the talk.
             talk(1000);
@@ -210,7 +210,7 @@ private slots:
         QFETCH(QByteArray, replies);
         QFETCH(QString, said);
         line.arrive(0, replies);
-        QVERIFY(!session->synchronise(ShortTimeoutMs));
+        QVERIFY(!session->synchronise(ShortTimeoutMs).ok());
         QCOMPARE(session->lost()->kind, FailureKind::Lost);
         const QString message = session->lost()->message;
         QVERIFY2(message.contains(said), qPrintable(message));
@@ -286,7 +286,7 @@ private slots:
     // Silence alone is still silence.
     void aSilentResynchronisationSaysSilence()
     {
-        QVERIFY(!session->synchronise(ShortTimeoutMs));
+        QVERIFY(!session->synchronise(ShortTimeoutMs).ok());
         const QString message = session->lost()->message;
         QVERIFY2(message.startsWith("the reader stopped answering: No reply to S: the line stayed silent for more "
                                     "than 300 ms"),

@@ -2,11 +2,11 @@
 
 #include "reader/WriteGuards.h"
 #include "ui/operations/FailureCause.h"
+#include "ui/operations/RefusalLines.h"
 #include "ui/operations/StatusLines.h"
 
 using kavrel::card::Block;
 using kavrel::card::Key;
-using kavrel::reader::GuardVoice;
 using kavrel::reader::KeyRole;
 using kavrel::reader::ParseBlockData;
 using kavrel::reader::ParseKey;
@@ -60,10 +60,10 @@ OperationResult WriteKeyOutcome(const ReaderAnswer<Block> &written, const QByteA
 
 Result<CardWrite> CheckWriteBlockFields(const QByteArray &key, int block, const QByteArray &data)
 {
-    const Result<Key> keyField = ParseKey(key, KeyRole::Key, GuardVoice::Window);
+    const Result<Key> keyField = ParseKey(key, KeyRole::Key).orRefused(RefusalLine);
     if (!keyField.ok())
         return keyField.failure();
-    const Result<Block> dataField = ParseBlockData(block, data, WindowWritePolicy);
+    const Result<Block> dataField = ParseBlockData(block, data, WindowWritePolicy).orRefused(RefusalLine);
     if (!dataField.ok())
         return dataField.failure();
     return CardWrite{keyField.value(), dataField.value()};
@@ -71,13 +71,14 @@ Result<CardWrite> CheckWriteBlockFields(const QByteArray &key, int block, const 
 
 Result<CardWrite> CheckWriteKeyFields(const QByteArray &key, const QByteArray &newKey, const QByteArray &trailerTail)
 {
-    const Result<Key> keyField = ParseKey(key, KeyRole::Key, GuardVoice::Window);
+    const Result<Key> keyField = ParseKey(key, KeyRole::Key).orRefused(RefusalLine);
     if (!keyField.ok())
         return keyField.failure();
-    const Result<Key> newKeyField = ParseKey(newKey, KeyRole::NewKey, GuardVoice::Window);
+    const Result<Key> newKeyField = ParseKey(newKey, KeyRole::NewKey).orRefused(RefusalLine);
     if (!newKeyField.ok())
         return newKeyField.failure();
-    const Result<Block> trailer = ParseTrailer(newKeyField.value(), trailerTail, WindowWritePolicy);
+    const Result<Block> trailer
+        = ParseTrailer(newKeyField.value(), trailerTail, WindowWritePolicy).orRefused(RefusalLine);
     if (!trailer.ok())
         return trailer.failure();
     return CardWrite{keyField.value(), trailer.value()};

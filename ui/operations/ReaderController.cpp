@@ -9,6 +9,7 @@
 #include "ui/operations/CardDecisions.h"
 #include "ui/operations/FailureCause.h"
 #include "ui/operations/LinkDecisions.h"
+#include "ui/operations/RefusalLines.h"
 #include "ui/operations/SectorDecisions.h"
 #include "ui/operations/StatusLines.h"
 
@@ -25,8 +26,7 @@ using kavrel::config::SaveScanCommNo;
 using kavrel::link::Cancellation;
 using kavrel::link::DeviceAccess;
 using kavrel::link::ReaderLink;
-using kavrel::reader::GuardVoice;
-using kavrel::reader::KeyRole;
+using kavrel::reader::Guarded;
 using kavrel::reader::OpenLink;
 using kavrel::reader::ParseKey;
 using kavrel::reader::ReaderSession;
@@ -168,9 +168,9 @@ OperationResult LinkWorker::cardRead(const OperationRequest &request)
         return CardIdOutcome(session().cardIdAsSent());
     // A key that is not complete hexadecimal would shift every field after it
     // in the body: nothing is sent.
-    const Result<Key> key = ParseKey(request.key, KeyRole::Key, GuardVoice::Window);
+    const Guarded<Key> key = ParseKey(request.key);
     if (!key.ok())
-        return {{FailureLine}, false, {}, key.message()};
+        return {{FailureLine}, false, {}, RefusalLine(key.refusal())};
     switch (request.kind) {
     case Kind::ReadBlock:
         return ReadBlockOutcome(session().readBlockAsSent(key.value(), BlockAddress(request.sector, request.block)));

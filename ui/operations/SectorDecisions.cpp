@@ -36,7 +36,7 @@ OperationResult ReadSectorOutcome(const ReaderAnswer<QList<QByteArray>> &read, i
 
 bool SectorRunSupported(int firstSector, int count)
 {
-    return CheckSectorRun(firstSector, count).ok();
+    return !CheckSectorRun(firstSector, count);
 }
 
 OperationResult SectorRunOutcome(const ReaderAnswer<QList<QList<QByteArray>>> &read, int firstSector)
