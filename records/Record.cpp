@@ -10,10 +10,11 @@ namespace kavrel::records {
 
 namespace {
 
-constexpr std::array<std::pair<RecordJob, const char *>, 3> JobNames{{
+constexpr std::array<std::pair<RecordJob, const char *>, 4> JobNames{{
     {RecordJob::Restore, "restore"},
     {RecordJob::Dump, "dump"},
     {RecordJob::Selftest, "selftest"},
+    {RecordJob::Issue, "issue"},
 }};
 
 constexpr std::array<std::pair<RecordOutcome, const char *>, 4> OutcomeNames{{
@@ -134,6 +135,9 @@ QJsonObject RecordJson(const Record &record)
         {"reissue", record.reissue},
         {"replyBytes", record.replyBytes},
         {"reason", textOrNull(record.reason)},
+        {"issueJob", textOrNull(record.issueJob)},
+        {"issueRow", record.issueRow ? QJsonValue(*record.issueRow) : QJsonValue()},
+        {"masterKeyId", textOrNull(record.masterKeyId)},
     };
 }
 
@@ -142,7 +146,7 @@ QStringList RecordCsvHeader()
     return {"id",           "uid",           "job",        "template", "templateSha256", "station",  "operator",
             "readerSerial", "readerVersion", "startedAt",  "endedAt",  "seconds",        "outcome",  "written",
             "mayBeWritten", "failed",        "skipped",    "notTried", "exchanges",      "dumpFile", "toolVersion",
-            "refersTo",     "reissue",       "replyBytes", "reason"};
+            "refersTo",     "reissue",       "replyBytes", "reason",   "issueJob",       "issueRow", "masterKeyId"};
 }
 
 QStringList RecordCsvRow(const Record &record)
@@ -171,7 +175,10 @@ QStringList RecordCsvRow(const Record &record)
             record.refersTo ? QString::number(*record.refersTo) : QString(),
             record.reissue ? QStringLiteral("true") : QStringLiteral("false"),
             QString::number(record.replyBytes),
-            record.reason};
+            record.reason,
+            record.issueJob,
+            record.issueRow ? QString::number(*record.issueRow) : QString(),
+            record.masterKeyId};
 }
 
 } // namespace kavrel::records
