@@ -93,8 +93,7 @@ using WorkPreparation = std::function<Result<BatchWork>(StationRecords &records)
 
 // Opens the log, the records store, prepares the work, then runs the batch on
 // the reader (SIGINT and SIGTERM end it with its summary).
-Check runBatch(const BatchSettings &settings, const CommonOptions &common, Output &out,
-               const WorkPreparation &prepare)
+Check runBatch(const BatchSettings &settings, const CommonOptions &common, Output &out, const WorkPreparation &prepare)
 {
     std::unique_ptr<BatchLog> log;
     if (!settings.log.empty()) {
@@ -114,10 +113,9 @@ Check runBatch(const BatchSettings &settings, const CommonOptions &common, Outpu
     const ReaderPortChoice port = ChosenReaderPort(common, out);
     BatchLines lines(out, port);
     const bool logged = log != nullptr;
-    const BatchSummary summary
-        = RunBatch(BatchSetup{port.devicePath, std::move(work).value(), settings.count, settings.repeat,
-                              std::move(log), std::move(records)},
-                   InterruptionCancellation(), lines);
+    const BatchSummary summary = RunBatch(BatchSetup{port.devicePath, std::move(work).value(), settings.count,
+                                                     settings.repeat, std::move(log), std::move(records)},
+                                          InterruptionCancellation(), lines);
     if (summary.notStarted)
         return *summary.notStarted;
     return ReportBatch(summary, logged, out);
@@ -163,7 +161,8 @@ Result<std::optional<LoadedMasterKey>> jobMasterKey(const IssueJobFiles &job, co
                                .arg(job.job.name));
         return std::optional<LoadedMasterKey>();
     }
-    const Result<LoadedMasterKey> loaded = LoadJobMasterKey(job, given.empty() ? *named : QString::fromStdString(given));
+    const Result<LoadedMasterKey> loaded
+        = LoadJobMasterKey(job, given.empty() ? *named : QString::fromStdString(given));
     if (loaded.ok())
         return std::optional(loaded.value());
     if (!given.empty())
@@ -194,9 +193,9 @@ Result<BatchWork> prepareIssue(const BatchIssueOptions &options, const CommonOpt
     out.set("job", job.value().job.name);
     out.set("template", job.value().job.templateName);
     out.set("masterKeyId", master.value() ? QJsonValue(master.value()->id) : QJsonValue());
-    return BatchWork(PrepareIssue(job.value(), master.value(),
-                                  IssueSwitches{options.overwrite, options.allowPermanent, options.trustKeyB,
-                                                keys.value()}));
+    return BatchWork(
+        PrepareIssue(job.value(), master.value(),
+                     IssueSwitches{options.overwrite, options.allowPermanent, options.trustKeyB, keys.value()}));
 }
 
 Check runBatchIssue(const BatchIssueOptions &options, const CommonOptions &common, Output &out)

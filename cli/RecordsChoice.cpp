@@ -121,7 +121,8 @@ Result<std::unique_ptr<RecordStore>> OpenChosenStoreToRead(const CommonOptions &
 Failure RecordsOff(const QString &needs)
 {
     return Refused(
-        QStringLiteral("records are off (none, by --records or the Records setting): %1; name the store with --records URL")
+        QStringLiteral(
+            "records are off (none, by --records or the Records setting): %1; name the store with --records URL")
             .arg(needs));
 }
 

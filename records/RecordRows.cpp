@@ -13,11 +13,11 @@ namespace kavrel::records {
 
 namespace {
 
-const QStringList Columns{"uid",       "job",           "template_name",  "template_sha256", "station",
-                          "operator",  "reader_serial", "reader_version", "started_at",      "ended_at",
-                          "outcome",   "written",       "may_be_written", "failed",          "skipped",
-                          "not_tried", "exchanges",     "dump_file",      "tool_version",    "refers_to",
-                          "reissue",   "reply_bytes",   "reason",         "issue_job",       "issue_row",
+const QStringList Columns{"uid",          "job",           "template_name",  "template_sha256", "station",
+                          "operator",     "reader_serial", "reader_version", "started_at",      "ended_at",
+                          "outcome",      "written",       "may_be_written", "failed",          "skipped",
+                          "not_tried",    "exchanges",     "dump_file",      "tool_version",    "refers_to",
+                          "reissue",      "reply_bytes",   "reason",         "issue_job",       "issue_row",
                           "master_key_id"};
 
 QVariant textOrNull(const QString &text)

@@ -90,12 +90,12 @@ private:
     StationRecords &records_;
     bool claims_ = false;
     bool repeat_ = false;
-    QString job_;                         // a card issuing job's name; empty for a restore or a dump
-    std::optional<records::Claim> claim_; // the claim of the card in hand
+    QString job_;                          // a card issuing job's name; empty for a restore or a dump
+    std::optional<records::Claim> claim_;  // the claim of the card in hand
     std::optional<records::IssueRow> row_; // the row of the card in hand
     bool rowAgain_ = false;                // the card had its row before, from a try that failed
     bool decided_ = false;                 // the card in hand was skipped before its job, and recorded
-    QSet<card::Uid> done_;                // without a store: the cards done in this run
+    QSet<card::Uid> done_;                 // without a store: the cards done in this run
     int recorded_ = 0;
 };
 

@@ -51,9 +51,9 @@ BatchCard notWritten(BatchCard card, RecordOutcome outcome, const QString &why)
 // card's own keys.
 Result<CardImage> issuedCard(const PreparedIssue &issue, const IssueRow &row, const card::Uid &uid)
 {
-    const Result<EncodedRow> encoded = EncodeRow(issue.fields, row.sequence, row.values,
-                                                 QStringLiteral("row %1 of job %2").arg(row.number).arg(
-                                                     PrintableText(issue.job)));
+    const Result<EncodedRow> encoded
+        = EncodeRow(issue.fields, row.sequence, row.values,
+                    QStringLiteral("row %1 of job %2").arg(row.number).arg(PrintableText(issue.job)));
     if (!encoded.ok())
         return encoded.failure();
     const std::optional<MasterKey> master
@@ -126,10 +126,9 @@ BatchCard IssueBatchCard(ReaderSession &session, BatchCard card, const PreparedI
         return notWritten(std::move(card), RecordOutcome::Incomplete,
                           QStringLiteral("stopped while the card was read: ") + held.stopped->message);
     if (const std::optional<int> unread = unreadBlock(held))
-        return notWritten(std::move(card), RecordOutcome::Failed,
-                          QStringLiteral("block %1 could not be read: %2")
-                              .arg(*unread)
-                              .arg(problemOf(held, SectorOfBlock(*unread))));
+        return notWritten(
+            std::move(card), RecordOutcome::Failed,
+            QStringLiteral("block %1 could not be read: %2").arg(*unread).arg(problemOf(held, SectorOfBlock(*unread))));
     if (!issue.overwrite) {
         if (const auto foreign = FirstForeignBlock(held.image, issued.value())) {
             IssueSkip skip;

@@ -53,10 +53,12 @@ Result<IssueJobFiles> ReadIssueJob(StationRecords &records, const QString &name)
     const QString shown = PrintableText(name);
     const auto format = DumpFormatNamed(found.templateFormat);
     if (!format)
-        return Refused(QStringLiteral("job %1: its template is in the format \"%2\", which this kavrel-m1 does not read")
-                           .arg(shown, PrintableText(found.templateFormat)));
-    const Result<CardImage> image = ParseDump(
-        found.templateBytes, *format, QStringLiteral("job %1's template %2").arg(shown, PrintableText(found.templateName)));
+        return Refused(
+            QStringLiteral("job %1: its template is in the format \"%2\", which this kavrel-m1 does not read")
+                .arg(shown, PrintableText(found.templateFormat)));
+    const Result<CardImage> image
+        = ParseDump(found.templateBytes, *format,
+                    QStringLiteral("job %1's template %2").arg(shown, PrintableText(found.templateName)));
     if (!image.ok())
         return image.failure();
     const Result<IssueFields> fields

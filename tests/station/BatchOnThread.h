@@ -25,10 +25,12 @@
 
 // A card as it is laid on the reader, and what the reader is then told (a
 // fault, the card taken away or swapped later), counted from the requests
-// so far.
+// so far. again: the card the reader holds is laid again as it was left,
+// and card is not used.
 struct LaidCard {
     kavrel::sim::Card card;
     std::function<void(CountingEmulator &)> then = {};
+    bool again = false;
 };
 
 // Lays the cards one at a time as the batch waits for one and takes each
@@ -52,7 +54,10 @@ public:
             return;
         }
         const LaidCard &laid = cards_.at(next_++);
-        reader_.server().putCard(laid.card);
+        if (laid.again)
+            reader_.server().setCardPresent(true);
+        else
+            reader_.server().putCard(laid.card);
         if (laid.then)
             laid.then(reader_);
     }
@@ -63,6 +68,7 @@ public:
             QMutexLocker lock(&mutex_);
             reported_.append(card);
             templateBlocks_.append(DataBlocksLike(reader_.server(), templateImage_));
+            held_.append(reader_.server().card());
         }
         reader_.server().setCardPresent(false);
     }
@@ -78,6 +84,12 @@ public:
         QMutexLocker lock(&mutex_);
         return templateBlocks_;
     }
+    // Each card reported as the reader held it then.
+    QList<kavrel::sim::Card> held() const
+    {
+        QMutexLocker lock(&mutex_);
+        return held_;
+    }
 
     // Called on the batch's thread each time a card is found.
     std::function<void()> onCardFound = [] {};
@@ -91,6 +103,7 @@ private:
     mutable QMutex mutex_;
     QList<kavrel::station::BatchCard> reported_;
     QList<int> templateBlocks_;
+    QList<kavrel::sim::Card> held_;
 };
 
 // A batch on a thread of its own. wait() gives its summary, or none when it
