@@ -12,11 +12,11 @@
 #include "station/RestoreJob.h"
 
 using kavrel::card::BlockAddress;
-using kavrel::card::BlocksInSector;
 using kavrel::card::CardImage;
 using kavrel::card::Key;
 using kavrel::card::SectorCount;
 using kavrel::card::SectorOfBlock;
+using kavrel::card::Uid;
 using kavrel::issuing::DifferingBlocks;
 using kavrel::issuing::EncodedRow;
 using kavrel::issuing::EncodeRow;
@@ -49,7 +49,7 @@ BatchCard notWritten(BatchCard card, RecordOutcome outcome, const QString &why)
 
 // What the card is to hold: the template with the row's fields and the
 // card's own keys.
-Result<CardImage> issuedCard(const PreparedIssue &issue, const IssueRow &row, const card::Uid &uid)
+Result<CardImage> issuedCard(const PreparedIssue &issue, const IssueRow &row, const Uid &uid)
 {
     const Result<EncodedRow> encoded
         = EncodeRow(issue.fields, row.sequence, row.values,
@@ -61,7 +61,7 @@ Result<CardImage> issuedCard(const PreparedIssue &issue, const IssueRow &row, co
     return IssuedImage(issue.templateImage, issue.fields, encoded.value(), QByteArray::fromHex(uid.hex()), master);
 }
 
-SearchKeys keysOf(const PreparedIssue &issue, const card::Uid &uid)
+SearchKeys keysOf(const PreparedIssue &issue, const Uid &uid)
 {
     if (!issue.master || !issue.fields.diversify || !issue.fields.diversify->keyA)
         return SearchKeys{issue.keys, {}};
