@@ -12,6 +12,7 @@
 // PostgreSQL server on this machine that syncs to disk, against the card's
 // wall time (goal: under 5 %).
 
+#include "bench/BenchDatabase.h"
 #include "bench/LineTraffic.h"
 #include "card/DumpFormat.h"
 #include "link/Cancellation.h"
@@ -20,7 +21,6 @@
 #include "station/BatchRun.h"
 #include "station/IssuePreparation.h"
 #include "tests/station/IssuedCardFacts.h"
-#include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -289,18 +289,9 @@ int main(int argc, char *argv[])
                   keyFile, restore))
         return 1;
     PostgresServer postgres(PostgresServer::Durability::AsAServer);
-    if (!postgres.missing().isEmpty()) {
-        std::printf("records in PostgreSQL: left out (%s)\n", qPrintable(postgres.missing()));
-        return 0;
-    }
-    const QString made
-        = postgres.error().isEmpty() ? postgres.createDatabase(QStringLiteral("bench")) : postgres.error();
-    if (!made.isEmpty()) {
-        std::fprintf(stderr, "bench_issue: no PostgreSQL database: %s\n", qPrintable(made));
-        return 1;
-    }
-    return runIssue("PostgreSQL on this machine", StoreUrl::Parse(postgres.url(QStringLiteral("bench"))).valueOr({}),
-                    keyFile, restore)
-        ? 0
-        : 1;
+    bool failed = false;
+    const std::optional<QString> database = BenchDatabase(postgres, "bench_issue", failed);
+    if (!database)
+        return failed ? 1 : 0;
+    return runIssue("PostgreSQL on this machine", StoreUrl::Parse(*database).valueOr({}), keyFile, restore) ? 0 : 1;
 }

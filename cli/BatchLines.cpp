@@ -59,6 +59,8 @@ QJsonObject cardEntry(const BatchCard &card)
 {
     QJsonObject entry = BatchLogEntry(card.record);
     entry.insert("reason", reasonOf(card));
+    if (card.record.issueRow)
+        entry.insert("row", *card.record.issueRow);
     return entry;
 }
 

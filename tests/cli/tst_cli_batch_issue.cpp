@@ -17,19 +17,6 @@ using kavrel::sim::Card;
 
 namespace {
 
-QByteArray uidOf(int n)
-{
-    return QByteArray::fromHex(QByteArray::number(0xC0DE0000 + n, 16));
-}
-
-int writesAmong(const QList<QByteArray> &bodies)
-{
-    int writes = 0;
-    for (const QByteArray &body : bodies)
-        writes += body.startsWith("I60") ? 1 : 0;
-    return writes;
-}
-
 QByteArray employeesTable(int rows)
 {
     QByteArray table("employee,balance\n");
@@ -120,14 +107,15 @@ private slots:
     // manifest name the master key by its id alone.
     void aJobIsIssuedCardByCard()
     {
-        CountingEmulator reader(Card(uidOf(1)));
+        CountingEmulator reader(Card(NumberedUid(1)));
         QVERIFY(reader.started());
         reader.server().setCardPresent(false);
         BatchProcess batch(batchIssue(reader, {"--count", "3", "--log", "cards.csv"}));
-        const QList<QByteArray> lines = layCards(batch, reader, {Card(uidOf(1)), Card(uidOf(2)), Card(uidOf(3))});
+        const QList<QByteArray> lines
+            = layCards(batch, reader, {Card(NumberedUid(1)), Card(NumberedUid(2)), Card(NumberedUid(3))});
         QCOMPARE(lines.size(), 3);
         for (int n = 0; n < 3; ++n) {
-            QVERIFY2(lines[n].startsWith(uidOf(n + 1).toHex().toUpper() + " done in "), lines[n].constData());
+            QVERIFY2(lines[n].startsWith(NumberedUid(n + 1).toHex().toUpper() + " done in "), lines[n].constData());
             QVERIFY2(lines[n].endsWith(QStringLiteral(" s: row %1 of job badges; 7 blocks written, 0 may have been "
                                                       "written, 0 failed, 0 not tried")
                                            .arg(n)
@@ -151,7 +139,7 @@ private slots:
         QCOMPARE(read.json().value("masterKeyId").toString(), SiteJob().masterKeyId);
         const auto dumped = kavrel::card::ReadDumpFile("issued.json", DumpFormat::Json);
         QVERIFY(dumped.ok());
-        QCOMPARE(dumped.value().bytes().mid(16), ExpectedCard(uidOf(3), Employees[2], 2).mid(16));
+        QCOMPARE(dumped.value().bytes().mid(16), ExpectedCard(NumberedUid(3), Employees[2], 2).mid(16));
 
         QVERIFY(cli({"issue", "manifest", "badges", "manifest.csv"}).exitCode == 0);
         const CliRun json = cli({"--json", "records", "list"});
@@ -184,7 +172,7 @@ private slots:
         QFETCH(QString, line);
         if (revoked)
             QCOMPARE(cli({"records", "revoke", "C0DE0001", "--reason", "stolen"}).exitCode, 0);
-        QByteArray image = Card(uidOf(1)).image();
+        QByteArray image = Card(NumberedUid(1)).image();
         if (block > 0)
             image.replace(block * 16, 16, QByteArray(16, '\x42'));
         CountingEmulator reader(cardFrom(image));
@@ -198,32 +186,32 @@ private slots:
         const CliRun ended = batch.finish();
         QCOMPARE(ended.exitCode, 0);
         QVERIFY2(ended.out.contains("batch: done 0, failed 0, skipped 1; stopped: interrupted"), ended.out.constData());
-        QCOMPARE(writesAmong(reader.requestBodies()), 0);
+        QCOMPARE(reader.writeRequests(), 0);
         QVERIFY(cli({"issue", "status", "badges"}).out.startsWith("job badges: 3 rows: 3 queued"));
     }
 
     // --overwrite issues a card over the data it holds.
     void overwriteIssuesACardWithData()
     {
-        QByteArray image = Card(uidOf(1)).image();
+        QByteArray image = Card(NumberedUid(1)).image();
         image.replace(13 * 16, 16, QByteArray(16, '\x42'));
         CountingEmulator reader(cardFrom(image));
         QVERIFY(reader.started());
         const CliRun run = RunCli(batchIssue(reader, {"--overwrite", "--count", "1"}));
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains("row 0 of job badges; 8 blocks written"), run.out.constData());
-        QCOMPARE(BlocksOtherThan(reader.server(), ExpectedCard(uidOf(1), Employees[0], 0)), QList<int>());
+        QCOMPARE(BlocksOtherThan(reader.server(), ExpectedCard(NumberedUid(1), Employees[0], 0)), QList<int>());
     }
 
     // Once every row is issued the batch ends by itself, saying so.
     void theBatchEndsWhenNoRowIsLeft()
     {
-        CountingEmulator reader(Card(uidOf(1)));
+        CountingEmulator reader(Card(NumberedUid(1)));
         QVERIFY(reader.started());
         reader.server().setCardPresent(false);
         BatchProcess batch(batchIssue(reader));
-        const QList<QByteArray> lines
-            = layCards(batch, reader, {Card(uidOf(1)), Card(uidOf(2)), Card(uidOf(3)), Card(uidOf(4))});
+        const QList<QByteArray> lines = layCards(
+            batch, reader, {Card(NumberedUid(1)), Card(NumberedUid(2)), Card(NumberedUid(3)), Card(NumberedUid(4))});
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines[3],
                  QByteArray("C0DE0004 skipped: job badges has no row left for card C0DE0004: every row is "
@@ -263,7 +251,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, said);
-        CountingEmulator reader(Card(uidOf(1)));
+        CountingEmulator reader(Card(NumberedUid(1)));
         QVERIFY(reader.started());
         QStringList command = batchIssue(reader);
         if (arguments.first() == "OPEN") {

@@ -403,17 +403,17 @@ private slots:
     {
         QFETCH(QString, kind);
         NEW_STORE_URL(backends, kind, url);
+        Record dumped;
+        dumped.uid = QStringLiteral("0D000001");
+        dumped.job = kavrel::records::RecordJob::Dump;
+        dumped.station = QStringLiteral("station-A");
+        dumped.operatorName = QStringLiteral("alice");
+        dumped.startedAt = Made;
+        dumped.endedAt = Made.addSecs(1);
         {
             const auto store = open(url);
             QVERIFY(store);
-            Record record;
-            record.uid = QStringLiteral("0D000001");
-            record.job = kavrel::records::RecordJob::Dump;
-            record.station = QStringLiteral("station-A");
-            record.operatorName = QStringLiteral("alice");
-            record.startedAt = Made;
-            record.endedAt = Made.addSecs(1);
-            QVERIFY(store->insert(record).ok());
+            QVERIFY(store->insert(dumped).ok());
         }
         QCOMPARE(
             RawConnection(url, "older")
@@ -426,13 +426,9 @@ private slots:
         QVERIFY(store);
         QCOMPARE(store->list({}).value().size(), 1);
         QVERIFY(store->createIssueJob(jobNamed("badges"), employees(1)).ok());
-        Record issued;
+        Record issued = dumped;
         issued.uid = QStringLiteral("0D000002");
         issued.job = kavrel::records::RecordJob::Issue;
-        issued.station = QStringLiteral("station-A");
-        issued.operatorName = QStringLiteral("alice");
-        issued.startedAt = Made;
-        issued.endedAt = Made.addSecs(1);
         issued.issueJob = QStringLiteral("badges");
         issued.issueRow = 0;
         issued.masterKeyId = QStringLiteral("3f2a9c01");

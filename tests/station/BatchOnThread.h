@@ -153,6 +153,26 @@ inline kavrel::sim::Card CardNumbered(int n)
     return kavrel::sim::Card(QByteArray::fromHex(QByteArray::number(0xC0DE0000 + n, 16)));
 }
 
+// Both batches have found a card before either goes on, or 20 s passed:
+// called by each on its thread.
+inline bool Meet(std::atomic<int> &found)
+{
+    ++found;
+    QDeadlineTimer bound(20000);
+    while (found.load() < 2 && !bound.hasExpired())
+        QThread::msleep(5);
+    return found.load() >= 2;
+}
+
+// The reader runs, with its field empty until the batch lays a card.
+inline bool StartedWithoutCard(CountingEmulator &reader)
+{
+    if (!reader.started())
+        return false;
+    reader.server().setCardPresent(false);
+    return true;
+}
+
 // A station's records in the store (none: records off), for the station's name.
 inline kavrel::result::Result<kavrel::station::StationRecords> OpenRecords(const kavrel::records::StoreUrl &url,
                                                                            const QString &station)

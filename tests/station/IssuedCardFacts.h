@@ -32,6 +32,12 @@ inline const QByteArray MasterDigits("5A17C0DE9E3779B97F4A7C15F39CC060");
 inline const QByteArray SiteSystem = QByteArray::fromHex("4B41");
 inline constexpr int SequenceFirst = 1000;
 
+// The UID of the tests' card n: C0DE000n.
+inline QByteArray NumberedUid(int n)
+{
+    return QByteArray::fromHex(QByteArray::number(0xC0DE0000 + n, 16));
+}
+
 // The template: a card from the factory with the site's data in sectors 1
 // and 2 beside the fields (SiteFields).
 inline kavrel::card::CardImage SiteTemplate()

@@ -19,6 +19,7 @@ using kavrel::issuing::LoadedMasterKey;
 using kavrel::records::ExportFormat;
 using kavrel::records::IssueJobStatus;
 using kavrel::records::IssueManifest;
+using kavrel::records::Record;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordJson;
 using kavrel::records::RecordOutcome;
@@ -28,6 +29,7 @@ using kavrel::records::StoreUrl;
 using kavrel::records::WriteHotList;
 using kavrel::records::WriteManifest;
 using kavrel::result::Result;
+using kavrel::sim::Card;
 using kavrel::station::BatchCard;
 using kavrel::station::BatchLog;
 using kavrel::station::BatchSetup;
@@ -49,30 +51,6 @@ std::unique_ptr<RecordStore> openStore(const StoreUrl &url)
     if (!store.ok())
         qWarning("%s", qPrintable(store.message()));
     return store.ok() ? std::move(store).value() : nullptr;
-}
-
-QByteArray uidOf(int n)
-{
-    return QByteArray::fromHex(QByteArray::number(0xC0DE0000 + n, 16));
-}
-
-// Requests that write a block (I60) among these.
-int writesAmong(const QList<QByteArray> &bodies)
-{
-    int writes = 0;
-    for (const QByteArray &body : bodies)
-        writes += body.startsWith("I60") ? 1 : 0;
-    return writes;
-}
-
-// Both batches have found a card before either goes on, or 20 s passed.
-bool meet(std::atomic<int> &found)
-{
-    ++found;
-    QDeadlineTimer bound(20000);
-    while (found.load() < 2 && !bound.hasExpired())
-        QThread::msleep(5);
-    return found.load() >= 2;
 }
 
 } // namespace
@@ -116,6 +94,18 @@ class IssueBatchTest : public QObject {
                           std::move(log), std::move(records)};
     }
 
+    // The job's batch at station-A on the reader, on a thread of its own,
+    // laying the layer's cards: its summary; none when it could not be set
+    // up or did not end in time.
+    std::optional<BatchSummary> issueCards(CountingEmulator &reader, CardLayer &layer, const StoreUrl &url, int count,
+                                           std::unique_ptr<BatchLog> log = nullptr)
+    {
+        std::optional<BatchSetup> setup = issueOn(reader, url, QStringLiteral("station-A"), count, std::move(log));
+        if (!setup)
+            return std::nullopt;
+        return BatchThread(std::move(*setup), layer).wait();
+    }
+
     static IssueJobStatus statusOf(const StoreUrl &url)
     {
         const auto store = openStore(url);
@@ -138,22 +128,18 @@ private slots:
         NEW_STORE_URL(backends, QStringLiteral("sqlite"), url);
         QVERIFY(makeJob(url, 3));
         CountingEmulator reader(CardNumbered(1));
-        QVERIFY(reader.started());
-        reader.server().setCardPresent(false);
+        QVERIFY(StartedWithoutCard(reader));
         CardLayer layer(reader, {{CardNumbered(1)}, {CardNumbered(2)}, {CardNumbered(3)}});
-        std::optional<BatchSetup> setup = issueOn(reader, url, QStringLiteral("station-A"), 3);
-        QVERIFY(setup);
-        BatchThread batch(std::move(*setup), layer);
-        const std::optional<BatchSummary> summary = batch.wait();
+        const std::optional<BatchSummary> summary = issueCards(reader, layer, url, 3);
         QVERIFY(summary);
         QCOMPARE(summary->stop, Stop::CountReached);
         QCOMPARE(summary->done, 3);
 
         const QList<BatchCard> cards = layer.reported();
-        const QList<kavrel::sim::Card> held = layer.held();
+        const QList<Card> held = layer.held();
         QCOMPARE(cards.size(), 3);
         for (int n = 0; n < 3; ++n) {
-            const kavrel::records::Record &record = cards[n].record;
+            const Record &record = cards[n].record;
             QCOMPARE(record.job, RecordJob::Issue);
             QCOMPARE(record.outcome, RecordOutcome::Success);
             QCOMPARE(record.issueRow, std::optional<int>(n));
@@ -162,7 +148,7 @@ private slots:
             // Sector 1: three data blocks and the trailer; sector 2: the
             // value block, the site's block and the trailer.
             QCOMPARE(record.counts->written, 7);
-            QCOMPARE(BlocksOtherThan(held[n], ExpectedCard(uidOf(n + 1), Employees[n], n)), QList<int>());
+            QCOMPARE(BlocksOtherThan(held[n], ExpectedCard(NumberedUid(n + 1), Employees[n], n)), QList<int>());
         }
         QCOMPARE(statusOf(url).counts.issued, 3);
     }
@@ -178,16 +164,14 @@ private slots:
         QVERIFY(makeJob(url, 5));
         CountingEmulator readerA(CardNumbered(10));
         CountingEmulator readerB(CardNumbered(20));
-        QVERIFY(readerA.started() && readerB.started());
-        readerA.server().setCardPresent(false);
-        readerB.server().setCardPresent(false);
+        QVERIFY(StartedWithoutCard(readerA) && StartedWithoutCard(readerB));
         CardLayer layerA(readerA, {{CardNumbered(10)}, {CardNumbered(11)}});
         CardLayer layerB(readerB, {{CardNumbered(20)}, {CardNumbered(21)}});
         std::atomic<int> found{0};
         std::atomic<bool> metA{false};
         std::atomic<bool> metB{false};
-        layerA.onCardFound = [&] { metA = metA || meet(found); };
-        layerB.onCardFound = [&] { metB = metB || meet(found); };
+        layerA.onCardFound = [&] { metA = metA || Meet(found); };
+        layerB.onCardFound = [&] { metB = metB || Meet(found); };
         std::optional<BatchSetup> setupA = issueOn(readerA, url, QStringLiteral("station-A"), 2);
         std::optional<BatchSetup> setupB = issueOn(readerB, url, QStringLiteral("station-B"), 2);
         QVERIFY(setupA && setupB);
@@ -202,7 +186,7 @@ private slots:
         QSet<int> rows;
         for (const CardLayer *layer : {&layerA, &layerB}) {
             const QList<BatchCard> cards = layer->reported();
-            const QList<kavrel::sim::Card> held = layer->held();
+            const QList<Card> held = layer->held();
             QCOMPARE(cards.size(), 2);
             for (int n = 0; n < cards.size(); ++n) {
                 const int row = cards[n].record.issueRow.value_or(-1);
@@ -231,8 +215,7 @@ private slots:
         NEW_STORE_URL(backends, QStringLiteral("sqlite"), url);
         QVERIFY(makeJob(url, 3));
         CountingEmulator reader(CardNumbered(1));
-        QVERIFY(reader.started());
-        reader.server().setCardPresent(false);
+        QVERIFY(StartedWithoutCard(reader));
         // G, the card read whole (40 trailers, G, 12 reads, G), the search
         // of the sectors to write (2 trailers, G), then two writes.
         const auto partWay = [readerStops](CountingEmulator &laid) {
@@ -243,17 +226,13 @@ private slots:
                 laid.cardOutAfter(request);
         };
         CardLayer layer(reader, {{CardNumbered(1), partWay}, {CardNumbered(1), {}, true}});
-        std::optional<BatchSetup> setup = issueOn(reader, url, QStringLiteral("station-A"), 1);
-        QVERIFY(setup);
-        std::optional<BatchSummary> summary = BatchThread(std::move(*setup), layer).wait();
+        std::optional<BatchSummary> summary = issueCards(reader, layer, url, 1);
         QVERIFY(summary);
         if (readerStops) {
             QCOMPARE(summary->stop, Stop::ReaderLost);
             QCOMPARE(statusOf(url).counts.failed, 1);
             reader.server().setFaults({});
-            setup = issueOn(reader, url, QStringLiteral("station-A"), 1);
-            QVERIFY(setup);
-            summary = BatchThread(std::move(*setup), layer).wait();
+            summary = issueCards(reader, layer, url, 1);
             QVERIFY(summary);
         }
         QCOMPARE(summary->stop, Stop::CountReached);
@@ -266,7 +245,7 @@ private slots:
         QCOMPARE(cards[0].record.issueRow, std::optional<int>(0));
         QCOMPARE(cards[1].record.issueRow, std::optional<int>(0));
         QVERIFY(cards[1].record.counts->written < 7);
-        QCOMPARE(BlocksOtherThan(reader.server(), ExpectedCard(uidOf(1), Employees[0], 0)), QList<int>());
+        QCOMPARE(BlocksOtherThan(reader.server(), ExpectedCard(NumberedUid(1), Employees[0], 0)), QList<int>());
         const IssueJobStatus status = statusOf(url);
         QCOMPARE(status.counts.issued, 1);
         QCOMPARE(status.counts.queued, 2);
@@ -292,7 +271,7 @@ private slots:
             << "card C0DE0001 holds data: sector 12 opens with none of the keys tried (the transport key, the "
                "template's and the card's own); not issued";
         QTest::newRow("a sector of the job's, another card's key A")
-            << 7 << trailerBytes(OwnKeyA(uidOf(2), 1).toHex().constData())
+            << 7 << trailerBytes(OwnKeyA(NumberedUid(2), 1).toHex().constData())
             << "card C0DE0001 holds data: sector 1 opens with none of the keys tried";
     }
     void aCardWithDataIsRefused()
@@ -302,16 +281,13 @@ private slots:
         QFETCH(QString, said);
         NEW_STORE_URL(backends, QStringLiteral("sqlite"), url);
         QVERIFY(makeJob(url, 3));
-        QByteArray image = kavrel::sim::Card(uidOf(1)).image();
+        QByteArray image = Card(NumberedUid(1)).image();
         image.replace(block * 16, 16, bytes);
-        const kavrel::sim::Card laid = cardFrom(image);
+        const Card laid = cardFrom(image);
         CountingEmulator reader(laid);
-        QVERIFY(reader.started());
-        reader.server().setCardPresent(false);
+        QVERIFY(StartedWithoutCard(reader));
         CardLayer layer(reader, {{laid}});
-        std::optional<BatchSetup> setup = issueOn(reader, url, QStringLiteral("station-A"), 1);
-        QVERIFY(setup);
-        const std::optional<BatchSummary> summary = BatchThread(std::move(*setup), layer).wait();
+        const std::optional<BatchSummary> summary = issueCards(reader, layer, url, 1);
         QVERIFY(summary);
         QCOMPARE(summary->skipped, 1);
         QCOMPARE(layer.reported().size(), 1);
@@ -320,7 +296,7 @@ private slots:
         QCOMPARE(card.skip->why, IssueSkip::Why::HoldsData);
         QCOMPARE(card.record.outcome, RecordOutcome::Skipped);
         QVERIFY2(card.record.reason.startsWith(said), qPrintable(card.record.reason));
-        QCOMPARE(writesAmong(reader.requestBodies()), 0);
+        QCOMPARE(reader.writeRequests(), 0);
         QCOMPARE(reader.server().card().image(), image);
         QCOMPARE(statusOf(url).counts.queued, 3);
     }
@@ -341,12 +317,9 @@ private slots:
             QVERIFY(FileLines(hotList).value(1).startsWith("C0DE0001,"));
         }
         CountingEmulator reader(CardNumbered(1));
-        QVERIFY(reader.started());
-        reader.server().setCardPresent(false);
+        QVERIFY(StartedWithoutCard(reader));
         CardLayer layer(reader, {{CardNumbered(1)}});
-        std::optional<BatchSetup> setup = issueOn(reader, url, QStringLiteral("station-A"), 1);
-        QVERIFY(setup);
-        const std::optional<BatchSummary> summary = BatchThread(std::move(*setup), layer).wait();
+        const std::optional<BatchSummary> summary = issueCards(reader, layer, url, 1);
         QVERIFY(summary);
         QCOMPARE(layer.reported().size(), 1);
         const BatchCard card = layer.reported().first();
@@ -367,12 +340,9 @@ private slots:
         NEW_STORE_URL(backends, QStringLiteral("sqlite"), url);
         QVERIFY(makeJob(url, 1));
         CountingEmulator reader(CardNumbered(1));
-        QVERIFY(reader.started());
-        reader.server().setCardPresent(false);
+        QVERIFY(StartedWithoutCard(reader));
         CardLayer layer(reader, {{CardNumbered(1)}, {CardNumbered(2)}, {CardNumbered(3)}});
-        std::optional<BatchSetup> setup = issueOn(reader, url, QStringLiteral("station-A"), 0);
-        QVERIFY(setup);
-        const std::optional<BatchSummary> summary = BatchThread(std::move(*setup), layer).wait();
+        const std::optional<BatchSummary> summary = issueCards(reader, layer, url, 0);
         QVERIFY(summary);
         QCOMPARE(summary->stop, Stop::NoRowLeft);
         QCOMPARE(summary->done, 1);
@@ -426,15 +396,12 @@ private slots:
         const QString logPath = folder + QStringLiteral("/cards.jsonl");
         auto log = BatchLog::Open(logPath);
         QVERIFY(log.ok());
-        QByteArray image = kavrel::sim::Card(uidOf(2)).image();
+        QByteArray image = Card(NumberedUid(2)).image();
         image.replace(13 * 16, 16, QByteArray(16, '\x42'));
         CountingEmulator reader(CardNumbered(1));
-        QVERIFY(reader.started());
-        reader.server().setCardPresent(false);
+        QVERIFY(StartedWithoutCard(reader));
         CardLayer layer(reader, {{CardNumbered(1)}, {cardFrom(image)}});
-        std::optional<BatchSetup> setup = issueOn(reader, url, QStringLiteral("station-A"), 0, std::move(log).value());
-        QVERIFY(setup);
-        const std::optional<BatchSummary> summary = BatchThread(std::move(*setup), layer).wait();
+        const std::optional<BatchSummary> summary = issueCards(reader, layer, url, 0, std::move(log).value());
         QVERIFY(summary);
         QCOMPARE(summary->done, 1);
         QCOMPARE(summary->skipped, 1);
@@ -449,7 +416,9 @@ private slots:
             QVERIFY(WriteManifest(manifest.value(), SequenceFirst, folder + QStringLiteral("/manifest.csv"),
                                   ExportFormat::Csv)
                         .ok());
-            for (const auto &record : store->list({}).value())
+            const Result<QList<Record>> records = store->list({});
+            QVERIFY(records.ok());
+            for (const Record &record : records.value())
                 reported += QJsonDocument(RecordJson(record)).toJson();
         }
         QVERIFY(reported.contains(SiteJob().masterKeyId.toUtf8()));
