@@ -130,7 +130,7 @@ private slots:
 
         reader.server().setCardPresent(true);
         const CliRun unread = cli({"--port", reader.path(), "dump", "plain.json"});
-        QCOMPARE(unread.exitCode, 1);
+        QVERIFY2(unread.exitCode == 1, unread.err.constData());
         QVERIFY2((unread.out + unread.err).contains("sector 1: the key does not open it"), unread.err.constData());
         const CliRun read = cli(
             {"--json", "--port", reader.path(), "dump", "issued.json", "--diversify", "site.key", "--system", "4B41"});
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
         QVERIFY2(!holdsTheKey(run.out + run.err), run.err.constData());
-        QCOMPARE(reader.requests(), 0);
+        QVERIFY2(reader.requests() == 0, reader.requestBodies().join(' ').left(300).constData());
     }
 };
 
