@@ -31,6 +31,10 @@ public:
         };
     }
 
+    // Now on the clock atMs() reads, for setting a moment of the job against
+    // the frames' times.
+    double nowMs() const { return double(clock_.nsecsElapsed()) / 1e6; }
+
     // Frames logged so far; a position to count from.
     qsizetype mark() const
     {

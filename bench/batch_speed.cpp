@@ -11,12 +11,12 @@
 // claim before its first request, the record after its last reply) is set
 // against the card's whole time without records (goal: under 5 %).
 
+#include "bench/BenchDatabase.h"
 #include "bench/LineTraffic.h"
 #include "card/CardGeometry.h"
 #include "card/DumpFile.h"
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
-#include "tests/support/PostgresServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -261,18 +261,12 @@ int main(int argc, char *argv[])
     printStoreTime("SQLite", sqlite, none);
 
     PostgresServer postgres(PostgresServer::Durability::AsAServer);
-    if (!postgres.missing().isEmpty()) {
-        std::printf("records in PostgreSQL: left out (%s)\n", qPrintable(postgres.missing()));
-        return 0;
-    }
-    const QString made
-        = postgres.error().isEmpty() ? postgres.createDatabase(QStringLiteral("bench")) : postgres.error();
-    if (!made.isEmpty()) {
-        std::fprintf(stderr, "bench_batch: no PostgreSQL database: %s\n", qPrintable(made));
-        return 1;
-    }
+    bool failed = false;
+    const std::optional<QString> database = BenchDatabase(postgres, "bench_batch", failed);
+    if (!database)
+        return failed ? 1 : 0;
     BatchFigures server;
-    if (!runBatch(postgres.url(QStringLiteral("bench")), dir.path(), server))
+    if (!runBatch(*database, dir.path(), server))
         return 1;
     printStoreTime("PostgreSQL on this machine", server, none);
     return 0;

@@ -2,6 +2,7 @@
 
 #include "cli/DumpFiles.h"
 #include "cli/Output.h"
+#include "result/PrintableText.h"
 #include "station/BatchLog.h"
 #include "station/StationRecords.h"
 
@@ -14,6 +15,7 @@ using kavrel::records::RecordOutcome;
 using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
+using kavrel::result::PrintableText;
 using kavrel::station::BatchCard;
 using kavrel::station::BatchLogEntry;
 using kavrel::station::BatchLogOutcome;
@@ -38,13 +40,17 @@ QString reasonOf(const BatchCard &card)
             return skip + QStringLiteral("; --repeat does it again");
         case IssueSkip::Why::Issued:
             return skip + QStringLiteral(" (--repeat issues it again)");
+        case IssueSkip::Why::HoldsData:
+            return skip + QStringLiteral(" (--overwrite issues it over that)");
+        case IssueSkip::Why::HoldsRow:
         case IssueSkip::Why::BeingIssued:
         case IssueSkip::Why::Revoked:
+        case IssueSkip::Why::NoRowLeft:
             break;
         }
         return skip;
     }
-    if (card.guardedBlocks)
+    if (card.guardedBlocks && card.record.job == records::RecordJob::Restore)
         return card.record.reason + QStringLiteral("; restore --dry-run shows which");
     return card.record.reason;
 }
@@ -53,6 +59,8 @@ QJsonObject cardEntry(const BatchCard &card)
 {
     QJsonObject entry = BatchLogEntry(card.record);
     entry.insert("reason", reasonOf(card));
+    if (card.record.issueRow)
+        entry.insert("row", *card.record.issueRow);
     return entry;
 }
 
@@ -63,6 +71,9 @@ QString stoppedText(const BatchSummary &summary)
         return {};
     case Stop::Cancelled:
         return QStringLiteral("interrupted");
+    case Stop::NoRowLeft:
+        return QStringLiteral("no row of the job is left for card %1: every row is issued or another card's")
+            .arg(summary.stoppedAt ? summary.stoppedAt->text() : QString());
     case Stop::ReaderLost:
     case Stop::ClaimFailed:
     case Stop::LogNotWritten:
@@ -84,6 +95,7 @@ Check ending(const BatchSummary &summary)
     switch (summary.stop) {
     case Stop::CountReached:
     case Stop::Cancelled:
+    case Stop::NoRowLeft:
         break;
     case Stop::ReaderLost:
         return Failure{FailureKind::Lost, QStringLiteral("batch stopped: %1").arg(cause.message)};
@@ -141,6 +153,8 @@ QString BatchCardLine(const BatchCard &card)
     if (record.outcome != RecordOutcome::Skipped)
         text += QStringLiteral(" in %1 s").arg(record.seconds(), 0, 'f', 2);
     QStringList parts;
+    if (record.issueRow && !card.skip)
+        parts << QStringLiteral("row %1 of job %2").arg(*record.issueRow).arg(PrintableText(record.issueJob));
     if (const auto &counts = record.counts)
         parts << QStringLiteral("%1, %2 may have been written, %3 failed, %4 not tried")
                      .arg(Counted(counts->written, QStringLiteral("block written"), QStringLiteral("blocks written")))

@@ -20,9 +20,14 @@ Result<QString> GivenJobName(const std::string &given)
     return printable;
 }
 
+QString IssueStoreNeed()
+{
+    return QStringLiteral("card issuing keeps its jobs in the records store");
+}
+
 Result<std::unique_ptr<RecordStore>> OpenIssueStore(const CommonOptions &common, StoreUse use, Output &out)
 {
-    return OpenNeededStore(common, use, QStringLiteral("card issuing keeps its jobs in the records store"), out);
+    return OpenNeededStore(common, use, IssueStoreNeed(), out);
 }
 
 void SetupIssueCommand(CLI::App &app, CliRun &run)

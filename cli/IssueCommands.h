@@ -24,8 +24,10 @@ void SetupIssueManifestCommand(CLI::App *issue, CliRun &run);
 // terminal or a report cannot show as it is.
 result::Result<QString> GivenJobName(const std::string &given);
 
-// The records store, where the jobs are kept; records off are refused.
+// The records store, where the jobs are kept; records off are refused
+// (RecordsOff with IssueStoreNeed).
 result::Result<std::unique_ptr<records::RecordStore>> OpenIssueStore(const CommonOptions &common, StoreUse use,
                                                                      Output &out);
+QString IssueStoreNeed();
 
 } // namespace kavrel::cli

@@ -103,7 +103,8 @@ bool singleOf(const std::string &owner, const std::string &level)
 // "--log belongs to batch restore and batch dump; write it after one of them".
 // Typed after a subcommand whose namesake takes it, the user meant the
 // subcommand typed: "--verbose here: it belongs to the single restore, not to
-// batch restore (a batch prints one line a card)".
+// batch restore (a batch prints one line a card)"; one that a subcommand
+// leaves out on purpose says why.
 std::optional<std::string> misplacedOptionMessage(const CLI::App &app, const std::string &name,
                                                   const std::string &levelPath,
                                                   const std::vector<LeftOutOption> &leftOut)
@@ -113,20 +114,19 @@ std::optional<std::string> misplacedOptionMessage(const CLI::App &app, const std
     if (owners.empty())
         return std::nullopt;
     const std::string start = "unknown option " + name + " here: it belongs to ";
+    const auto note = std::find_if(leftOut.begin(), leftOut.end(), [&](const LeftOutOption &option) {
+        return option.subcommand == levelPath && option.option == name;
+    });
+    const std::string why = note != leftOut.end() ? " (" + note->why + ")" : std::string();
     const auto namesake = std::find_if(owners.begin(), owners.end(),
                                        [&levelPath](const std::string &owner) { return singleOf(owner, levelPath); });
-    if (namesake != owners.end()) {
-        std::string message = start + "the single " + *namesake + ", not to " + levelPath;
-        const auto note = std::find_if(leftOut.begin(), leftOut.end(), [&](const LeftOutOption &option) {
-            return option.subcommand == levelPath && option.option == name;
-        });
-        if (note != leftOut.end())
-            message += " (" + note->why + ")";
-        return message;
-    }
+    if (namesake != owners.end())
+        return start + "the single " + *namesake + ", not to " + levelPath + why;
     std::string list = owners.front();
     for (size_t i = 1; i < owners.size(); ++i)
         list += (i + 1 == owners.size() ? " and " : ", ") + owners[i];
+    if (!why.empty())
+        return start + list + ", not to " + levelPath + why;
     return start + list + "; write it after " + (owners.size() == 1 ? "that subcommand" : "one of them");
 }
 

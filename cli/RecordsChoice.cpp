@@ -118,6 +118,14 @@ Result<std::unique_ptr<RecordStore>> OpenChosenStoreToRead(const CommonOptions &
     return openChosen(options, true);
 }
 
+Failure RecordsOff(const QString &needs)
+{
+    return Refused(
+        QStringLiteral(
+            "records are off (none, by --records or the Records setting): %1; name the store with --records URL")
+            .arg(needs));
+}
+
 Result<std::unique_ptr<RecordStore>> OpenNeededStore(const CommonOptions &options, StoreUse use, const QString &needs,
                                                      Output &out)
 {
@@ -125,9 +133,7 @@ Result<std::unique_ptr<RecordStore>> OpenNeededStore(const CommonOptions &option
     if (!opened.ok())
         return opened;
     if (!opened.value())
-        return Refused(QStringLiteral("records are off (none, by --records or the Records setting): %1; name the store "
-                                      "with --records URL")
-                           .arg(needs));
+        return RecordsOff(needs);
     out.set("store", opened.value()->url().display());
     return opened;
 }

@@ -53,6 +53,8 @@ result::Result<std::unique_ptr<records::RecordStore>> OpenChosenStoreToRead(cons
 // JSON document ("store"). Records off (none) are refused, saying what the
 // command needs the store for ("there are none to read").
 enum class StoreUse { Read, Change };
+// The refusal of records off for a command that needs them for what needs says.
+result::Failure RecordsOff(const QString &needs);
 result::Result<std::unique_ptr<records::RecordStore>> OpenNeededStore(const CommonOptions &options, StoreUse use,
                                                                       const QString &needs, Output &out);
 

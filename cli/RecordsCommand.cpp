@@ -55,8 +55,8 @@ struct SummaryOptions {
 void addFilterOptions(CLI::App *sub, FilterOptions &filter)
 {
     sub->add_option("--uid", filter.uid, "only the card with this UID (8 or 14 hexadecimal digits)");
-    sub->add_option("--job", filter.job, "only this job: restore, dump or selftest")
-        ->check(CLI::IsMember({"restore", "dump", "selftest"}));
+    sub->add_option("--job", filter.job, "only this job: restore, dump, selftest or issue")
+        ->check(CLI::IsMember({"restore", "dump", "selftest", "issue"}));
     sub->add_option("--station", filter.station, "only this station's records");
     sub->add_option("--since", filter.since,
                     "only jobs started at or after TIME: ISO 8601 (2026-12-16, 2026-12-16T10:00; UTC unless it "
@@ -134,8 +134,13 @@ QString recordLine(const Record &record)
     if (record.job == RecordJob::Selftest)
         parts << QStringLiteral("unit ")
                 + (record.readerSerial.isEmpty() ? QStringLiteral("(serial number unknown)") : record.readerSerial);
+    if (!record.issueJob.isEmpty())
+        parts << QStringLiteral("job ") + record.issueJob
+                + (record.issueRow ? QStringLiteral(" row %1").arg(*record.issueRow) : QString());
     if (!record.templateName.isEmpty())
         parts << QStringLiteral("template ") + record.templateName;
+    if (!record.masterKeyId.isEmpty())
+        parts << QStringLiteral("keys from master key ") + record.masterKeyId;
     if (!record.dumpFile.isEmpty())
         parts << QStringLiteral("file ") + record.dumpFile;
     parts << QStringLiteral("%1 s").arg(record.seconds(), 0, 'f', 2);

@@ -10,10 +10,11 @@ namespace kavrel::records {
 
 namespace {
 
-constexpr std::array<std::pair<RecordJob, const char *>, 3> JobNames{{
+constexpr std::array<std::pair<RecordJob, const char *>, 4> JobNames{{
     {RecordJob::Restore, "restore"},
     {RecordJob::Dump, "dump"},
     {RecordJob::Selftest, "selftest"},
+    {RecordJob::Issue, "issue"},
 }};
 
 constexpr std::array<std::pair<RecordOutcome, const char *>, 4> OutcomeNames{{
@@ -135,15 +136,19 @@ QJsonObject RecordJson(const Record &record)
         {"replyBytes", record.replyBytes},
         {"reason", textOrNull(record.reason)},
         {"failedStep", textOrNull(record.failedStep)},
+        {"issueJob", textOrNull(record.issueJob)},
+        {"issueRow", record.issueRow ? QJsonValue(*record.issueRow) : QJsonValue()},
+        {"masterKeyId", textOrNull(record.masterKeyId)},
     };
 }
 
 QStringList RecordCsvHeader()
 {
-    return {"id",           "uid",           "job",        "template", "templateSha256", "station",  "operator",
-            "readerSerial", "readerVersion", "startedAt",  "endedAt",  "seconds",        "outcome",  "written",
-            "mayBeWritten", "failed",        "skipped",    "notTried", "exchanges",      "dumpFile", "toolVersion",
-            "refersTo",     "reissue",       "replyBytes", "reason",   "failedStep"};
+    return {"id",        "uid",          "job",           "template",  "templateSha256", "station",
+            "operator",  "readerSerial", "readerVersion", "startedAt", "endedAt",        "seconds",
+            "outcome",   "written",      "mayBeWritten",  "failed",    "skipped",        "notTried",
+            "exchanges", "dumpFile",     "toolVersion",   "refersTo",  "reissue",        "replyBytes",
+            "reason",    "failedStep",   "issueJob",      "issueRow",  "masterKeyId"};
 }
 
 QStringList RecordCsvRow(const Record &record)
@@ -173,7 +178,10 @@ QStringList RecordCsvRow(const Record &record)
             record.reissue ? QStringLiteral("true") : QStringLiteral("false"),
             QString::number(record.replyBytes),
             record.reason,
-            record.failedStep};
+            record.failedStep,
+            record.issueJob,
+            record.issueRow ? QString::number(*record.issueRow) : QString(),
+            record.masterKeyId};
 }
 
 } // namespace kavrel::records

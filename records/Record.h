@@ -10,10 +10,10 @@
 
 namespace kavrel::records {
 
-enum class RecordJob { Restore, Dump, Selftest };
+enum class RecordJob { Restore, Dump, Selftest, Issue };
 enum class RecordOutcome { Success, Failed, Incomplete, Skipped };
 
-// "restore", "dump", "selftest"; "success", "failed", "incomplete", "skipped".
+// "restore", "dump", "selftest", "issue"; "success", "failed", "incomplete", "skipped".
 QString JobName(RecordJob job);
 std::optional<RecordJob> JobNamed(const QString &name);
 QString OutcomeName(RecordOutcome outcome);
@@ -33,8 +33,8 @@ struct Record {
     qint64 id = 0; // given by the store
     QString uid;   // upper-case hexadecimal, as the reader gives it
     RecordJob job = RecordJob::Restore;
-    QString templateName;   // restore: the template file as the operator named it
-    QString templateSha256; // restore: TemplateSha256 of the template file's bytes
+    QString templateName;   // restore, issue: the template file as the operator named it
+    QString templateSha256; // restore, issue: TemplateSha256 of the template file's bytes
     QString station;
     QString operatorName;
     QString readerSerial;
@@ -54,6 +54,11 @@ struct Record {
     // Why the job failed, stopped or was skipped; empty when it did what it should.
     QString reason;
     QString failedStep; // selftest: the step that failed; empty otherwise
+    // issue: the card issuing job, the row the card took (none when it took
+    // none) and the id of the master key its keys come from (never the key).
+    QString issueJob;
+    std::optional<int> issueRow;
+    QString masterKeyId;
 
     // From start to end; 0 when either time is missing.
     double seconds() const;
@@ -70,7 +75,7 @@ QString IssueText(const Record &issue);
 // templateSha256, station, operator, readerSerial, readerVersion, startedAt,
 // endedAt (ISO 8601, UTC, milliseconds), seconds, outcome, written,
 // mayBeWritten, failed, skipped, notTried, exchanges, dumpFile, toolVersion,
-// refersTo, reissue, replyBytes, reason, failedStep.
+// refersTo, reissue, replyBytes, reason, failedStep, issueJob, issueRow, masterKeyId.
 QJsonObject RecordJson(const Record &record);
 // The same fields as CSV columns, absent ones empty.
 QStringList RecordCsvHeader();

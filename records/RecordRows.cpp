@@ -17,7 +17,8 @@ const QStringList Columns{"uid",       "job",           "template_name",  "templ
                           "operator",  "reader_serial", "reader_version", "started_at",      "ended_at",
                           "outcome",   "written",       "may_be_written", "failed",          "skipped",
                           "not_tried", "exchanges",     "dump_file",      "tool_version",    "refers_to",
-                          "reissue",   "reply_bytes",   "reason",         "failed_step"};
+                          "reissue",   "reply_bytes",   "reason",         "failed_step",     "issue_job",
+                          "issue_row", "master_key_id"};
 
 QVariant textOrNull(const QString &text)
 {
@@ -66,7 +67,10 @@ QVariantList RecordValues(const Record &record)
             record.reissue ? 1 : 0,
             record.replyBytes,
             textOrNull(record.reason),
-            textOrNull(record.failedStep)};
+            textOrNull(record.failedStep),
+            textOrNull(record.issueJob),
+            record.issueRow ? QVariant(*record.issueRow) : QVariant(QMetaType::fromType<int>()),
+            textOrNull(record.masterKeyId)};
 }
 
 Result<qint64> InsertRecord(StoreConnection &connection, const Record &record, const QString &doing)
@@ -120,6 +124,10 @@ Record RecordFromRow(const QSqlQuery &row)
     record.replyBytes = row.value(22).toLongLong();
     record.reason = row.value(23).toString();
     record.failedStep = row.value(24).toString();
+    record.issueJob = row.value(25).toString();
+    if (!row.isNull(26))
+        record.issueRow = row.value(26).toInt();
+    record.masterKeyId = row.value(27).toString();
     return record;
 }
 
@@ -157,6 +165,8 @@ Check CheckStorable(const Record &record)
     if (record.job == RecordJob::Restore && record.templateSha256.isEmpty())
         return Refused(
             QStringLiteral("the record of a restore of card %1 needs its template's SHA-256").arg(record.uid));
+    if (record.job == RecordJob::Issue && record.issueJob.isEmpty())
+        return Refused(QStringLiteral("the record of card %1's issue needs its job").arg(record.uid));
     return {};
 }
 

@@ -36,7 +36,8 @@ FilterSql FilterClause(const RecordFilter &filter);
 
 // A record the store can keep: refused (FailureKind::Input) without a UID
 // (but a selftest, whose card may have stayed unseen), a station or its
-// times, and a restore without its template's SHA-256.
+// times, a restore without its template's SHA-256, and a card's issue
+// without its job.
 result::Check CheckStorable(const Record &record);
 
 } // namespace kavrel::records

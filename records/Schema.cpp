@@ -129,11 +129,24 @@ QStringList issuingTables()
     };
 }
 
-// Every step, the last one card issuing's.
+// After card issuing's tables: a record of a card issued names the job, the
+// row the card took and the master key's id (never the key). Records made
+// before keep NULL there.
+QStringList issuedRecords()
+{
+    return {
+        "ALTER TABLE card_records ADD COLUMN issue_job TEXT",
+        "ALTER TABLE card_records ADD COLUMN issue_row INTEGER",
+        "ALTER TABLE card_records ADD COLUMN master_key_id TEXT",
+    };
+}
+
+// Every step, card issuing's after the earlier ones.
 std::vector<QStringList> everyStep()
 {
     std::vector<QStringList> steps = upgradeSteps();
     steps.push_back(issuingTables());
+    steps.push_back(issuedRecords());
     return steps;
 }
 

@@ -8,7 +8,7 @@ class StoreConnection;
 
 // The version of the tables this program makes and reads; a store records
 // its own in the table kavrel_schema.
-inline constexpr int SchemaVersion = 3;
+inline constexpr int SchemaVersion = 4;
 
 // Makes the tables in a new store and brings an older store up to
 // SchemaVersion, in one transaction; refuses a store of a newer version,

@@ -3,6 +3,7 @@
 #include "link/ReaderLink.h"
 #include "reader/ReaderSession.h"
 #include "station/CardIssuing.h"
+#include "station/IssueCard.h"
 #include "station/ReaderOpening.h"
 
 #include <QDateTime>
@@ -95,21 +96,38 @@ void stopWith(BatchSummary &summary, Stop stop, const result::Failure &cause)
 }
 
 // The card's record as it starts: what the work is, with the template a
-// restore claims the card for.
+// restore claims the card for, or the job a card is issued a row of.
 records::Record draftOf(const StationRecords &records, const Uid &uid, const BatchWork &work)
 {
-    const auto *restore = std::get_if<PreparedRestore>(&work);
-    records::Record record = records.draft(restore ? RecordJob::Restore : RecordJob::Dump, uid);
-    if (restore) {
+    if (const auto *restore = std::get_if<PreparedRestore>(&work)) {
+        records::Record record = records.draft(RecordJob::Restore, uid);
         record.templateName = restore->file;
         record.templateSha256 = restore->sha256;
+        return record;
     }
-    return record;
+    if (const auto *issue = std::get_if<PreparedIssue>(&work)) {
+        records::Record record = records.draft(RecordJob::Issue, uid);
+        record.templateName = issue->templateName;
+        record.templateSha256 = issue->templateSha256;
+        record.issueJob = issue->job;
+        if (issue->master)
+            record.masterKeyId = issue->master->id;
+        return record;
+    }
+    return records.draft(RecordJob::Dump, uid);
+}
+
+CardIssuing issuingOf(StationRecords &records, const BatchWork &work, bool repeat)
+{
+    if (const auto *issue = std::get_if<PreparedIssue>(&work))
+        return CardIssuing(records, issue->job);
+    return CardIssuing(records, std::holds_alternative<PreparedRestore>(work), repeat);
 }
 
 // The work on the card, timed from its start to its end, with the exchanges
-// and reply bytes it took.
-BatchCard runWork(ReaderSession &session, BatchCard card, const BatchWork &work, BatchObserver &observer)
+// and reply bytes it took; row: the row a card issuing job's card took.
+BatchCard runWork(ReaderSession &session, BatchCard card, const BatchWork &work,
+                  const std::optional<records::IssueRow> &row, BatchObserver &observer)
 {
     const int exchangesBefore = session.exchanges();
     const qint64 bytesBefore = session.replyBytes();
@@ -117,6 +135,8 @@ BatchCard runWork(ReaderSession &session, BatchCard card, const BatchWork &work,
     card.record.startedAt = QDateTime::currentDateTimeUtc();
     if (const auto *restore = std::get_if<PreparedRestore>(&work))
         card = RestoreBatchCard(session, std::move(card), *restore, progress);
+    else if (const auto *issue = std::get_if<PreparedIssue>(&work))
+        card = IssueBatchCard(session, std::move(card), *issue, *row, observer);
     else
         card = DumpBatchCard(session, std::move(card), std::get<DumpToFolder>(work), progress);
     card.record.endedAt = QDateTime::currentDateTimeUtc();
@@ -169,7 +189,7 @@ private:
 void runCards(ReaderLink &link, BatchSetup &setup, const Cancellation &cancel, BatchObserver &observer,
               BatchSummary &summary)
 {
-    CardIssuing issuing(setup.records, std::holds_alternative<PreparedRestore>(setup.work), setup.repeat);
+    CardIssuing issuing = issuingOf(setup.records, setup.work, setup.repeat);
     Tally tally;
     while (setup.count == 0 || tally.done() < setup.count) {
         // A session per card: one that lost its card stays silent for good.
@@ -194,10 +214,13 @@ void runCards(ReaderLink &link, BatchSetup &setup, const Cancellation &cancel, B
             summary.stoppedAt = *uid;
             break;
         }
-        if (decided.value())
+        if (decided.value()) {
             card.skip = decided.value();
-        else
-            card = runWork(session, std::move(card), setup.work, observer);
+        } else {
+            if (issuing.row())
+                observer.rowTaken(*uid, *issuing.row());
+            card = runWork(session, std::move(card), setup.work, issuing.row(), observer);
+        }
         tally.count(card);
         // Logged, then reported, then stored: a card done is reported
         // however long the store takes to answer, or if it never does.
@@ -215,6 +238,11 @@ void runCards(ReaderLink &link, BatchSetup &setup, const Cancellation &cancel, B
         }
         if (card.halt) {
             stopWith(summary, Stop::DumpNotWritten, *card.halt);
+            break;
+        }
+        if (card.skip && card.skip->why == IssueSkip::Why::NoRowLeft) {
+            summary.stop = Stop::NoRowLeft;
+            summary.stoppedAt = *uid;
             break;
         }
         if (cancel.interrupted() || stored.failedWith(FailureKind::Interrupted)) {

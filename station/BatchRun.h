@@ -7,6 +7,7 @@
 #include "station/BatchLog.h"
 #include "station/CardJobObserver.h"
 #include "station/DumpJob.h"
+#include "station/IssuePreparation.h"
 #include "station/RestoreJob.h"
 #include "station/StationRecords.h"
 
@@ -22,8 +23,9 @@ namespace kavrel::station {
 
 // A batch: one job on card after card, as an operator lays them on the reader.
 
-// What the batch does to each card: restore a template, or dump it.
-using BatchWork = std::variant<PreparedRestore, DumpToFolder>;
+// What the batch does to each card: restore a template, dump it, or issue
+// it the next row of a card issuing job (IssueCard.h).
+using BatchWork = std::variant<PreparedRestore, DumpToFolder, PreparedIssue>;
 
 // Everything a batch needs, resolved and opened by the front end.
 struct BatchSetup {
@@ -42,6 +44,11 @@ class BatchObserver : public CardJobObserver {
 public:
     // The field is watched for the next card.
     virtual void waitingForCard() {}
+    // A card issuing job's card took its row, before anything is sent to it.
+    virtual void rowTaken(const card::Uid &, const records::IssueRow &) {}
+    // A card issuing job's card was read and may take its row: so many
+    // blocks are written next.
+    virtual void cardChecked(const card::Uid &, int /*blocks*/) {}
     // A card's record, in the log already, before it goes to the store: a
     // card done is reported however long the store takes, or if it never
     // answers.
@@ -65,6 +72,7 @@ struct BatchSummary {
         LogNotWritten,  // a card's record could not be added to the log
         DumpNotWritten, // a card's dump file could not be written, nor would the next card's
         StoreGone,      // the store can take nothing more
+        NoRowLeft,      // a card issuing job has no row left for the card laid (stoppedAt)
     };
     Stop stop = Stop::CountReached;
     // Why it stopped, but for CountReached and Cancelled.
@@ -89,8 +97,10 @@ struct BatchSummary {
 // card is to be skipped (CardIssuing), adds its record to the log and reports
 // it, and only then records it in the store; then waits for the card to
 // leave the field (G refused, or another card's UID). Stops on the first
-// card that cannot be claimed, logged or dumped, and when the reader is lost
-// or the store gone.
+// card that cannot be claimed, logged or dumped, when the reader is lost or
+// the store gone, and when a card issuing job has no row left. Batches on
+// readers of their own may run at once, each on a thread of its own with its
+// own set-up, cancellation and observer.
 BatchSummary RunBatch(BatchSetup setup, const link::Cancellation &cancel, BatchObserver &observer);
 
 } // namespace kavrel::station

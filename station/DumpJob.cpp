@@ -5,6 +5,7 @@
 #include "reader/ReaderSession.h"
 #include "result/CountedText.h"
 #include "station/CardInField.h"
+#include "station/CardOwnKeys.h"
 #include "station/FreeDumpName.h"
 
 using kavrel::card::BlockCount;
@@ -13,9 +14,11 @@ using kavrel::card::DumpSave;
 using kavrel::card::Uid;
 using kavrel::card::WriteDumpFile;
 using kavrel::link::Cancellation;
+using kavrel::reader::AllSectors;
 using kavrel::reader::DumpResult;
 using kavrel::reader::ProgressCallback;
 using kavrel::reader::ReaderSession;
+using kavrel::reader::SearchKeys;
 using kavrel::records::Record;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
@@ -130,8 +133,10 @@ DumpReport RunDumpJob(DumpSetup setup, const Cancellation &cancel, DumpObserver 
     report.notStarted = WithCardInField(setup.device, cancel, observer, [&](ReaderSession &session, const Uid &uid) {
         report.uid = uid;
         Record record = setup.records.draft(RecordJob::Dump, uid);
-        report.result
-            = DumpCard(session, setup.keys, [&observer](int done, int total) { observer.progress(done, total); });
+        const SearchKeys keys = setup.ownKeys
+            ? WithOwnKeys(setup.keys, setup.ownKeys->master, uid, AllSectors(), setup.ownKeys->system)
+            : SearchKeys{setup.keys, {}};
+        report.result = DumpCard(session, keys, [&observer](int done, int total) { observer.progress(done, total); });
         report.exchanges = session.exchanges();
         observer.cardRead(report.result, report.exchanges);
         saveWhereItGoes(report, setup, uid, observer);

@@ -4,6 +4,7 @@
 #include "card/DumpFormat.h"
 #include "card/FixedBytes.h"
 #include "card/Uid.h"
+#include "issuing/KeyDiversification.h"
 #include "link/Cancellation.h"
 #include "reader/CardDump.h"
 #include "reader/KeySearch.h"
@@ -37,6 +38,14 @@ enum class DumpTo {
     Observer, // the front end takes it (DumpObserver::deliver); nothing after a stop
 };
 
+// The card's own keys a dump tries besides the keys given: in every sector,
+// the key A diversified from the master key with the card's UID and these
+// system bytes, for reading an issued card.
+struct OwnKeysFrom {
+    issuing::MasterKey master;
+    QByteArray system;
+};
+
 struct DumpSetup {
     QString device; // a device path or a URL
     QList<card::Key> keys;
@@ -46,6 +55,7 @@ struct DumpSetup {
     QString extension;                                // FreeName: the name's extension
     card::DumpFormat format = card::DumpFormat::Json; // what is written, .partial too
     StationRecords records;                           // opened for this job alone
+    std::optional<OwnKeysFrom> ownKeys = std::nullopt; // tried besides keys
 };
 
 // What a front end hears while a card is dumped, on the job's thread.

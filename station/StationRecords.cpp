@@ -8,12 +8,16 @@ using kavrel::reader::RestoreTally;
 using kavrel::records::BlockCounts;
 using kavrel::records::Claim;
 using kavrel::records::ClaimOutcome;
+using kavrel::records::IssueJob;
+using kavrel::records::IssueRow;
 using kavrel::records::Record;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
 using kavrel::records::RecordStore;
+using kavrel::records::RowTaking;
 using kavrel::records::StoreOptions;
 using kavrel::records::StoreUrl;
+using kavrel::result::Check;
 using kavrel::result::Failure;
 using kavrel::result::Result;
 
@@ -85,6 +89,26 @@ Result<qint64> StationRecords::insert(Record record)
     if (!record.endedAt.isValid())
         record.endedAt = QDateTime::currentDateTimeUtc();
     return store_->insert(record);
+}
+
+Result<IssueJob> StationRecords::issueJob(const QString &name)
+{
+    return store_->issueJob(name);
+}
+
+Result<RowTaking> StationRecords::takeIssueRow(const QString &job, const Uid &uid)
+{
+    return store_->takeIssueRow(job, uid.text(), identity_.station, identity_.operatorName);
+}
+
+Check StationRecords::finishIssueRow(const QString &job, const IssueRow &row, bool issued)
+{
+    return store_->finishIssueRow(job, row, issued);
+}
+
+Result<IssueRow> StationRecords::releaseIssueRow(const QString &job, const Uid &uid)
+{
+    return store_->releaseIssueRow(job, uid.text());
 }
 
 RecordOutcome JobOutcome(bool done, bool stopped)

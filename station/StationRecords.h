@@ -3,6 +3,7 @@
 #include "card/Uid.h"
 #include "reader/CardRestore.h"
 #include "records/Claim.h"
+#include "records/IssueJob.h"
 #include "records/Record.h"
 #include "records/RecordStore.h"
 #include "records/StoreUrl.h"
@@ -54,6 +55,13 @@ public:
     // The record's end time is now unless the job set it.
     result::Result<qint64> finish(const records::Claim &claim, records::Record record);
     result::Result<qint64> insert(records::Record record);
+
+    // A card issuing job's rows (RecordStore), taken at this station by its
+    // operator; records must be on.
+    result::Result<records::IssueJob> issueJob(const QString &name);
+    result::Result<records::RowTaking> takeIssueRow(const QString &job, const card::Uid &uid);
+    result::Check finishIssueRow(const QString &job, const records::IssueRow &row, bool issued);
+    result::Result<records::IssueRow> releaseIssueRow(const QString &job, const card::Uid &uid);
 
 private:
     StationRecords(std::unique_ptr<records::RecordStore> store, StationIdentity identity);

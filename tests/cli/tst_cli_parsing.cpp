@@ -125,8 +125,8 @@ private slots:
         QTest::newRow("nothing near") << QStringList{"--bogus"} << "unknown option --bogus; see --help";
         // An option of another subcommand is named with it, not with a near one.
         QTest::newRow("option of another subcommand") << QStringList{"restore", "--log", "x.csv", "x.mct"}
-                                                      << "unknown option --log here: it belongs to batch restore and "
-                                                         "batch dump; write it after one of them";
+                                                      << "unknown option --log here: it belongs to batch restore, "
+                                                         "batch dump and batch issue; write it after one of them";
         // batch restore is a kind of restore: the option typed after it is the single restore's.
         QTest::newRow("option of the single restore after batch restore")
             << QStringList{"batch", "restore", "--verbose", "x.mct"}

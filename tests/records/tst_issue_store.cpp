@@ -21,6 +21,7 @@ using kavrel::records::IssueManifest;
 using kavrel::records::IssueRow;
 using kavrel::records::ManifestOutcome;
 using kavrel::records::Record;
+using kavrel::records::RecordFilter;
 using kavrel::records::RecordStore;
 using kavrel::records::Revocation;
 using kavrel::records::RowCounts;
@@ -396,33 +397,48 @@ private slots:
     }
 
     // A store of the version before card issuing keeps its records and gets
-    // the issuing tables.
+    // the issuing tables, and the columns of a card's issue in its records.
     void anOlderStoreGetsTheIssuingTables_data() { AddKindRows(); }
     void anOlderStoreGetsTheIssuingTables()
     {
         QFETCH(QString, kind);
         NEW_STORE_URL(backends, kind, url);
+        Record dumped;
+        dumped.uid = QStringLiteral("0D000001");
+        dumped.job = kavrel::records::RecordJob::Dump;
+        dumped.station = QStringLiteral("station-A");
+        dumped.operatorName = QStringLiteral("alice");
+        dumped.startedAt = Made;
+        dumped.endedAt = Made.addSecs(1);
         {
             const auto store = open(url);
             QVERIFY(store);
-            Record record;
-            record.uid = QStringLiteral("0D000001");
-            record.job = kavrel::records::RecordJob::Dump;
-            record.station = QStringLiteral("station-A");
-            record.operatorName = QStringLiteral("alice");
-            record.startedAt = Made;
-            record.endedAt = Made.addSecs(1);
-            QVERIFY(store->insert(record).ok());
+            QVERIFY(store->insert(dumped).ok());
         }
         QCOMPARE(
             RawConnection(url, "older")
                 .run({"DROP TABLE card_revocations", "DROP TABLE issue_rows", "DROP TABLE issue_jobs",
-                      QStringLiteral("UPDATE kavrel_schema SET version = %1").arg(kavrel::records::SchemaVersion - 1)}),
+                      "ALTER TABLE card_records DROP COLUMN issue_job",
+                      "ALTER TABLE card_records DROP COLUMN issue_row",
+                      "ALTER TABLE card_records DROP COLUMN master_key_id", "UPDATE kavrel_schema SET version = 2"}),
             QString());
         const auto store = open(url);
         QVERIFY(store);
         QCOMPARE(store->list({}).value().size(), 1);
         QVERIFY(store->createIssueJob(jobNamed("badges"), employees(1)).ok());
+        Record issued = dumped;
+        issued.uid = QStringLiteral("0D000002");
+        issued.job = kavrel::records::RecordJob::Issue;
+        issued.issueJob = QStringLiteral("badges");
+        issued.issueRow = 0;
+        issued.masterKeyId = QStringLiteral("3f2a9c01");
+        QVERIFY(store->insert(issued).ok());
+        RecordFilter ofTheCard;
+        ofTheCard.uid = QStringLiteral("0D000002");
+        const Record back = store->list(ofTheCard).value().first();
+        QCOMPARE(back.issueJob, issued.issueJob);
+        QCOMPARE(back.issueRow, issued.issueRow);
+        QCOMPARE(back.masterKeyId, issued.masterKeyId);
     }
 
 private:

@@ -359,8 +359,10 @@ private slots:
         }
         for (const char *sql :
              {"DROP TABLE card_revocations", "DROP TABLE issue_rows", "DROP TABLE issue_jobs",
-              "ALTER TABLE card_records DROP COLUMN reason", "ALTER TABLE card_records DROP COLUMN reply_bytes",
-              "ALTER TABLE card_records DROP COLUMN failed_step", "UPDATE kavrel_schema SET version = 1"})
+              "ALTER TABLE card_records DROP COLUMN issue_job", "ALTER TABLE card_records DROP COLUMN issue_row",
+              "ALTER TABLE card_records DROP COLUMN master_key_id", "ALTER TABLE card_records DROP COLUMN reason",
+              "ALTER TABLE card_records DROP COLUMN reply_bytes", "ALTER TABLE card_records DROP COLUMN failed_step",
+              "UPDATE kavrel_schema SET version = 1"})
             QCOMPARE(RunRawSql(url, sql), QString());
         const Result<std::unique_ptr<RecordStore>> toRead = RecordStore::OpenExisting(url);
         QVERIFY(toRead.failedWith(FailureKind::Store));

@@ -25,10 +25,12 @@
 
 // A card as it is laid on the reader, and what the reader is then told (a
 // fault, the card taken away or swapped later), counted from the requests
-// so far.
+// so far. again: the card the reader holds is laid again as it was left,
+// and card is not used.
 struct LaidCard {
     kavrel::sim::Card card;
     std::function<void(CountingEmulator &)> then = {};
+    bool again = false;
 };
 
 // Lays the cards one at a time as the batch waits for one and takes each
@@ -52,7 +54,10 @@ public:
             return;
         }
         const LaidCard &laid = cards_.at(next_++);
-        reader_.server().putCard(laid.card);
+        if (laid.again)
+            reader_.server().setCardPresent(true);
+        else
+            reader_.server().putCard(laid.card);
         if (laid.then)
             laid.then(reader_);
     }
@@ -63,6 +68,7 @@ public:
             QMutexLocker lock(&mutex_);
             reported_.append(card);
             templateBlocks_.append(DataBlocksLike(reader_.server(), templateImage_));
+            held_.append(reader_.server().card());
         }
         reader_.server().setCardPresent(false);
     }
@@ -78,6 +84,12 @@ public:
         QMutexLocker lock(&mutex_);
         return templateBlocks_;
     }
+    // Each card reported as the reader held it then.
+    QList<kavrel::sim::Card> held() const
+    {
+        QMutexLocker lock(&mutex_);
+        return held_;
+    }
 
     // Called on the batch's thread each time a card is found.
     std::function<void()> onCardFound = [] {};
@@ -91,6 +103,7 @@ private:
     mutable QMutex mutex_;
     QList<kavrel::station::BatchCard> reported_;
     QList<int> templateBlocks_;
+    QList<kavrel::sim::Card> held_;
 };
 
 // A batch on a thread of its own. wait() gives its summary, or none when it
@@ -138,6 +151,26 @@ inline constexpr int TemplateDataBlocks = kavrel::card::BlockCount - kavrel::car
 inline kavrel::sim::Card CardNumbered(int n)
 {
     return kavrel::sim::Card(QByteArray::fromHex(QByteArray::number(0xC0DE0000 + n, 16)));
+}
+
+// Both batches have found a card before either goes on, or 20 s passed:
+// called by each on its thread.
+inline bool Meet(std::atomic<int> &found)
+{
+    ++found;
+    QDeadlineTimer bound(20000);
+    while (found.load() < 2 && !bound.hasExpired())
+        QThread::msleep(5);
+    return found.load() >= 2;
+}
+
+// The reader runs, with its field empty until the batch lays a card.
+inline bool StartedWithoutCard(CountingEmulator &reader)
+{
+    if (!reader.started())
+        return false;
+    reader.server().setCardPresent(false);
+    return true;
 }
 
 // A station's records in the store (none: records off), for the station's name.

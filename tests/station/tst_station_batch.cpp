@@ -17,16 +17,6 @@ namespace {
 
 using Stop = BatchSummary::Stop;
 
-// Both batches have found a card before either goes on, or 20 s passed.
-bool meet(std::atomic<int> &found)
-{
-    ++found;
-    QDeadlineTimer bound(20000);
-    while (found.load() < 2 && !bound.hasExpired())
-        QThread::msleep(5);
-    return found.load() >= 2;
-}
-
 } // namespace
 
 // A batch of station/ in this process, on an emulated reader: cards that
@@ -135,8 +125,8 @@ private slots:
         std::atomic<int> found{0};
         std::atomic<bool> metA{false};
         std::atomic<bool> metB{false};
-        layerA.onCardFound = [&] { metA = metA || meet(found); };
-        layerB.onCardFound = [&] { metB = metB || meet(found); };
+        layerA.onCardFound = [&] { metA = metA || Meet(found); };
+        layerB.onCardFound = [&] { metB = metB || Meet(found); };
         std::optional<BatchSetup> setupA = restoreOn(readerA, 3);
         std::optional<BatchSetup> setupB = restoreOn(readerB, 3);
         QVERIFY(setupA && setupB);

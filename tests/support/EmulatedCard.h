@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -104,6 +105,13 @@ public:
     {
         QMutexLocker lock(&mutex_);
         return bodies_;
+    }
+    // The block writes (I60) among them.
+    int writeRequests() const
+    {
+        QMutexLocker lock(&mutex_);
+        return int(std::count_if(bodies_.cbegin(), bodies_.cend(),
+                                 [](const QByteArray &body) { return body.startsWith("I60"); }));
     }
 
     void faultsAfter(int request, const kavrel::sim::ReplyFaults &faults)
