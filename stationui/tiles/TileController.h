@@ -68,7 +68,7 @@ private:
     void show(const TileState &state);
     void ended(const QString &cause);
     // On the job's thread: what becomes of a unit that answered.
-    Admission admit(const QString &serial, const link::Cancellation &cancel);
+    station::UnitAdmission admit(const QString &serial, const link::Cancellation &cancel);
     // On the job's thread: the label scanned for the unit; none when stopped first.
     std::optional<QString> awaitLabel(const link::Cancellation &cancel);
 

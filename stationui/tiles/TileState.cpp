@@ -5,6 +5,7 @@
 using kavrel::selftest::AllSteps;
 using kavrel::selftest::StepName;
 using kavrel::selftest::StepNameText;
+using kavrel::station::Admission;
 
 namespace kavrel::stationui::tile {
 

@@ -79,7 +79,7 @@ inline void TestUnit(kavrel::stationui::TileEvents &events, const QString &seria
                      const kavrel::stationui::UnitVerdict &verdict)
 {
     events.waiting();
-    if (events.unitArrived(serial) != kavrel::stationui::Admission::Test)
+    if (events.unitArrived(serial).admission != kavrel::station::Admission::Test)
         return;
     for (const kavrel::selftest::StepName step : kavrel::selftest::AllSteps) {
         events.stepStarted(step);

@@ -12,8 +12,8 @@ using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
 using kavrel::selftest::StepName;
+using kavrel::station::Admission;
 using kavrel::station::UnitHistory;
-using kavrel::stationui::Admission;
 using kavrel::stationui::CardVerdict;
 using kavrel::stationui::GridFor;
 using kavrel::stationui::ParseStationReader;
@@ -189,7 +189,7 @@ private slots:
         Tile tile(
             [&stepsRan](const Cancellation &, TileEvents &events, JobWatch &) {
                 events.waiting();
-                if (events.unitArrived("M1000001") != Admission::Test)
+                if (events.unitArrived("M1000001").admission != Admission::Test)
                     return;
                 stepsRan = true;
                 events.stepStarted(StepName::Link);
