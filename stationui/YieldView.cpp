@@ -191,10 +191,11 @@ void YieldView::showPareto(const QList<StepFailures> &pareto)
         *bars << failures.failures;
         cumulative->append(double(steps.size()), 100.0 * sum / std::max(total, 1));
         steps.append(stepLabel(failures));
-        spoken.append(tr("%1: %2 failures, %3 cumulative")
-                          .arg(stepLabel(failures))
-                          .arg(failures.failures)
-                          .arg(percent(double(sum) / std::max(total, 1))));
+        const QString share = percent(double(sum) / std::max(total, 1));
+        spoken.append(
+            failures.failures == 1
+                ? tr("%1: 1 failure, %2 cumulative").arg(stepLabel(failures), share)
+                : tr("%1: %2 failures, %3 cumulative").arg(stepLabel(failures)).arg(failures.failures).arg(share));
     }
     auto *series = new QBarSeries;
     series->append(bars);

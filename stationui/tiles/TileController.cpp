@@ -113,17 +113,17 @@ TileController::TileController(int number, StationReader reader, std::unique_ptr
 TileController::~TileController()
 {
     stop();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_)
+        thread_->wait();
 }
 
 bool TileController::start()
 {
-    if (thread_.joinable())
+    if (thread_)
         return false;
     stopFlag_ = false;
     show(tile::Waiting(state_, rules_.scan));
-    thread_ = std::thread([this] {
+    thread_.reset(QThread::create([this] {
         const Cancellation cancel(&stopFlag_);
         Relay relay(*this, cancel);
         QString cause;
@@ -134,7 +134,8 @@ bool TileController::start()
         }
         QMetaObject::invokeMethod(
             this, [this, cause] { ended(cause); }, Qt::QueuedConnection);
-    });
+    }));
+    thread_->start();
     return true;
 }
 
@@ -168,8 +169,10 @@ void TileController::show(const TileState &state)
 
 void TileController::ended(const QString &cause)
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_) {
+        thread_->wait();
+        thread_.reset();
+    }
     // A tile that stopped itself keeps its cause.
     if (state_.activity != TileActivity::Stopped || !cause.isEmpty())
         show(tile::Stopped(state_, cause));

@@ -2,9 +2,9 @@
 #include "card/DumpFile.h"
 #include "config/StationSettings.h"
 #include "stationapp/StationCommandLine.h"
+#include "tests/support/FileLines.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,16 +18,6 @@ using kavrel::config::StationSettings;
 using kavrel::records::StoreUrl;
 using kavrel::stationapp::ReadStationCommandLine;
 using kavrel::stationapp::StationCommandLine;
-
-namespace {
-
-bool WriteFile(const QString &path, const QByteArray &contents)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
-}
-
-} // namespace
 
 // The station program's command line, with the settings of the last start.
 class TestStationCommandLine : public QObject {
@@ -76,7 +66,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
         QVERIFY(WriteDumpFile("ref.json", *CardImage::FromBytes(QByteArray(4096, '\x5A')), DumpFormat::Json).ok());
-        QVERIFY(WriteFile("limits.json", R"({"detect": {"tries": 10, "min": 9}})"));
+        QVERIFY(WriteFileBytes("limits.json", R"({"detect": {"tries": 10, "min": 9}})"));
         const StationCommandLine line = ReadStationCommandLine({"kavrel-m1-station",
                                                                 "--reader",
                                                                 "/dev/ttyUSB0",
@@ -143,11 +133,11 @@ private slots:
         QFETCH(QString, problem);
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
-        QVERIFY(WriteFile("bad-limits.json", R"({"detect": {"tries": 0}})"));
-        QVERIFY(WriteFile("ref.img", "x"));
-        QVERIFY(WriteFile("other.jsonl",
-                          R"({"step": "link", "verdict": "pass", "schemaVersion": 1, "tool": "x"})"
-                          "\n"));
+        QVERIFY(WriteFileBytes("bad-limits.json", R"({"detect": {"tries": 0}})"));
+        QVERIFY(WriteFileBytes("ref.img", "x"));
+        QVERIFY(WriteFileBytes("other.jsonl",
+                               R"({"step": "link", "verdict": "pass", "schemaVersion": 1, "tool": "x"})"
+                               "\n"));
         const StationCommandLine line
             = ReadStationCommandLine(QStringList{"kavrel-m1-station", "--records", "none", "test"} + arguments);
         QCOMPARE(line.request, StationCommandLine::Request::Refuse);
