@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -177,6 +178,9 @@ void YieldView::showPareto(const QList<StepFailures> &pareto)
     auto *chart = new QChart;
     chart->setTitle(tr("Failing steps"));
     chart->legend()->hide();
+    // The chart sits in a narrow column: its room goes to the steps' names.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto *bars = new QBarSet(tr("Failures"));
     auto *cumulative = new QLineSeries;
     cumulative->setName(tr("Cumulative share"));

@@ -114,7 +114,8 @@ private slots:
         window.startAll();
         for (int n = 1; n <= 4; ++n)
             QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, n)->text(), n == 3 ? "FAIL" : "PASS", VerdictMs);
-        QVERIFY2(window.tiles()[2]->state().verdictDetail.startsWith("write "),
+        QVERIFY2(window.tiles()[2]->state().verdictDetail.startsWith(
+                     "write 1:0 (block 4): the write was confirmed, yet the block read back with its old bytes"),
                  qPrintable(window.tiles()[2]->state().verdictDetail));
 
         QString error;
