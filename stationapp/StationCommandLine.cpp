@@ -132,8 +132,11 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
                 QStringLiteral("kavrel-m1-station %1\n").arg(KavrelVersion),
                 {},
                 false};
-    if (!known)
-        return refused(parser.errorText());
+    if (!known) {
+        StationCommandLine unknown = refused(parser.errorText());
+        unknown.unknownOption = true;
+        return unknown;
+    }
 
     const StationSettings settings = LoadStationSettings();
     StationOptions options;

@@ -59,6 +59,8 @@ private slots:
         QVERIFY2(line.text.startsWith("kavrel-m1-station: " + problem), qPrintable(line.text));
         QVERIFY(line.text.endsWith("Try 'kavrel-m1-station --help' for more information.\n"));
         QVERIFY(!line.text.contains("secret"));
+        // An option it does not know may be Qt's, which only the application object takes out.
+        QCOMPARE(line.answersAlone(), !problem.startsWith("Unknown option"));
     }
 
     void testJob()
@@ -142,6 +144,7 @@ private slots:
             = ReadStationCommandLine(QStringList{"kavrel-m1-station", "--records", "none", "test"} + arguments);
         QCOMPARE(line.request, StationCommandLine::Request::Refuse);
         QVERIFY2(line.text.startsWith("kavrel-m1-station: " + problem), qPrintable(line.text));
+        QVERIFY(line.answersAlone());
     }
 
     // Without readers or a job on the command line, the last start's.
