@@ -7,6 +7,7 @@
 #include "stationui/tiles/StationOptions.h"
 #include "tests/support/EmulatedCard.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -15,8 +16,9 @@
 // A production line's fixtures for the station window, each an in-process
 // emulated reader with its unit plugged in: the unit answers S with its own
 // serial number and has its own module faults; plugged out, the reader is
-// silent. The readers are named /dev/ttyUSB0, /dev/ttyUSB1, ... on the tiles,
-// and the reports and the records store lie in a folder of their own.
+// silent. The readers are links to the emulators' devices, named
+// /dev/ttyUSB0, /dev/ttyUSB1, ... on the tiles, and the links, the reports
+// and the records store lie in a folder of their own.
 struct EmulatedUnit {
     QByteArray serial;
     kavrel::sim::ModuleFaults module = {};
@@ -32,7 +34,8 @@ public:
             options.baud = baud;
             options.module = unit.module;
             servers_.push_back(std::make_unique<kavrel::sim::EmulatorServer>(options));
-            started_ = servers_.back()->start() && started_;
+            started_ = servers_.back()->start() && started_
+                && QFile::link(servers_.back()->slavePath(), device(int(servers_.size()) - 1));
         }
         store_ = kavrel::records::StoreUrl::Parse(QStringLiteral("sqlite:") + path("records.sqlite")).value();
     }
@@ -41,6 +44,14 @@ public:
     kavrel::sim::EmulatorServer &server(int n) { return *servers_.at(std::size_t(n)); }
     void plugOut(int n) { server(n).setFaults(NoReplies()); }
     void plugIn(int n) { server(n).setFaults({}); }
+    // The reader unplugged for good: its pseudo-terminal closes, and its
+    // name goes, so that no tile opens another program's pseudo-terminal
+    // that the system gives the same number.
+    void unplugReader(int n)
+    {
+        server(n).stop();
+        QFile::remove(device(n));
+    }
 
     QString path(const QString &name) const { return dir_.filePath(name); }
     QString jsonLines() const { return path(QStringLiteral("units.jsonl")); }
@@ -52,7 +63,7 @@ public:
     {
         kavrel::stationui::StationOptions options;
         for (std::size_t n = 0; n < servers_.size(); ++n)
-            options.readers.append({QStringLiteral("/dev/ttyUSB%1").arg(n), servers_[n]->slavePath()});
+            options.readers.append({QStringLiteral("/dev/ttyUSB%1").arg(n), device(int(n))});
         options.plan.key = *kavrel::card::Key::FromHex("FFFFFFFFFFFF");
         options.jsonLinesReport = jsonLines();
         options.junitReport = junit();
@@ -74,6 +85,9 @@ public:
     }
 
 private:
+    // The reader's device: a link to the emulator's pseudo-terminal.
+    QString device(int n) const { return path(QStringLiteral("reader-%1").arg(n)); }
+
     QTemporaryDir dir_;
     std::vector<std::unique_ptr<kavrel::sim::EmulatorServer>> servers_;
     kavrel::records::StoreUrl store_;

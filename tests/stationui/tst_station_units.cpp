@@ -175,7 +175,7 @@ private slots:
         window.startAll();
         TileController &gone = *window.tiles()[0];
         QTRY_COMPARE_WITH_TIMEOUT(gone.state().doing, "detect", VerdictMs);
-        fixtures.server(0).stop();
+        fixtures.unplugReader(0);
 
         QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 1)->text(), "FAIL", VerdictMs);
         QVERIFY2(gone.state().verdictDetail.startsWith("detect "), qPrintable(gone.state().verdictDetail));
