@@ -136,7 +136,7 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::newRow("the same") << "M1000001" << int(TileVerdict::Pass) << "";
         QTest::newRow("another unit's") << "M1000009" << int(TileVerdict::Fail)
-                                        << "label and module differ: label M1000009, module M1000001";
+                                        << "link label and module differ (limit label M1000009)";
     }
 
     // With --scan a unit is tested only once its label is scanned, and fails
