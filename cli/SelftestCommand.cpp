@@ -8,9 +8,9 @@
 #include "selftest/JsonLinesReport.h"
 #include "selftest/JunitReport.h"
 #include "selftest/LimitsFile.h"
-#include "selftest/ReportTarget.h"
 #include "selftest/ResultLines.h"
 #include "station/ModuleTest.h"
+#include "station/ModuleTestFiles.h"
 
 #include <QJsonArray>
 
@@ -18,11 +18,7 @@ using kavrel::card::CardImage;
 using kavrel::card::Key;
 using kavrel::result::Check;
 using kavrel::result::FailureKind;
-using kavrel::result::Refused;
 using kavrel::result::Result;
-using kavrel::selftest::CheckJsonLinesReport;
-using kavrel::selftest::CheckJunitReport;
-using kavrel::selftest::CheckReportTarget;
 using kavrel::selftest::InterruptedLines;
 using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::Limits;
@@ -30,6 +26,8 @@ using kavrel::selftest::LoadLimits;
 using kavrel::selftest::StepNameText;
 using kavrel::selftest::StepResult;
 using kavrel::selftest::UnitResult;
+using kavrel::station::CheckModuleTestReports;
+using kavrel::station::CheckReferenceCompares;
 using kavrel::station::ModuleTestObserver;
 using kavrel::station::ModuleTestPlan;
 using kavrel::station::ModuleTestReport;
@@ -71,30 +69,9 @@ Result<ModuleTestPlan> planOf(const SelftestOptions &options, const CommonOption
     if (!reference.ok())
         return reference.failure();
     plan.reference = reference.value();
-    if (!plan.readStepCompares())
-        return Refused(QStringLiteral("--reference %1 knows no data block of sectors 1-3, which the read step "
-                                      "compares with the card; dump the reference card whole (kavrel-m1-cli dump %1)")
-                           .arg(plan.referenceFile));
+    if (const Check compares = CheckReferenceCompares(plan); !compares.ok())
+        return compares.failure();
     return plan;
-}
-
-// Checked before the unit is tested, so that no test is lost to a report
-// that cannot take it.
-Check checkReportTargets(const SelftestOptions &options)
-{
-    if (!options.report.empty()) {
-        const QString report = QString::fromStdString(options.report);
-        if (const Check target = CheckReportTarget(report, QStringLiteral("--report")); !target.ok())
-            return target;
-        if (const Check lines = CheckJsonLinesReport(report); !lines.ok())
-            return lines;
-    }
-    if (options.junit.empty())
-        return {};
-    const QString junit = QString::fromStdString(options.junit);
-    if (const Check target = CheckReportTarget(junit, QStringLiteral("--junit")); !target.ok())
-        return target;
-    return CheckJunitReport(junit);
 }
 
 // The job's set-up and the port it opens.
@@ -111,7 +88,9 @@ Result<SelftestRun> runOf(const SelftestOptions &options, const CommonOptions &c
     Result<ModuleTestPlan> plan = planOf(options, common, out);
     if (!plan.ok())
         return plan.failure();
-    if (const Check targets = checkReportTargets(options); !targets.ok())
+    if (const Check targets
+        = CheckModuleTestReports(QString::fromStdString(options.report), QString::fromStdString(options.junit));
+        !targets.ok())
         return targets.failure();
     Result<StationRecords> records = OpenStationRecords(common);
     if (!records.ok())

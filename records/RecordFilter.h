@@ -15,8 +15,9 @@ struct RecordFilter {
     QString uid; // exactly, upper-case hexadecimal
     std::optional<RecordJob> job;
     QString station;
-    QDateTime since; // started at or after
-    int limit = 0;   // the newest this many; 0 for all
+    QDateTime since;      // started at or after
+    int limit = 0;        // the newest this many; 0 for all
+    QString readerSerial; // exactly: the reader's serial number, a selftest's unit's
 };
 
 } // namespace kavrel::records

@@ -143,6 +143,10 @@ FilterSql FilterClause(const RecordFilter &filter)
         conditions << QStringLiteral("job = ?");
         sql.values << JobName(*filter.job);
     }
+    if (!filter.readerSerial.isEmpty()) {
+        conditions << QStringLiteral("reader_serial = ?");
+        sql.values << filter.readerSerial;
+    }
     if (!filter.station.isEmpty()) {
         conditions << QStringLiteral("station = ?");
         sql.values << filter.station;

@@ -6,6 +6,8 @@
 #include "station/ModuleTestSteps.h"
 #include "station/ReaderOpening.h"
 
+#include <QJsonObject>
+
 using kavrel::link::Cancellation;
 using kavrel::link::ReaderLink;
 using kavrel::reader::ReaderSession;
@@ -18,6 +20,7 @@ using kavrel::result::FailureKind;
 using kavrel::result::Result;
 using kavrel::selftest::AddToJunitReport;
 using kavrel::selftest::AppendJsonLinesReport;
+using kavrel::selftest::Figure;
 using kavrel::selftest::InterruptedUnit;
 using kavrel::selftest::StepName;
 using kavrel::selftest::StepNameText;
@@ -49,6 +52,28 @@ Check recordUnit(StationRecords &records, const UnitResult &unit, const UnitFact
     return {};
 }
 
+// A reader that does not answer once its port is open fails the link step.
+UnitResult notAnswering(const ModuleTestSetup &setup, const UnitInfo &info, const QString &cause,
+                        ModuleTestObserver &observer)
+{
+    UnitResult unit = UnitNotAnswering(info, setup.plan.limits, cause);
+    observer.stepStarted(StepName::Link);
+    observer.stepDone(unit.steps().first());
+    return unit;
+}
+
+// The unit's test on a link whose line is in step.
+ModuleTestOutcome testInStep(ReaderLink &link, const ModuleTestSetup &setup, const UnitInfo &info,
+                             ModuleTestObserver &observer, UnitFacts &facts)
+{
+    observer.readerOpened();
+    ReaderSession session(link);
+    StepContext context(session, setup.plan, observer);
+    UnitTest test = RunUnitTest(context, info);
+    facts = {context.uid, context.versionText, session.exchanges()};
+    return std::visit([](auto &&done) -> ModuleTestOutcome { return std::move(done); }, std::move(test));
+}
+
 // The unit's test on its reader; a unit not tested when the port did not open.
 ModuleTestOutcome testUnit(const ModuleTestSetup &setup, const UnitInfo &info, const Cancellation &cancel,
                            ModuleTestObserver &observer, UnitFacts &facts)
@@ -59,30 +84,35 @@ ModuleTestOutcome testUnit(const ModuleTestSetup &setup, const UnitInfo &info, c
     // link step was running.
     if (!opened.ok() && cancel.interrupted())
         return InterruptedUnit{{}, StepName::Link};
-    if (opened.failedWith(FailureKind::Lost)) {
-        UnitResult notAnswering = UnitNotAnswering(info, setup.plan.limits, opened.message());
-        observer.stepStarted(StepName::Link);
-        observer.stepDone(notAnswering.steps().first());
-        return notAnswering;
-    }
+    if (opened.failedWith(FailureKind::Lost))
+        return notAnswering(setup, info, opened.message(), observer);
     if (!opened.ok())
         return UnitNotTested{opened.failure()};
-    observer.readerOpened();
-    ReaderSession session(link);
-    StepContext context(session, setup.plan, observer);
-    UnitTest test = RunUnitTest(context, info);
-    facts = {context.uid, context.versionText, session.exchanges()};
-    return std::visit([](auto &&done) -> ModuleTestOutcome { return std::move(done); }, std::move(test));
+    return testInStep(link, setup, info, observer, facts);
 }
 
-} // namespace
+// The same on a link that is open already.
+ModuleTestOutcome testOnLink(ReaderLink &link, const ModuleTestSetup &setup, const UnitInfo &info,
+                             ModuleTestObserver &observer, UnitFacts &facts)
+{
+    const Check inStep = BringInStep(link);
+    if (!inStep.ok() && link.cancellation().interrupted())
+        return InterruptedUnit{{}, StepName::Link};
+    if (!inStep.ok())
+        return notAnswering(setup, info, inStep.message(), observer);
+    return testInStep(link, setup, info, observer, facts);
+}
 
-ModuleTestReport RunModuleTest(ModuleTestSetup setup, const Cancellation &cancel, ModuleTestObserver &observer)
+UnitInfo unitInfoOf(const ModuleTestSetup &setup)
 {
     const StationIdentity &identity = setup.records.identity();
-    const UnitInfo info{{}, identity.station, identity.operatorName, setup.plan.referenceUid()};
-    ModuleTestReport report;
-    report.outcome = testUnit(setup, info, cancel, observer, report.facts);
+    return {{}, identity.station, identity.operatorName, setup.plan.referenceUid()};
+}
+
+// A unit with a verdict goes to both reports and the records, each tried whatever became of the others.
+ModuleTestReport reported(ModuleTestSetup &setup, ModuleTestReport report, const Cancellation &cancel,
+                          ModuleTestObserver &observer)
+{
     const UnitResult *unit = report.unit();
     if (!unit)
         return report;
@@ -93,6 +123,41 @@ ModuleTestReport RunModuleTest(ModuleTestSetup setup, const Cancellation &cancel
         report.junitReported = AddToJunitReport(setup.junitReport, *unit, cancel.flag());
     report.recorded = recordUnit(setup.records, *unit, report.facts);
     return report;
+}
+
+} // namespace
+
+ModuleTestReport RunModuleTest(ModuleTestSetup setup, const Cancellation &cancel, ModuleTestObserver &observer)
+{
+    ModuleTestReport report;
+    report.outcome = testUnit(setup, unitInfoOf(setup), cancel, observer, report.facts);
+    return reported(setup, std::move(report), cancel, observer);
+}
+
+ModuleTestReport RunModuleTestOn(ReaderLink &link, ModuleTestSetup setup, ModuleTestObserver &observer)
+{
+    ModuleTestReport report;
+    report.outcome = testOnLink(link, setup, unitInfoOf(setup), observer, report.facts);
+    return reported(setup, std::move(report), link.cancellation(), observer);
+}
+
+ModuleTestReport FailLabelDiffers(ModuleTestSetup setup, const QString &serial, const QString &label,
+                                  const Cancellation &cancel, ModuleTestObserver &observer)
+{
+    UnitInfo info = unitInfoOf(setup);
+    info.unit = serial;
+    UnitResult unit(std::move(info), setup.plan.limits);
+    unit.record({false,
+                 {QStringLiteral("serial number %1: label and module differ").arg(serial),
+                  QJsonObject{{QStringLiteral("serialNumber"), serial}, {QStringLiteral("label"), label}}},
+                 QDateTime::currentDateTimeUtc(),
+                 0,
+                 Figure{QStringLiteral("serial number %1, as its label").arg(label),
+                        QJsonObject{{QStringLiteral("label"), label}}}});
+    observer.stepDone(unit.steps().first());
+    ModuleTestReport report;
+    report.outcome = std::move(unit);
+    return reported(setup, std::move(report), cancel, observer);
 }
 
 } // namespace kavrel::station

@@ -2,6 +2,7 @@
 
 #include "card/Uid.h"
 #include "link/Cancellation.h"
+#include "link/ReaderLink.h"
 #include "result/Result.h"
 #include "selftest/UnitResult.h"
 #include "station/ModuleTestObserver.h"
@@ -74,5 +75,16 @@ struct ModuleTestReport {
 // opening fails the link step. The observer hears of each step on this
 // thread.
 ModuleTestReport RunModuleTest(ModuleTestSetup setup, const link::Cancellation &cancel, ModuleTestObserver &observer);
+
+// The same on a link that is open already (setup.device unused), its waits
+// given up with the link's cancellation: a fixture keeps its reader open
+// from one unit to the next. The line is brought in step first.
+ModuleTestReport RunModuleTestOn(link::ReaderLink &link, ModuleTestSetup setup, ModuleTestObserver &observer);
+
+// A unit whose scanned label names another serial number fails its link
+// step without a test ("label and module differ"), and goes to both
+// reports and the records as a tested unit does.
+ModuleTestReport FailLabelDiffers(ModuleTestSetup setup, const QString &serial, const QString &label,
+                                  const link::Cancellation &cancel, ModuleTestObserver &observer);
 
 } // namespace kavrel::station

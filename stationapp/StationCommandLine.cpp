@@ -3,6 +3,7 @@
 #include "config/StationSettings.h"
 #include "records/StoreUrl.h"
 #include "result/PrintableText.h"
+#include "station/ModuleTestFiles.h"
 #include "station/StationChoice.h"
 
 #include "Version.h"
@@ -16,7 +17,10 @@ using kavrel::records::StoreUrl;
 using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
+using kavrel::station::CheckModuleTestReports;
 using kavrel::station::GivenName;
+using kavrel::station::KeyFromSettings;
+using kavrel::station::LoadModuleTestPlan;
 using kavrel::station::StoreUrlFromSettings;
 using kavrel::station::SystemOperatorName;
 using kavrel::station::SystemStationName;
@@ -60,7 +64,9 @@ const QString HelpText
                      "\n"
                      "Exit status:\n"
                      "  0  the window was closed, or help or version was shown\n"
-                     "  2  the command line holds an option or argument that the program does not take\n"
+                     "  2  the command line holds an option or argument that the program does not take, or\n"
+                     "     names a limits or reference file that cannot be read or a report that cannot be\n"
+                     "     written\n"
                      "\n"
                      "Settings: $XDG_CONFIG_HOME/TIRAX/KAVRELConfig.conf (by default\n"
                      "~/.config/TIRAX/KAVRELConfig.conf), its [Station] group, shared with the other programs.\n"
@@ -75,6 +81,12 @@ QString refusal(const QString &what)
 StationCommandLine refused(const QString &what)
 {
     return {StationCommandLine::Request::Refuse, refusal(what), {}, false};
+}
+
+// A file the command line names cannot be read or written: no use of --help.
+StationCommandLine notUsable(const QString &what)
+{
+    return {StationCommandLine::Request::Refuse, QStringLiteral("kavrel-m1-station: %1\n").arg(what), {}, false};
 }
 
 Result<QString> nameOption(const QCommandLineParser &parser, const QString &option, const QString &fallback)
@@ -120,8 +132,11 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
                 QStringLiteral("kavrel-m1-station %1\n").arg(KavrelVersion),
                 {},
                 false};
-    if (!known)
-        return refused(parser.errorText());
+    if (!known) {
+        StationCommandLine unknown = refused(parser.errorText());
+        unknown.unknownOption = true;
+        return unknown;
+    }
 
     const StationSettings settings = LoadStationSettings();
     StationOptions options;
@@ -156,8 +171,6 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
                                         : QStringLiteral("the Station/Readers setting: %1").arg(readers.message()));
         options.readers = readers.value();
     }
-    options.reference = parser.value(QStringLiteral("reference"));
-    options.limits = parser.value(QStringLiteral("limits"));
     options.jsonLinesReport = parser.value(QStringLiteral("report"));
     options.junitReport = parser.value(QStringLiteral("junit"));
     options.scan = parser.isSet(QStringLiteral("scan"));
@@ -181,6 +194,16 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
     options.station = station.value();
     options.operatorName = operatorName.value();
     options.records = records.value();
+    if (!options.issuing()) {
+        // Read and checked once, before any unit is tested, as the tool does.
+        auto plan = LoadModuleTestPlan(parser.value(QStringLiteral("limits")),
+                                       parser.value(QStringLiteral("reference")), KeyFromSettings());
+        if (!plan.ok())
+            return notUsable(plan.message());
+        options.plan = std::move(plan).value();
+        if (const auto reports = CheckModuleTestReports(options.jsonLinesReport, options.junitReport); !reports.ok())
+            return notUsable(reports.message());
+    }
     return {StationCommandLine::Request::OpenWindow, {}, options, readersGiven};
 }
 

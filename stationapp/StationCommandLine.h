@@ -19,8 +19,13 @@ struct StationCommandLine {
     stationui::StationOptions options;
     // The readers came from the command line, so the settings keep them for the next start.
     bool readersGiven = false;
+    // Refused for an option the program does not know, which may be one of
+    // Qt's own until the application object has taken those out.
+    bool unknownOption = false;
 
-    bool answersAlone() const { return request == Request::ShowHelp || request == Request::ShowVersion; }
+    // Answered before the application object exists, which needs a display:
+    // the help, the version, or a refusal that no option of Qt's explains.
+    bool answersAlone() const { return request != Request::OpenWindow && !unknownOption; }
 };
 
 // arguments holds the program name first, as QCoreApplication::arguments() does.

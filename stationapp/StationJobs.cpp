@@ -2,7 +2,10 @@
 
 #include "records/RecordFilter.h"
 #include "station/LineYield.h"
+#include "stationapp/FixtureJob.h"
 #include "stationui/tiles/RecordReader.h"
+
+#include "Version.h"
 
 #include <memory>
 #include <optional>
@@ -13,6 +16,7 @@ using kavrel::records::RecordJob;
 using kavrel::result::Check;
 using kavrel::result::Refused;
 using kavrel::result::Result;
+using kavrel::station::StationIdentity;
 using kavrel::station::UnitHistory;
 using kavrel::station::UnitHistoryOf;
 using kavrel::stationui::RecordReader;
@@ -27,22 +31,14 @@ namespace kavrel::stationapp {
 
 namespace {
 
-// Stands for the module test's unit run and the card issuing job until the
-// station's library has them: the tile says so and stops.
-class JobNotBuilt : public TileJob {
+// Stands for the card issuing job until the station's library has it: the
+// tile says so and stops.
+class IssuingNotBuilt : public TileJob {
 public:
-    explicit JobNotBuilt(bool issuing)
-        : issuing_(issuing)
-    {}
-
     Check run(const Cancellation &, TileEvents &) override
     {
-        return Refused(issuing_ ? QStringLiteral("card issuing is not in this build yet")
-                                : QStringLiteral("the module test is not in this build yet"));
+        return Refused(QStringLiteral("card issuing is not in this build yet"));
     }
-
-private:
-    bool issuing_;
 };
 
 // A unit's tests at every station that shares the store, read on the tile's
@@ -55,6 +51,7 @@ TileRules::History historyFrom(const records::StoreUrl &url)
             reader->emplace(url, cancel.flag());
         RecordFilter filter;
         filter.job = RecordJob::Selftest;
+        filter.readerSerial = serial;
         const auto records = (*reader)->list(filter);
         if (!records.ok())
             return records.failure();
@@ -64,15 +61,20 @@ TileRules::History historyFrom(const records::StoreUrl &url)
 
 } // namespace
 
-TileSetup MakeTileSetup(const StationReader &, const StationOptions &options)
+TileSetup MakeTileSetup(const StationReader &reader, const StationOptions &options)
 {
     TileRules rules;
     rules.issuing = options.issuing();
     rules.scan = options.scan;
     rules.retests = options.retests;
-    if (!options.issuing())
-        rules.history = historyFrom(options.records);
-    return {std::make_unique<JobNotBuilt>(options.issuing()), std::move(rules)};
+    if (options.issuing())
+        return {std::make_unique<IssuingNotBuilt>(), std::move(rules)};
+    rules.history = historyFrom(options.records);
+    const StationIdentity identity{options.station, options.operatorName,
+                                   QStringLiteral("kavrel-m1-station ") + QString::fromLatin1(KavrelVersion)};
+    return {std::make_unique<FixtureJob>(FixtureJobSetup{reader.device, options.plan, options.jsonLinesReport,
+                                                         options.junitReport, options.records, identity}),
+            std::move(rules)};
 }
 
 } // namespace kavrel::stationapp

@@ -55,7 +55,7 @@ StationWindow::StationWindow(StationOptions options, TileFactory factory, QWidge
     leftLayout->addLayout(buttons);
     leftLayout->addWidget(grid_, 1);
     splitter_->addWidget(left);
-    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(0, 2);
     setCentralWidget(splitter_);
     resize(1200, 720);
     buildTiles();

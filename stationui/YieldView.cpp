@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -177,6 +178,9 @@ void YieldView::showPareto(const QList<StepFailures> &pareto)
     auto *chart = new QChart;
     chart->setTitle(tr("Failing steps"));
     chart->legend()->hide();
+    // The chart sits in a narrow column: its room goes to the steps' names.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto *bars = new QBarSet(tr("Failures"));
     auto *cumulative = new QLineSeries;
     cumulative->setName(tr("Cumulative share"));
@@ -191,10 +195,11 @@ void YieldView::showPareto(const QList<StepFailures> &pareto)
         *bars << failures.failures;
         cumulative->append(double(steps.size()), 100.0 * sum / std::max(total, 1));
         steps.append(stepLabel(failures));
-        spoken.append(tr("%1: %2 failures, %3 cumulative")
-                          .arg(stepLabel(failures))
-                          .arg(failures.failures)
-                          .arg(percent(double(sum) / std::max(total, 1))));
+        const QString share = percent(double(sum) / std::max(total, 1));
+        spoken.append(
+            failures.failures == 1
+                ? tr("%1: 1 failure, %2 cumulative").arg(stepLabel(failures), share)
+                : tr("%1: %2 failures, %3 cumulative").arg(stepLabel(failures)).arg(failures.failures).arg(share));
     }
     auto *series = new QBarSeries;
     series->append(bars);

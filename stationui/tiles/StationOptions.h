@@ -2,6 +2,7 @@
 
 #include "config/StationSettings.h"
 #include "records/StoreUrl.h"
+#include "station/ModuleTestPlan.h"
 #include "stationui/tiles/StationReader.h"
 
 #include <QList>
@@ -14,9 +15,9 @@ namespace kavrel::stationui {
 struct StationOptions {
     QList<StationReader> readers;
     config::StationMode mode = config::StationMode::Test;
-    // Test: the reference card's dump, the limits, the reports (empty: none).
-    QString reference;
-    QString limits;
+    // Test: the limits and the reference card, read from their files; the
+    // reports each unit is added to (empty: none).
+    station::ModuleTestPlan plan;
     QString jsonLinesReport;
     QString junitReport;
     bool scan = false;

@@ -7,7 +7,9 @@
 
 using kavrel::link::Cancellation;
 using kavrel::selftest::StepName;
+using kavrel::station::Admission;
 using kavrel::station::GoesToRework;
+using kavrel::station::UnitAdmission;
 using kavrel::station::UnitHistory;
 
 namespace kavrel::stationui {
@@ -32,15 +34,18 @@ public:
         const bool scan = tile_.rules_.scan;
         post([scan](TileState state) { return tile::Waiting(std::move(state), scan); });
     }
-    Admission unitArrived(const QString &serial) override
+    UnitAdmission unitArrived(const QString &serial) override
     {
-        const Admission admission = tile_.admit(serial, cancel_);
-        post([serial, admission](TileState state) { return tile::UnitArrived(std::move(state), serial, admission); });
-        if (admission == Admission::Stop && !tile_.stopCause_.isEmpty())
+        const UnitAdmission admitted = tile_.admit(serial, cancel_);
+        post([serial, admission = admitted.admission](TileState state) {
+            return tile::UnitArrived(std::move(state), serial, admission);
+        });
+        if (admitted.admission == Admission::Stop && !tile_.stopCause_.isEmpty())
             post([cause = tile_.stopCause_](TileState state) { return tile::Stopped(std::move(state), cause); });
-        if (admission == Admission::LabelDiffers || admission == Admission::ToRework)
+        // A unit whose label differs has its verdict once the job has recorded it (unitDone).
+        if (admitted.admission == Admission::ToRework)
             verdictGiven();
-        return admission;
+        return admitted;
     }
     void stepStarted(StepName step) override
     {
@@ -108,17 +113,17 @@ TileController::TileController(int number, StationReader reader, std::unique_ptr
 TileController::~TileController()
 {
     stop();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_)
+        thread_->wait();
 }
 
 bool TileController::start()
 {
-    if (thread_.joinable())
+    if (thread_)
         return false;
     stopFlag_ = false;
     show(tile::Waiting(state_, rules_.scan));
-    thread_ = std::thread([this] {
+    thread_.reset(QThread::create([this] {
         const Cancellation cancel(&stopFlag_);
         Relay relay(*this, cancel);
         QString cause;
@@ -129,7 +134,8 @@ bool TileController::start()
         }
         QMetaObject::invokeMethod(
             this, [this, cause] { ended(cause); }, Qt::QueuedConnection);
-    });
+    }));
+    thread_->start();
     return true;
 }
 
@@ -163,8 +169,10 @@ void TileController::show(const TileState &state)
 
 void TileController::ended(const QString &cause)
 {
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_) {
+        thread_->wait();
+        thread_.reset();
+    }
     // A tile that stopped itself keeps its cause.
     if (state_.activity != TileActivity::Stopped || !cause.isEmpty())
         show(tile::Stopped(state_, cause));
@@ -182,28 +190,32 @@ std::optional<QString> TileController::awaitLabel(const Cancellation &cancel)
     return std::exchange(label_, QString());
 }
 
-Admission TileController::admit(const QString &serial, const Cancellation &cancel)
+UnitAdmission TileController::admit(const QString &serial, const Cancellation &cancel)
 {
     history_ = {};
     stopCause_.clear();
+    QString label;
     if (rules_.scan) {
-        const std::optional<QString> label = awaitLabel(cancel);
-        if (!label)
-            return Admission::Stop;
-        if (*label != serial)
-            return Admission::LabelDiffers;
+        std::optional<QString> scanned = awaitLabel(cancel);
+        if (!scanned)
+            return {Admission::Stop, {}};
+        label = *std::move(scanned);
     }
-    if (!rules_.history)
-        return Admission::Test;
-    const auto history = rules_.history(serial, cancel);
-    if (!history.ok()) {
-        // Without its history a unit could be tested once too often: the tile stops and says why.
-        stopCause_ = history.message();
-        stopFlag_ = true;
-        return Admission::Stop;
+    if (rules_.history) {
+        const auto history = rules_.history(serial, cancel);
+        if (!history.ok()) {
+            // Without its history a unit could be tested once too often: the tile stops and says why.
+            stopCause_ = history.message();
+            stopFlag_ = true;
+            return {Admission::Stop, label};
+        }
+        history_ = history.value();
     }
-    history_ = history.value();
-    return GoesToRework(history_, rules_.retests) ? Admission::ToRework : Admission::Test;
+    if (rules_.scan && label != serial)
+        return {Admission::LabelDiffers, label};
+    if (rules_.history && GoesToRework(history_, rules_.retests))
+        return {Admission::ToRework, label};
+    return {Admission::Test, label};
 }
 
 } // namespace kavrel::stationui

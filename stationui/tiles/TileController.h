@@ -9,13 +9,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace kavrel::stationui {
 
@@ -47,7 +47,7 @@ public:
 
     const TileState &state() const { return state_; }
     const TileRules &rules() const { return rules_; }
-    bool running() const { return thread_.joinable(); }
+    bool running() const { return thread_ != nullptr; }
 
     // Starts the job; false while it runs or has not ended yet.
     bool start();
@@ -68,7 +68,7 @@ private:
     void show(const TileState &state);
     void ended(const QString &cause);
     // On the job's thread: what becomes of a unit that answered.
-    Admission admit(const QString &serial, const link::Cancellation &cancel);
+    station::UnitAdmission admit(const QString &serial, const link::Cancellation &cancel);
     // On the job's thread: the label scanned for the unit; none when stopped first.
     std::optional<QString> awaitLabel(const link::Cancellation &cancel);
 
@@ -76,7 +76,8 @@ private:
     TileState state_;
     std::unique_ptr<TileJob> job_;
     std::atomic<bool> stopFlag_{false};
-    std::thread thread_;
+    // A QThread, so that a port's socket notifiers have the event dispatcher they need.
+    std::unique_ptr<QThread> thread_;
     std::mutex labelMutex_;
     std::condition_variable labelScanned_;
     QString label_;

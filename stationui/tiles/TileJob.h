@@ -3,6 +3,7 @@
 #include "link/Cancellation.h"
 #include "result/Result.h"
 #include "selftest/Step.h"
+#include "station/UnitAdmission.h"
 
 #include <QString>
 
@@ -30,14 +31,6 @@ struct CardVerdict {
     QString why; // why it was not issued; empty when it was
 };
 
-// Whether a unit that answered is tested.
-enum class Admission {
-    Test,
-    LabelDiffers, // the label scanned for it names another serial number: it fails so
-    ToRework,     // it failed more often than the retests allow: not tested again
-    Stop,         // the tile was stopped while it waited for the label
-};
-
 class TileEvents {
 public:
     virtual ~TileEvents() = default;
@@ -45,9 +38,10 @@ public:
     // Waiting for the next unit to answer, or the next card to be laid.
     virtual void waiting() = 0;
     // A unit answered with its serial number. The job tests it only on
-    // Admission::Test; else it waits for the unit to go (one whose label
-    // differs it reports as failed at its link step).
-    virtual Admission unitArrived(const QString &serial) = 0;
+    // Admission::Test; else it waits for the unit to go. One whose label
+    // differs it reports and records as failed at its link step, and gives
+    // that verdict by unitDone.
+    virtual station::UnitAdmission unitArrived(const QString &serial) = 0;
     virtual void stepStarted(selftest::StepName step) = 0;
     virtual void unitDone(const UnitVerdict &verdict) = 0;
     // The test was given up while the step ran: no verdict on the unit.

@@ -5,6 +5,7 @@
 using kavrel::selftest::AllSteps;
 using kavrel::selftest::StepName;
 using kavrel::selftest::StepNameText;
+using kavrel::station::Admission;
 
 namespace kavrel::stationui::tile {
 
@@ -53,16 +54,14 @@ TileState LabelScanned(TileState state, const QString &label)
 
 TileState UnitArrived(TileState state, const QString &serial, Admission admission)
 {
-    const QString label = state.label;
     state = started(std::move(state), TileActivity::Testing);
     state.unit = serial;
     state.cardUid.clear();
     state.label.clear();
     switch (admission) {
     case Admission::Test:
+    case Admission::LabelDiffers: // its verdict comes once the job has recorded it
         return state;
-    case Admission::LabelDiffers:
-        return ended(std::move(state), TileVerdict::Fail, TileTexts::LabelDiffers(label, serial));
     case Admission::ToRework:
         return ended(std::move(state), TileVerdict::ToRework, {});
     case Admission::Stop:

@@ -44,7 +44,7 @@ namespace tile {
 TileState Waiting(TileState state, bool scan);
 TileState LabelScanned(TileState state, const QString &label);
 // A unit that answered and what the tile made of it.
-TileState UnitArrived(TileState state, const QString &serial, Admission admission);
+TileState UnitArrived(TileState state, const QString &serial, station::Admission admission);
 TileState StepStarted(TileState state, selftest::StepName step);
 TileState UnitDone(TileState state, const UnitVerdict &verdict, bool toRework);
 TileState UnitInterrupted(TileState state, selftest::StepName step);

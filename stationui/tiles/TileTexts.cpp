@@ -103,11 +103,6 @@ QString TileTexts::UnitFailure(const UnitVerdict &verdict)
     return tr("%1 %2 (limit %3)").arg(step, verdict.measured, verdict.limit);
 }
 
-QString TileTexts::LabelDiffers(const QString &label, const QString &serial)
-{
-    return tr("label and module differ: label %1, module %2").arg(PrintableText(label), PrintableText(serial));
-}
-
 QString TileTexts::NoVerdict(StepName step)
 {
     return tr("during %1: no verdict").arg(StepNameText(step));

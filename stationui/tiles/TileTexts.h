@@ -28,8 +28,6 @@ public:
     static QString Spoken(const TileState &state, bool issuing);
     // "detect 18/20 (limit 20/20)"
     static QString UnitFailure(const UnitVerdict &verdict);
-    // "label M1000001 and module M1000002 differ"
-    static QString LabelDiffers(const QString &label, const QString &serial);
     // "during detect: no verdict"
     static QString NoVerdict(selftest::StepName step);
     // "18/20" as "18 of 20", which a screen reader says as people do.

@@ -450,13 +450,14 @@ private slots:
                 QTest::addRow("%s: %s", qPrintable(kind), name) << kind << filter << chosen;
             };
             row("all", {}, {5, 4, 3, 2, 1, 0});
-            row("uid", {"0D000001", {}, {}, {}, 0}, {2, 0});
-            row("job", {{}, RecordJob::Dump, {}, {}, 0}, {3});
-            row("station", {{}, {}, "station-A", {}, 0}, {4, 1, 0});
-            row("since", {{}, {}, {}, QDateTime(QDate(2026, 12, 16), QTime(10, 2), Qt::UTC), 0}, {5, 4, 3, 2});
-            row("uid and station", {"0D000001", {}, "station-B", {}, 0}, {2});
-            row("newest two", {{}, {}, {}, {}, 2}, {5, 4});
-            row("none match", {"0D0000FF", {}, {}, {}, 0}, {});
+            row("uid", {"0D000001", {}, {}, {}, 0, {}}, {2, 0});
+            row("job", {{}, RecordJob::Dump, {}, {}, 0, {}}, {3});
+            row("station", {{}, {}, "station-A", {}, 0, {}}, {4, 1, 0});
+            row("since", {{}, {}, {}, QDateTime(QDate(2026, 12, 16), QTime(10, 2), Qt::UTC), 0, {}}, {5, 4, 3, 2});
+            row("uid and station", {"0D000001", {}, "station-B", {}, 0, {}}, {2});
+            row("newest two", {{}, {}, {}, {}, 2, {}}, {5, 4});
+            row("reader serial", {{}, {}, {}, {}, 0, "line one\nline two"}, {4});
+            row("none match", {"0D0000FF", {}, {}, {}, 0, {}}, {});
         }
     }
     void filtersChooseRecords()
@@ -556,7 +557,7 @@ private slots:
                               "station-B restore failed 2 3 3", "station-B dump success 1 1 3",
                               "station-C restore skipped 1 1 0"}));
 
-        const Result<QList<SummaryRow>> restoresOfA = store->summary({{}, RecordJob::Restore, "station-A", {}, 0});
+        const Result<QList<SummaryRow>> restoresOfA = store->summary({{}, RecordJob::Restore, "station-A", {}, 0, {}});
         QVERIFY(restoresOfA.ok());
         QCOMPARE(restoresOfA.value().size(), 1);
         QCOMPARE(restoresOfA.value().first().cards, 2);

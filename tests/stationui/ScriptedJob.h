@@ -74,12 +74,17 @@ inline kavrel::stationui::UnitVerdict FailedAt(kavrel::selftest::StepName step, 
     return {false, step, measured, limit};
 }
 
-// A unit answers, is tested step by step up to the step that fails, and gets its verdict.
+// A unit answers, is tested step by step up to the step that fails, and gets
+// its verdict; one whose label differs fails its link step untested.
 inline void TestUnit(kavrel::stationui::TileEvents &events, const QString &serial,
                      const kavrel::stationui::UnitVerdict &verdict)
 {
     events.waiting();
-    if (events.unitArrived(serial) != kavrel::stationui::Admission::Test)
+    const kavrel::station::UnitAdmission admitted = events.unitArrived(serial);
+    if (admitted.admission == kavrel::station::Admission::LabelDiffers)
+        events.unitDone(
+            FailedAt(kavrel::selftest::StepName::Link, "label and module differ", "label " + admitted.label));
+    if (admitted.admission != kavrel::station::Admission::Test)
         return;
     for (const kavrel::selftest::StepName step : kavrel::selftest::AllSteps) {
         events.stepStarted(step);

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-// The verdicts as a screen reader reads them over AT-SPI: four readers,
-// three units pass and one fails its write step.
+// The verdicts as a screen reader reads them over AT-SPI: four emulated
+// readers tested at once, three units pass and one fails its write step.
 class TestStationAtspi : public QObject {
     Q_OBJECT
 
@@ -12,11 +12,12 @@ private slots:
     {
         AccessibleSession session;
         QVERIFY2(session.error().isEmpty(), qPrintable(session.error()));
-        QVERIFY(session.start(QStringLiteral(KAVREL_SCRIPTED_WINDOW)));
+        QVERIFY(session.start(QStringLiteral(KAVREL_EMULATED_WINDOW)));
         const QStringList expected{
             "Reader 1, /dev/ttyUSB0: PASS",
             "Reader 2, /dev/ttyUSB1: PASS",
-            "Reader 3, /dev/ttyUSB2: FAIL, write pattern read back 15 of 16 bytes (limit 16 of 16)",
+            "Reader 3, /dev/ttyUSB2: FAIL, write 1:0 (block 4): the write was confirmed, yet the block read back "
+            "with its old bytes; put back (limit 1:0 (block 4) written and put back)",
             "Reader 4, /dev/ttyUSB3: PASS",
         };
         const QStringList names = session.awaitNames(expected);

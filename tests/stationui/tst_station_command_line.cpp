@@ -1,9 +1,17 @@
+#include "card/CardImage.h"
+#include "card/DumpFile.h"
 #include "config/StationSettings.h"
 #include "stationapp/StationCommandLine.h"
+#include "tests/support/FileLines.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
+using kavrel::card::CardImage;
+using kavrel::card::DumpFormat;
+using kavrel::card::WriteDumpFile;
 using kavrel::config::SaveStationSettings;
 using kavrel::config::StationMode;
 using kavrel::config::StationSettings;
@@ -51,10 +59,16 @@ private slots:
         QVERIFY2(line.text.startsWith("kavrel-m1-station: " + problem), qPrintable(line.text));
         QVERIFY(line.text.endsWith("Try 'kavrel-m1-station --help' for more information.\n"));
         QVERIFY(!line.text.contains("secret"));
+        // An option it does not know may be Qt's, which only the application object takes out.
+        QCOMPARE(line.answersAlone(), !problem.startsWith("Unknown option"));
     }
 
     void testJob()
     {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(WriteDumpFile("ref.json", *CardImage::FromBytes(QByteArray(4096, '\x5A')), DumpFormat::Json).ok());
+        QVERIFY(WriteFileBytes("limits.json", R"({"detect": {"tries": 10, "min": 9}})"));
         const StationCommandLine line = ReadStationCommandLine({"kavrel-m1-station",
                                                                 "--reader",
                                                                 "/dev/ttyUSB0",
@@ -85,8 +99,9 @@ private slots:
         QCOMPARE(options.readers.size(), 2);
         QCOMPARE(options.readers[1].device, "rfc2217://fixture-2:4001");
         QCOMPARE(options.mode, StationMode::Test);
-        QCOMPARE(options.reference, "ref.json");
-        QCOMPARE(options.limits, "limits.json");
+        QCOMPARE(options.plan.referenceFile, "ref.json");
+        QCOMPARE(options.plan.referenceUid(), "5A5A5A5A");
+        QCOMPARE(options.plan.limits.detectMin, 9);
         QCOMPARE(options.jsonLinesReport, "units.jsonl");
         QCOMPARE(options.junitReport, "units.xml");
         QVERIFY(options.scan);
@@ -95,6 +110,41 @@ private slots:
         QCOMPARE(options.operatorName, "ana");
         QVERIFY(options.records.isNone());
         QVERIFY(options.line);
+    }
+
+    // The limits, the reference and the reports are taken up before the
+    // window opens, as the tool does before it tests a unit: one that cannot
+    // be read or written ends the program, naming the file.
+    void testFilesRefusedBeforeTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("limits missing") << QStringList{"--limits", "none.json"} << "none.json";
+        QTest::newRow("limits wrong") << QStringList{"--limits", "bad-limits.json"} << "bad-limits.json:1: ";
+        QTest::newRow("reference of no known format")
+            << QStringList{"--reference", "ref.img"} << "ref.img: the extension does not tell the dump format";
+        QTest::newRow("a report of another tool")
+            << QStringList{"--report", "other.jsonl"} << "other.jsonl:1: not a record of this tool's selftest report";
+        QTest::newRow("a report that is no JSON lines file")
+            << QStringList{"--report", "units.txt"} << "units.txt: a report is a JSON lines file";
+    }
+
+    void testFilesRefusedBeforeTheWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(WriteFileBytes("bad-limits.json", R"({"detect": {"tries": 0}})"));
+        QVERIFY(WriteFileBytes("ref.img", "x"));
+        QVERIFY(WriteFileBytes("other.jsonl",
+                               R"({"step": "link", "verdict": "pass", "schemaVersion": 1, "tool": "x"})"
+                               "\n"));
+        const StationCommandLine line
+            = ReadStationCommandLine(QStringList{"kavrel-m1-station", "--records", "none", "test"} + arguments);
+        QCOMPARE(line.request, StationCommandLine::Request::Refuse);
+        QVERIFY2(line.text.startsWith("kavrel-m1-station: " + problem), qPrintable(line.text));
+        QVERIFY(line.answersAlone());
     }
 
     // Without readers or a job on the command line, the last start's.

@@ -12,8 +12,8 @@ using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
 using kavrel::selftest::StepName;
+using kavrel::station::Admission;
 using kavrel::station::UnitHistory;
-using kavrel::stationui::Admission;
 using kavrel::stationui::CardVerdict;
 using kavrel::stationui::GridFor;
 using kavrel::stationui::ParseStationReader;
@@ -136,7 +136,7 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::newRow("the same") << "M1000001" << int(TileVerdict::Pass) << "";
         QTest::newRow("another unit's") << "M1000009" << int(TileVerdict::Fail)
-                                        << "label and module differ: label M1000009, module M1000001";
+                                        << "link label and module differ (limit label M1000009)";
     }
 
     // With --scan a unit is tested only once its label is scanned, and fails
@@ -189,7 +189,7 @@ private slots:
         Tile tile(
             [&stepsRan](const Cancellation &, TileEvents &events, JobWatch &) {
                 events.waiting();
-                if (events.unitArrived("M1000001") != Admission::Test)
+                if (events.unitArrived("M1000001").admission != Admission::Test)
                     return;
                 stepsRan = true;
                 events.stepStarted(StepName::Link);
