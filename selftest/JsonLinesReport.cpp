@@ -1,6 +1,5 @@
 #include "selftest/JsonLinesReport.h"
 
-#include "Version.h"
 #include "files/AppendedContents.h"
 #include "files/AppendingFile.h"
 #include "files/FileLock.h"
@@ -50,7 +49,7 @@ QJsonObject record(const UnitResult &unit, const QString &step, Verdict verdict,
             {QStringLiteral("referenceUid"), info.referenceUid ? QJsonValue(*info.referenceUid) : QJsonValue()},
             {QStringLiteral("sequence"), sequence},
             {QStringLiteral("schemaVersion"), ReportSchemaVersion},
-            {QStringLiteral("tool"), ToolText()}};
+            {QStringLiteral("tool"), info.tool}};
 }
 
 QJsonObject unitRecord(const UnitResult &unit, int sequence)
@@ -68,14 +67,10 @@ QJsonObject unitRecord(const UnitResult &unit, int sequence)
     return line;
 }
 
-const QString ReportTool = QStringLiteral("kavrel-m1-cli");
+// The programs that test units and add them to a report.
+const QStringList ReportTools{QStringLiteral("kavrel-m1-cli"), QStringLiteral("kavrel-m1-station")};
 
 } // namespace
-
-QString ToolText()
-{
-    return QStringLiteral("%1 %2").arg(ReportTool, QLatin1String(KavrelVersion));
-}
 
 QList<QJsonObject> UnitRecords(const UnitResult &unit)
 {
@@ -107,9 +102,10 @@ Check CheckJsonLinesReport(const QString &path)
     if (!head.ok())
         return head.failure();
     const QString tool = head.value().value(QStringLiteral("tool")).toString();
-    if (!contents.value().blank() && tool.section(QLatin1Char(' '), 0, 0) != ReportTool)
-        return NotARecordOf(path, contents.value(), whose,
-                            QStringLiteral("its tool is \"%1\", not %2").arg(tool, ReportTool));
+    if (!contents.value().blank() && !ReportTools.contains(tool.section(QLatin1Char(' '), 0, 0)))
+        return NotARecordOf(
+            path, contents.value(), whose,
+            QStringLiteral("its tool is \"%1\", not %2").arg(tool, ReportTools.join(QStringLiteral(" or "))));
     return {};
 }
 

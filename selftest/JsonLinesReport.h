@@ -14,23 +14,20 @@ namespace kavrel::selftest {
 // The report's schema; a reader of the report checks it before the fields.
 inline constexpr int ReportSchemaVersion = 1;
 
-// "kavrel-m1-cli 0.1": the program that tested, in every record.
-QString ToolText();
-
 // A unit's records, one per step in order, then one with "step": "unit".
 // Each holds unit, step, verdict ("pass", "fail", "not run"), measured and
 // limit (the steps' JSON figures; measured is null for a step not run),
 // startedAt (ISO 8601 UTC, null for a step not run), seconds, station,
 // operator, referenceUid (null when unknown or not given), sequence (1, 2,
-// ... within the unit), schemaVersion and tool. The unit's own record
+// ... within the unit), schemaVersion and tool (UnitInfo::tool). The unit's own record
 // measures {"stepsRun", "stepsPassed", "failedStep"} against
 // {"stepsToPass": 6}.
 QList<QJsonObject> UnitRecords(const UnitResult &unit);
 
 // Refused, naming the file and why, unless path ends in .jsonl and, when it
 // holds any record, its first is one of this tool's report lines (a JSON
-// object with "step", "verdict", "schemaVersion" and the "tool"
-// kavrel-m1-cli): adding lines to another file (the reference dump, a limits
+// object with "step", "verdict", "schemaVersion" and a "tool" of
+// kavrel-m1-cli or kavrel-m1-station): adding lines to another file (the reference dump, a limits
 // file) would ruin it. Checked before the test, with CheckReportTarget.
 result::Check CheckJsonLinesReport(const QString &path);
 

@@ -17,6 +17,7 @@ struct UnitInfo {
     QString station;
     QString operatorName;
     std::optional<QString> referenceUid; // none when the test runs without a reference card
+    QString tool;                        // the program that tested: "kavrel-m1-cli 0.1"
 };
 
 // What one step did, as its runner saw it.

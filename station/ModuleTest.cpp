@@ -106,7 +106,7 @@ ModuleTestOutcome testOnLink(ReaderLink &link, const ModuleTestSetup &setup, con
 UnitInfo unitInfoOf(const ModuleTestSetup &setup)
 {
     const StationIdentity &identity = setup.records.identity();
-    return {{}, identity.station, identity.operatorName, setup.plan.referenceUid()};
+    return {{}, identity.station, identity.operatorName, setup.plan.referenceUid(), identity.tool};
 }
 
 // A unit with a verdict goes to both reports and the records, each tried whatever became of the others.

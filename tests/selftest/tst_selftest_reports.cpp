@@ -33,7 +33,8 @@ QDateTime at(int second)
 // A unit that passed link and version and failed detect 17/20.
 UnitResult detectFailed(const QString &serialNumber = QStringLiteral("M1000001"))
 {
-    UnitResult unit({serialNumber, QStringLiteral("bench 3"), QStringLiteral("Ana"), QStringLiteral("1A2B3C4D")},
+    UnitResult unit({serialNumber, QStringLiteral("bench 3"), QStringLiteral("Ana"), QStringLiteral("1A2B3C4D"),
+                     QStringLiteral("kavrel-m1-cli %1").arg(KavrelVersion)},
                     Limits());
     unit.record({true, {serialNumber, QJsonObject{{"serialNumber", serialNumber}}}, at(1), 0.012, std::nullopt});
     unit.record({true, {"KAVREL-M1 V1.07", QJsonObject{{"version", "KAVREL-M1 V1.07"}}}, at(2), 0.01, std::nullopt});
@@ -47,7 +48,9 @@ UnitResult detectFailed(const QString &serialNumber = QStringLiteral("M1000001")
 
 UnitResult passedUnit()
 {
-    UnitResult unit({QStringLiteral("M1000002"), QStringLiteral("bench 3"), QString(), std::nullopt}, Limits());
+    UnitResult unit({QStringLiteral("M1000002"), QStringLiteral("bench 3"), QString(), std::nullopt,
+                     QStringLiteral("kavrel-m1-station %1").arg(KavrelVersion)},
+                    Limits());
     while (unit.nextStep())
         unit.record({true, {QStringLiteral("fine"), QJsonObject{{"fine", true}}}, at(10), 0.5, std::nullopt});
     return unit;
@@ -252,6 +255,12 @@ private slots:
         QTest::newRow("this tool's, after blank lines") << "blank-first.jsonl"
                                                         << "\n\n" + ours << "";
         QTest::newRow("only blank lines") << "blank.jsonl" << QByteArray("\n \n") << "";
+        // The station window and the tool add to one shift's report.
+        QTest::newRow("the station window's report")
+            << "station.jsonl"
+            << QByteArray(
+                   "{\"step\":\"link\",\"verdict\":\"pass\",\"schemaVersion\":1,\"tool\":\"kavrel-m1-station 0.1\"}\n")
+            << "";
         QTest::newRow("the reference dump") << "ref.json" << QByteArray("{\"Card\": {}}\n")
                                             << ": a report is a JSON lines file; name one that ends in .jsonl";
         QTest::newRow("a text file") << "notes.txt" << QByteArray("a note\n")
@@ -266,7 +275,8 @@ private slots:
         QTest::newRow("another tool's report")
             << "theirs.jsonl"
             << QByteArray("{\"step\":\"a\",\"verdict\":\"pass\",\"schemaVersion\":1,\"tool\":\"x 2\"}\n")
-            << ":1: not a record of this tool's selftest report (its tool is \"x 2\", not kavrel-m1-cli); nothing "
+            << ":1: not a record of this tool's selftest report (its tool is \"x 2\", not kavrel-m1-cli or "
+               "kavrel-m1-station); nothing "
                "was added. Name a new file, or one this tool began";
     }
     void jsonLinesOnlyGoToAReportOfTheirOwn()

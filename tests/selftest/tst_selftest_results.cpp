@@ -48,7 +48,8 @@ StepOutcome failed(const QString &measured, double seconds = 0.1)
 
 UnitInfo benchUnit()
 {
-    return {QStringLiteral("M1000001"), QStringLiteral("bench 3"), QStringLiteral("Ana"), QStringLiteral("1A2B3C4D")};
+    return {QStringLiteral("M1000001"), QStringLiteral("bench 3"), QStringLiteral("Ana"), QStringLiteral("1A2B3C4D"),
+            QStringLiteral("kavrel-m1-cli 0.1")};
 }
 
 QByteArray compact(const QJsonValue &value)
