@@ -1,6 +1,7 @@
 #include "station/BatchLog.h"
 
 #include "files/AppendedContents.h"
+#include "files/FileLock.h"
 #include "files/FileReplacement.h"
 #include "records/Csv.h"
 #include "result/PrintableText.h"
@@ -12,6 +13,7 @@
 
 using kavrel::files::AppendedContents;
 using kavrel::files::AppendingFile;
+using kavrel::files::FileLock;
 using kavrel::files::JsonLinesHead;
 using kavrel::files::ReadAppendedContents;
 using kavrel::files::ReplaceFile;
@@ -116,6 +118,9 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     if (!format)
         return Refused(
             QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path));
+    const Result<FileLock> held = FileLock::Take(path, QStringLiteral("the log"), FileLock::Among::Threads);
+    if (!held.ok())
+        return held.failure();
     const Result<AppendedContents> existing = ReadAppendedContents(path);
     if (!existing.ok())
         return existing.failure();
@@ -151,7 +156,7 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     Result<std::unique_ptr<AppendingFile>> opened = AppendingFile::Open(path, QStringLiteral("the log"));
     if (!opened.ok())
         return opened.failure();
-    std::unique_ptr<BatchLog> log(new BatchLog(std::move(opened).value(), *format));
+    std::unique_ptr<BatchLog> log(new BatchLog(path, std::move(opened).value(), *format));
     // A new log begins with its header (a .csv); a last line cut short (an
     // editor) keeps its own line, and the next record starts on a new one.
     QByteArray start;
@@ -167,6 +172,9 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
 
 Check BatchLog::append(const Record &record)
 {
+    const Result<FileLock> held = FileLock::Take(path_, QStringLiteral("the log"), FileLock::Among::Threads);
+    if (!held.ok())
+        return held.failure();
     return file_->append(format_ == Format::Csv
                              ? CsvLine(BatchLogRow(record))
                              : QJsonDocument(BatchLogEntry(record)).toJson(QJsonDocument::Compact) + '\n');
