@@ -146,11 +146,12 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
             !head.ok())
             return head.failure();
     // Blank lines hold no record: such a log is begun afresh, replaced
-    // whole; a new one is made by opening it, so that two batches that
-    // begin it at once both add to the one file.
+    // whole. A new or empty one is begun by adding to it, and is never
+    // replaced: another batch of this process may have it open already, and
+    // would add to a file that is gone.
     const QByteArray fresh = *format == Format::Csv ? header + '\n' : QByteArray();
-    const bool existed = QFileInfo::exists(path);
-    if (contents.blank() && existed)
+    const bool empty = QFileInfo(path).size() == 0;
+    if (contents.blank() && !empty)
         if (const Check begun = ReplaceFile(path, fresh); !begun.ok())
             return begun.failure();
     Result<std::unique_ptr<AppendingFile>> opened = AppendingFile::Open(path, QStringLiteral("the log"));
@@ -160,7 +161,7 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     // A new log begins with its header (a .csv); a last line cut short (an
     // editor) keeps its own line, and the next record starts on a new one.
     QByteArray start;
-    if (!existed)
+    if (empty)
         start = fresh;
     else if (!contents.blank() && !contents.endsWithNewline)
         start = "\n";
