@@ -190,6 +190,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(figure(window, "rowsLeft"), "0", VerdictMs);
     }
 
+    // A reader unplugged: its tile says it is gone and waits for it; the
+    // other tile issues its card.
+    void aReaderGoneLeavesTheOtherTile()
+    {
+        EmulatedDesk desk(2, 2);
+        QVERIFY(desk.started());
+        StationWindow window(desk.options(), MakeTileSetup);
+        window.show();
+        window.startAll();
+        const TileController &gone = *window.tiles()[0];
+        QTRY_COMPARE_WITH_TIMEOUT(gone.state().activity, TileActivity::Waiting, VerdictMs);
+        desk.unplugReader(0);
+        QTRY_COMPARE_WITH_TIMEOUT(gone.state().activity, TileActivity::ReaderGone, VerdictMs);
+        QVERIFY2(TileTexts::Activity(gone.state(), true).startsWith("reader gone: "),
+                 qPrintable(TileTexts::Activity(gone.state(), true)));
+        QVERIFY(gone.running());
+        desk.lay(1, Card(NumberedUid(2)));
+        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 2)->text(), "ISSUED", VerdictMs);
+        QCOMPARE(RowsLeft(desk.rows()), 1);
+    }
+
     void aCardStoppedPartWayKeepsItsRow_data()
     {
         QTest::addColumn<bool>("windowClosed");
