@@ -1,6 +1,7 @@
 #include "station/BatchLog.h"
 
 #include "files/AppendedContents.h"
+#include "files/FileLock.h"
 #include "files/FileReplacement.h"
 #include "records/Csv.h"
 #include "result/PrintableText.h"
@@ -12,6 +13,7 @@
 
 using kavrel::files::AppendedContents;
 using kavrel::files::AppendingFile;
+using kavrel::files::FileLock;
 using kavrel::files::JsonLinesHead;
 using kavrel::files::ReadAppendedContents;
 using kavrel::files::ReplaceFile;
@@ -116,6 +118,9 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
     if (!format)
         return Refused(
             QStringLiteral("%1: a log is .csv or .jsonl; name the file with one of these extensions").arg(path));
+    const Result<FileLock> held = FileLock::Take(path, QStringLiteral("the log"), FileLock::Among::Threads);
+    if (!held.ok())
+        return held.failure();
     const Result<AppendedContents> existing = ReadAppendedContents(path);
     if (!existing.ok())
         return existing.failure();
@@ -141,21 +146,22 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
             !head.ok())
             return head.failure();
     // Blank lines hold no record: such a log is begun afresh, replaced
-    // whole; a new one is made by opening it, so that two batches that
-    // begin it at once both add to the one file.
+    // whole. A new or empty one is begun by adding to it, and is never
+    // replaced: another batch of this process may have it open already, and
+    // would add to a file that is gone.
     const QByteArray fresh = *format == Format::Csv ? header + '\n' : QByteArray();
-    const bool existed = QFileInfo::exists(path);
-    if (contents.blank() && existed)
+    const bool empty = QFileInfo(path).size() == 0;
+    if (contents.blank() && !empty)
         if (const Check begun = ReplaceFile(path, fresh); !begun.ok())
             return begun.failure();
     Result<std::unique_ptr<AppendingFile>> opened = AppendingFile::Open(path, QStringLiteral("the log"));
     if (!opened.ok())
         return opened.failure();
-    std::unique_ptr<BatchLog> log(new BatchLog(std::move(opened).value(), *format));
+    std::unique_ptr<BatchLog> log(new BatchLog(path, std::move(opened).value(), *format));
     // A new log begins with its header (a .csv); a last line cut short (an
     // editor) keeps its own line, and the next record starts on a new one.
     QByteArray start;
-    if (!existed)
+    if (empty)
         start = fresh;
     else if (!contents.blank() && !contents.endsWithNewline)
         start = "\n";
@@ -167,6 +173,9 @@ Result<std::unique_ptr<BatchLog>> BatchLog::Open(const QString &path)
 
 Check BatchLog::append(const Record &record)
 {
+    const Result<FileLock> held = FileLock::Take(path_, QStringLiteral("the log"), FileLock::Among::Threads);
+    if (!held.ok())
+        return held.failure();
     return file_->append(format_ == Format::Csv
                              ? CsvLine(BatchLogRow(record))
                              : QJsonDocument(BatchLogEntry(record)).toJson(QJsonDocument::Compact) + '\n');

@@ -18,7 +18,10 @@ namespace kavrel::station {
 // extension chooses the format: .csv (a header line when the file is new or
 // empty, then one row a card) or .jsonl (one JSON object a line). An
 // existing log is never replaced, only added to; one that holds nothing but
-// blank lines is empty and is begun afresh.
+// blank lines is empty and is begun afresh. Batches of this process that add
+// to one log (a station's tiles) do so one after the other (files::FileLock),
+// so that a record cut back after a failed write takes no other batch's
+// with it, and a new log gets one header.
 class BatchLog {
 public:
     // Refused, with "PATH: why; what to do", when the extension is neither,
@@ -33,11 +36,13 @@ public:
 
 private:
     enum class Format { Csv, JsonLines };
-    BatchLog(std::unique_ptr<files::AppendingFile> file, Format format)
-        : file_(std::move(file))
+    BatchLog(QString path, std::unique_ptr<files::AppendingFile> file, Format format)
+        : path_(std::move(path))
+        , file_(std::move(file))
         , format_(format)
     {}
 
+    QString path_;
     std::unique_ptr<files::AppendingFile> file_;
     Format format_;
 };

@@ -228,7 +228,9 @@ void runCards(ReaderLink &link, BatchSetup &setup, const Cancellation &cancel, B
         observer.cardReported(card);
         summary.cards.append(card);
         const Check stored = issuing.after(*uid, card.record);
-        if (!stored.ok()) {
+        if (stored.ok()) {
+            observer.recorded(*uid);
+        } else {
             observer.notRecorded(*uid, stored.failure());
             summary.notRecorded.append(uid->text());
         }

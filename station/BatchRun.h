@@ -53,7 +53,9 @@ public:
     // card done is reported however long the store takes, or if it never
     // answers.
     virtual void cardReported(const BatchCard &) {}
-    // The store did not take the record of a card reported.
+    // The store took the record of a card reported (records on or off), or
+    // did not: one of the two for each card.
+    virtual void recorded(const card::Uid &) {}
     virtual void notRecorded(const card::Uid &, const result::Failure &) {}
     // The card left the field (or another one answered).
     virtual void cardLeft(const card::Uid &) {}

@@ -11,6 +11,7 @@ using kavrel::records::Record;
 using kavrel::records::RecordFilter;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
+using kavrel::records::RowCounts;
 using kavrel::selftest::AllSteps;
 using kavrel::selftest::StepNameText;
 
@@ -129,27 +130,36 @@ bool GoesToRework(const UnitHistory &history, int retests)
     return !history.passed && history.failures > retests;
 }
 
-IssueYield IssueYieldOf(const QList<Record> &records, const YieldPeriod &period, std::optional<int> rowsLeft)
+IssueYield IssueYieldOf(const QList<Record> &records, const YieldPeriod &period, const QString &job,
+                        std::optional<int> rowsLeft)
 {
-    const QList<Record> ordered = inOrder(records, period);
+    QList<Record> jobs;
+    std::copy_if(records.cbegin(), records.cend(), std::back_inserter(jobs),
+                 [&job](const Record &record) { return record.issueJob == job; });
+    const QList<Record> ordered = inOrder(jobs, period);
+    QSet<QString> cards;
+    QSet<QString> issued;
+    QSet<QString> failed;
+    for (const Record &record : ordered) {
+        cards.insert(record.uid);
+        if (record.outcome == RecordOutcome::Success)
+            issued.insert(record.uid);
+        else if (record.outcome != RecordOutcome::Skipped)
+            failed.insert(record.uid);
+    }
+    failed.subtract(issued);
     IssueYield yield;
     yield.rowsLeft = rowsLeft;
-    for (const Record &record : ordered) {
-        switch (record.outcome) {
-        case RecordOutcome::Success:
-            ++yield.issued;
-            break;
-        case RecordOutcome::Skipped:
-            ++yield.refused;
-            break;
-        case RecordOutcome::Failed:
-        case RecordOutcome::Incomplete:
-            ++yield.failed;
-            break;
-        }
-    }
+    yield.issued = int(issued.size());
+    yield.failed = int(failed.size());
+    yield.refused = int(cards.subtract(issued).subtract(failed).size());
     yield.cardsPerHour = perHour(yield.issued, ordered);
     return yield;
+}
+
+int RowsLeft(const RowCounts &counts)
+{
+    return counts.queued + counts.issuing + counts.failed;
 }
 
 } // namespace kavrel::station

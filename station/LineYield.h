@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/IssueJob.h"
 #include "records/Record.h"
 #include "records/RecordFilter.h"
 
@@ -63,9 +64,11 @@ UnitHistory UnitHistoryOf(const QList<records::Record> &records, const QString &
 // again on the line: it goes to rework.
 bool GoesToRework(const UnitHistory &history, int retests);
 
-// Card issuing, over a period's records of the issuing job: a card done is
-// issued, one skipped (already issued, or refused by the job's checks) is
-// refused, any other failed.
+// Card issuing, over the cards a period's records of one card issuing job
+// name (by UID): a card issued in the period is issued, whatever else was
+// done to it (laid again, it is refused for holding its row); one not issued
+// that failed or stopped part way is failed (it keeps its row); any other
+// was refused (it holds data, is revoked, or no row was left for it).
 struct IssueYield {
     int issued = 0;
     int refused = 0;
@@ -74,6 +77,12 @@ struct IssueYield {
     double cardsPerHour = 0;     // cards issued an hour, as unitsPerHour
 };
 
-IssueYield IssueYieldOf(const QList<records::Record> &records, const YieldPeriod &period, std::optional<int> rowsLeft);
+// records: issue records, in any order; those of other jobs are left out.
+IssueYield IssueYieldOf(const QList<records::Record> &records, const YieldPeriod &period, const QString &job,
+                        std::optional<int> rowsLeft);
+
+// The rows of a job that no card holds issued yet: queued, being issued, or
+// kept for a card that failed part way.
+int RowsLeft(const records::RowCounts &counts);
 
 } // namespace kavrel::station

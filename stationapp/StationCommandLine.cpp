@@ -3,8 +3,12 @@
 #include "config/StationSettings.h"
 #include "records/StoreUrl.h"
 #include "result/PrintableText.h"
+#include "station/BatchLog.h"
 #include "station/ModuleTestFiles.h"
 #include "station/StationChoice.h"
+#include "station/StationRecords.h"
+#include "stationapp/StationIssue.h"
+#include "stationapp/StationJobs.h"
 
 #include "Version.h"
 
@@ -14,13 +18,17 @@ using kavrel::config::LoadStationSettings;
 using kavrel::config::StationMode;
 using kavrel::config::StationSettings;
 using kavrel::records::StoreUrl;
+using kavrel::result::Check;
 using kavrel::result::PrintableText;
 using kavrel::result::Refused;
 using kavrel::result::Result;
+using kavrel::station::BatchLog;
 using kavrel::station::CheckModuleTestReports;
 using kavrel::station::GivenName;
 using kavrel::station::KeyFromSettings;
 using kavrel::station::LoadModuleTestPlan;
+using kavrel::station::PreparedIssue;
+using kavrel::station::StationRecords;
 using kavrel::station::StoreUrlFromSettings;
 using kavrel::station::SystemOperatorName;
 using kavrel::station::SystemStationName;
@@ -59,14 +67,23 @@ const QString HelpText
                      "                     number differs fails\n"
                      "  --retests N        how often a unit that failed may be tested again (default 2)\n"
                      "\n"
+                     "Issue options (JOB: the card issuing job's name in the records store):\n"
+                     "  --master-key FILE  the job's master key file (only its owner may read it); default: the\n"
+                     "                     file the job's fields name; read once, before the window opens\n"
+                     "  --overwrite        issue a card that holds data of another use over it, instead of\n"
+                     "                     refusing it\n"
+                     "  --allow-permanent  write the template's trailers that fix something for good\n"
+                     "  --trust-key-b      take key B in a .bin, .mfd or .eml template as the card's real key B\n"
+                     "  --log FILE         add one record a card to FILE (.csv or .jsonl)\n"
+                     "\n"
                      "Without test or issue, the job of the last start. Qt's standard options (-platform,\n"
                      "-style, ...) are accepted as well.\n"
                      "\n"
                      "Exit status:\n"
                      "  0  the window was closed, or help or version was shown\n"
                      "  2  the command line holds an option or argument that the program does not take, or\n"
-                     "     names a limits or reference file that cannot be read or a report that cannot be\n"
-                     "     written\n"
+                     "     names a limits or reference file that cannot be read, a report or log that cannot be\n"
+                     "     written, or a card issuing job or master key file that cannot be read or is refused\n"
                      "\n"
                      "Settings: $XDG_CONFIG_HOME/TIRAX/KAVRELConfig.conf (by default\n"
                      "~/.config/TIRAX/KAVRELConfig.conf), its [Station] group, shared with the other programs.\n"
@@ -109,6 +126,25 @@ Result<StoreUrl> recordsOption(const QCommandLineParser &parser)
     return url;
 }
 
+// The card issuing job read from the store, its master key from its file,
+// and the log begun (a new one gets its header), for every tile.
+Check takeUpIssue(StationOptions &options)
+{
+    Result<StationRecords> opened = StationRecords::Open(options.records, StationIdentityOf(options));
+    if (!opened.ok())
+        return opened.failure();
+    StationRecords records = std::move(opened).value();
+    Result<PreparedIssue> issue = PrepareStationIssue(records, options);
+    if (!issue.ok())
+        return issue.failure();
+    options.issue = std::move(issue).value();
+    if (options.issueLog.isEmpty())
+        return {};
+    if (const auto log = BatchLog::Open(options.issueLog); !log.ok())
+        return log.failure();
+    return {};
+}
+
 } // namespace
 
 StationCommandLine ReadStationCommandLine(const QStringList &arguments)
@@ -118,10 +154,10 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    for (const char *valued :
-         {"reader", "station", "operator", "records", "reference", "limits", "report", "junit", "retests"})
+    for (const char *valued : {"reader", "station", "operator", "records", "reference", "limits", "report", "junit",
+                               "retests", "master-key", "log"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(valued), {}, QStringLiteral("value")));
-    for (const char *flag : {"line", "scan"})
+    for (const char *flag : {"line", "scan", "overwrite", "allow-permanent", "trust-key-b"})
         parser.addOption(QCommandLineOption(QString::fromLatin1(flag)));
     const bool known = parser.parse(arguments);
 
@@ -150,7 +186,7 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
         options.mode = StationMode::Issue;
         options.issueJob = positional[1];
     } else if (mode == QStringLiteral("issue") && positional.size() == 1) {
-        return refused(QStringLiteral("issue takes the job's file: issue JOB"));
+        return refused(QStringLiteral("issue takes the job's name: issue JOB"));
     } else if (!positional.isEmpty()) {
         const bool modeKnown = mode == QStringLiteral("test") || mode == QStringLiteral("issue");
         return refused(QStringLiteral("unexpected argument '%1'; the job is test or issue JOB")
@@ -160,6 +196,11 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
         if (options.issuing() && parser.isSet(QString::fromLatin1(testOnly)))
             return refused(
                 QStringLiteral("--%1 is an option of test, not of issue").arg(QString::fromLatin1(testOnly)));
+    }
+    for (const char *issueOnly : {"master-key", "overwrite", "allow-permanent", "trust-key-b", "log"}) {
+        if (!options.issuing() && parser.isSet(QString::fromLatin1(issueOnly)))
+            return refused(
+                QStringLiteral("--%1 is an option of issue, not of test").arg(QString::fromLatin1(issueOnly)));
     }
 
     const bool readersGiven = parser.isSet(QStringLiteral("reader"));
@@ -171,6 +212,12 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
                                         : QStringLiteral("the Station/Readers setting: %1").arg(readers.message()));
         options.readers = readers.value();
     }
+    options.masterKeyFile = parser.value(QStringLiteral("master-key"));
+    options.issueSwitches = {parser.isSet(QStringLiteral("overwrite")),
+                             parser.isSet(QStringLiteral("allow-permanent")),
+                             parser.isSet(QStringLiteral("trust-key-b")),
+                             {KeyFromSettings()}};
+    options.issueLog = parser.value(QStringLiteral("log"));
     options.jsonLinesReport = parser.value(QStringLiteral("report"));
     options.junitReport = parser.value(QStringLiteral("junit"));
     options.scan = parser.isSet(QStringLiteral("scan"));
@@ -194,7 +241,11 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
     options.station = station.value();
     options.operatorName = operatorName.value();
     options.records = records.value();
-    if (!options.issuing()) {
+    if (options.issuing()) {
+        // The job and its master key are read once, before any card is laid, as the tool does.
+        if (const Check issue = takeUpIssue(options); !issue.ok())
+            return notUsable(issue.message());
+    } else {
         // Read and checked once, before any unit is tested, as the tool does.
         auto plan = LoadModuleTestPlan(parser.value(QStringLiteral("limits")),
                                        parser.value(QStringLiteral("reference")), KeyFromSettings());

@@ -3,6 +3,7 @@
 #include "records/RecordFilter.h"
 #include "station/LineYield.h"
 #include "stationapp/FixtureJob.h"
+#include "stationapp/IssuingJob.h"
 #include "stationui/tiles/RecordReader.h"
 
 #include "Version.h"
@@ -13,8 +14,6 @@
 using kavrel::link::Cancellation;
 using kavrel::records::RecordFilter;
 using kavrel::records::RecordJob;
-using kavrel::result::Check;
-using kavrel::result::Refused;
 using kavrel::result::Result;
 using kavrel::station::StationIdentity;
 using kavrel::station::UnitHistory;
@@ -22,24 +21,12 @@ using kavrel::station::UnitHistoryOf;
 using kavrel::stationui::RecordReader;
 using kavrel::stationui::StationOptions;
 using kavrel::stationui::StationReader;
-using kavrel::stationui::TileEvents;
-using kavrel::stationui::TileJob;
 using kavrel::stationui::TileRules;
 using kavrel::stationui::TileSetup;
 
 namespace kavrel::stationapp {
 
 namespace {
-
-// Stands for the card issuing job until the station's library has it: the
-// tile says so and stops.
-class IssuingNotBuilt : public TileJob {
-public:
-    Check run(const Cancellation &, TileEvents &) override
-    {
-        return Refused(QStringLiteral("card issuing is not in this build yet"));
-    }
-};
 
 // A unit's tests at every station that shares the store, read on the tile's
 // thread through a store of its own.
@@ -61,17 +48,22 @@ TileRules::History historyFrom(const records::StoreUrl &url)
 
 } // namespace
 
+StationIdentity StationIdentityOf(const StationOptions &options)
+{
+    return {options.station, options.operatorName,
+            QStringLiteral("kavrel-m1-station ") + QString::fromLatin1(KavrelVersion)};
+}
+
 TileSetup MakeTileSetup(const StationReader &reader, const StationOptions &options)
 {
     TileRules rules;
     rules.issuing = options.issuing();
     rules.scan = options.scan;
     rules.retests = options.retests;
+    const StationIdentity identity = StationIdentityOf(options);
     if (options.issuing())
-        return {std::make_unique<IssuingNotBuilt>(), std::move(rules)};
+        return {std::make_unique<IssuingJob>(IssuingJobSetup{reader.device, options, identity}), std::move(rules)};
     rules.history = historyFrom(options.records);
-    const StationIdentity identity{options.station, options.operatorName,
-                                   QStringLiteral("kavrel-m1-station ") + QString::fromLatin1(KavrelVersion)};
     return {std::make_unique<FixtureJob>(FixtureJobSetup{reader.device, options.plan, options.jsonLinesReport,
                                                          options.junitReport, options.records, identity}),
             std::move(rules)};

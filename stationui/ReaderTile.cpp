@@ -29,8 +29,10 @@ VerdictLook LookOf(TileVerdict verdict)
     case TileVerdict::Issued:
         return {"#1b7d2f", QStyle::SP_DialogApplyButton};
     case TileVerdict::Fail:
-    case TileVerdict::NotIssued:
+    case TileVerdict::CardFailed:
         return {"#b3261e", QStyle::SP_MessageBoxCritical};
+    // Refused with nothing written: the card is as it was laid.
+    case TileVerdict::NotIssued:
     case TileVerdict::ToRework:
         return {"#8a4b00", QStyle::SP_MessageBoxWarning};
     case TileVerdict::Interrupted:

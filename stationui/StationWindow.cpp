@@ -201,7 +201,8 @@ void StationWindow::refreshYield()
 {
     YieldQuery query;
     query.issuing = options_.issuing();
-    query.job = options_.issuing() ? RecordJob::Restore : RecordJob::Selftest;
+    query.job = options_.issuing() ? RecordJob::Issue : RecordJob::Selftest;
+    query.issueJob = options_.issueJob;
     query.period = yieldView_->period();
     query.station = options_.line ? QString() : options_.station;
     query.retests = options_.retests;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/IssueJob.h"
 #include "records/Record.h"
 #include "records/RecordFilter.h"
 #include "records/RecordStore.h"
@@ -23,8 +24,13 @@ public:
 
     // The filter's records, newest first; none with records off.
     result::Result<QList<records::Record>> list(const records::RecordFilter &filter);
+    // A card issuing job and its rows' counts; refused with records off.
+    result::Result<records::IssueJobStatus> issueJobStatus(const QString &job);
 
 private:
+    // The store, opened afresh when it was given up; none with records off.
+    result::Result<records::RecordStore *> store();
+
     records::StoreUrl url_;
     const std::atomic<bool> *stop_;
     std::unique_ptr<records::RecordStore> store_;

@@ -2,11 +2,14 @@
 
 #include "config/StationSettings.h"
 #include "records/StoreUrl.h"
+#include "station/IssuePreparation.h"
 #include "station/ModuleTestPlan.h"
 #include "stationui/tiles/StationReader.h"
 
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace kavrel::stationui {
 
@@ -22,8 +25,16 @@ struct StationOptions {
     QString junitReport;
     bool scan = false;
     int retests = 2;
-    // Issue: the job's file.
+    // Issue: the card issuing job's name in the records store, and the job
+    // as it was read for it before the window opened, master key and all
+    // (none when the set-up dialog named another job since); the master key
+    // file given (empty: the one the job's fields name), the switches, and
+    // the log each card is added to (empty: none).
     QString issueJob;
+    std::optional<station::PreparedIssue> issue;
+    QString masterKeyFile;
+    station::IssueSwitches issueSwitches;
+    QString issueLog;
     QString station;
     QString operatorName;
     records::StoreUrl records;

@@ -65,17 +65,27 @@ public:
     {
         post([step](TileState state) { return tile::UnitInterrupted(std::move(state), step); });
     }
-    void cardFound(const QString &uid, int row) override
+    void cardFound(const QString &uid) override
     {
-        post([uid, row](TileState state) { return tile::CardFound(std::move(state), uid, row); });
+        post([uid](TileState state) { return tile::CardFound(std::move(state), uid); });
     }
-    void blockProgress(int done, int total) override
+    void rowTaken(int row) override
     {
-        post([done, total](TileState state) { return tile::BlockProgress(std::move(state), done, total); });
+        post([row](TileState state) { return tile::RowTaken(std::move(state), row); });
+    }
+    void cardProgress(CardStage stage, int done, int total) override
+    {
+        post(
+            [stage, done, total](TileState state) { return tile::CardProgress(std::move(state), stage, done, total); });
     }
     void cardDone(const CardVerdict &verdict) override
     {
         post([verdict](TileState state) { return tile::CardDone(std::move(state), verdict); });
+    }
+    // The yield is read again once the store has the card's record.
+    void cardRecorded(const std::optional<QString> &notRecorded) override
+    {
+        post([notRecorded](TileState state) { return tile::CardRecorded(std::move(state), notRecorded); });
         verdictGiven();
     }
     void readerGone(const QString &cause) override

@@ -58,7 +58,8 @@ public:
 
 signals:
     void changed();
-    // A unit or card has its verdict, so the yield has changed.
+    // A unit or card has its verdict and went to the store (as far as it
+    // took it), so the yield has changed.
     void verdictGiven();
     void jobEnded();
 

@@ -3,6 +3,7 @@
 #include "link/Cancellation.h"
 #include "result/Result.h"
 #include "selftest/Step.h"
+#include "station/CardIssuing.h"
 #include "station/UnitAdmission.h"
 
 #include <QString>
@@ -25,11 +26,26 @@ struct UnitVerdict {
     QString limit;
 };
 
-// What became of a card.
+// What became of a card of a card issuing job, as the station found it; the
+// tile puts it into its own words.
 struct CardVerdict {
-    bool issued = false;
-    QString why; // why it was not issued; empty when it was
+    enum class Outcome {
+        Issued,
+        NotIssued,   // refused with nothing written: skip says why
+        Failed,      // part way (taken away, the reader gone): it keeps its row
+        Interrupted, // given up as the job was stopped: it keeps its row
+    };
+    Outcome outcome = Outcome::Issued;
+    // The row of the job the card took or holds, numbered from 0 as the
+    // store and the manifest number them; none when it took none.
+    std::optional<int> row;
+    std::optional<station::IssueSkip> skip;
+    QString failure; // Failed: what stopped it, as its record says
 };
+
+// Where a card of a card issuing job is: read whole and checked, then given
+// the blocks it lacks.
+enum class CardStage { Reading, Writing };
 
 class TileEvents {
 public:
@@ -46,10 +62,16 @@ public:
     virtual void unitDone(const UnitVerdict &verdict) = 0;
     // The test was given up while the step ran: no verdict on the unit.
     virtual void unitInterrupted(selftest::StepName step) = 0;
-    // A card was laid: its UID, and its row of the job (counted from 1).
-    virtual void cardFound(const QString &uid, int row) = 0;
-    virtual void blockProgress(int done, int total) = 0;
+    // A card was laid: its UID.
+    virtual void cardFound(const QString &uid) = 0;
+    // It took its row of the job, before anything is sent to it.
+    virtual void rowTaken(int row) = 0;
+    // Reading: done of total steps of the read; Writing: done of total blocks written.
+    virtual void cardProgress(CardStage stage, int done, int total) = 0;
+    // The card is reported (and logged), before its record goes to the store.
     virtual void cardDone(const CardVerdict &verdict) = 0;
+    // Its record went to the store; or, with why, did not.
+    virtual void cardRecorded(const std::optional<QString> &notRecorded) = 0;
     // The reader is gone (unplugged, its server closed the connection); the
     // job waits for it to come back.
     virtual void readerGone(const QString &cause) = 0;

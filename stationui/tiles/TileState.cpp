@@ -1,5 +1,6 @@
 #include "stationui/tiles/TileState.h"
 
+#include "stationui/tiles/CardTexts.h"
 #include "stationui/tiles/TileTexts.h"
 
 using kavrel::selftest::AllSteps;
@@ -32,6 +33,21 @@ TileState ended(TileState state, TileVerdict verdict, const QString &detail)
     state.doing.clear();
     state.progressMax = 0;
     return state;
+}
+
+TileVerdict VerdictOf(CardVerdict::Outcome outcome)
+{
+    switch (outcome) {
+    case CardVerdict::Outcome::Issued:
+        return TileVerdict::Issued;
+    case CardVerdict::Outcome::NotIssued:
+        return TileVerdict::NotIssued;
+    case CardVerdict::Outcome::Failed:
+        return TileVerdict::CardFailed;
+    case CardVerdict::Outcome::Interrupted:
+        break;
+    }
+    return TileVerdict::Interrupted;
 }
 
 } // namespace
@@ -92,18 +108,26 @@ TileState UnitInterrupted(TileState state, StepName step)
     return ended(std::move(state), TileVerdict::Interrupted, TileTexts::NoVerdict(step));
 }
 
-TileState CardFound(TileState state, const QString &uid, int row)
+TileState CardFound(TileState state, const QString &uid)
 {
     state = started(std::move(state), TileActivity::Issuing);
     state.unit.clear();
     state.cardUid = uid;
+    state.row.reset();
+    state.cardStage = CardStage::Reading;
+    return state;
+}
+
+TileState RowTaken(TileState state, int row)
+{
     state.row = row;
     return state;
 }
 
-TileState BlockProgress(TileState state, int done, int total)
+TileState CardProgress(TileState state, CardStage stage, int done, int total)
 {
     state.activity = TileActivity::Issuing;
+    state.cardStage = stage;
     state.progress = done;
     state.progressMax = total;
     return state;
@@ -111,7 +135,16 @@ TileState BlockProgress(TileState state, int done, int total)
 
 TileState CardDone(TileState state, const CardVerdict &verdict)
 {
-    return ended(std::move(state), verdict.issued ? TileVerdict::Issued : TileVerdict::NotIssued, verdict.why);
+    if (verdict.row)
+        state.row = verdict.row;
+    return ended(std::move(state), VerdictOf(verdict.outcome), CardTexts::Detail(verdict));
+}
+
+TileState CardRecorded(TileState state, const std::optional<QString> &notRecorded)
+{
+    if (notRecorded)
+        state.verdictDetail = CardTexts::NotRecorded(state.verdictDetail, *notRecorded);
+    return state;
 }
 
 TileState ReaderGone(TileState state, const QString &cause)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kavrel::stationui {
 
 // What a tile is doing.
@@ -18,22 +20,23 @@ enum class TileActivity {
 };
 
 // What the tile's last unit or card came to; it stays until the next one starts.
-enum class TileVerdict { None, Pass, Fail, Issued, NotIssued, Interrupted, ToRework };
+enum class TileVerdict { None, Pass, Fail, Issued, NotIssued, CardFailed, Interrupted, ToRework };
 
 // A tile as the window shows it, without widgets.
 struct TileState {
-    int number = 1;  // counted from 1, as the operator reads it
-    QString name;    // the reader as given
-    QString unit;    // the unit's serial number; empty for a card
-    QString label;   // the label scanned for the next unit
-    QString cardUid; // the card's UID; empty for a unit
-    int row = 0;     // the card's row of the job
+    int number = 1;         // counted from 1, as the operator reads it
+    QString name;           // the reader as given
+    QString unit;           // the unit's serial number; empty for a card
+    QString label;          // the label scanned for the next unit
+    QString cardUid;        // the card's UID; empty for a unit
+    std::optional<int> row; // the card's row of the job, from 0; none before it took one
     TileActivity activity = TileActivity::Stopped;
-    QString doing; // the step, the block, or why the reader is gone
+    QString doing; // the step, or why the reader is gone
+    CardStage cardStage = CardStage::Reading;
     int progress = 0;
     int progressMax = 0; // 0: no progress to show
     TileVerdict verdict = TileVerdict::None;
-    QString verdictDetail; // "detect 18/20 (limit 20/20)", why a card was not issued
+    QString verdictDetail; // "detect 18/20 (limit 20/20)", "row 3", why a card was not issued
     bool toRework = false; // the unit failed once more than the retests allow
 };
 
@@ -48,9 +51,11 @@ TileState UnitArrived(TileState state, const QString &serial, station::Admission
 TileState StepStarted(TileState state, selftest::StepName step);
 TileState UnitDone(TileState state, const UnitVerdict &verdict, bool toRework);
 TileState UnitInterrupted(TileState state, selftest::StepName step);
-TileState CardFound(TileState state, const QString &uid, int row);
-TileState BlockProgress(TileState state, int done, int total);
+TileState CardFound(TileState state, const QString &uid);
+TileState RowTaken(TileState state, int row);
+TileState CardProgress(TileState state, CardStage stage, int done, int total);
 TileState CardDone(TileState state, const CardVerdict &verdict);
+TileState CardRecorded(TileState state, const std::optional<QString> &notRecorded);
 TileState ReaderGone(TileState state, const QString &cause);
 // cause: why the job ended by itself; empty when the operator stopped it.
 TileState Stopped(TileState state, const QString &cause = {});

@@ -18,7 +18,8 @@ QString TileTexts::Title(const TileState &state)
 QString TileTexts::Subject(const TileState &state)
 {
     if (!state.cardUid.isEmpty())
-        return tr("card %1, row %2").arg(PrintableText(state.cardUid)).arg(state.row);
+        return state.row ? tr("card %1, row %2").arg(PrintableText(state.cardUid)).arg(*state.row)
+                         : tr("card %1").arg(PrintableText(state.cardUid));
     // A label may be scanned for the next unit while this one is still in hand.
     const bool unitInHand = state.activity == TileActivity::Testing || state.activity == TileActivity::TakeAway;
     if (!state.unit.isEmpty() && (unitInHand || state.label.isEmpty())) {
@@ -42,8 +43,9 @@ QString TileTexts::Activity(const TileState &state, bool issuing)
     case TileActivity::Testing:
         return state.doing.isEmpty() ? tr("testing") : tr("testing: %1").arg(state.doing);
     case TileActivity::Issuing:
-        return state.progressMax > 0 ? tr("issuing: block %1 of %2").arg(state.progress).arg(state.progressMax)
-                                     : tr("issuing");
+        if (state.cardStage == CardStage::Reading)
+            return tr("issuing: reading the card");
+        return tr("issuing: writing block %1 of %2").arg(state.progress).arg(state.progressMax);
     case TileActivity::TakeAway:
         return issuing ? tr("take the card away") : tr("take the unit out");
     case TileActivity::ReaderGone:
@@ -65,6 +67,8 @@ QString TileTexts::VerdictWord(TileVerdict verdict)
         return tr("ISSUED");
     case TileVerdict::NotIssued:
         return tr("NOT ISSUED");
+    case TileVerdict::CardFailed:
+        return tr("FAILED");
     case TileVerdict::Interrupted:
         return tr("INTERRUPTED");
     case TileVerdict::ToRework:

@@ -16,9 +16,9 @@ public:
     // "unit M1000001", "card 04A1B2C3, row 3", "label M1000001", "unit M1000001; next: label
     // M1000002"; empty before either.
     static QString Subject(const TileState &state);
-    // "waiting for a unit", "testing: detect", "issuing: block 40 of 215", ...
+    // "waiting for a unit", "testing: detect", "issuing: writing block 3 of 7", ...
     static QString Activity(const TileState &state, bool issuing);
-    // "PASS", "FAIL", "ISSUED", "NOT ISSUED", "INTERRUPTED", "TO REWORK"; empty before a verdict.
+    // "PASS", "FAIL", "ISSUED", "NOT ISSUED", "FAILED", "INTERRUPTED", "TO REWORK"; empty before a verdict.
     static QString VerdictWord(TileVerdict verdict);
     // What the verdict rests on: "detect 18/20 (limit 20/20), to rework"; empty for a plain pass.
     static QString VerdictDetail(const TileState &state);

@@ -2,8 +2,11 @@
 
 #include <QMetaObject>
 
+using kavrel::records::IssueJobStatus;
 using kavrel::records::StoreUrl;
+using kavrel::result::Result;
 using kavrel::station::IssueYieldOf;
+using kavrel::station::RowsLeft;
 using kavrel::station::TestYieldOf;
 using kavrel::station::YieldFilter;
 
@@ -33,10 +36,13 @@ void YieldController::refresh(const YieldQuery &query)
 void YieldController::read(const YieldQuery &query)
 {
     const auto records = reader_.list(YieldFilter(query.job, query.period, query.station));
-    if (!records.ok()) {
+    // The rows left are the job's, at every station.
+    const auto status
+        = query.issuing ? reader_.issueJobStatus(query.issueJob) : Result<IssueJobStatus>(IssueJobStatus{});
+    if (!records.ok() || !status.ok()) {
         QMetaObject::invokeMethod(
             this,
-            [this, cause = records.message()] {
+            [this, cause = records.ok() ? status.message() : records.message()] {
                 readDone();
                 emit failed(cause);
             },
@@ -45,7 +51,7 @@ void YieldController::read(const YieldQuery &query)
     }
     YieldFigures figures{query, {}, {}, QDateTime::currentDateTimeUtc()};
     if (query.issuing)
-        figures.issue = IssueYieldOf(records.value(), query.period, query.rowsLeft);
+        figures.issue = IssueYieldOf(records.value(), query.period, query.issueJob, RowsLeft(status.value().counts));
     else
         figures.test = TestYieldOf(records.value(), query.period, query.retests);
     QMetaObject::invokeMethod(

@@ -23,7 +23,7 @@ struct YieldQuery {
     station::YieldPeriod period;
     QString station; // empty: every station of the line
     int retests = 2;
-    std::optional<int> rowsLeft; // the issuing job's rows not yet issued, when it says
+    QString issueJob; // issuing: the card issuing job, whose rows left are read too
 };
 
 // The yield of the query's records.

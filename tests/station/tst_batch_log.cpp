@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using kavrel::records::BlockCounts;
 using kavrel::records::CsvField;
 using kavrel::records::Record;
@@ -207,6 +209,36 @@ private slots:
         if (csv)
             QVERIFY2(rows[0].startsWith("time,uid,job,"), rows[0].constData());
         QVERIFY2(rows.last().contains("04A1B2C3"), rows.last().constData());
+    }
+
+    // Batches of one process (a station's tiles) open one log one after the
+    // other, new, empty or blank, and each batch's records stay in it.
+    void logsOpenedOneAfterTheOther_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents"); // none: no file
+        QTest::newRow("new csv") << "shared-new.csv" << QByteArray();
+        QTest::newRow("empty jsonl") << "shared-empty.jsonl" << QByteArray("");
+        QTest::newRow("blank jsonl") << "shared-blank.jsonl" << QByteArray("\n\n");
+        QTest::newRow("empty csv") << "shared-empty.csv" << QByteArray("");
+    }
+    void logsOpenedOneAfterTheOther()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        const QString path = dir.filePath(name);
+        if (!contents.isNull())
+            QVERIFY(WriteFileBytes(path, contents));
+        auto first = BatchLog::Open(path);
+        auto second = BatchLog::Open(path);
+        QVERIFY(first.ok() && second.ok());
+        QVERIFY(first.value()->append(failedCard()).ok());
+        QVERIFY(second.value()->append(failedCard()).ok());
+        const QList<QByteArray> rows = FileLines(path);
+        QCOMPARE(
+            std::count_if(rows.cbegin(), rows.cend(), [](const QByteArray &row) { return row.contains("04A1B2C3"); }),
+            2);
+        QCOMPARE(rows.size(), name.endsWith(".csv") ? 3 : 2);
     }
 
     void refusedLogs_data()

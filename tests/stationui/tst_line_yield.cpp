@@ -15,6 +15,8 @@ using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
 using kavrel::records::RecordStore;
 using kavrel::records::StoreUrl;
+using kavrel::station::IssueYield;
+using kavrel::station::IssueYieldOf;
 using kavrel::station::StepFailures;
 using kavrel::station::TestYield;
 using kavrel::station::TestYieldOf;
@@ -63,6 +65,17 @@ QList<Record> shift()
             test("M5", 59, "detect"),
             test("M6", 30, {}, "bench-4"),
             test("M7", -600, "read")};
+}
+
+// A card's issue at a station, minutes after the shift's start, taking a minute.
+Record issue(const QString &uid, int minute, RecordOutcome outcome, const QString &job = QStringLiteral("badges"))
+{
+    Record record = test({}, minute);
+    record.job = RecordJob::Issue;
+    record.uid = uid;
+    record.issueJob = job;
+    record.outcome = outcome;
+    return record;
 }
 
 QStringList paretoText(const QList<StepFailures> &pareto)
@@ -128,6 +141,27 @@ private slots:
         QCOMPARE(yield.passedFirstTime, 1);
         QCOMPARE(yield.retests, 1);
         QCOMPARE(paretoText(yield.pareto), QStringList{"write 2"});
+    }
+
+    // Cards of a card issuing job counted by UID: one issued after it failed
+    // part way is issued, once; one laid again after it was issued is still
+    // issued; one that failed and was not issued since is failed; one only
+    // refused is refused; another job's cards are left out.
+    void issueFigures()
+    {
+        const QList<Record> records{
+            issue("C1", 0, RecordOutcome::Success),     issue("C1", 5, RecordOutcome::Skipped),
+            issue("C2", 10, RecordOutcome::Incomplete), issue("C2", 15, RecordOutcome::Success),
+            issue("C3", 20, RecordOutcome::Failed),     issue("C4", 25, RecordOutcome::Skipped),
+            issue("C4", 30, RecordOutcome::Skipped),    issue("C5", 35, RecordOutcome::Success, "hotel"),
+            issue("C6", -600, RecordOutcome::Success)};
+        const IssueYield yield = IssueYieldOf(records, {ShiftStart, {}}, "badges", 7);
+        QCOMPARE(yield.issued, 2);
+        QCOMPARE(yield.failed, 1);
+        QCOMPARE(yield.refused, 1);
+        QCOMPARE(yield.rowsLeft, std::optional<int>(7));
+        // Two cards from 06:00 to 06:31.
+        QCOMPARE(yield.cardsPerHour, 2 * 60.0 / 31);
     }
 
     // The figures as the window reads them from an SQLite store the test fills.

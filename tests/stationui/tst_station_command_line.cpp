@@ -1,7 +1,9 @@
 #include "card/CardImage.h"
 #include "card/DumpFile.h"
 #include "config/StationSettings.h"
+#include "records/RecordStore.h"
 #include "stationapp/StationCommandLine.h"
+#include "tests/station/IssuedCardFacts.h"
 #include "tests/support/FileLines.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@ using kavrel::card::WriteDumpFile;
 using kavrel::config::SaveStationSettings;
 using kavrel::config::StationMode;
 using kavrel::config::StationSettings;
+using kavrel::records::RecordStore;
 using kavrel::records::StoreUrl;
 using kavrel::stationapp::ReadStationCommandLine;
 using kavrel::stationapp::StationCommandLine;
@@ -33,7 +36,7 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--no-such-option"} << "Unknown option 'no-such-option'.";
         QTest::newRow("unknown job") << QStringList{"dump"}
                                      << "unexpected argument 'dump'; the job is test or issue JOB";
-        QTest::newRow("issue without its job") << QStringList{"issue"} << "issue takes the job's file: issue JOB";
+        QTest::newRow("issue without its job") << QStringList{"issue"} << "issue takes the job's name: issue JOB";
         QTest::newRow("test with an argument")
             << QStringList{"test", "x.json"} << "unexpected argument 'x.json'; the job is test or issue JOB";
         QTest::newRow("a test option with issue")
@@ -150,18 +153,66 @@ private slots:
     // Without readers or a job on the command line, the last start's.
     void theLastStartsReadersAndJob()
     {
-        QVERIFY(SaveStationSettings(StationSettings{{"3", "/dev/ttyUSB1"}, StationMode::Issue, "hotel.job"}));
+        QVERIFY(SaveStationSettings(StationSettings{{"3", "/dev/ttyUSB1"}, StationMode::Test, {}}));
         const StationCommandLine line = ReadStationCommandLine({"kavrel-m1-station"});
         QCOMPARE(line.request, StationCommandLine::Request::OpenWindow);
         QVERIFY(!line.readersGiven);
         QCOMPARE(line.options.readers.size(), 2);
         QCOMPARE(line.options.readers[0].device, "/dev/ttyS2");
-        QCOMPARE(line.options.mode, StationMode::Issue);
-        QCOMPARE(line.options.issueJob, "hotel.job");
+        QCOMPARE(line.options.mode, StationMode::Test);
         QCOMPARE(line.options.retests, 2);
         QCOMPARE(line.options.records.kind, StoreUrl::Default().kind);
 
-        QCOMPARE(ReadStationCommandLine({"kavrel-m1-station", "test"}).options.mode, StationMode::Test);
+        // The last start's card issuing job is taken up as one given is.
+        QVERIFY(SaveStationSettings(StationSettings{{"3"}, StationMode::Issue, "hotel"}));
+        const StationCommandLine issue = ReadStationCommandLine({"kavrel-m1-station", "--records", "none"});
+        QCOMPARE(issue.request, StationCommandLine::Request::Refuse);
+        QVERIFY2(issue.text.contains("give the store that holds job hotel"), qPrintable(issue.text));
+    }
+
+    // The card issuing job, its template and fields and its master key are
+    // read before the window opens: one that cannot be ends the program,
+    // naming the job or the file; a job read whole is the tiles'.
+    void issueJobReadBeforeTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("problem"); // empty: taken
+        QTest::newRow("taken") << QStringList{"issue", "badges", "--master-key", "site.key"} << "";
+        QTest::newRow("no such job") << QStringList{"issue", "hotel", "--master-key", "site.key"} << "hotel";
+        QTest::newRow("a key others may read")
+            << QStringList{"issue", "badges", "--master-key", "open.key"} << "open.key: ";
+        QTest::newRow("another job's key") << QStringList{"issue", "badges", "--master-key", "other.key"}
+                                           << "master key file other.key holds master key ";
+        QTest::newRow("a log of no known format")
+            << QStringList{"issue", "badges", "--master-key", "site.key", "--log", "cards.txt"} << "cards.txt: ";
+    }
+
+    void issueJobReadBeforeTheWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QString store = "sqlite:" + dir.filePath("records.sqlite");
+        auto opened = RecordStore::Open(StoreUrl::Parse(store).value());
+        QVERIFY(opened.ok() && opened.value()->createIssueJob(SiteJob(), EmployeeRows(2)).ok());
+        QVERIFY(WriteMasterKeyFile("site.key"));
+        QVERIFY(WriteFileBytes("open.key", MasterDigits + '\n'));
+        QVERIFY(QFile::setPermissions("open.key", QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        QVERIFY(WriteFileBytes("other.key", QByteArray(32, 'A') + '\n'));
+        QVERIFY(QFile::setPermissions("other.key", QFileDevice::ReadOwner));
+        const StationCommandLine line
+            = ReadStationCommandLine(QStringList{"kavrel-m1-station", "--records", store} + arguments);
+        if (problem.isEmpty()) {
+            QCOMPARE(line.request, StationCommandLine::Request::OpenWindow);
+            QVERIFY(line.options.issue);
+            QCOMPARE(line.options.issue->job, "badges");
+            return;
+        }
+        QCOMPARE(line.request, StationCommandLine::Request::Refuse);
+        QVERIFY2(line.text.contains(problem), qPrintable(line.text));
+        QVERIFY(!line.text.contains(MasterDigits));
+        QVERIFY(line.answersAlone());
     }
 
     void helpAndVersionAnswerAlone()

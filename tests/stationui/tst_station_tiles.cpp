@@ -7,13 +7,18 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using kavrel::issuing::ForeignBlock;
 using kavrel::link::Cancellation;
+using kavrel::records::IssueRow;
+using kavrel::records::Revocation;
 using kavrel::result::Failure;
 using kavrel::result::FailureKind;
 using kavrel::result::Result;
 using kavrel::selftest::StepName;
 using kavrel::station::Admission;
+using kavrel::station::IssueSkip;
 using kavrel::station::UnitHistory;
+using kavrel::stationui::CardStage;
 using kavrel::stationui::CardVerdict;
 using kavrel::stationui::GridFor;
 using kavrel::stationui::ParseStationReader;
@@ -27,7 +32,20 @@ using kavrel::stationui::TileState;
 using kavrel::stationui::TileTexts;
 using kavrel::stationui::TileVerdict;
 
+namespace tile = kavrel::stationui::tile;
+
+Q_DECLARE_METATYPE(kavrel::stationui::CardVerdict)
+
 namespace {
+
+// A card whose block holds bytes of another use.
+IssueSkip heldData(int block)
+{
+    IssueSkip skip;
+    skip.why = IssueSkip::Why::HoldsData;
+    skip.held = ForeignBlock{block, false, QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10"), {}};
+    return skip;
+}
 
 // One tile on a scripted job.
 struct Tile {
@@ -225,40 +243,124 @@ private slots:
         QCOMPARE(TileTexts::Activity(tile.state(), false), "stopped: records store sqlite:/x: cannot read it");
     }
 
+    // A card issuing tile: the card and its row, the read, then the block
+    // being written; the verdict kept until the next card, the yield read
+    // again once the store has the card's record, the reader gone.
     void cardsAndTheReaderGone()
     {
         TileRules rules;
         rules.issuing = true;
         Tile tile(
             [](const Cancellation &cancel, TileEvents &events, JobWatch &watch) {
-                events.cardFound("04A1B2C3", 3);
-                events.blockProgress(40, 215);
+                events.waiting();
+                events.cardFound("04A1B2C3");
+                events.rowTaken(3);
+                events.cardProgress(CardStage::Reading, 40, 80);
                 if (!AwaitGo(cancel, watch))
                     return;
-                events.cardDone({true, {}});
+                events.cardProgress(CardStage::Writing, 2, 7);
                 if (!AwaitGo(cancel, watch))
                     return;
-                events.cardFound("04A1B2C4", 4);
-                events.cardDone({false, "card 04A1B2C4 was issued at station-A on 2026-12-16 07:31 UTC"});
+                events.cardDone({CardVerdict::Outcome::Issued, 3, {}, {}});
+                if (!AwaitGo(cancel, watch))
+                    return;
+                events.cardRecorded(std::nullopt);
+                if (!AwaitGo(cancel, watch))
+                    return;
+                events.cardFound("04A1B2C4");
+                events.cardDone({CardVerdict::Outcome::NotIssued, {}, heldData(5), {}});
+                events.cardRecorded("records store sqlite:/x: the disk is full");
                 if (!AwaitGo(cancel, watch))
                     return;
                 events.readerGone("/dev/ttyUSB0: the device is gone");
             },
             rules);
+        QSignalSpy verdicts(&tile.controller, &TileController::verdictGiven);
         QVERIFY(tile.controller.start());
-        QTRY_COMPARE(TileTexts::Activity(tile.state(), true), "issuing: block 40 of 215");
+        QTRY_COMPARE(TileTexts::Activity(tile.state(), true), "issuing: reading the card");
         QCOMPARE(TileTexts::Subject(tile.state()), "card 04A1B2C3, row 3");
+        QCOMPARE(tile.state().progressMax, 80);
+        tile.watch->go.release();
+        QTRY_COMPARE(TileTexts::Activity(tile.state(), true), "issuing: writing block 2 of 7");
+        QCOMPARE(tile.state().progressMax, 7);
         tile.watch->go.release();
         QTRY_COMPARE(tile.state().verdict, TileVerdict::Issued);
+        QCOMPARE(TileTexts::Spoken(tile.state(), true), "Reader 1, /dev/ttyUSB0: ISSUED, row 3");
         QCOMPARE(TileTexts::Activity(tile.state(), true), "take the card away");
+        QCOMPARE(verdicts.size(), 0);
+        tile.watch->go.release();
+        QTRY_COMPARE(verdicts.size(), 1);
         tile.watch->go.release();
         QTRY_COMPARE(tile.state().verdict, TileVerdict::NotIssued);
+        QCOMPARE(TileTexts::Subject(tile.state()), "card 04A1B2C4");
         QCOMPARE(TileTexts::Verdict(tile.state()),
-                 "NOT ISSUED, card 04A1B2C4 was issued at station-A on 2026-12-16 07:31 UTC");
+                 "NOT ISSUED, card holds data: block 5 holds 0102030405060708090A0B0C0D0E0F10; its record is not in "
+                 "the records store: records store sqlite:/x: the disk is full");
         tile.watch->go.release();
         QTRY_COMPARE(tile.state().activity, TileActivity::ReaderGone);
         QCOMPARE(TileTexts::Activity(tile.state(), true), "reader gone: /dev/ttyUSB0: the device is gone");
         QCOMPARE(tile.state().verdict, TileVerdict::NotIssued);
+    }
+
+    // What a card's verdict rests on, in the window's words: the station's
+    // refusal put into them, a trailer never by its keys, no option named.
+    void cardVerdictWords_data()
+    {
+        QTest::addColumn<CardVerdict>("verdict");
+        QTest::addColumn<QString>("words");
+        using Outcome = CardVerdict::Outcome;
+        QTest::newRow("issued") << CardVerdict{Outcome::Issued, 3, {}, {}} << "ISSUED, row 3";
+        IssueSkip unknownBytes = heldData(5);
+        unknownBytes.held->unknown = {0, 15};
+        QTest::newRow("a data block, bytes not read")
+            << CardVerdict{Outcome::NotIssued, {}, unknownBytes, {}}
+            << "NOT ISSUED, card holds data: block 5 holds --02030405060708090A0B0C0D0E0F--";
+        IssueSkip trailer = heldData(7);
+        trailer.held->bytes = QByteArray::fromHex("A0A1A2A3A4A5FF0780AAB0B1B2B3B4B5");
+        QTest::newRow("a trailer of another use")
+            << CardVerdict{Outcome::NotIssued, {}, trailer, {}}
+            << "NOT ISSUED, card holds data: block 7 holds a sector trailer of another use (access bytes FF0780, "
+               "general-purpose byte AA)";
+        IssueSkip unopened = heldData(51);
+        unopened.held->unopened = true;
+        QTest::newRow("a sector no key opens")
+            << CardVerdict{Outcome::NotIssued, {}, unopened, {}}
+            << "NOT ISSUED, card holds data: sector 12 opens with none of the keys tried";
+        IssueSkip holdsRow;
+        holdsRow.why = IssueSkip::Why::HoldsRow;
+        holdsRow.row = IssueRow{};
+        holdsRow.row->number = 2;
+        holdsRow.row->station = "station-A";
+        holdsRow.row->at = QDateTime(QDate(2026, 12, 16), QTime(7, 31), Qt::UTC);
+        QTest::newRow("its row already")
+            << CardVerdict{Outcome::NotIssued, 2, holdsRow, {}}
+            << "NOT ISSUED, the card holds row 2 of this job already, issued at station-A on 2026-12-16 07:31 UTC; a "
+               "card gets one row of a job";
+        IssueSkip revoked;
+        revoked.why = IssueSkip::Why::Revoked;
+        revoked.revocation
+            = Revocation{"04A1B2C4", QDateTime(QDate(2026, 12, 17), QTime(8, 2), Qt::UTC), "lost", "station-B", "bob"};
+        QTest::newRow("revoked") << CardVerdict{Outcome::NotIssued, {}, revoked, {}}
+                                 << "NOT ISSUED, the card was revoked on 2026-12-17 08:02 UTC at station-B by bob: "
+                                    "lost; a revoked card is never issued";
+        IssueSkip noRow;
+        noRow.why = IssueSkip::Why::NoRowLeft;
+        noRow.job = "badges";
+        QTest::newRow("no row left") << CardVerdict{Outcome::NotIssued, {}, noRow, {}}
+                                     << "NOT ISSUED, no row of job badges is left: every row is issued or another "
+                                        "card's";
+        QTest::newRow("taken away part way")
+            << CardVerdict{Outcome::Failed, 0, {}, "stopped: the card left the field"}
+            << "FAILED, stopped: the card left the field; it keeps row 0 and gets it again when it is laid again";
+        QTest::newRow("stopped with the job") << CardVerdict{Outcome::Interrupted, 0, {}, "stopped: interrupted"}
+                                              << "INTERRUPTED, it keeps row 0 and gets it again when it is laid again";
+    }
+
+    void cardVerdictWords()
+    {
+        QFETCH(CardVerdict, verdict);
+        QFETCH(QString, words);
+        QCOMPARE(TileTexts::Verdict(tile::CardDone(TileState{}, verdict)), words);
     }
 
     void subject_data()
