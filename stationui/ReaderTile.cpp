@@ -82,7 +82,12 @@ ReaderTile::ReaderTile(TileController &controller, QWidget *parent)
     verdictFont.setBold(true);
     verdict_->setFont(verdictFont);
     detail_->setObjectName(QStringLiteral("detail"));
-    detail_->setWordWrap(true);
+    // A long path or cause wraps within the tile rather than widening it and
+    // pushing its neighbours and the yield out of the window.
+    for (QLabel *text : {title_, subject_, activity_, detail_}) {
+        text->setWordWrap(true);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     label_->setObjectName(QStringLiteral("label"));
     label_->setPlaceholderText(tr("scan the unit's label"));
     label_->setAccessibleName(tr("Label of the next unit on reader %1").arg(number));

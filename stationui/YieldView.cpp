@@ -101,6 +101,9 @@ YieldView::YieldView(bool issuing, QWidget *parent)
         showPareto({});
     }
     layout->addWidget(status_);
+    // Without the chart the figures stay together at the top.
+    if (issuing)
+        layout->addStretch(1);
     setTabOrder(since_, untilChosen_);
     setTabOrder(untilChosen_, until_);
     setTabOrder(until_, refresh_);

@@ -54,6 +54,18 @@ Script holding(int)
     return [](const Cancellation &, TileEvents &events, JobWatch &) { events.waiting(); };
 }
 
+// The first reader's port is gone with a cause longer than any tile is wide.
+Script firstGoneAtLength(int n)
+{
+    return [n](const Cancellation &, TileEvents &events, JobWatch &) {
+        if (n == 0)
+            events.readerGone("Cannot open /dev/serial/by-id/usb-Some_Maker_Serial_Adapter_" + QString(120, 'X')
+                              + "-if00-port0: no such device; plug in the reader's adapter");
+        else
+            events.waiting();
+    };
+}
+
 QString accessibleName(QWidget *widget)
 {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
@@ -79,18 +91,35 @@ private slots:
     void gridFitsTheWindow_data()
     {
         QTest::addColumn<int>("readers");
-        QTest::newRow("1") << 1;
-        QTest::newRow("4") << 4;
-        QTest::newRow("8") << 8;
+        QTest::addColumn<bool>("longCause");
+        QTest::newRow("1") << 1 << false;
+        QTest::newRow("4") << 4 << false;
+        QTest::newRow("8") << 8 << false;
+        QTest::newRow("2, a cause longer than the tile") << 2 << true;
     }
 
+    // A text, however long, wraps within its tile: the tiles and the yield
+    // stay inside the window.
     void gridFitsTheWindow()
     {
         QFETCH(int, readers);
-        ScriptedTiles scripted{holding, {}, {}};
+        QFETCH(bool, longCause);
+        ScriptedTiles scripted{longCause ? firstGoneAtLength : holding, {}, {}};
         StationWindow window(optionsFor(readers), scripted.factory());
+        window.resize(1200, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (longCause) {
+            window.startAll();
+            QTRY_VERIFY(window.findChild<QWidget *>("tile1")
+                            ->findChild<QLabel *>("activity")
+                            ->text()
+                            .contains("no such device"));
+            QTest::qWait(50);
+        }
+        QCOMPARE(window.size(), QSize(1200, 700));
+        const QWidget *yield = window.findChild<QWidget *>("yield");
+        QVERIFY(window.rect().contains(QRect(yield->mapTo(&window, QPoint(0, 0)), yield->size())));
         const QWidget *grid = window.findChild<QWidget *>("tiles");
         const QList<QWidget *> tiles = tilesOf(window);
         QCOMPARE(tiles.size(), readers);
