@@ -192,6 +192,14 @@ StationCommandLine ReadStationCommandLine(const QStringList &arguments)
         return refused(QStringLiteral("unexpected argument '%1'; the job is test or issue JOB")
                            .arg(PrintableText(positional.value(modeKnown ? positional.size() - 1 : 0))));
     }
+    if (options.issuing()) {
+        // The job's name is shown in the tiles and the messages, and stored.
+        const auto job = GivenName(options.issueJob);
+        if (!job.ok())
+            return refused(QStringLiteral("%1: %2").arg(positional.size() == 2 ? QStringLiteral("JOB")
+                                                                               : QStringLiteral("the IssueJob setting"),
+                                                        job.message()));
+    }
     for (const char *testOnly : {"reference", "limits", "report", "junit", "scan", "retests"}) {
         if (options.issuing() && parser.isSet(QString::fromLatin1(testOnly)))
             return refused(

@@ -49,6 +49,8 @@ private slots:
                                       << "--reader: 9 readers given; a station runs up to 8";
         QTest::newRow("a control character in a name")
             << QStringList{"--operator", "a\x01"} << "--operator: character 2 is \\x01";
+        QTest::newRow("a terminal's escape in the job's name")
+            << QStringList{"issue", "bad\x1b[31mjob"} << "JOB: character 4 is \\x1B";
         QTest::newRow("a password in the store URL")
             << QStringList{"--records", "postgresql://kavrel:secret@db.example/kavrel"} << "--records: ";
     }
