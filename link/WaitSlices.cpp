@@ -30,4 +30,11 @@ bool AwaitBytesShortly(QIODevice &device)
     return false;
 }
 
+void Pause(const Cancellation &cancel, std::chrono::milliseconds length)
+{
+    const QDeadlineTimer end(length);
+    while (!cancel.interrupted() && !end.hasExpired())
+        std::this_thread::sleep_for(std::min(PauseSlice, std::chrono::milliseconds(end.remainingTime())));
+}
+
 } // namespace kavrel::link

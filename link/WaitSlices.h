@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Cancellation.h"
+
 #include <QDeadlineTimer>
 #include <QIODevice>
 
@@ -26,5 +28,10 @@ int NextSliceMs(const QDeadlineTimer &deadline = QDeadlineTimer::Forever);
 // that reading in a loop never spins a core either.
 inline constexpr int ShortReadMs = 1;
 bool AwaitBytesShortly(QIODevice &device);
+
+// A pause between two polls of a job (a field, a fixture, a port that is
+// gone) that ends within PauseSlice of cancel's flag being set.
+inline constexpr std::chrono::milliseconds PauseSlice{10};
+void Pause(const Cancellation &cancel, std::chrono::milliseconds length);
 
 } // namespace kavrel::link

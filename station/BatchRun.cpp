@@ -1,6 +1,7 @@
 #include "station/BatchRun.h"
 
 #include "link/ReaderLink.h"
+#include "link/WaitSlices.h"
 #include "reader/ReaderSession.h"
 #include "station/CardIssuing.h"
 #include "station/IssueCard.h"
@@ -8,10 +9,12 @@
 
 #include <QDateTime>
 #include <QSet>
-#include <QThread>
+
+#include <chrono>
 
 using kavrel::card::Uid;
 using kavrel::link::Cancellation;
+using kavrel::link::Pause;
 using kavrel::link::ReaderLink;
 using kavrel::reader::ProgressCallback;
 using kavrel::reader::ReaderAnswer;
@@ -30,15 +33,7 @@ using Stop = BatchSummary::Stop;
 
 // Often enough that a card is taken at once, seldom enough that the line is
 // mostly free: a G exchange takes about 2 ms at 115200 baud.
-constexpr int PollMs = 250;
-constexpr int PollSliceMs = 25;
-
-// A pause between two polls that ends early once cancel is requested.
-void pause(const Cancellation &cancel)
-{
-    for (int waited = 0; waited < PollMs && !cancel.interrupted(); waited += PollSliceMs)
-        QThread::msleep(PollSliceMs);
-}
+constexpr std::chrono::milliseconds PollPause{250};
 
 // Polls G until changed takes an answer. A refused G is an empty field; an
 // exchange that failed tells nothing and is asked again. False when the batch
@@ -54,7 +49,7 @@ bool watchField(ReaderSession &session, const Cancellation &cancel, Changed chan
             return false;
         if (changed(id))
             return true;
-        pause(cancel);
+        Pause(cancel, PollPause);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "station/UnitsOnFixture.h"
 
+#include "link/WaitSlices.h"
 #include "reader/LinkOpening.h"
 #include "station/UnitPresence.h"
-
-#include <QThread>
 
 #include <chrono>
 
 using kavrel::link::Cancellation;
+using kavrel::link::Pause;
 using kavrel::link::ReaderLink;
 using kavrel::reader::OpenLink;
 using kavrel::result::Check;
@@ -23,14 +23,6 @@ using State = UnitPresence::State;
 // mostly free; a port that is gone is tried again less often.
 constexpr std::chrono::milliseconds PollPause{250};
 constexpr std::chrono::milliseconds ReopenPause{1000};
-constexpr std::chrono::milliseconds PauseSlice{10};
-
-// A pause that ends early once cancel is requested.
-void pause(const Cancellation &cancel, std::chrono::milliseconds length)
-{
-    for (auto waited = std::chrono::milliseconds(0); waited < length && !cancel.interrupted(); waited += PauseSlice)
-        QThread::msleep(PauseSlice.count());
-}
 
 class Fixture {
 public:
@@ -56,7 +48,7 @@ public:
         }
         if (!cancel_.interrupted())
             gone(opened.message());
-        pause(cancel_, ReopenPause);
+        Pause(cancel_, ReopenPause);
         return false;
     }
 
@@ -80,7 +72,7 @@ public:
                 return presence.serial;
             if (presence.state != State::Absent)
                 return std::nullopt;
-            pause(cancel_, PollPause);
+            Pause(cancel_, PollPause);
             if (cancel_.interrupted())
                 return std::nullopt;
         }
@@ -93,7 +85,7 @@ public:
             const UnitPresence presence = ask();
             if (presence.state != State::Answered || presence.serial != serial)
                 return;
-            pause(cancel_, PollPause);
+            Pause(cancel_, PollPause);
             if (cancel_.interrupted())
                 return;
         }

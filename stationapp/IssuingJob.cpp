@@ -1,17 +1,17 @@
 #include "stationapp/IssuingJob.h"
 
+#include "link/WaitSlices.h"
 #include "station/BatchLog.h"
 #include "station/BatchRun.h"
 #include "stationapp/StationIssue.h"
 #include "stationui/tiles/CardTexts.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 
 using kavrel::card::Uid;
 using kavrel::link::Cancellation;
+using kavrel::link::Pause;
 using kavrel::records::IssueRow;
 using kavrel::records::RecordOutcome;
 using kavrel::result::Check;
@@ -39,14 +39,6 @@ using Stop = BatchSummary::Stop;
 
 // A port that is gone is tried again this often, as a fixture's is.
 constexpr std::chrono::milliseconds ReopenPause{1000};
-constexpr std::chrono::milliseconds PauseSlice{10};
-
-void pause(const Cancellation &cancel)
-{
-    for (auto waited = std::chrono::milliseconds(0); waited < ReopenPause && !cancel.interrupted();
-         waited += PauseSlice)
-        QThread::msleep(PauseSlice.count());
-}
 
 CardVerdict verdictOf(const BatchCard &card, const Cancellation &cancel)
 {
@@ -146,7 +138,7 @@ Check IssuingJob::run(const Cancellation &cancel, TileEvents &events)
         const std::optional<Failure> &cause = summary.notStarted ? summary.notStarted : summary.cause;
         if (summary.notStarted || summary.stop == Stop::ReaderLost) {
             relay.readerGone(cause ? cause->message : QStringLiteral("the reader stopped answering"));
-            pause(cancel);
+            Pause(cancel, ReopenPause);
             continue;
         }
         if (summary.stop == Stop::NoRowLeft)

@@ -1,10 +1,10 @@
 #include "card/CardImage.h"
-#include "records/RecordStore.h"
 #include "selftest/Step.h"
 #include "sim/EmulatorServer.h"
 #include "station/ModuleTest.h"
 #include "tests/support/EmulatedCard.h"
 #include "tests/support/FileLines.h"
+#include "tests/support/StoredRecords.h"
 #include "tests/support/UnitReports.h"
 
 #include <QElapsedTimer>
@@ -22,10 +22,8 @@ using kavrel::card::CardImage;
 using kavrel::card::Key;
 using kavrel::link::Cancellation;
 using kavrel::records::Record;
-using kavrel::records::RecordFilter;
 using kavrel::records::RecordJob;
 using kavrel::records::RecordOutcome;
-using kavrel::records::RecordStore;
 using kavrel::records::StoreUrl;
 using kavrel::result::Result;
 using kavrel::selftest::AllSteps;
@@ -166,15 +164,7 @@ class ModuleTestTest : public QObject {
         return plan;
     }
 
-    static QList<Record> selftestRecords(const Bench &bench)
-    {
-        Result<std::unique_ptr<RecordStore>> store = RecordStore::OpenExisting(bench.store);
-        if (!store.ok())
-            return {};
-        RecordFilter filter;
-        filter.job = RecordJob::Selftest;
-        return store.value()->list(filter).valueOr({});
-    }
+    static QList<Record> selftestRecords(const Bench &bench) { return StoredRecords(bench.store, RecordJob::Selftest); }
 
     // Both reports hold exactly the one unit, with these verdicts.
     static void checkReports(const Bench &bench, const QString &unit, int failed)

@@ -2,7 +2,6 @@
 
 #include "records/IssueJob.h"
 #include "records/Record.h"
-#include "records/RecordFilter.h"
 #include "records/RecordStore.h"
 #include "sim/Card.h"
 #include "sim/EmulatorServer.h"
@@ -11,6 +10,7 @@
 #include "stationapp/StationJobs.h"
 #include "stationui/tiles/StationOptions.h"
 #include "tests/station/IssuedCardFacts.h"
+#include "tests/support/StoredRecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,15 +81,7 @@ public:
     }
 
     // The store's issue records, newest first.
-    QList<kavrel::records::Record> records() const
-    {
-        auto store = kavrel::records::RecordStore::OpenExisting(store_);
-        if (!store.ok())
-            return {};
-        kavrel::records::RecordFilter filter;
-        filter.job = kavrel::records::RecordJob::Issue;
-        return store.value()->list(filter).valueOr({});
-    }
+    QList<kavrel::records::Record> records() const { return StoredRecords(store_, kavrel::records::RecordJob::Issue); }
 
     kavrel::records::RowCounts rows() const
     {

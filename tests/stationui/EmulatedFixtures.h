@@ -1,11 +1,10 @@
 #pragma once
 
 #include "records/Record.h"
-#include "records/RecordFilter.h"
-#include "records/RecordStore.h"
 #include "sim/EmulatorServer.h"
 #include "stationui/tiles/StationOptions.h"
 #include "tests/support/EmulatedCard.h"
+#include "tests/support/StoredRecords.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,12 +75,7 @@ public:
     // The store's selftest records, newest first.
     QList<kavrel::records::Record> records() const
     {
-        auto store = kavrel::records::RecordStore::OpenExisting(store_);
-        if (!store.ok())
-            return {};
-        kavrel::records::RecordFilter filter;
-        filter.job = kavrel::records::RecordJob::Selftest;
-        return store.value()->list(filter).valueOr({});
+        return StoredRecords(store_, kavrel::records::RecordJob::Selftest);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "stationui/StationWindow.h"
 #include "stationui/tiles/TileTexts.h"
 #include "tests/stationui/EmulatedDesk.h"
+#include "tests/stationui/WindowLabels.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -32,22 +33,12 @@ namespace {
 constexpr int Baud = 115200;
 constexpr int VerdictMs = 30000;
 
-QLabel *verdictOf(StationWindow &window, int tile)
-{
-    return window.findChild<QWidget *>(QStringLiteral("tile%1").arg(tile))->findChild<QLabel *>("verdict");
-}
-
-QString figure(StationWindow &window, const char *name)
-{
-    return window.findChild<QLabel *>(name)->text();
-}
-
 // The yield view's figures, in its order.
 QStringList issueFigures(StationWindow &window)
 {
     QStringList figures;
     for (const char *name : {"issued", "refused", "failed", "rowsLeft"})
-        figures.append(figure(window, name));
+        figures.append(FigureOf(window, name));
     return figures;
 }
 
@@ -109,7 +100,7 @@ private slots:
                 // The last card's verdict stays until this one is found.
                 QTRY_COMPARE_WITH_TIMEOUT(tile.state().cardUid, QStringLiteral("C0DE000%1").arg(2 * pair + n + 1),
                                           VerdictMs);
-                QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, n + 1)->text(), "ISSUED", VerdictMs);
+                QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, n + 1)->text(), "ISSUED", VerdictMs);
                 QVERIFY(tile.state().row);
                 rows.insert(*tile.state().row);
                 QCOMPARE(TileTexts::Subject(tile.state()),
@@ -156,10 +147,10 @@ private slots:
         desk.lay(0, *held);
         desk.lay(1, Card(NumberedUid(2)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 1)->text(), "NOT ISSUED", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 1)->text(), "NOT ISSUED", VerdictMs);
         QCOMPARE(TileTexts::Verdict(window.tiles()[0]->state()),
                  "NOT ISSUED, card holds data: block 13 holds 0102030405060708090A0B0C0D0E0F10");
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 2)->text(), "ISSUED", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 2)->text(), "ISSUED", VerdictMs);
         QCOMPARE(desk.reader(0).card().image(), image);
         QVERIFY(window.tiles()[0]->running());
         QCOMPARE(recordOf(desk, NumberedUid(1))->outcome, RecordOutcome::Skipped);
@@ -178,16 +169,16 @@ private slots:
         window.startAll();
         QTRY_COMPARE_WITH_TIMEOUT(window.tiles()[0]->state().activity, TileActivity::Waiting, VerdictMs);
         desk.lay(0, Card(NumberedUid(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 1)->text(), "ISSUED", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 1)->text(), "ISSUED", VerdictMs);
         desk.lay(1, Card(NumberedUid(2)));
         const TileController &last = *window.tiles()[1];
         QTRY_VERIFY_WITH_TIMEOUT(!last.running(), VerdictMs);
-        QCOMPARE(verdictOf(window, 2)->text(), "NOT ISSUED");
+        QCOMPARE(VerdictOf(window, 2)->text(), "NOT ISSUED");
         const QString noRow = "no row of job badges is left: every row is issued or another card's";
         QCOMPARE(TileTexts::Verdict(last.state()), "NOT ISSUED, " + noRow);
         QCOMPARE(TileTexts::Activity(last.state(), true), "stopped: " + noRow);
         QCOMPARE(desk.reader(1).card().image(), Card(NumberedUid(2)).image());
-        QTRY_COMPARE_WITH_TIMEOUT(figure(window, "rowsLeft"), "0", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(FigureOf(window, "rowsLeft"), "0", VerdictMs);
     }
 
     // A reader unplugged: its tile says it is gone and waits for it; the
@@ -207,7 +198,7 @@ private slots:
                  qPrintable(TileTexts::Activity(gone.state(), true)));
         QVERIFY(gone.running());
         desk.lay(1, Card(NumberedUid(2)));
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 2)->text(), "ISSUED", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 2)->text(), "ISSUED", VerdictMs);
         QCOMPARE(RowsLeft(desk.rows()), 1);
     }
 
@@ -242,10 +233,10 @@ private slots:
             window->close();
             QTRY_VERIFY_WITH_TIMEOUT(!window->tiles()[0]->running(), VerdictMs);
             QVERIFY2(closing.elapsed() < 10000, qPrintable(QString::number(closing.elapsed())));
-            QCOMPARE(verdictOf(*window, 1)->text(), "INTERRUPTED");
+            QCOMPARE(VerdictOf(*window, 1)->text(), "INTERRUPTED");
         } else {
             desk.takeAway(0);
-            QTRY_COMPARE_WITH_TIMEOUT(verdictOf(*window, 1)->text(), "FAILED", VerdictMs);
+            QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(*window, 1)->text(), "FAILED", VerdictMs);
             QVERIFY2(TileTexts::VerdictDetail(window->tiles()[0]->state())
                          .endsWith("it keeps row 0 and gets it again when it is laid again"),
                      qPrintable(TileTexts::VerdictDetail(window->tiles()[0]->state())));
@@ -263,7 +254,7 @@ private slots:
             window->startAll();
         }
         desk.lay(0, desk.reader(0).card());
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(*window, 1)->text(), "ISSUED", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(*window, 1)->text(), "ISSUED", VerdictMs);
         QCOMPARE(window->tiles()[0]->state().row, std::optional<int>(0));
         QCOMPARE(BlocksOtherThan(desk.reader(0), ExpectedCard(NumberedUid(1), Employees[0], 0)), QList<int>());
         QTRY_COMPARE_WITH_TIMEOUT(issueFigures(*window), QStringList({"1", "0", "0", "1"}), VerdictMs);

@@ -4,6 +4,7 @@
 #include "stationui/StationWindow.h"
 #include "stationui/tiles/TileTexts.h"
 #include "tests/stationui/EmulatedFixtures.h"
+#include "tests/stationui/WindowLabels.h"
 #include "tests/support/UnitReports.h"
 
 #include <QAccessible>
@@ -45,16 +46,6 @@ ModuleFaults slowCard(int ms, QList<int> droppedWrites = {})
     faults.cardTimeMs = ms;
     faults.droppedWriteBlocks = std::move(droppedWrites);
     return faults;
-}
-
-QLabel *verdictOf(StationWindow &window, int tile)
-{
-    return window.findChild<QWidget *>(QStringLiteral("tile%1").arg(tile))->findChild<QLabel *>("verdict");
-}
-
-QString figure(StationWindow &window, const char *name)
-{
-    return window.findChild<QLabel *>(name)->text();
 }
 
 // An earlier unit's test, minutes ago.
@@ -113,7 +104,7 @@ private slots:
         window.show();
         window.startAll();
         for (int n = 1; n <= 4; ++n)
-            QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, n)->text(), n == 3 ? "FAIL" : "PASS", VerdictMs);
+            QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, n)->text(), n == 3 ? "FAIL" : "PASS", VerdictMs);
         QVERIFY2(window.tiles()[2]->state().verdictDetail.startsWith(
                      "write 1:0 (block 4): the write was confirmed, yet the block read back with its old bytes"),
                  qPrintable(window.tiles()[2]->state().verdictDetail));
@@ -155,10 +146,10 @@ private slots:
         QCOMPARE(expected.unitsTested, 6);
         QCOMPARE(expected.passedFirstTime, 4);
         QCOMPARE(expected.pareto, QList<StepFailures>({{"detect", 1}, {"write", 1}}));
-        QTRY_COMPARE_WITH_TIMEOUT(figure(window, "unitsTested"), "6", VerdictMs);
-        QCOMPARE(figure(window, "passedFirstTime"), QString::number(expected.passedFirstTime));
-        QCOMPARE(figure(window, "firstPassYield"), "66.7 %");
-        QCOMPARE(figure(window, "retests"), QString::number(expected.retests));
+        QTRY_COMPARE_WITH_TIMEOUT(FigureOf(window, "unitsTested"), "6", VerdictMs);
+        QCOMPARE(FigureOf(window, "passedFirstTime"), QString::number(expected.passedFirstTime));
+        QCOMPARE(FigureOf(window, "firstPassYield"), "66.7 %");
+        QCOMPARE(FigureOf(window, "retests"), QString::number(expected.retests));
         QCOMPARE(QAccessible::queryAccessibleInterface(window.findChild<QWidget *>("pareto"))
                      ->text(QAccessible::Description),
                  "detect: 1 failure, 50.0 % cumulative; write: 1 failure, 100.0 % cumulative");
@@ -177,12 +168,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gone.state().doing, "detect", VerdictMs);
         fixtures.unplugReader(0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 1)->text(), "FAIL", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 1)->text(), "FAIL", VerdictMs);
         QVERIFY2(gone.state().verdictDetail.startsWith("detect "), qPrintable(gone.state().verdictDetail));
         QTRY_COMPARE_WITH_TIMEOUT(gone.state().activity, TileActivity::ReaderGone, VerdictMs);
         QVERIFY(TileTexts::Activity(gone.state(), false).startsWith("reader gone: "));
         QCOMPARE(gone.state().verdict, TileVerdict::Fail);
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 2)->text(), "PASS", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 2)->text(), "PASS", VerdictMs);
         QVERIFY(window.tiles()[1]->running());
 
         const QList<Record> records = fixtures.records();
@@ -231,7 +222,7 @@ private slots:
         auto *field = window.findChild<QWidget *>("tile1")->findChild<QLineEdit *>("label");
         QTest::keyClicks(field, label);
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 1)->text(), verdict, VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 1)->text(), verdict, VerdictMs);
         QString error;
         const QList<ReportedUnit> lines = JsonLinesUnits(fixtures.jsonLines(), error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -261,7 +252,7 @@ private slots:
         window.show();
         window.startAll();
         const TileController &tile = *window.tiles()[0];
-        QTRY_COMPARE_WITH_TIMEOUT(verdictOf(window, 1)->text(), "FAIL", VerdictMs);
+        QTRY_COMPARE_WITH_TIMEOUT(VerdictOf(window, 1)->text(), "FAIL", VerdictMs);
         QVERIFY(tile.state().toRework);
         QVERIFY2(TileTexts::Verdict(tile.state()).endsWith(", to rework"),
                  qPrintable(TileTexts::Verdict(tile.state())));
@@ -273,7 +264,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(tile.state().activity, TileActivity::Waiting, VerdictMs);
             fixtures.plugIn(0);
             QTRY_COMPARE_WITH_TIMEOUT(tile.state().activity, TileActivity::TakeAway, VerdictMs);
-            QCOMPARE(verdictOf(window, 1)->text(), "TO REWORK");
+            QCOMPARE(VerdictOf(window, 1)->text(), "TO REWORK");
         }
         QCOMPARE(fixtures.records().size(), 2);
         QString error;
