@@ -1,17 +1,13 @@
 #include "stationapp/IssuingJob.h"
 
-#include "link/WaitSlices.h"
-#include "station/BatchLog.h"
-#include "station/BatchRun.h"
+#include "station/CardsOnDesk.h"
 #include "stationapp/StationIssue.h"
 #include "stationui/tiles/CardTexts.h"
 
 #include <algorithm>
-#include <chrono>
 
 using kavrel::card::Uid;
 using kavrel::link::Cancellation;
-using kavrel::link::Pause;
 using kavrel::records::IssueRow;
 using kavrel::records::RecordOutcome;
 using kavrel::result::Check;
@@ -19,12 +15,11 @@ using kavrel::result::Failure;
 using kavrel::result::Refused;
 using kavrel::result::Result;
 using kavrel::station::BatchCard;
-using kavrel::station::BatchLog;
-using kavrel::station::BatchObserver;
-using kavrel::station::BatchSetup;
-using kavrel::station::BatchSummary;
+using kavrel::station::DeskEnd;
+using kavrel::station::DeskObserver;
+using kavrel::station::DeskSetup;
 using kavrel::station::PreparedIssue;
-using kavrel::station::RunBatch;
+using kavrel::station::RunCardsOnDesk;
 using kavrel::station::StationRecords;
 using kavrel::stationui::CardStage;
 using kavrel::stationui::CardTexts;
@@ -34,11 +29,6 @@ using kavrel::stationui::TileEvents;
 namespace kavrel::stationapp {
 
 namespace {
-
-using Stop = BatchSummary::Stop;
-
-// A port that is gone is tried again this often, as a fixture's is.
-constexpr std::chrono::milliseconds ReopenPause{1000};
 
 CardVerdict verdictOf(const BatchCard &card, const Cancellation &cancel)
 {
@@ -55,14 +45,13 @@ CardVerdict verdictOf(const BatchCard &card, const Cancellation &cancel)
 }
 
 // The batch's events as the tile's.
-class CardRelay : public BatchObserver {
+class CardRelay : public DeskObserver {
 public:
     CardRelay(TileEvents &events, const Cancellation &cancel)
         : events_(events)
         , cancel_(cancel)
     {}
 
-    void readerOpened() override { gone_.clear(); }
     void waitingForCard() override { events_.waiting(); }
     void cardFound(const Uid &uid) override
     {
@@ -87,21 +76,12 @@ public:
     void cardReported(const BatchCard &card) override { events_.cardDone(verdictOf(card, cancel_)); }
     void recorded(const Uid &) override { events_.cardRecorded(std::nullopt); }
     void notRecorded(const Uid &, const Failure &failure) override { events_.cardRecorded(failure.message); }
-
-    // The reader's port failed or does not open: said once for each cause.
-    void readerGone(const QString &cause)
-    {
-        if (cause == gone_)
-            return;
-        gone_ = cause;
-        events_.readerGone(cause);
-    }
+    void readerGone(const QString &cause) override { events_.readerGone(cause); }
 
 private:
     TileEvents &events_;
     const Cancellation &cancel_;
     std::optional<int> blocks_; // the blocks the card in hand is given, once it was checked
-    QString gone_;              // the cause last said
 };
 
 } // namespace
@@ -123,30 +103,12 @@ Check IssuingJob::run(const Cancellation &cancel, TileEvents &events)
         return issue.failure();
 
     CardRelay relay(events, cancel);
-    while (!cancel.interrupted()) {
-        std::unique_ptr<BatchLog> log;
-        if (!setup_.options.issueLog.isEmpty()) {
-            Result<std::unique_ptr<BatchLog>> begun = BatchLog::Open(setup_.options.issueLog);
-            if (!begun.ok())
-                return begun.failure();
-            log = std::move(begun).value();
-        }
-        const BatchSummary summary
-            = RunBatch(BatchSetup{setup_.device, issue.value(), 0, false, std::move(log), records}, cancel, relay);
-        if (cancel.interrupted())
-            break;
-        const std::optional<Failure> &cause = summary.notStarted ? summary.notStarted : summary.cause;
-        if (summary.notStarted || summary.stop == Stop::ReaderLost) {
-            relay.readerGone(cause ? cause->message : QStringLiteral("the reader stopped answering"));
-            Pause(cancel, ReopenPause);
-            continue;
-        }
-        if (summary.stop == Stop::NoRowLeft)
-            return Refused(CardTexts::NoRowLeft(issue.value().job));
-        if (cause)
-            return *cause;
-        break;
-    }
+    DeskSetup desk{setup_.device, issue.value(), setup_.options.issueLog, std::move(records)};
+    const Result<DeskEnd> ended = RunCardsOnDesk(desk, cancel, relay);
+    if (!ended.ok())
+        return ended.failure();
+    if (ended.value() == DeskEnd::NoRowLeft)
+        return Refused(CardTexts::NoRowLeft(issue.value().job));
     return {};
 }
 

@@ -17,10 +17,9 @@ struct IssuingJobSetup {
 };
 
 // A tile's job at an issuing desk: the card issuing job's batch on its
-// reader (station::RunBatch), card after card as they are laid, each told to
-// the tile as it goes; the store's rows shared with every tile and station.
-// A reader that is gone is opened again every second; the job ends when no
-// row of the job is left, saying so.
+// reader (station::RunCardsOnDesk), card after card as they are laid, each
+// told to the tile as it goes; the store's rows shared with every tile and
+// station. The job ends when no row of the job is left, saying so.
 class IssuingJob : public stationui::TileJob {
 public:
     explicit IssuingJob(IssuingJobSetup setup)
